@@ -1,0 +1,140 @@
+#include "firebirdscript.h"
+
+#include "dberror.h"
+#include "firebirdenv.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <ibase.h>
+
+namespace Ferolin::Setup {
+
+namespace {
+
+QString statusText(const ISC_STATUS *status)
+{
+    QStringList parts;
+    char buffer[1024];
+    const ISC_STATUS *cursor = status;
+    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+        parts << QString::fromUtf8(buffer);
+    return parts.join(QLatin1Char('\n'));
+}
+
+// An attachment and its current transaction, cleaned up whatever happens.
+class Attachment
+{
+public:
+    ~Attachment()
+    {
+        ISC_STATUS_ARRAY status;
+        if (m_tr)
+            isc_rollback_transaction(status, &m_tr);
+        if (m_db)
+            isc_detach_database(status, &m_db);
+    }
+
+    void check(ISC_STATUS failed, const QString &what)
+    {
+        if (failed)
+            throw DbError(what + QLatin1Char('\n') + statusText(m_status));
+    }
+
+    void create(const QByteArray &path)
+    {
+        QByteArray quoted = path;
+        quoted.replace('\'', "''");
+        const QByteArray sql = "CREATE DATABASE '" + quoted + "' USER '"
+                               + QString::fromUtf16(Firebird::userName).toUtf8()
+                               + "' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8";
+        check(isc_dsql_execute_immediate(m_status, &m_db, &m_tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr),
+              QStringLiteral("Nie można utworzyć bazy danych %1").arg(QFile::decodeName(path)));
+        // Statements after this one travel in UTF-8, whatever the script holds.
+        check(isc_detach_database(m_status, &m_db), QStringLiteral("Nie można zamknąć nowej bazy danych"));
+        attach(path);
+    }
+
+    void attach(const QByteArray &path)
+    {
+        const QByteArray user = QString::fromUtf16(Firebird::userName).toUtf8();
+        QByteArray dpb;
+        dpb.append(char(isc_dpb_version1));
+        dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+        dpb.append(char(isc_dpb_lc_ctype)).append(char(4)).append("UTF8");
+        check(isc_attach_database(m_status, 0, path.constData(), &m_db, short(dpb.size()), dpb.constData()),
+              QStringLiteral("Nie można otworzyć nowej bazy danych %1").arg(QFile::decodeName(path)));
+    }
+
+    void executeCommitted(const QString &statement)
+    {
+        const QByteArray sql = statement.toUtf8();
+        check(isc_start_transaction(m_status, &m_tr, 1, &m_db, 0, nullptr),
+              QStringLiteral("Nie można rozpocząć transakcji"));
+        check(isc_dsql_execute_immediate(m_status, &m_db, &m_tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr),
+              QStringLiteral("Błąd w poleceniu:\n%1").arg(statement));
+        check(isc_commit_transaction(m_status, &m_tr),
+              QStringLiteral("Nie można zatwierdzić polecenia:\n%1").arg(statement));
+    }
+
+    // Removes the database file; the attachment is gone afterwards.
+    void drop()
+    {
+        if (m_tr)
+            isc_rollback_transaction(m_status, &m_tr);
+        if (m_db)
+            isc_drop_database(m_status, &m_db);
+        m_db = 0;
+    }
+
+private:
+    ISC_STATUS_ARRAY m_status = {};
+    isc_db_handle m_db = 0;
+    isc_tr_handle m_tr = 0;
+};
+
+} // namespace
+
+QStringList scriptStatements(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")))
+            continue;
+        if (!current.isEmpty())
+            current += QLatin1Char('\n');
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            current += line.left(line.lastIndexOf(QLatin1Char(';')));
+            statements << current.trimmed();
+            current.clear();
+        } else {
+            current += line;
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+void createDatabase(const QString &file, const QString &script)
+{
+    Firebird::prepareEnvironment();
+    const QByteArray path = QFile::encodeName(file);
+    if (QFile::exists(file))
+        throw DbError(QStringLiteral("Plik %1 już istnieje").arg(file));
+    Attachment db;
+    try {
+        db.create(path);
+        for (const QString &statement : scriptStatements(script))
+            db.executeCommitted(statement);
+    } catch (...) {
+        db.drop();
+        QFile::remove(file);
+        throw;
+    }
+}
+
+} // namespace Ferolin::Setup

@@ -1,0 +1,93 @@
+#include "installer.h"
+
+#include "firebirdscript.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Ferolin::Setup {
+
+namespace {
+
+QString readScript(const QString &name)
+{
+    QFile file(QStringLiteral(":/schema/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SetupError(QStringLiteral("Brak skryptu schematu %1").arg(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+void refuseExistingDatabases(const QDir &dir)
+{
+    for (const QString &name : {mainDatabaseFile, planDatabaseFile}) {
+        if (QFileInfo::exists(dir.filePath(name)))
+            throw SetupError(QStringLiteral("W folderze %1 jest już baza danych %2. "
+                                            "Niczego nie zmieniono; na nową instalację wskaż inny folder.")
+                                 .arg(QDir::toNativeSeparators(dir.absolutePath()), name));
+    }
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw SetupError(QStringLiteral("Nie można skopiować %1 do %2").arg(from, to));
+}
+
+} // namespace
+
+QStringList createDatabases(const QString &folder)
+{
+    const QDir dir(folder);
+    refuseExistingDatabases(dir);
+    const QString mainFile = dir.filePath(mainDatabaseFile);
+    const QString planFile = dir.filePath(planDatabaseFile);
+    createDatabase(mainFile, readScript(QStringLiteral("dyrdb.sql")));
+    try {
+        createDatabase(planFile, readScript(QStringLiteral("bazadyrplan.sql")));
+    } catch (...) {
+        QFile::remove(mainFile);
+        throw;
+    }
+    return {mainFile, planFile};
+}
+
+QStringList install(const QString &folder, const QString &programDir)
+{
+    const QDir dir(QFileInfo(folder).absoluteFilePath());
+    refuseExistingDatabases(dir);
+
+    const QDir source(programDir);
+    for (const QString &name : {programFile, helpFile}) {
+        if (!QFileInfo::exists(source.filePath(name)))
+            throw SetupError(QStringLiteral("Brak pliku %1 w folderze %2").arg(name, source.absolutePath()));
+    }
+
+    if (!dir.exists() && !QDir().mkpath(dir.absolutePath()))
+        throw SetupError(QStringLiteral("Nie można utworzyć folderu %1").arg(dir.absolutePath()));
+
+    QStringList made = createDatabases(dir.absolutePath());
+    try {
+        for (const QString &name : dataFolders) {
+            if (!dir.exists(name)) {
+                if (!dir.mkdir(name))
+                    throw SetupError(QStringLiteral("Nie można utworzyć folderu %1").arg(dir.filePath(name)));
+                made << dir.filePath(name);
+            }
+        }
+        for (const QString &name : {programFile, helpFile}) {
+            copyFile(source.filePath(name), dir.filePath(name));
+            made << dir.filePath(name);
+        }
+    } catch (...) {
+        // Without its databases the folder is no installation; a second try
+        // must not be refused because of this one.
+        QFile::remove(dir.filePath(mainDatabaseFile));
+        QFile::remove(dir.filePath(planDatabaseFile));
+        throw;
+    }
+    return made;
+}
+
+} // namespace Ferolin::Setup

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace Ferolin::Setup {
+
+// Names of what makes an installation, relative to its folder.
+inline const QString mainDatabaseFile = QStringLiteral("dyrdb.gdb");
+inline const QString planDatabaseFile = QStringLiteral("bazadyrplan.fdb");
+inline const QString helpFile = QStringLiteral("pomoc.pdf");
+inline const QString programFile = QStringLiteral("ferolin");
+inline const QStringList dataFolders = {QStringLiteral("plany"), QStringLiteral("dokumenty"),
+                                        QStringLiteral("moje dokumenty")};
+
+// A refusal or failure of the installation creator, in words for the user.
+class SetupError : public std::runtime_error
+{
+public:
+    explicit SetupError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {}
+};
+
+// Creates both database files in folder (which must exist) from the schema
+// scripts. Throws SetupError if either file exists already (touching nothing)
+// and DbError if the engine fails; on any failure neither new file remains.
+// Returns the paths it made.
+QStringList createDatabases(const QString &folder);
+
+// Lays out a complete new installation in folder, making it and its missing
+// parents: both databases, the data folders, and the program and help
+// document copied from programDir. Refuses with SetupError, touching nothing,
+// when a database file is already there. Returns the paths it made.
+QStringList install(const QString &folder, const QString &programDir);
+
+} // namespace Ferolin::Setup
