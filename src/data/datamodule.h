@@ -1,0 +1,82 @@
+#pragma once
+
+#include "connection.h"
+#include "dataset.h"
+#include "datasource.h"
+#include "generator.h"
+
+#include <QObject>
+
+namespace Ferolin {
+
+// The data module `ndb`: both connections, every dataset with its data
+// source, the generators and the master-detail links, for the life of the
+// process. Windows open nothing of their own; they reach these objects by
+// name. Every object carries its name as its objectName.
+class DataModule : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DataModule(QObject *parent = nullptr);
+    ~DataModule() override;
+
+    // Start-up's database steps: connect both files of the program folder
+    // (which ends with a separator) and open the datasets in their order.
+    // Stops at the first error, which it throws as DbError.
+    void connectDatabases(const QString &programFolder);
+    void openDataSets();
+
+    // Every dataset, in the order they open.
+    QList<DataSet *> dataSets() const;
+
+    Connection *const ZConnection1;
+    Connection *const ZConnection2;
+
+    DataSet *const tdyr;
+    DataSet *const tszkola;
+    DataSet *const qorg;
+    DataSet *const torg;
+    DataSet *const qwyd;
+    DataSet *const qaut;
+    DataSet *const qksiazki;
+    DataSet *const qpracow;
+    DataSet *const tklasy;
+    DataSet *const quczniowie;
+    DataSet *const tbhp;
+    DataSet *const tposiedz;
+    DataSet *const tremont;
+    DataSet *const qplan2;
+    DataSet *const qslprzedm;
+    DataSet *const tplan;
+    DataSet *const ttyp;
+    DataSet *const tplandyr;
+    DataSet *const tgodz;
+
+    DataSource *const DataSource1;
+    DataSource *const DataSource2;
+    DataSource *const DataSource3;
+    DataSource *const DataSource4;
+    DataSource *const DataSource6;
+    DataSource *const DataSource7;
+    DataSource *const DataSource8;
+    DataSource *const DataSource9;
+    DataSource *const DataSource10;
+    DataSource *const DataSource11;
+    DataSource *const DataSource12;
+    DataSource *const DataSource13;
+    DataSource *const DataSource14;
+    DataSource *const DataSource16;
+    DataSource *const DataSource17;
+    DataSource *const DataSource18;
+    DataSource *const DataSource20;
+    DataSource *const DataSource22;
+    DataSource *const DataSource24;
+
+    Generator *const ZSequence1;
+    Generator *const ZSequence3;
+    Generator *const ZSequence4;
+    Generator *const ZSequence5;
+};
+
+} // namespace Ferolin

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace Ferolin {
+
+class Connection;
+class DataSource;
+class Generator;
+
+// A named parameter of a query and its value. The value's type is the
+// parameter's type: QDate for a date (the time of day plays no part), int for
+// an integer, QString for a text.
+struct Parameter
+{
+    QString name;
+    QVariant value;
+};
+
+// A table or query of the data module: the rows it fetched, a current record
+// and the states inactive, browse, edit and insert.
+//
+// - Rows are fetched whole at opening and kept in the dataset's own buffer, in
+//   the order the database gave them; a record added later stays where it was
+//   inserted or appended, until the next opening.
+// - Posting sends one INSERT or UPDATE and deleting one DELETE, addressed by
+//   the table's primary key, and each is committed when the call returns.
+// - A failing statement throws DbError and leaves the dataset as it was: a
+//   record that failed to post stays in edit or insert state with its values.
+// - Moving to another record first settles a pending one: posted if a column
+//   was changed, else cancelled.
+// - A detail (a master link with a linked column) shows only the rows whose
+//   linked column equals the master column of the master's current record.
+//
+// Column names are matched without regard to case everywhere. Values are
+// null (an invalid QVariant), int/qlonglong, QString, QDate or QDateTime.
+class DataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Table, Query };
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    DataSet(Kind kind, Connection *connection, const QString &name, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    Kind kind() const { return m_kind; }
+    Connection *connection() const { return m_connection; }
+
+    // Table datasets: opening sends "SELECT * FROM " + the table name.
+    void setTableName(const QString &table);
+    QString tableName() const { return m_tableName; }
+
+    // Query datasets: the statement is the lines joined by line breaks, sent
+    // unchanged but for its named parameters.
+    void setSql(const QStringList &lines);
+    QStringList sql() const { return m_sql; }
+    void setParameter(const QString &name, const QVariant &value);
+    QVariant parameter(const QString &name) const;
+
+    // Close, replace the statement, set the parameters, open again.
+    void requery(const QStringList &lines, const QList<Parameter> &parameters = {});
+
+    // The master whose current record this dataset follows. Without a linked
+    // column the link neither filters nor fills.
+    void setMasterLink(DataSource *master, const QString &masterColumn, const QString &linkedColumn = {});
+    // The generator that fills keyColumn when a record is posted with it null.
+    // Without a key column the generator is never drawn.
+    void setGenerator(Generator *generator, const QString &keyColumn = {});
+
+    void open();
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // Navigation over the rows shown. Each move settles a pending record first.
+    void first();
+    void next();
+    void last();
+    bool eof() const { return m_eof; }
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int currentRow() const { return m_current; } // -1 when there is no record
+    void moveTo(int row);
+
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    bool isModified() const { return m_modified; }
+
+    // Post a pending record, then show the rows anew; ends in browse state.
+    void applyUpdates();
+    // Cancel a pending record, then show the rows anew; ends in browse state.
+    void cancelUpdates();
+
+    // Settles a pending record: posted if a column was changed, else cancelled.
+    void checkBrowseMode();
+
+    QStringList columnNames() const { return m_columns; }
+    int columnIndex(const QString &name) const;
+    // The current record's value (its pending values while editing); null
+    // when there is no record. An unknown column throws DbError.
+    QVariant value(const QString &column) const;
+    QVariant value(int column) const;
+    void setValue(const QString &column, const QVariant &value);
+    void setValue(int column, const QVariant &value);
+    // A shown row's value, as a grid needs it.
+    QVariant valueAt(int row, int column) const;
+
+Q_SIGNALS:
+    // Every shown row may have changed: opened, closed, filtered anew.
+    void rowsReset();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    // A new current record (row -1: none).
+    void currentChanged(int row);
+    void stateChanged(Ferolin::DataSet::State state);
+    // A value of the current record changed (through setValue).
+    void valueChanged(int column);
+
+private:
+    using Row = QList<QVariant>;
+
+    struct MasterLink
+    {
+        QPointer<DataSource> source;
+        QString masterColumn;
+        QString linkedColumn;
+    };
+
+    QString selectStatement() const;
+    QString updateTable() const;
+    int requireColumn(const QString &name) const;
+    int storeIndex(int row) const;
+    Row &storedRow(int row);
+    const Row &storedRow(int row) const;
+    void setState(State state);
+    void setCurrent(int row);
+    void requireEditing() const;
+    void requireRecord() const;
+    void startInsert(int row);
+    void postInsert();
+    void postEdit();
+    void dropInsertedRow();
+    QVariant masterValue() const;
+    bool isDetail() const;
+    bool matchesMaster(const Row &row, const QVariant &masterValue) const;
+    void applyFilter(bool keepCurrent);
+    void settleDetails();
+    void masterMoved();
+    void refreshDetails();
+
+    Kind m_kind;
+    Connection *m_connection;
+    QString m_tableName;
+    QStringList m_sql;
+    QList<Parameter> m_parameters;
+
+    std::optional<MasterLink> m_master;
+    QList<DataSet *> m_details;
+    Generator *m_generator = nullptr;
+    QString m_keyColumn;
+
+    State m_state = State::Inactive;
+    QStringList m_columns;
+    QList<bool> m_isBlob;
+    QList<Row> m_rows;                  // every fetched row, in dataset order
+    std::optional<QList<int>> m_shown;  // detail only: indexes into m_rows
+    int m_current = -1;
+    bool m_eof = true;
+
+    Row m_buffer;             // the pending record while editing
+    QList<bool> m_changed;    // columns set since edit or insert
+    bool m_modified = false;
+    int m_currentBeforeInsert = -1;
+};
+
+} // namespace Ferolin
