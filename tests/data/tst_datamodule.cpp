@@ -5,7 +5,9 @@
 #include "dberror.h"
 #include "testinstallation.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void objectsCarryTheirNames();
     void openingStopsAtTheFirstError_data();
     void openingStopsAtTheFirstError();
+    void fileInUseByAnotherProcessIsReported();
 
     void pupilsFollowTheCurrentClass();
     void newPupilGetsTheClassAtOnce();
@@ -126,6 +129,28 @@ void TestDataModule::openingStopsAtTheFirstError()
         QVERIFY(!dataSet->isActive());
     // Datasets of a connection that is not connected cannot open.
     QVERIFY(!errorOf([&] { m_ndb->tgodz->open(); }).isEmpty());
+}
+
+void TestDataModule::fileInUseByAnotherProcessIsReported()
+{
+    // The embedded engine gives a file to one process at a time: a second
+    // program on the same installation must hear so at once, not hang.
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--hold"), m_installation->filePath(QStringLiteral("dyrdb.gdb"))});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString message = errorOf([&] { m_ndb->connectDatabases(m_installation->folder()); });
+    QVERIFY2(message.contains(QStringLiteral("używana przez inny program")), qPrintable(message));
+    QVERIFY(timer.elapsed() < 20000);
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(30000));
+    m_ndb->connectDatabases(m_installation->folder());
+    QVERIFY(m_ndb->ZConnection1->isConnected());
 }
 
 void TestDataModule::pupilsFollowTheCurrentClass()
@@ -254,5 +279,29 @@ void TestDataModule::notesDialogKeepsItsOwnRecord()
     QCOMPARE(m_ndb->torg->recordCount(), 3);
 }
 
-QTEST_GUILESS_MAIN(TestDataModule)
+// "--hold FILE": keeps the database file open until standard input closes,
+// playing another program that uses the same installation.
+static int holdDatabase(const QString &file)
+{
+    Connection connection(QStringLiteral("holder"));
+    connection.setDatabase(file);
+    connection.connect();
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    out.write("ready\n");
+    out.flush();
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    in.readAll();
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
+        return holdDatabase(QString::fromLocal8Bit(argv[2]));
+    TestDataModule test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_datamodule.moc"
