@@ -174,7 +174,6 @@ void DataDateTimeEdit::load(const QVariant &value)
         setDateTime(minimumDateTime());
         return;
     }
-    m_valueSpec = stored.timeSpec() == Qt::UTC ? Qt::UTC : Qt::LocalTime;
     setDateTime(QDateTime(stored.date(), stored.time(), Qt::UTC));
 }
 
@@ -183,7 +182,7 @@ void DataDateTimeEdit::changed(const QDateTime &shown)
     if (shown == minimumDateTime())
         m_binding->write(QVariant());
     else
-        m_binding->write(QDateTime(shown.date(), shown.time(), m_valueSpec));
+        m_binding->write(QDateTime(shown.date(), shown.time(), Qt::UTC));
 }
 
 void DataDateTimeEdit::stepBy(int steps)

@@ -89,6 +89,8 @@ private:
 };
 
 // A date and time of day; writes a QDateTime. A null value shows empty.
+// Date-times are wall-clock readings, as the data layer keeps them: in UTC,
+// which no daylight-saving gap or shift can alter.
 class DataDateTimeEdit : public QDateTimeEdit
 {
     Q_OBJECT
@@ -115,9 +117,6 @@ private:
     void changed(const QDateTime &shown);
 
     DataBinding *m_binding;
-    // The edit works on the wall-clock reading (in UTC, which has no
-    // daylight-saving gaps); what it writes carries the data's own time spec.
-    Qt::TimeSpec m_valueSpec = Qt::LocalTime;
 };
 
 } // namespace Ferolin

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 namespace Ferolin {
@@ -345,21 +344,9 @@ bool DataGrid::moveToRow(int row)
     if (row == set->currentRow())
         return true;
 
-    // Settling the pending record may drop an unchanged new row, which moves
-    // the rows below it up: follow the record that was chosen.
-    int target = row;
-    const bool moved = ControlErrors::guard([&] {
-        const QMetaObject::Connection follow = connect(set, &DataSet::rowRemoved, this, [&target](int removed) {
-            if (removed < target)
-                --target;
-            else if (removed == target)
-                target = -1;
-        });
-        const auto unfollow = qScopeGuard([follow] { disconnect(follow); });
-        set->checkBrowseMode();
-        if (target >= 0 && target != set->currentRow())
-            set->moveTo(target);
-    });
+    // moveTo posts a modified record first, or drops an untouched new one
+    // (and follows the record chosen when the rows below it move up).
+    const bool moved = ControlErrors::guard([&] { set->moveTo(row); });
     syncSelection();
     return moved;
 }
@@ -413,6 +400,20 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     const DataSet *set = dataSet();
     if (set && current.row() != set->currentRow())
         moveToRow(current.row());
+}
+
+void DataGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    if (m_syncing)
+        return;
+    // A selection made after the current row was refused, or one that lost
+    // the current record (Ctrl+click), goes back to the current record.
+    const DataSet *set = dataSet();
+    const int row = set && set->isActive() ? set->currentRow() : -1;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (row >= 0 && (rows.size() != 1 || rows.first().row() != row))
+        syncSelection();
 }
 
 void DataGrid::syncSelection()

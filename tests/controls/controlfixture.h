@@ -47,6 +47,18 @@ inline QStringList selectColumn(QSqlDatabase db, const QString &sql)
     return values;
 }
 
+// QTest::keyClicks takes Latin-1 only; Polish letters are sent as key events
+// carrying their text.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(widget, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 struct ModuleFixture
 {
     TestInstallation installation;

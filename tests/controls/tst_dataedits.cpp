@@ -66,7 +66,7 @@ void type(QWidget *control, const QString &text)
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0)
             QTest::keyClick(control, Qt::Key_Return);
-        QTest::keyClicks(control, lines.at(i));
+        typeText(control, lines.at(i));
     }
 }
 
@@ -312,7 +312,7 @@ void TestDataEdits::controlsOverOneColumnStayInStep()
     window.show(first);
 
     first->end(false);
-    QTest::keyClicks(first, QStringLiteral("-Nowak"));
+    typeText(first, QStringLiteral("-Nowak"));
     QCOMPARE(first->text(), QStringLiteral("Adamska-Nowak"));
     QCOMPARE(first->cursorPosition(), first->text().size());
     QCOMPARE(second->text(), QStringLiteral("Adamska-Nowak"));
@@ -320,7 +320,7 @@ void TestDataEdits::controlsOverOneColumnStayInStep()
 
     memo->setFocus();
     memo->selectAll();
-    QTest::keyClicks(memo, QStringLiteral("Ząbek"));
+    typeText(memo, QStringLiteral("Ząbek"));
     QCOMPARE(memo->toPlainText(), QStringLiteral("Ząbek"));
     QCOMPARE(first->text(), QStringLiteral("Ząbek"));
     QCOMPARE(second->text(), QStringLiteral("Ząbek"));
