@@ -2,8 +2,10 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 namespace Ferolin {
 
@@ -34,10 +36,32 @@ QString withFullYear(QString format)
 // must not be empty to be used.
 const QString blank = QStringLiteral(" ");
 
-void showTodaysPage(QCalendarWidget *calendar)
+// Over no date the calendar opens on today, not on the placeholder's page.
+// Its signals are held back: only what the user then picks is a new value.
+void startAtToday(QCalendarWidget *calendar)
 {
-    const QDate today = QDate::currentDate();
-    calendar->setCurrentPage(today.year(), today.month());
+    const QSignalBlocker quiet(calendar);
+    calendar->setSelectedDate(QDate::currentDate());
+}
+
+// What a key does to a picker before the picker handles it.
+enum class KeyStart { Nothing, FromToday, Clear };
+
+KeyStart keyStart(const QKeyEvent *event, bool isNull, const QLineEdit *line)
+{
+    if (isNull && !event->text().isEmpty() && event->text().at(0).isDigit())
+        return KeyStart::FromToday;
+    const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (!isNull && erase && line->hasSelectedText() && line->selectedText() == line->text())
+        return KeyStart::Clear;
+    return KeyStart::Nothing;
+}
+
+// Typing goes on from the first field (the day, in a Polish date) onwards.
+void selectFirstSection(QDateTimeEdit *picker)
+{
+    picker->setCurrentSectionIndex(0);
+    picker->setSelectedSection(picker->sectionAt(0));
 }
 
 } // namespace
@@ -134,8 +158,25 @@ void DataDateEdit::stepBy(int steps)
 bool DataDateEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched == calendarWidget() && isNull())
-        showTodaysPage(calendarWidget());
+        startAtToday(calendarWidget());
     return QDateEdit::eventFilter(watched, event);
+}
+
+void DataDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (keyStart(event, isNull(), lineEdit())) {
+    case KeyStart::FromToday:
+        setDate(QDate::currentDate());
+        selectFirstSection(this);
+        break;
+    case KeyStart::Clear:
+        setDate(nullDate());
+        event->accept();
+        return;
+    case KeyStart::Nothing:
+        break;
+    }
+    QDateEdit::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,10 +236,27 @@ void DataDateTimeEdit::stepBy(int steps)
     }
 }
 
+void DataDateTimeEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (keyStart(event, isNull(), lineEdit())) {
+    case KeyStart::FromToday:
+        stepBy(0); // from no date: now
+        selectFirstSection(this);
+        break;
+    case KeyStart::Clear:
+        setDateTime(minimumDateTime());
+        event->accept();
+        return;
+    case KeyStart::Nothing:
+        break;
+    }
+    QDateTimeEdit::keyPressEvent(event);
+}
+
 bool DataDateTimeEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched == calendarWidget() && isNull())
-        showTodaysPage(calendarWidget());
+        startAtToday(calendarWidget());
     return QDateTimeEdit::eventFilter(watched, event);
 }
 

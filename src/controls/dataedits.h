@@ -61,7 +61,9 @@ private:
 };
 
 // A date with a drop-down calendar; writes a QDate. A null value shows empty,
-// not today: it is held as the minimum date, which shows a blank text.
+// not today: it is held as the minimum date, which shows a blank text. Typing
+// a digit over no date starts from today's date, all of it selected, so the
+// date can be typed whole; deleting the whole text writes null.
 class DataDateEdit : public QDateEdit
 {
     Q_OBJECT
@@ -83,6 +85,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     DataBinding *m_binding;
@@ -111,6 +114,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void load(const QVariant &value);

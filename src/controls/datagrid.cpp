@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMouseEvent>
@@ -139,6 +140,8 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
             return set && index.row() == set->currentRow() ? indicator(set->state()) : QString();
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignCenter);
+        if (role == Qt::BackgroundRole)
+            return QGuiApplication::palette().button();
         return {};
     }
 
@@ -169,7 +172,13 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // The indicator column is a fixed margin: it is not highlighted with
+    // the row, so the mark stays legible.
+    if (index.column() == IndicatorColumn)
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
 QString DataGridModel::displayText(const QVariant &value)
@@ -310,7 +319,8 @@ void DataGrid::setDataSource(DataSource *source)
 void DataGrid::addColumn(const QString &column, const QString &title, int width)
 {
     if (width <= 0)
-        width = qMax(horizontalHeader()->fontMetrics().horizontalAdvance(title) + 16, 60);
+        width = qMax(horizontalHeader()->fontMetrics().horizontalAdvance(title) + 16,
+                     horizontalHeader()->defaultSectionSize());
     m_widths.append(width);
     m_model->addColumn(column, title);
     applyColumnLayout();

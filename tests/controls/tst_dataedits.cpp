@@ -149,6 +149,7 @@ class TestDataEdits : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void typingStartsEditing_data();
     void typingStartsEditing();
     void clearingWritesAnEmptyText_data();
@@ -160,7 +161,15 @@ private Q_SLOTS:
     void emptyWhereThereIsNoValue();
     void pickingADateWritesIt_data();
     void pickingADateWritesIt();
+    void typingAndClearingADate_data();
+    void typingAndClearingADate();
 };
+
+void TestDataEdits::initTestCase()
+{
+    // The program's own locale: the pickers type in its short date format.
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+}
 
 void TestDataEdits::typingStartsEditing_data()
 {
@@ -456,6 +465,58 @@ void TestDataEdits::pickingADateWritesIt()
     }
     QCOMPARE(picker->date(), picked);
     QVERIFY(!visibleText(picker).trimmed().isEmpty());
+}
+
+void TestDataEdits::typingAndClearingADate_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("storedSql");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("date") << int(Kind::Date) << "15032024" << "2024-03-15"
+                          << "select cast(zatrudnionyod as varchar(30)) from pracownicy where nazwisko = 'Borowski'"
+                          << "2024-03-15";
+    QTest::newRow("date-time") << int(Kind::DateTime) << "150320240805" << "2024-03-15T08:05"
+                               << "select cast(data as varchar(30)) from posiedzenia where zagadnienia = 'Bez daty'"
+                               << "2024-03-15 08:05:00";
+}
+
+void TestDataEdits::typingAndClearingADate()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(QString, storedSql);
+    QFETCH(QString, stored);
+
+    ErrorRecorder errors;
+    ModuleFixture fixture(seed);
+    const Binding binding = bindingFor(Kind(kind), fixture.ndb);
+    DataSet *set = binding.dataSet;
+    set->moveTo(binding.nullRow);
+    Window window;
+    auto picker = static_cast<QDateTimeEdit *>(makeControl(Kind(kind), binding.source, binding.column, &window.widget));
+    window.show(picker);
+
+    // Over no date the digits are typed as over any date.
+    QTest::keyClicks(picker, typed);
+    QCOMPARE(shown(picker), expected);
+    QCOMPARE(set->state(), DataSet::State::Edit);
+    set->post();
+    QVERIFY(selectColumn(fixture.db, storedSql).value(0).startsWith(stored));
+
+    // Deleting the whole text empties the date.
+    picker->selectAll();
+    QTest::keyClick(picker, Qt::Key_Delete);
+    QCOMPARE(shown(picker), QString());
+    QVERIFY(visibleText(picker).trimmed().isEmpty());
+    QCOMPARE(set->state(), DataSet::State::Edit);
+    QVERIFY(set->value(binding.column).isNull());
+    set->post();
+    QCOMPARE(selectColumn(fixture.db, storedSql), QStringList{QStringLiteral("<null>")});
+    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestDataEdits)

@@ -52,9 +52,9 @@ struct GridWindow
 
     QString cell(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
 
-    void click(int row)
+    void click(int row, int column = 1)
     {
-        const QRect rect = grid->visualRect(grid->model()->index(row, 1));
+        const QRect rect = grid->visualRect(grid->model()->index(row, column));
         QVERIFY(!rect.isEmpty());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -113,6 +113,7 @@ void TestDataGrid::choosingARowMovesTheRecord_data()
 
     QTest::newRow("click") << 0 << "click 3" << 3;
     QTest::newRow("click the first row") << 4 << "click 0" << 0;
+    QTest::newRow("click the indicator") << 0 << "indicator 2" << 2;
     QTest::newRow("down") << 1 << "Down" << 2;
     QTest::newRow("up") << 2 << "Up" << 1;
     QTest::newRow("ctrl+end") << 0 << "Ctrl+End" << 4;
@@ -135,6 +136,8 @@ void TestDataGrid::choosingARowMovesTheRecord()
 
     if (action.startsWith(QLatin1String("click ")))
         window.click(action.mid(6).toInt());
+    else if (action.startsWith(QLatin1String("indicator ")))
+        window.click(action.mid(10).toInt(), DataGridModel::IndicatorColumn);
     else if (action == QLatin1String("Down"))
         QTest::keyClick(window.grid, Qt::Key_Down);
     else if (action == QLatin1String("Up"))
