@@ -34,7 +34,8 @@ constexpr double timeTarget = 1.3;
 // Two runs of the same code differ by about this much in resident memory.
 constexpr double memoryNoise = 1.02;
 
-const QStringList memoryKinds = {QStringLiteral("dataset"), QStringLiteral("bare"), QStringLiteral("records")};
+const QStringList memoryKinds = {QStringLiteral("dataset"), QStringLiteral("bare"), QStringLiteral("records"),
+                                  QStringLiteral("compact")};
 
 QTextStream &out()
 {
@@ -155,6 +156,7 @@ int runMemoryProbe(const QString &kind, const QString &folder)
 
     Rows rows;
     QList<QSqlRecord> records;
+    QList<QByteArray> compactRows;
     int count = 0;
     if (kind == QLatin1String("dataset")) {
         ndb.qksiazki->open();
@@ -162,9 +164,12 @@ int runMemoryProbe(const QString &kind, const QString &folder)
     } else if (kind == QLatin1String("bare")) {
         rows = fetchRows(db, booksSql);
         count = int(rows.size());
-    } else {
+    } else if (kind == QLatin1String("records")) {
         records = fetchRecords(db, booksSql);
         count = int(records.size());
+    } else {
+        compactRows = fetchCompactRows(db, booksSql);
+        count = int(compactRows.size());
     }
     const ResidentMemory after = residentMemory();
     out() << count << ' ' << base.currentKb << ' ' << after.peakKb << ' ' << after.currentKb << ' '
@@ -232,7 +237,8 @@ void printMemory(const QList<MemoryProbe> &probes, qint64 rawBytes)
                  QStringLiteral("peak VmHWM"), QStringLiteral("peak over baseline"),
                  QStringLiteral("held after fetch")});
     const QStringList names = {QStringLiteral("DataSet qksiazki"), QStringLiteral("bare, QList<QList<QVariant>>"),
-                               QStringLiteral("bare, QList<QSqlRecord> (info)")};
+                               QStringLiteral("bare, QList<QSqlRecord> (info)"),
+                               QStringLiteral("sketch: a UTF-8 QByteArray a row (info)")};
     for (int i = 0; i < probes.size(); ++i) {
         const MemoryProbe &p = probes.at(i);
         table.addRow({names.at(i), QString::number(p.rows), megabytes(p.baseKb), megabytes(p.peakKb),

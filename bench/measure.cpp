@@ -8,7 +8,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 
 #include <malloc.h>
 
@@ -78,6 +81,34 @@ QList<QSqlRecord> fetchRecords(QSqlDatabase db, const QString &sql)
     while (query.next())
         records.append(query.record());
     return records;
+}
+
+QList<QByteArray> fetchCompactRows(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query = executed(db, sql, {});
+    const int count = query.record().count();
+    constexpr quint16 null = 0xFFFF;
+    QList<QByteArray> rows;
+    QVarLengthArray<quint16, 32> ends(count);
+    QByteArray texts;
+    while (query.next()) {
+        texts.clear();
+        for (int i = 0; i < count; ++i) {
+            const QVariant value = query.value(i);
+            if (value.isNull()) {
+                ends[i] = null;
+                continue;
+            }
+            texts += value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            ends[i] = quint16(texts.size());
+        }
+        const qsizetype table = count * qsizetype(sizeof(quint16));
+        QByteArray row(table + texts.size(), Qt::Uninitialized);
+        std::memcpy(row.data(), ends.constData(), table);
+        std::memcpy(row.data() + table, texts.constData(), texts.size());
+        rows.append(std::move(row));
+    }
+    return rows;
 }
 
 int countRows(QSqlDatabase db, const QString &sql, const QVariantList &values)

@@ -19,6 +19,11 @@ Rows fetchRows(QSqlDatabase db, const QString &sql, const QVariantList &values =
 // comparison only.
 QList<QSqlRecord> fetchRecords(QSqlDatabase db, const QString &sql);
 
+// A sketch of a compact row store, for comparison only: each row one
+// QByteArray holding the end of every value (quint16, 0xFFFF for null) and
+// then the values' UTF-8 text, numbers included.
+QList<QByteArray> fetchCompactRows(QSqlDatabase db, const QString &sql);
+
 // Reads every row and keeps none; returns how many there were. What the
 // engine and the driver cost alone, whatever a dataset keeps.
 int countRows(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
