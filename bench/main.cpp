@@ -3,7 +3,6 @@
 // measured in a child process per side, since a process's peak only grows.
 
 #include "datamodule.h"
-#include "dberror.h"
 #include "firebirdenv.h"
 #include "installer.h"
 #include "measure.h"
@@ -16,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 using namespace Ferolin;
 using namespace Ferolin::Bench;
@@ -31,11 +32,22 @@ const QString bareSearchSql =
 const QString pupilsOfClassSql = QStringLiteral("select * from uczniowie where idu = ?");
 
 constexpr double timeTarget = 1.3;
-// Two runs of the same code differ by about this much in resident memory.
+// Allowance for the noise of resident-size readings.
 constexpr double memoryNoise = 1.02;
 
-const QStringList memoryKinds = {QStringLiteral("dataset"), QStringLiteral("bare"), QStringLiteral("records"),
-                                  QStringLiteral("compact")};
+// The ways of keeping the books whose memory is measured: the option a child
+// process is started with, and the row of the table.
+struct MemoryKind
+{
+    QString option;
+    QString label;
+};
+const QList<MemoryKind> memoryKinds = {
+    {QStringLiteral("dataset"), QStringLiteral("DataSet qksiazki")},
+    {QStringLiteral("bare"), QStringLiteral("bare, QList<QList<QVariant>>")},
+    {QStringLiteral("records"), QStringLiteral("bare, QList<QSqlRecord> (info)")},
+    {QStringLiteral("compact"), QStringLiteral("sketch: a UTF-8 QByteArray a row (info)")},
+};
 
 QTextStream &out()
 {
@@ -65,7 +77,7 @@ struct MemoryProbe
 void require(bool condition, const QString &what)
 {
     if (!condition)
-        throw DbError(QStringLiteral("Benchmark check failed: %1").arg(what));
+        throw std::runtime_error(QStringLiteral("check failed: %1").arg(what).toStdString());
 }
 
 // Each case has three sides: the dataset, the bare fetch that keeps the same
@@ -143,7 +155,7 @@ QList<TimeCase> measureTimes(const QString &folder, int runs)
 }
 
 // The child side of a memory measurement: fetches the books one way, holds
-// them, and prints "rows base peak after peak-restarted" in KiB.
+// them, and prints "rows baseline peak after peak-restarted", sizes in KiB.
 int runMemoryProbe(const QString &kind, const QString &folder)
 {
     DataModule ndb;
@@ -184,7 +196,7 @@ MemoryProbe probeMemory(const QString &kind, const QString &folder)
     process.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--memory"), kind, QStringLiteral("--folder"), folder});
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw DbError(QStringLiteral("The memory measurement of %1 failed").arg(kind));
+        throw std::runtime_error(QStringLiteral("the memory measurement of %1 failed").arg(kind).toStdString());
     const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split('\n').last().split(' ');
     require(fields.size() == 5, QStringLiteral("unreadable memory measurement of %1").arg(kind));
     return {fields.at(0).toInt(), fields.at(1).toLongLong(), fields.at(2).toLongLong(), fields.at(3).toLongLong(),
@@ -236,12 +248,9 @@ void printMemory(const QList<MemoryProbe> &probes, qint64 rawBytes)
     Table table({QStringLiteral("kind"), QStringLiteral("rows"), QStringLiteral("baseline"),
                  QStringLiteral("peak VmHWM"), QStringLiteral("peak over baseline"),
                  QStringLiteral("held after fetch")});
-    const QStringList names = {QStringLiteral("DataSet qksiazki"), QStringLiteral("bare, QList<QList<QVariant>>"),
-                               QStringLiteral("bare, QList<QSqlRecord> (info)"),
-                               QStringLiteral("sketch: a UTF-8 QByteArray a row (info)")};
     for (int i = 0; i < probes.size(); ++i) {
         const MemoryProbe &p = probes.at(i);
-        table.addRow({names.at(i), QString::number(p.rows), megabytes(p.baseKb), megabytes(p.peakKb),
+        table.addRow({memoryKinds.at(i).label, QString::number(p.rows), megabytes(p.baseKb), megabytes(p.peakKb),
                       withMultiple(p.peakOverBaseKb()), withMultiple(p.heldKb())});
     }
     table.print(out());
@@ -275,15 +284,15 @@ int runBenchmark(const SampleSize &size, int runs)
     Setup::createDatabases(folder);
     const SampleReport sample = fillSampleData(folder + Setup::mainDatabaseFile, size);
     out() << "Generated: books in " << QString::number(sample.booksMs / 1000.0, 'f', 1) << " s ("
-          << qRound(size.books / (sample.booksMs / 1000.0)) << " rows/s), classes and pupils in "
+          << qRound(size.books * 1000.0 / qMax<qint64>(sample.booksMs, 1)) << " rows/s), classes and pupils in "
           << QString::number(sample.pupilsMs / 1000.0, 'f', 1) << " s\n";
-    out() << "Raw UTF-8 text of the books: " << QString::number(sample.bookTextBytes / 1048576.0, 'f', 1)
+    out() << "Raw text of the books (UTF-8 bytes of every text value): " << QString::number(sample.bookTextBytes / 1048576.0, 'f', 1)
           << " MB (" << sample.bookTextBytes / size.books << " bytes a row)" << Qt::endl;
 
     const QList<TimeCase> cases = measureTimes(folder, runs);
     QList<MemoryProbe> probes;
-    for (const QString &kind : memoryKinds)
-        probes << probeMemory(kind, folder);
+    for (const MemoryKind &kind : memoryKinds)
+        probes << probeMemory(kind.option, folder);
 
     printTimes(cases, runs);
     printMemory(probes, sample.bookTextBytes);
@@ -322,7 +331,9 @@ int main(int argc, char *argv[])
     try {
         if (parser.isSet(memoryOption)) {
             const QString kind = parser.value(memoryOption);
-            if (!memoryKinds.contains(kind) || !parser.isSet(folderOption))
+            const bool known = std::any_of(memoryKinds.cbegin(), memoryKinds.cend(),
+                                           [&](const MemoryKind &k) { return k.option == kind; });
+            if (!known || !parser.isSet(folderOption))
                 parser.showHelp(2);
             return runMemoryProbe(kind, parser.value(folderOption));
         }

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -126,8 +127,6 @@ public:
         return list[between(0, int(N) - 1)];
     }
 
-    QString text(const char16_t *const &value) { return QString::fromUtf16(value); }
-
     template<std::size_t N>
     QString pickText(const char16_t *const (&list)[N])
     {
@@ -238,7 +237,7 @@ qint64 fillBooks(QSqlDatabase db, Sampler &sampler, int count, qint64 &textBytes
                 sampler.isbn(publisher),
                 sampler.title(),
                 sampler.personName(),
-                sampler.text(publishers[publisher]),
+                QString::fromUtf16(publishers[publisher]),
                 QString::number(sampler.between(1955, 2024)),
                 QString::number(sampler.between(32, 960)),
                 QStringLiteral("%1,%2 zł").arg(sampler.between(9, 129)).arg(sampler.pickText(pennies)),
