@@ -774,8 +774,17 @@ void DataSet::applyFilter(bool keepCurrent)
     const int linked = columnIndex(m_master->linkedColumn);
     QList<int> shown;
     int current = -1;
-    for (int i = 0; linked >= 0 && i < m_rows.size(); ++i) {
-        if (sameValue(m_rows.at(i).value(linked), wanted)) {
+    const bool numeric = isNumeric(wanted);
+    const qint64 wantedNumber = numeric ? wanted.toLongLong() : 0;
+    const auto matches = [&](const PackedRow &row) {
+        if (numeric) {
+            const std::optional<qint64> value = row.integer(linked);
+            return value ? *value == wantedNumber : sameValue(row.value(linked), wanted);
+        }
+        return sameValue(row.value(linked), wanted);
+    };
+    for (int i = 0; linked >= 0 && !wanted.isNull() && i < m_rows.size(); ++i) {
+        if (matches(m_rows.at(i))) {
             if (i == previous)
                 current = int(shown.size());
             shown.append(i);

@@ -172,6 +172,18 @@ QVariant PackedRow::value(int column) const
     return cursor < end ? read(cursor) : QVariant();
 }
 
+std::optional<qint64> PackedRow::integer(int column) const
+{
+    const char *cursor = m_data.constData();
+    const char *end = cursor + m_data.size();
+    for (int i = 0; i < column && cursor < end; ++i)
+        skip(cursor);
+    if (cursor >= end || *cursor != Integer)
+        return std::nullopt;
+    ++cursor;
+    return get<qint64>(cursor);
+}
+
 QList<QVariant> PackedRow::values() const
 {
     QList<QVariant> values;

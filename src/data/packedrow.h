@@ -4,6 +4,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <optional>
+
 namespace Ferolin {
 
 // One fetched row, its values packed one after another into a single shared
@@ -19,6 +21,9 @@ public:
 
     int count() const;
     QVariant value(int column) const;
+    // The value when it is an integer, read without a QVariant: master-detail
+    // filters compare thousands of keys at each move.
+    std::optional<qint64> integer(int column) const;
     QList<QVariant> values() const;
 
     // The bytes the row holds, for measuring.
