@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
+class QSqlQuery;
+
 namespace Ferolin {
 
 // One database file, opened through Qt's Firebird driver with the embedded
@@ -29,6 +33,10 @@ public:
     void connect();
     void disconnect();
     bool isConnected() const;
+
+    // Runs a statement with positional values inside a transaction of its
+    // own, hands the executed query to readRows, clears it and commits.
+    void run(const QString &sql, const QVariantList &values, const std::function<void(QSqlQuery &)> &readRows);
 
     // Runs a statement with positional values and commits it. Returns the
     // rows affected.

@@ -144,6 +144,8 @@ private:
     QString selectStatement() const;
     QString updateTable() const;
     int requireColumn(const QString &name) const;
+    QVariant boundValue(int column) const;
+    QVariant rereadTime(const Row &row, int column) const;
     int storeIndex(int row) const;
     Row &storedRow(int row);
     const Row &storedRow(int row) const;
@@ -160,7 +162,6 @@ private:
     bool matchesMaster(const Row &row, const QVariant &masterValue) const;
     void applyFilter(bool keepCurrent);
     void settleDetails();
-    void masterMoved();
     void refreshDetails();
 
     Kind m_kind;
@@ -176,7 +177,7 @@ private:
 
     State m_state = State::Inactive;
     QStringList m_columns;
-    QList<bool> m_isBlob;
+    QList<int> m_types;                 // each column's QMetaType id, as the driver gives it
     QList<Row> m_rows;                  // every fetched row, in dataset order
     std::optional<QList<int>> m_shown;  // detail only: indexes into m_rows
     int m_current = -1;

@@ -1,0 +1,189 @@
+#include "connection.h"
+
+#include "dberror.h"
+#include "firebirdenv.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace Ferolin {
+
+namespace {
+
+QString engineMessage(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// Runs one statement inside a transaction of its own and commits it, checking
+// the commit: the driver's own auto-commit would pass over a failed commit.
+void runCommitted(QSqlDatabase db, const QString &sql, const QVariantList &values,
+                  const std::function<void(QSqlQuery &)> &readRows)
+{
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("Baza danych nie jest otwarta"));
+    if (!db.transaction())
+        throw DbError(engineMessage(db.lastError()));
+    try {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throw DbError(engineMessage(query.lastError()));
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            throw DbError(engineMessage(query.lastError()));
+        readRows(query);
+        query.clear();
+        if (!db.commit())
+            throw DbError(engineMessage(db.lastError()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+Connection::Connection(const QString &name, QObject *parent)
+    : QObject(parent)
+    , m_connectionName(QStringLiteral("ferolin-%1-%2").arg(name).arg(quintptr(this), 0, 16))
+{
+    setObjectName(name);
+    Firebird::prepareEnvironment();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
+    db.setUserName(QString::fromUtf16(Firebird::userName));
+    db.setPassword(QString::fromUtf16(Firebird::password));
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+}
+
+Connection::~Connection()
+{
+    disconnect();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Connection::setDatabase(const QString &file)
+{
+    m_file = file;
+}
+
+QSqlDatabase Connection::sqlDatabase() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Connection::connect()
+{
+    QSqlDatabase db = sqlDatabase();
+    if (!db.isValid())
+        throw DbError(QStringLiteral("Brak sterownika Firebird (QIBASE) dla Qt"));
+    if (db.isOpen())
+        return;
+    m_primaryKeys.clear();
+    db.setDatabaseName(m_file);
+    if (!db.open()) {
+        const QString message = engineMessage(db.lastError());
+        // The embedded engine lets one process at a time use a file; say so
+        // plainly instead of passing on the lock manager's words.
+        if (QFileInfo::exists(m_file)
+            && message.contains(QRegularExpression(QStringLiteral("lock|in use|another engine"),
+                                                   QRegularExpression::CaseInsensitiveOption))) {
+            throw DbError(QStringLiteral("Baza danych %1 jest używana przez inny program (może drugi Ferolin jest "
+                                         "już uruchomiony).\n%2")
+                              .arg(m_file, message));
+        }
+        throw DbError(message);
+    }
+}
+
+void Connection::disconnect()
+{
+    QSqlDatabase db = sqlDatabase();
+    if (db.isOpen())
+        db.close();
+}
+
+bool Connection::isConnected() const
+{
+    return sqlDatabase().isOpen();
+}
+
+void Connection::run(const QString &sql, const QVariantList &values,
+                     const std::function<void(QSqlQuery &)> &readRows)
+{
+    runCommitted(sqlDatabase(), sql, values, readRows);
+}
+
+int Connection::execute(const QString &sql, const QVariantList &values)
+{
+    int affected = 0;
+    runCommitted(sqlDatabase(), sql, values, [&](QSqlQuery &query) { affected = query.numRowsAffected(); });
+    return affected;
+}
+
+QVariantList Connection::insertReturning(const QString &sql, const QVariantList &values, const QStringList &keys)
+{
+    QVariantList returned;
+    runCommitted(sqlDatabase(), sql, values, [&](QSqlQuery &query) {
+        if (query.next()) {
+            for (int i = 0; i < keys.size(); ++i)
+                returned << query.value(i);
+        }
+    });
+    if (returned.size() != keys.size())
+        throw DbError(QStringLiteral("Baza danych nie zwróciła klucza nowego wiersza"));
+    return returned;
+}
+
+qint64 Connection::nextValue(const QString &generator)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!identifier.match(generator).hasMatch())
+        throw DbError(QStringLiteral("Niepoprawna nazwa generatora: %1").arg(generator));
+    qint64 value = 0;
+    bool found = false;
+    runCommitted(sqlDatabase(), QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(generator), {},
+                 [&](QSqlQuery &query) {
+                     if (query.next()) {
+                         value = query.value(0).toLongLong();
+                         found = true;
+                     }
+                 });
+    if (!found)
+        throw DbError(QStringLiteral("Generator %1 nie zwrócił wartości").arg(generator));
+    return value;
+}
+
+QStringList Connection::primaryKey(const QString &table)
+{
+    // Unquoted names are stored upper case; a quoted one exactly as written.
+    QString stored = table;
+    if (stored.startsWith(QLatin1Char('"')) && stored.endsWith(QLatin1Char('"')) && stored.size() > 1)
+        stored = stored.mid(1, stored.size() - 2);
+    else
+        stored = stored.toUpper();
+    const auto cached = m_primaryKeys.constFind(stored);
+    if (cached != m_primaryKeys.constEnd())
+        return *cached;
+
+    QStringList columns;
+    runCommitted(sqlDatabase(),
+                 QStringLiteral("select s.rdb$field_name from rdb$relation_constraints c "
+                                "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
+                                "where c.rdb$relation_name = ? and c.rdb$constraint_type = 'PRIMARY KEY' "
+                                "order by s.rdb$field_position"),
+                 {stored}, [&](QSqlQuery &query) {
+                     while (query.next())
+                         columns << query.value(0).toString().trimmed();
+                 });
+    if (columns.isEmpty())
+        throw DbError(QStringLiteral("Tabela %1 nie ma klucza głównego; nie można w niej zapisywać zmian.").arg(table));
+    m_primaryKeys.insert(stored, columns);
+    return columns;
+}
+
+} // namespace Ferolin

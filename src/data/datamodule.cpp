@@ -1,0 +1,121 @@
+#include "datamodule.h"
+
+namespace Ferolin {
+
+namespace {
+
+DataSet *table(Connection *connection, const char *name, const char *tableName, QObject *parent)
+{
+    auto *dataSet = new DataSet(DataSet::Kind::Table, connection, QString::fromLatin1(name), parent);
+    dataSet->setTableName(QString::fromLatin1(tableName));
+    return dataSet;
+}
+
+DataSet *query(Connection *connection, const char *name, const char *sql, QObject *parent)
+{
+    auto *dataSet = new DataSet(DataSet::Kind::Query, connection, QString::fromLatin1(name), parent);
+    dataSet->setSql({QString::fromLatin1(sql)});
+    return dataSet;
+}
+
+DataSource *source(DataSet *dataSet, const char *name, QObject *parent)
+{
+    return new DataSource(dataSet, QString::fromLatin1(name), parent);
+}
+
+} // namespace
+
+DataModule::DataModule(QObject *parent)
+    : QObject(parent)
+    , ZConnection1(new Connection(QStringLiteral("ZConnection1"), this))
+    , ZConnection2(new Connection(QStringLiteral("ZConnection2"), this))
+    , tdyr(table(ZConnection1, "tdyr", "new_table", this))
+    , tszkola(table(ZConnection1, "tszkola", "SZKOLA", this))
+    , qorg(query(ZConnection1, "qorg", "select * from org", this))
+    , torg(table(ZConnection1, "torg", "ORG", this))
+    , qwyd(query(ZConnection1, "qwyd", "select * from wydawnictwa order by wydawnictwo", this))
+    , qaut(query(ZConnection1, "qaut", "select * from autorzy order by autor", this))
+    , qksiazki(query(ZConnection1, "qksiazki", "select * from ksiazki order by tytul", this))
+    , qpracow(query(ZConnection1, "qpracow", "select * from pracownicy order by nazwisko", this))
+    , tklasy(table(ZConnection1, "tklasy", "KLASY", this))
+    , quczniowie(query(ZConnection1, "quczniowie", "select * from uczniowie order by nazwisko", this))
+    , tbhp(table(ZConnection1, "tbhp", "BHP", this))
+    , tposiedz(table(ZConnection1, "tposiedz", "posiedzenia", this))
+    , tremont(table(ZConnection1, "tremont", "remonty", this))
+    , qplan2(query(ZConnection1, "qplan2", "select * from planl", this))
+    , qslprzedm(query(ZConnection1, "qslprzedm", "select * from slprzedmioty", this))
+    , tplan(table(ZConnection1, "tplan", "planl", this))
+    , ttyp(table(ZConnection1, "ttyp", "ver", this))
+    , tplandyr(table(ZConnection2, "tplandyr", "plang", this))
+    , tgodz(table(ZConnection2, "tgodz", "godziny", this))
+    , DataSource1(source(tdyr, "DataSource1", this))
+    , DataSource2(source(tszkola, "DataSource2", this))
+    , DataSource3(source(qorg, "DataSource3", this))
+    , DataSource4(source(torg, "DataSource4", this))
+    , DataSource6(source(qwyd, "DataSource6", this))
+    , DataSource7(source(qaut, "DataSource7", this))
+    , DataSource8(source(qksiazki, "DataSource8", this))
+    , DataSource9(source(qpracow, "DataSource9", this))
+    , DataSource10(source(tklasy, "DataSource10", this))
+    , DataSource11(source(quczniowie, "DataSource11", this))
+    , DataSource12(source(tbhp, "DataSource12", this))
+    , DataSource13(source(tposiedz, "DataSource13", this))
+    , DataSource14(source(tremont, "DataSource14", this))
+    , DataSource16(source(qplan2, "DataSource16", this))
+    , DataSource17(source(qslprzedm, "DataSource17", this))
+    , DataSource18(source(tplan, "DataSource18", this))
+    , DataSource20(source(ttyp, "DataSource20", this))
+    , DataSource22(source(tplandyr, "DataSource22", this))
+    , DataSource24(source(tgodz, "DataSource24", this))
+    , ZSequence1(new Generator(ZConnection1, QStringLiteral("GEN_ORG_ID"), QStringLiteral("ZSequence1"), this))
+    , ZSequence3(new Generator(ZConnection1, QStringLiteral("GEN_KLASY_ID"), QStringLiteral("ZSequence3"), this))
+    , ZSequence4(new Generator(ZConnection1, QStringLiteral("GEN_PLANL_ID"), QStringLiteral("ZSequence4"), this))
+    , ZSequence5(new Generator(ZConnection2, QStringLiteral("GEN_PLANG_ID"), QStringLiteral("ZSequence5"), this))
+{
+    setObjectName(QStringLiteral("ndb"));
+
+    // torg names its master without a linked column: it keeps its own
+    // current record and shows every note.
+    torg->setMasterLink(DataSource3, QStringLiteral("ID"));
+    quczniowie->setMasterLink(DataSource10, QStringLiteral("ID"), QStringLiteral("idu"));
+    // Across the two files: the link is applied here, not by the database.
+    tgodz->setMasterLink(DataSource10, QStringLiteral("ID"), QStringLiteral("ID"));
+
+    torg->setGenerator(ZSequence1, QStringLiteral("ID"));
+    tklasy->setGenerator(ZSequence3, QStringLiteral("ID"));
+    tplan->setGenerator(ZSequence4);
+    tplandyr->setGenerator(ZSequence5, QStringLiteral("ID"));
+}
+
+DataModule::~DataModule()
+{
+    // Closing posts nothing: a record still being edited is discarded.
+    for (DataSet *dataSet : dataSets())
+        dataSet->close();
+}
+
+QList<DataSet *> DataModule::dataSets() const
+{
+    return {tdyr,     tszkola,    qorg, torg,     qwyd,     qaut,    qksiazki, qpracow,   tklasy, quczniowie,
+            tbhp,     tposiedz,   tremont, qplan2, qslprzedm, tplan, ttyp,     tplandyr, tgodz};
+}
+
+void DataModule::connectDatabases(const QString &programFolder)
+{
+    ZConnection1->setDatabase(programFolder + QStringLiteral("dyrdb.gdb"));
+    ZConnection1->connect();
+    ZConnection2->setDatabase(programFolder + QStringLiteral("bazadyrplan.fdb"));
+    ZConnection2->connect();
+}
+
+void DataModule::openDataSets()
+{
+    for (DataSet *dataSet : dataSets()) {
+        if (dataSet == qorg)
+            qorg->requery({QStringLiteral("select * from org")});
+        else
+            dataSet->open();
+    }
+}
+
+} // namespace Ferolin

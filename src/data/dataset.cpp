@@ -1,0 +1,813 @@
+#include "dataset.h"
+
+#include "connection.h"
+#include "datasource.h"
+#include "dberror.h"
+#include "generator.h"
+#include "sqlparameters.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Ferolin {
+
+namespace {
+
+const QString notEditing = QStringLiteral("Dataset not in edit or insert mode");
+const QString emptyDataSet = QStringLiteral("Cannot perform this operation on an empty dataset");
+
+QString quoted(const QString &identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+bool isNumeric(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return false;
+    if (isNumeric(a) && isNumeric(b))
+        return a.toLongLong() == b.toLongLong();
+    return a.toString() == b.toString();
+}
+
+// Null in any form becomes the one null value of the dataset layer; an empty
+// text stays an empty text.
+QVariant normalized(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    return value;
+}
+
+// The WHERE clause that finds the current row by its primary key, as stored.
+QString keyCondition(const QStringList &key, const QStringList &columns, const QList<QVariant> &row,
+                            QVariantList &values, const QString &table)
+{
+    QStringList conditions;
+    for (const QString &name : key) {
+        int index = -1;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                index = i;
+        }
+        if (index < 0 || row.at(index).isNull())
+            throw DbError(QStringLiteral("Nie można odnaleźć wiersza tabeli %1: brak wartości klucza %2")
+                              .arg(table, name));
+        conditions << quoted(columns.at(index)) + QStringLiteral(" = ?");
+        values << row.at(index);
+    }
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+// Date-times are wall-clock values: the day and time of day as the user gave
+// them, kept in a UTC QDateTime so that no local time zone shifts them. The
+// driver reads a TIMESTAMP as local time, which comes back invalid inside a
+// daylight-saving gap; such a value is noted and read again as text.
+QVariant wallClockTime(const QDateTime &read, QList<std::pair<int, int>> &lost, int row, int column)
+{
+    if (!read.isValid()) {
+        lost.append({row, column});
+        return {};
+    }
+    return QDateTime(read.date(), read.time(), Qt::UTC);
+}
+
+} // namespace
+
+DataSet::DataSet(Kind kind, Connection *connection, const QString &name, QObject *parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_connection(connection)
+{
+    setObjectName(name);
+}
+
+DataSet::~DataSet()
+{
+    if (m_master && m_master->source)
+        m_master->source->dataSet()->m_details.removeAll(this);
+    for (DataSet *detail : std::as_const(m_details))
+        detail->m_master.reset();
+}
+
+void DataSet::setTableName(const QString &table)
+{
+    close();
+    m_tableName = table;
+}
+
+void DataSet::setSql(const QStringList &lines)
+{
+    close();
+    m_sql = lines;
+}
+
+void DataSet::setParameter(const QString &name, const QVariant &value)
+{
+    for (Parameter &parameter : m_parameters) {
+        if (parameter.name.compare(name, Qt::CaseInsensitive) == 0) {
+            parameter.value = value;
+            return;
+        }
+    }
+    m_parameters.append({name, value});
+}
+
+QVariant DataSet::parameter(const QString &name) const
+{
+    for (const Parameter &parameter : m_parameters) {
+        if (parameter.name.compare(name, Qt::CaseInsensitive) == 0)
+            return parameter.value;
+    }
+    return {};
+}
+
+void DataSet::requery(const QStringList &lines, const QList<Parameter> &parameters)
+{
+    settleDetails();
+    close();
+    m_sql = lines;
+    for (const Parameter &parameter : parameters)
+        setParameter(parameter.name, parameter.value);
+    open();
+}
+
+void DataSet::setMasterLink(DataSource *master, const QString &masterColumn, const QString &linkedColumn)
+{
+    if (m_master && m_master->source)
+        m_master->source->dataSet()->m_details.removeAll(this);
+    m_master = MasterLink{master, masterColumn, linkedColumn};
+    if (master)
+        master->dataSet()->m_details.append(this);
+}
+
+void DataSet::setGenerator(Generator *generator, const QString &keyColumn)
+{
+    m_generator = generator;
+    m_keyColumn = keyColumn;
+}
+
+QString DataSet::selectStatement() const
+{
+    if (m_kind == Kind::Table)
+        return QStringLiteral("SELECT * FROM ") + m_tableName;
+    return m_sql.join(QLatin1Char('\n'));
+}
+
+QString DataSet::updateTable() const
+{
+    const QString table = m_kind == Kind::Table ? m_tableName : tableOfSelect(selectStatement());
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("Nie można ustalić tabeli zapytania %1").arg(objectName()));
+    return table;
+}
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    if (!m_connection->isConnected())
+        throw DbError(QStringLiteral("Brak połączenia z bazą danych (%1)").arg(m_connection->objectName()));
+
+    const ParsedSql parsed = parseParameters(selectStatement());
+    QVariantList values;
+    for (const QString &name : parsed.names) {
+        const auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(), [&](const Parameter &p) {
+            return p.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        // An unset parameter would silently match nothing as NULL.
+        if (found == m_parameters.cend())
+            throw DbError(QStringLiteral("Brak wartości parametru :%1").arg(name.toLower()));
+        values << found->value;
+    }
+
+    QStringList columns;
+    QList<int> types;
+    QList<Row> rows;
+    QList<std::pair<int, int>> lostTimes;
+    m_connection->run(parsed.positional, values, [&](QSqlQuery &query) {
+        const QSqlRecord record = query.record();
+        const int count = record.count();
+        for (int i = 0; i < count; ++i) {
+            columns << record.fieldName(i);
+            types << record.field(i).metaType().id();
+        }
+        while (query.next()) {
+            Row row(count);
+            for (int i = 0; i < count; ++i) {
+                QVariant value = query.value(i);
+                if (value.isNull())
+                    continue;
+                // Text blobs come back as their UTF-8 bytes.
+                if (types.at(i) == QMetaType::QByteArray)
+                    value = QString::fromUtf8(value.toByteArray());
+                else if (types.at(i) == QMetaType::QDateTime)
+                    value = wallClockTime(value.toDateTime(), lostTimes, int(rows.size()), i);
+                row[i] = std::move(value);
+            }
+            rows.append(std::move(row));
+        }
+    });
+
+    m_columns = columns;
+    m_types = types;
+    m_rows = std::move(rows);
+    try {
+        for (const auto &[row, column] : std::as_const(lostTimes))
+            m_rows[row][column] = rereadTime(m_rows.at(row), column);
+    } catch (...) {
+        m_rows.clear();
+        throw;
+    }
+    m_shown.reset();
+    m_buffer.clear();
+    m_modified = false;
+    m_current = -1;
+    m_state = State::Browse;
+    if (isDetail()) {
+        applyFilter(false);
+    } else {
+        m_current = m_rows.isEmpty() ? -1 : 0;
+        m_eof = m_rows.isEmpty();
+        Q_EMIT rowsReset();
+        Q_EMIT currentChanged(m_current);
+    }
+    Q_EMIT stateChanged(m_state);
+    refreshDetails();
+}
+
+void DataSet::close()
+{
+    if (!isActive())
+        return;
+    m_rows.clear();
+    m_shown.reset();
+    m_columns.clear();
+    m_types.clear();
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_current = -1;
+    m_eof = true;
+    m_state = State::Inactive;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(-1);
+    Q_EMIT stateChanged(m_state);
+    refreshDetails();
+}
+
+int DataSet::recordCount() const
+{
+    return m_shown ? int(m_shown->size()) : int(m_rows.size());
+}
+
+int DataSet::storeIndex(int row) const
+{
+    return m_shown ? m_shown->at(row) : row;
+}
+
+DataSet::Row &DataSet::storedRow(int row)
+{
+    return m_rows[storeIndex(row)];
+}
+
+const DataSet::Row &DataSet::storedRow(int row) const
+{
+    return m_rows.at(storeIndex(row));
+}
+
+void DataSet::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void DataSet::setCurrent(int row)
+{
+    if (row == m_current)
+        return;
+    // A pending detail record is settled before this record stops being
+    // current; if it cannot be posted, nothing moves.
+    settleDetails();
+    m_current = row;
+    Q_EMIT currentChanged(row);
+    refreshDetails();
+}
+
+void DataSet::first()
+{
+    checkBrowseMode();
+    setCurrent(recordCount() > 0 ? 0 : -1);
+    m_eof = recordCount() == 0;
+}
+
+void DataSet::next()
+{
+    checkBrowseMode();
+    if (m_current + 1 < recordCount()) {
+        setCurrent(m_current + 1);
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void DataSet::last()
+{
+    checkBrowseMode();
+    setCurrent(recordCount() - 1);
+    m_eof = recordCount() == 0;
+}
+
+void DataSet::moveTo(int row)
+{
+    if (!isActive() || row < 0 || row >= recordCount() || row == m_current)
+        return;
+    if (m_state == State::Insert && !m_modified) {
+        // Dropping the untouched new row shifts the rows below it.
+        const int dropped = m_current;
+        cancel();
+        if (row == dropped)
+            return;
+        if (row > dropped)
+            --row;
+    } else {
+        checkBrowseMode();
+    }
+    setCurrent(row);
+    m_eof = false;
+}
+
+void DataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void DataSet::requireEditing() const
+{
+    if (!isEditing())
+        throw DbError(notEditing);
+}
+
+void DataSet::requireRecord() const
+{
+    if (m_current < 0)
+        throw DbError(emptyDataSet);
+}
+
+void DataSet::insert()
+{
+    if (!isActive())
+        throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty").arg(objectName()));
+    checkBrowseMode();
+    settleDetails();
+    startInsert(m_current < 0 ? 0 : m_current);
+}
+
+void DataSet::append()
+{
+    if (!isActive())
+        throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty").arg(objectName()));
+    checkBrowseMode();
+    settleDetails();
+    startInsert(recordCount());
+}
+
+void DataSet::startInsert(int row)
+{
+    const int columns = int(m_columns.size());
+    m_buffer = Row(columns);
+    m_changed = QList<bool>(columns, false);
+    m_modified = false;
+    if (isDetail()) {
+        const int linked = requireColumn(m_master->linkedColumn);
+        m_buffer[linked] = masterValue();
+        m_changed[linked] = true;
+    }
+
+    const int stored = row < recordCount() ? storeIndex(row) : int(m_rows.size());
+    m_rows.insert(stored, m_buffer);
+    if (m_shown) {
+        for (int &index : *m_shown) {
+            if (index >= stored)
+                ++index;
+        }
+        m_shown->insert(row, stored);
+    }
+    // After a cancel the record that was current is current again: for an
+    // insert it will be back at this row, for an append where it was.
+    m_currentBeforeInsert = row < recordCount() - 1 ? row : m_current;
+    m_current = row;
+    m_eof = false;
+    m_state = State::Insert;
+    Q_EMIT rowInserted(row);
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT currentChanged(row);
+}
+
+void DataSet::edit()
+{
+    if (!isActive())
+        throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty").arg(objectName()));
+    if (isEditing())
+        return;
+    if (m_current < 0) {
+        insert();
+        return;
+    }
+    m_buffer = storedRow(m_current);
+    m_changed = QList<bool>(m_columns.size(), false);
+    m_modified = false;
+    setState(State::Edit);
+}
+
+int DataSet::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int DataSet::requireColumn(const QString &name) const
+{
+    const int index = columnIndex(name);
+    if (index < 0)
+        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    return index;
+}
+
+QVariant DataSet::value(const QString &column) const
+{
+    return value(requireColumn(column));
+}
+
+QVariant DataSet::value(int column) const
+{
+    if (m_current < 0 || column < 0 || column >= m_columns.size())
+        return {};
+    if (isEditing())
+        return m_buffer.at(column);
+    return storedRow(m_current).at(column);
+}
+
+QVariant DataSet::valueAt(int row, int column) const
+{
+    if (row < 0 || row >= recordCount() || column < 0 || column >= m_columns.size())
+        return {};
+    if (row == m_current && isEditing())
+        return m_buffer.at(column);
+    return storedRow(row).at(column);
+}
+
+void DataSet::setValue(const QString &column, const QVariant &value)
+{
+    requireEditing();
+    setValue(requireColumn(column), value);
+}
+
+void DataSet::setValue(int column, const QVariant &value)
+{
+    requireEditing();
+    if (column < 0 || column >= m_columns.size())
+        throw DbError(QStringLiteral("%1: no column %2").arg(objectName()).arg(column));
+    m_buffer[column] = normalized(value);
+    m_changed[column] = true;
+    m_modified = true;
+    Q_EMIT valueChanged(column);
+    Q_EMIT rowChanged(m_current);
+}
+
+QVariant DataSet::rereadTime(const Row &row, int column) const
+{
+    const QString table = updateTable();
+    QVariantList values;
+    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, row, values, table);
+    QString text;
+    m_connection->run(QStringLiteral("SELECT CAST(%1 AS VARCHAR(30)) FROM %2 WHERE %3")
+                          .arg(quoted(m_columns.at(column)), table, where),
+                      values, [&](QSqlQuery &query) {
+                          if (query.next())
+                              text = query.value(0).toString();
+                      });
+    // Parsed as day and time apart: as one local date-time it is the very
+    // value that does not exist.
+    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11, 12), QStringLiteral("HH:mm:ss.zzz"));
+    if (!day.isValid() || !time.isValid())
+        throw DbError(QStringLiteral("Nie można odczytać daty i czasu %1 z tabeli %2").arg(text, table));
+    return QDateTime(day, time, Qt::UTC);
+}
+
+// The pending value as the column's type wants it. The driver would turn a
+// text that is no number into 0 without a word, so that is refused here, in
+// the engine's own words.
+QVariant DataSet::boundValue(int column) const
+{
+    const QVariant &value = m_buffer.at(column);
+    if (value.isNull() || value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString().trimmed();
+    const auto conversionError = [&] {
+        return DbError(QStringLiteral("conversion error from string \"%1\"").arg(value.toString()));
+    };
+    switch (m_types.value(column)) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short: {
+        bool ok = false;
+        const qlonglong number = text.toLongLong(&ok);
+        if (!ok)
+            throw conversionError();
+        return number;
+    }
+    case QMetaType::Double: {
+        bool ok = false;
+        const double number = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            throw conversionError();
+        return number;
+    }
+    case QMetaType::QDate: {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid())
+            throw conversionError();
+        return date;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
+        if (!dateTime.isValid())
+            throw conversionError();
+        return dateTime;
+    }
+    default:
+        return value;
+    }
+}
+
+void DataSet::post()
+{
+    requireEditing();
+    if (m_generator && !m_keyColumn.isEmpty()) {
+        const int key = requireColumn(m_keyColumn);
+        if (m_buffer.at(key).isNull()) {
+            m_buffer[key] = m_generator->nextValue();
+            m_changed[key] = true;
+        }
+    }
+    if (m_state == State::Insert)
+        postInsert();
+    else
+        postEdit();
+
+    storedRow(m_current) = m_buffer;
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    setState(State::Browse);
+    Q_EMIT rowChanged(m_current);
+    // The posted record is the master's current record anew.
+    settleDetails();
+    Q_EMIT currentChanged(m_current);
+    refreshDetails();
+}
+
+void DataSet::postInsert()
+{
+    const QString table = updateTable();
+    const QStringList key = m_connection->primaryKey(table);
+
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_changed.at(i) || (key.contains(m_columns.at(i), Qt::CaseInsensitive) && !m_buffer.at(i).isNull())) {
+            names << quoted(m_columns.at(i));
+            marks << QStringLiteral("?");
+            values << boundValue(i);
+        }
+    }
+    // Keys the database fills itself come back with the insert.
+    QStringList returned;
+    QList<int> returnedColumns;
+    for (const QString &name : key) {
+        const int index = columnIndex(name);
+        if (index >= 0 && m_buffer.at(index).isNull()) {
+            returned << quoted(m_columns.at(index));
+            returnedColumns << index;
+        }
+    }
+
+    QString sql = QStringLiteral("INSERT INTO %1 ").arg(table);
+    sql += names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
+                           : QStringLiteral("(%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")),
+                                                                    marks.join(QStringLiteral(", ")));
+    if (returned.isEmpty()) {
+        m_connection->execute(sql, values);
+        return;
+    }
+    sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
+    const QVariantList keys = m_connection->insertReturning(sql, values, returned);
+    for (int i = 0; i < returnedColumns.size(); ++i)
+        m_buffer[returnedColumns.at(i)] = normalized(keys.at(i));
+}
+
+void DataSet::postEdit()
+{
+    QStringList assignments;
+    QVariantList values;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_changed.at(i)) {
+            assignments << quoted(m_columns.at(i)) + QStringLiteral(" = ?");
+            values << boundValue(i);
+        }
+    }
+    if (assignments.isEmpty())
+        return;
+    const QString table = updateTable();
+    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, storedRow(m_current), values,
+                                       table);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), where);
+    if (m_connection->execute(sql, values) != 1)
+        throw DbError(QStringLiteral("Zmieniany wiersz tabeli %1 nie istnieje już w bazie danych").arg(table));
+}
+
+void DataSet::cancel()
+{
+    if (m_state == State::Insert) {
+        dropInsertedRow();
+    } else if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_changed.clear();
+        m_modified = false;
+        setState(State::Browse);
+        Q_EMIT rowChanged(m_current);
+        Q_EMIT currentChanged(m_current);
+        refreshDetails();
+    }
+}
+
+void DataSet::dropInsertedRow()
+{
+    const int row = m_current;
+    const int stored = storeIndex(row);
+    m_rows.removeAt(stored);
+    if (m_shown) {
+        m_shown->removeAt(row);
+        for (int &index : *m_shown) {
+            if (index > stored)
+                --index;
+        }
+    }
+    m_buffer.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_current = qMin(m_currentBeforeInsert, recordCount() - 1);
+    m_eof = recordCount() == 0;
+    m_state = State::Browse;
+    Q_EMIT rowRemoved(row);
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT currentChanged(m_current);
+    refreshDetails();
+}
+
+void DataSet::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    requireRecord();
+    if (m_state == State::Edit)
+        cancel();
+    settleDetails();
+
+    const QString table = updateTable();
+    QVariantList values;
+    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, storedRow(m_current), values,
+                                       table);
+    m_connection->execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), values);
+
+    const int row = m_current;
+    const int stored = storeIndex(row);
+    m_rows.removeAt(stored);
+    if (m_shown) {
+        m_shown->removeAt(row);
+        for (int &index : *m_shown) {
+            if (index > stored)
+                --index;
+        }
+    }
+    m_current = qMin(row, recordCount() - 1);
+    m_eof = recordCount() == 0;
+    Q_EMIT rowRemoved(row);
+    Q_EMIT currentChanged(m_current);
+    refreshDetails();
+}
+
+void DataSet::applyUpdates()
+{
+    if (isEditing())
+        post();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current);
+}
+
+void DataSet::cancelUpdates()
+{
+    if (isEditing())
+        cancel();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current);
+}
+
+bool DataSet::isDetail() const
+{
+    return m_master && m_master->source && !m_master->linkedColumn.isEmpty();
+}
+
+QVariant DataSet::masterValue() const
+{
+    const DataSet *master = m_master->source->dataSet();
+    const int column = master->columnIndex(m_master->masterColumn);
+    if (!master->isActive() || column < 0)
+        return {};
+    return master->value(column);
+}
+
+bool DataSet::matchesMaster(const Row &row, const QVariant &masterValue) const
+{
+    const int linked = columnIndex(m_master->linkedColumn);
+    return linked >= 0 && sameValue(row.at(linked), masterValue);
+}
+
+void DataSet::applyFilter(bool keepCurrent)
+{
+    const int previous = keepCurrent && m_current >= 0 ? storeIndex(m_current) : -1;
+    const QVariant wanted = masterValue();
+    QList<int> shown;
+    int current = -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (matchesMaster(m_rows.at(i), wanted)) {
+            if (i == previous)
+                current = int(shown.size());
+            shown.append(i);
+        }
+    }
+    if (current < 0 && !shown.isEmpty())
+        current = 0;
+    m_shown = std::move(shown);
+    m_current = current;
+    m_eof = m_shown->isEmpty();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_current);
+}
+
+void DataSet::settleDetails()
+{
+    for (DataSet *detail : std::as_const(m_details)) {
+        if (detail->isDetail() && detail->isActive())
+            detail->checkBrowseMode();
+    }
+}
+
+void DataSet::refreshDetails()
+{
+    // While the master is edited its details keep their rows.
+    if (isEditing())
+        return;
+    for (DataSet *detail : std::as_const(m_details)) {
+        if (detail->isDetail() && detail->isActive())
+            detail->applyFilter(true);
+    }
+}
+
+} // namespace Ferolin

@@ -1,0 +1,487 @@
+// The dataset engine over real embedded databases: states and their errors,
+// posting and deleting by key, generators, row order, requery and parameters.
+
+#include "datamodule.h"
+#include "dberror.h"
+#include "sqlparameters.h"
+#include "testinstallation.h"
+
+#include <QDate>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace Ferolin;
+
+namespace {
+
+// What the database itself holds, one text per row, columns joined by '|'.
+QStringList stored(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        qFatal("%s", qPrintable(sql));
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i) {
+            const QVariant value = query.value(i);
+            values << (value.isNull() ? QStringLiteral("NULL")
+                       : value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                                 : value.toString());
+        }
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList column(DataSet *dataSet, const QString &name)
+{
+    QStringList values;
+    for (int row = 0; row < dataSet->recordCount(); ++row) {
+        const QVariant value = dataSet->valueAt(row, dataSet->columnIndex(name));
+        values << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+    }
+    return values;
+}
+
+void addRow(DataSet *dataSet, const QString &columnName, const QVariant &value)
+{
+    dataSet->append();
+    dataSet->setValue(columnName, value);
+    dataSet->post();
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const DbError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void misuseRaisesTheLayersErrors_data();
+    void misuseRaisesTheLayersErrors();
+    void editOnAnEmptyTableInsertsTheFirstRow();
+    void deleteInInsertStateCancels();
+    void columnNamesIgnoreCase();
+
+    void postSendsOneStatementAddressedByKey();
+    void equalRowsAreUpdatedAndDeletedAlone();
+    void failedPostKeepsStateAndValues();
+    void nullAndEmptyTextStayApart();
+
+    void generatorIsDrawnAtPostOnly();
+    void generatorLeavesASetKeyAlone();
+
+    void rowOrderHoldsUntilReopening();
+    void cancelReturnsToTheRecordThatWasCurrent();
+
+    void requeryKeepsBlanksAndTypesParameters();
+    void requeryWithoutMatchesIsEmpty();
+    void unsetParameterIsAnError();
+    void parametersAreFoundOutsideQuotes_data();
+    void parametersAreFoundOutsideQuotes();
+
+    void movingSettlesAPendingRecord();
+    void meetingTimeInADaylightSavingGapSurvives();
+
+private:
+    std::unique_ptr<TestInstallation> m_installation;
+    std::unique_ptr<DataModule> m_ndb;
+    QSqlDatabase m_db;
+};
+
+void TestDataSet::init()
+{
+    m_installation = std::make_unique<TestInstallation>();
+    m_ndb = std::make_unique<DataModule>();
+    m_ndb->connectDatabases(m_installation->folder());
+    m_ndb->openDataSets();
+    m_db = m_installation->connect(QStringLiteral("dyrdb.gdb"));
+}
+
+void TestDataSet::cleanup()
+{
+    m_db = {};
+    m_ndb.reset();
+    m_installation.reset();
+}
+
+void TestDataSet::misuseRaisesTheLayersErrors_data()
+{
+    QTest::addColumn<std::function<void(DataModule &)>>("action");
+    QTest::addColumn<QString>("message");
+
+    const QString notEditing = QStringLiteral("Dataset not in edit or insert mode");
+    const QString empty = QStringLiteral("Cannot perform this operation on an empty dataset");
+    QTest::newRow("write in browse state")
+        << std::function<void(DataModule &)>([](DataModule &ndb) { ndb.ttyp->setValue(QStringLiteral("typ2"), 2); })
+        << notEditing;
+    QTest::newRow("post in browse state")
+        << std::function<void(DataModule &)>([](DataModule &ndb) { ndb.ttyp->post(); }) << notEditing;
+    QTest::newRow("delete on an empty dataset")
+        << std::function<void(DataModule &)>([](DataModule &ndb) { ndb.tklasy->remove(); }) << empty;
+    QTest::newRow("cancel in browse state does nothing")
+        << std::function<void(DataModule &)>([](DataModule &ndb) { ndb.ttyp->cancel(); }) << QString();
+}
+
+void TestDataSet::misuseRaisesTheLayersErrors()
+{
+    QFETCH(std::function<void(DataModule &)>, action);
+    QFETCH(QString, message);
+    QCOMPARE(errorOf([&] { action(*m_ndb); }), message);
+}
+
+void TestDataSet::editOnAnEmptyTableInsertsTheFirstRow()
+{
+    DataSet *school = m_ndb->tszkola;
+    QCOMPARE(school->recordCount(), 0);
+    school->edit();
+    QCOMPARE(school->state(), DataSet::State::Insert);
+    school->setValue(QStringLiteral("NAZWA"), QStringLiteral("Szkoła Podstawowa nr 3 w Łodzi"));
+    school->post();
+    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from szkola")),
+             QStringList{QStringLiteral("Szkoła Podstawowa nr 3 w Łodzi")});
+    school->edit();
+    QCOMPARE(school->state(), DataSet::State::Edit);
+}
+
+void TestDataSet::deleteInInsertStateCancels()
+{
+    addRow(m_ndb->qslprzedm, QStringLiteral("nazwa"), QStringLiteral("Fizyka"));
+    m_ndb->qslprzedm->insert();
+    QCOMPARE(m_ndb->qslprzedm->recordCount(), 2);
+    m_ndb->qslprzedm->remove();
+    QCOMPARE(m_ndb->qslprzedm->state(), DataSet::State::Browse);
+    QCOMPARE(m_ndb->qslprzedm->recordCount(), 1);
+    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from slprzedmioty")), QStringList{QStringLiteral("Fizyka")});
+}
+
+void TestDataSet::columnNamesIgnoreCase()
+{
+    DataSet *notes = m_ndb->torg;
+    notes->insert();
+    notes->setValue(QStringLiteral("tytul"), QStringLiteral("a"));
+    notes->setValue(QStringLiteral("TYTUL"), QStringLiteral("b"));
+    notes->setValue(QStringLiteral("Opis"), QStringLiteral("c"));
+    QCOMPARE(notes->value(QStringLiteral("TyTuL")).toString(), QStringLiteral("b"));
+    QCOMPARE(notes->value(QStringLiteral("OPIS")).toString(), QStringLiteral("c"));
+    QVERIFY(errorOf([&] { notes->value(QStringLiteral("brak")); }).contains(QStringLiteral("brak")));
+}
+
+void TestDataSet::postSendsOneStatementAddressedByKey()
+{
+    DataSet *staff = m_ndb->qpracow;
+    staff->append();
+    staff->setValue(QStringLiteral("nazwisko"), QStringLiteral("Kowalska"));
+    staff->setValue(QStringLiteral("zatrudnionyod"), QDate(2020, 9, 1));
+    staff->setValue(QStringLiteral("zakres"), QStringLiteral("Wychowawczyni klasy 3b\nbiblioteka"));
+    staff->post();
+    // The key the database gave the row comes back with it.
+    QVERIFY(!staff->value(QStringLiteral("RID")).isNull());
+    QCOMPARE(stored(m_db, QStringLiteral("select nazwisko, zatrudnionyod, zakres, imie from pracownicy")),
+             QStringList{QStringLiteral("Kowalska|2020-09-01|Wychowawczyni klasy 3b\nbiblioteka|NULL")});
+
+    staff->edit();
+    staff->setValue(QStringLiteral("imie"), QStringLiteral("Żaneta"));
+    staff->post();
+    QCOMPARE(stored(m_db, QStringLiteral("select nazwisko, imie from pracownicy")),
+             QStringList{QStringLiteral("Kowalska|Żaneta")});
+
+    staff->remove();
+    QCOMPARE(staff->recordCount(), 0);
+    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from pracownicy")), QStringList{QStringLiteral("0")});
+}
+
+void TestDataSet::equalRowsAreUpdatedAndDeletedAlone()
+{
+    DataSet *subjects = m_ndb->qslprzedm;
+    for (int i = 0; i < 3; ++i)
+        addRow(subjects, QStringLiteral("nazwa"), QStringLiteral("Matematyka"));
+    subjects->requery({QStringLiteral("select * from slprzedmioty order by rid")});
+
+    subjects->moveTo(1);
+    subjects->edit();
+    subjects->setValue(QStringLiteral("nazwa"), QStringLiteral("Matematyka rozszerzona"));
+    subjects->post();
+    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from slprzedmioty order by rid")),
+             (QStringList{QStringLiteral("Matematyka"), QStringLiteral("Matematyka rozszerzona"),
+                          QStringLiteral("Matematyka")}));
+
+    subjects->moveTo(2);
+    subjects->remove();
+    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from slprzedmioty order by rid")),
+             (QStringList{QStringLiteral("Matematyka"), QStringLiteral("Matematyka rozszerzona")}));
+}
+
+void TestDataSet::failedPostKeepsStateAndValues()
+{
+    DataSet *type = m_ndb->ttyp;
+    type->edit();
+    type->setValue(QStringLiteral("typ2"), QStringLiteral("przedszkole"));
+    const QString message = errorOf([&] { type->post(); });
+    QVERIFY2(!message.isEmpty(), "a text in an integer column must fail");
+    QCOMPARE(type->state(), DataSet::State::Edit);
+    QCOMPARE(type->value(QStringLiteral("typ2")).toString(), QStringLiteral("przedszkole"));
+    QCOMPARE(stored(m_db, QStringLiteral("select typ2 from ver")), QStringList{QStringLiteral("0")});
+
+    // Mended, it posts.
+    type->setValue(QStringLiteral("typ2"), 1);
+    type->post();
+    QCOMPARE(stored(m_db, QStringLiteral("select typ2 from ver")), QStringList{QStringLiteral("1")});
+
+    // A failed insert keeps the new record too.
+    DataSet *classes = m_ndb->tklasy;
+    classes->append();
+    classes->setValue(QStringLiteral("KLASA"), QString(600, QLatin1Char('x')));
+    QVERIFY(!errorOf([&] { classes->post(); }).isEmpty());
+    QCOMPARE(classes->state(), DataSet::State::Insert);
+    QCOMPARE(classes->value(QStringLiteral("KLASA")).toString().size(), 600);
+}
+
+void TestDataSet::nullAndEmptyTextStayApart()
+{
+    DataSet *books = m_ndb->qksiazki;
+    books->append();
+    books->setValue(QStringLiteral("tytul"), QStringLiteral("Pan Tadeusz"));
+    books->setValue(QStringLiteral("wypozyczyl"), QString(QLatin1String("")));
+    books->setValue(QStringLiteral("autor"), QVariant());
+    books->post();
+    QCOMPARE(stored(m_db, QStringLiteral("select coalesce(wypozyczyl, 'NULL'), coalesce(autor, 'NULL') from ksiazki")),
+             QStringList{QStringLiteral("|NULL")});
+    books->requery({QStringLiteral("select * from ksiazki")});
+    QVERIFY(!books->value(QStringLiteral("wypozyczyl")).isNull());
+    QVERIFY(books->value(QStringLiteral("autor")).isNull());
+}
+
+void TestDataSet::generatorIsDrawnAtPostOnly()
+{
+    const auto generatorValue = [&] {
+        return stored(m_db, QStringLiteral("select gen_id(GEN_KLASY_ID, 0) from rdb$database")).first().toInt();
+    };
+    DataSet *classes = m_ndb->tklasy;
+    classes->insert();
+    classes->setValue(QStringLiteral("KLASA"), QStringLiteral("1a"));
+    QVERIFY(classes->value(QStringLiteral("ID")).isNull());
+    QCOMPARE(generatorValue(), 0);
+    classes->cancel();
+    QCOMPARE(generatorValue(), 0);
+
+    classes->insert();
+    classes->setValue(QStringLiteral("KLASA"), QStringLiteral("1a"));
+    classes->post();
+    QCOMPARE(classes->value(QStringLiteral("ID")).toInt(), 1);
+    addRow(classes, QStringLiteral("KLASA"), QStringLiteral("1a"));
+    QCOMPARE(classes->value(QStringLiteral("ID")).toInt(), 2);
+    QCOMPARE(stored(m_db, QStringLiteral("select id, klasa from klasy order by id")),
+             (QStringList{QStringLiteral("1|1a"), QStringLiteral("2|1a")}));
+}
+
+void TestDataSet::generatorLeavesASetKeyAlone()
+{
+    DataSet *notes = m_ndb->torg;
+    notes->insert();
+    notes->setValue(QStringLiteral("ID"), 77);
+    notes->post();
+    QCOMPARE(stored(m_db, QStringLiteral("select id from org")), QStringList{QStringLiteral("77")});
+    QCOMPARE(stored(m_db, QStringLiteral("select gen_id(GEN_ORG_ID, 0) from rdb$database")),
+             QStringList{QStringLiteral("0")});
+    // tplan's generator has no key column and is never drawn.
+    addRow(m_ndb->tplan, QStringLiteral("idp"), 5);
+    QCOMPARE(stored(m_db, QStringLiteral("select gen_id(GEN_PLANL_ID, 0) from rdb$database")),
+             QStringList{QStringLiteral("0")});
+}
+
+void TestDataSet::rowOrderHoldsUntilReopening()
+{
+    DataSet *authors = m_ndb->qaut;
+    for (const char *name : {"Mickiewicz Adam", "Żeromski Stefan", "Kochanowski Jan"})
+        addRow(authors, QStringLiteral("autor"), QString::fromUtf8(name));
+    QCOMPARE(column(authors, QStringLiteral("autor")),
+             (QStringList{QStringLiteral("Mickiewicz Adam"), QStringLiteral("Żeromski Stefan"),
+                          QStringLiteral("Kochanowski Jan")}));
+
+    // Insert goes before the current record; an edit keeps its place.
+    authors->moveTo(1);
+    authors->insert();
+    authors->setValue(QStringLiteral("autor"), QStringLiteral("Asnyk Adam"));
+    authors->post();
+    authors->moveTo(0);
+    authors->edit();
+    authors->setValue(QStringLiteral("autor"), QStringLiteral("Zapolska Gabriela"));
+    authors->post();
+    QCOMPARE(column(authors, QStringLiteral("autor")),
+             (QStringList{QStringLiteral("Zapolska Gabriela"), QStringLiteral("Asnyk Adam"),
+                          QStringLiteral("Żeromski Stefan"), QStringLiteral("Kochanowski Jan")}));
+    authors->moveTo(2);
+    authors->remove();
+    QCOMPARE(authors->currentRow(), 2);
+    QCOMPARE(authors->value(QStringLiteral("autor")).toString(), QStringLiteral("Kochanowski Jan"));
+
+    authors->close();
+    authors->open();
+    QCOMPARE(column(authors, QStringLiteral("autor")),
+             (QStringList{QStringLiteral("Asnyk Adam"), QStringLiteral("Kochanowski Jan"),
+                          QStringLiteral("Zapolska Gabriela")}));
+}
+
+void TestDataSet::cancelReturnsToTheRecordThatWasCurrent()
+{
+    DataSet *authors = m_ndb->qaut;
+    for (const char *name : {"A", "B", "C"})
+        addRow(authors, QStringLiteral("autor"), QString::fromLatin1(name));
+    authors->moveTo(1);
+    authors->insert();
+    authors->cancel();
+    QCOMPARE(authors->value(QStringLiteral("autor")).toString(), QStringLiteral("B"));
+    authors->append();
+    authors->cancel();
+    QCOMPARE(authors->value(QStringLiteral("autor")).toString(), QStringLiteral("B"));
+    QCOMPARE(column(authors, QStringLiteral("autor")), (QStringList{"A", "B", "C"}));
+}
+
+void TestDataSet::requeryKeepsBlanksAndTypesParameters()
+{
+    DataSet *notes = m_ndb->torg;
+    const QDate day(2026, 12, 14);
+    for (const QDate &date : {day, day.addDays(1), day}) {
+        notes->append();
+        notes->setValue(QStringLiteral("data"), date);
+        notes->setValue(QStringLiteral("tytul"), date.toString(Qt::ISODate));
+        notes->post();
+    }
+
+    // A date parameter given with a time of day still finds the day's notes.
+    m_ndb->qorg->requery({QStringLiteral("select * from org"), QStringLiteral(" where data=:nazwa ")},
+                         {{QStringLiteral("NAZWA"), QDateTime(day, QTime(15, 42, 7)).date()}});
+    QCOMPARE(m_ndb->qorg->sql(), (QStringList{QStringLiteral("select * from org"), QStringLiteral(" where data=:nazwa ")}));
+    QCOMPARE(m_ndb->qorg->recordCount(), 2);
+
+    m_ndb->qplan2->requery({QStringLiteral("select * from planl"), QStringLiteral(" where idp=:id ")},
+                           {{QStringLiteral("id"), 4}});
+    QCOMPARE(m_ndb->qplan2->recordCount(), 0);
+
+    addRow(m_ndb->qksiazki, QStringLiteral("tytul"), QStringLiteral("Źródło"));
+    m_ndb->qksiazki->requery({QStringLiteral("select * from ksiazki where tytul=:Tytuł")},
+                             {{QStringLiteral("TYTUŁ"), QStringLiteral("Źródło")}});
+    QCOMPARE(m_ndb->qksiazki->recordCount(), 1);
+}
+
+void TestDataSet::requeryWithoutMatchesIsEmpty()
+{
+    QSignalSpy current(m_ndb->qorg, &DataSet::currentChanged);
+    m_ndb->qorg->requery({QStringLiteral("select * from org where data=:nazwa")},
+                         {{QStringLiteral("nazwa"), QDate(1999, 1, 1)}});
+    QCOMPARE(m_ndb->qorg->recordCount(), 0);
+    QCOMPARE(m_ndb->qorg->currentRow(), -1);
+    QVERIFY(m_ndb->qorg->eof());
+    QVERIFY(m_ndb->qorg->value(QStringLiteral("tytul")).isNull());
+    QVERIFY(!current.isEmpty());
+}
+
+void TestDataSet::unsetParameterIsAnError()
+{
+    DataSet *query = m_ndb->qplan2;
+    QVERIFY(errorOf([&] { query->requery({QStringLiteral("select * from planl where idp=:nieznany")}); })
+                .contains(QStringLiteral("nieznany")));
+    QVERIFY(!query->isActive());
+}
+
+void TestDataSet::parametersAreFoundOutsideQuotes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("positional");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("two names") << "select * from t where a=:Id and b = :nazwa"
+                               << "select * from t where a=? and b = ?" << QStringList{"ID", "NAZWA"};
+    QTest::newRow("Polish letters") << "where tytul=:tytuł" << "where tytul=?" << QStringList{"TYTUŁ"};
+    QTest::newRow("inside a string") << "where a = ':nie' and b=:tak" << "where a = ':nie' and b=?"
+                                     << QStringList{"TAK"};
+    QTest::newRow("doubled quote") << "where a = 'it''s :nie' or c=:x" << "where a = 'it''s :nie' or c=?"
+                                   << QStringList{"X"};
+    QTest::newRow("comment") << "select 1 -- :nie\nfrom t where d=:d" << "select 1 -- :nie\nfrom t where d=?"
+                             << QStringList{"D"};
+}
+
+void TestDataSet::parametersAreFoundOutsideQuotes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, positional);
+    QFETCH(QStringList, names);
+    const ParsedSql parsed = parseParameters(sql);
+    QCOMPARE(parsed.positional, positional);
+    QCOMPARE(parsed.names, names);
+}
+
+void TestDataSet::movingSettlesAPendingRecord()
+{
+    DataSet *authors = m_ndb->qaut;
+    addRow(authors, QStringLiteral("autor"), QStringLiteral("A"));
+    addRow(authors, QStringLiteral("autor"), QStringLiteral("B"));
+
+    authors->moveTo(0);
+    authors->edit();
+    authors->setValue(QStringLiteral("autor"), QStringLiteral("A2"));
+    authors->moveTo(1);
+    QCOMPARE(authors->state(), DataSet::State::Browse);
+    QCOMPARE(stored(m_db, QStringLiteral("select autor from autorzy order by autor")),
+             (QStringList{QStringLiteral("A2"), QStringLiteral("B")}));
+
+    // An untouched new record is dropped, and the target row is still the one asked for.
+    authors->moveTo(0);
+    authors->insert();
+    QCOMPARE(authors->recordCount(), 3);
+    authors->moveTo(2);
+    QCOMPARE(authors->recordCount(), 2);
+    QCOMPARE(authors->value(QStringLiteral("autor")).toString(), QStringLiteral("B"));
+}
+
+void TestDataSet::meetingTimeInADaylightSavingGapSurvives()
+{
+    // 2:30 on the last Sunday of March does not exist in Polish local time.
+    qputenv("TZ", "Europe/Warsaw");
+    if (QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid())
+        QSKIP("no Europe/Warsaw time zone data on this machine");
+
+    QSqlQuery insert(m_db);
+    QVERIFY(insert.exec(QStringLiteral("insert into posiedzenia (data, zagadnienia) "
+                                       "values ('2026-03-29 02:30:00', 'Klasyfikacja')")));
+    insert.clear();
+    DataSet *meetings = m_ndb->tposiedz;
+    meetings->close();
+    meetings->open();
+    const QDateTime read = meetings->value(QStringLiteral("DATA")).toDateTime();
+    QCOMPARE(read.date(), QDate(2026, 3, 29));
+    QCOMPARE(read.time(), QTime(2, 30));
+
+    meetings->edit();
+    meetings->setValue(QStringLiteral("ZAGADNIENIA"), QStringLiteral("Klasyfikacja śródroczna"));
+    meetings->post();
+    QCOMPARE(stored(m_db, QStringLiteral("select cast(data as varchar(30)) from posiedzenia")),
+             QStringList{QStringLiteral("2026-03-29 02:30:00.0000")});
+
+    meetings->edit();
+    meetings->setValue(QStringLiteral("DATA"), QDateTime(QDate(2026, 3, 29), QTime(2, 45), Qt::UTC));
+    meetings->post();
+    QCOMPARE(stored(m_db, QStringLiteral("select cast(data as varchar(30)) from posiedzenia")),
+             QStringList{QStringLiteral("2026-03-29 02:45:00.0000")});
+    qunsetenv("TZ");
+}
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"
