@@ -42,6 +42,7 @@ QTabWidget *makePager(const QString &name, QWidget *parent)
     pager->setDocumentMode(true);
     pager->tabBar()->setProperty("role", QStringLiteral("officeTabs"));
     pager->tabBar()->setExpanding(false);
+    pager->tabBar()->setFocusPolicy(Qt::NoFocus);
     return pager;
 }
 
@@ -96,6 +97,8 @@ void MainWindow::buildPages()
     fdf->setObjectName(QStringLiteral("fdf"));
     fdf->tabBar()->setObjectName(QStringLiteral("fdfTabs"));
     fdf->tabBar()->setMovable(false);
+    fdf->tabBar()->setDrawBase(false);
+    fdf->tabBar()->setFocusPolicy(Qt::NoFocus); // Ctrl+Tab still switches tabs
     fdf->tabBar()->setExpanding(false);
     fdf->setDocumentMode(true);
     setCentralWidget(fdf);

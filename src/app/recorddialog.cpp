@@ -52,7 +52,8 @@ RecordDialog::RecordDialog(const QString &name, const QString &title, DataSet *d
     m_cancelButton->setVisible(cancelling != Cancelling::None);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 4, 12, 12);
+    buttons->setContentsMargins(16, 8, 16, 14);
+    buttons->setSpacing(8);
     buttons->addStretch();
     buttons->addWidget(m_confirmButton);
     buttons->addWidget(m_cancelButton);
@@ -120,6 +121,21 @@ void RecordDialog::cancel()
 void RecordDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+
+    // The dialog's controls are made after the frame's buttons, so the
+    // keyboard would start on "OK": start it on the first control and let
+    // Tab reach the buttons last.
+    QList<QWidget *> controls;
+    for (QWidget *widget : m_body->findChildren<QWidget *>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(this))
+            controls << widget;
+    }
+    if (!controls.isEmpty()) {
+        QWidget::setTabOrder(controls.last(), m_confirmButton);
+        QWidget::setTabOrder(m_confirmButton, m_cancelButton);
+        controls.first()->setFocus(Qt::TabFocusReason);
+    }
+
     if (QScreen *screen = this->screen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
