@@ -85,8 +85,9 @@ void Application::start()
     Form20 = keep(new InstitutionTypeDialog(*this));
 
     // 4. The main window; its creation handler connects the databases and
-    // prepares every page.
+    // prepares every page. Other windows reach it as Form1 from the start.
     Form1 = keep(new MainWindow(*this));
+    Form1->FormCreate();
 
     // 5. The class dialog.
     Form4 = keep(new RecordDialog(QStringLiteral("Form4"), QStringLiteral("  Klasy"), ndb->tklasy,

@@ -86,7 +86,6 @@ MainWindow::MainWindow(Application &app)
     setWindowTitle(applicationTitle);
     buildPages();
     AdvSmoothMessageDialog1 = new ConfirmDialog(this);
-    FormCreate();
 }
 
 MainWindow::~MainWindow() = default;

@@ -16,8 +16,8 @@ class PupilsPage;
 class SchoolPage;
 
 // The main window `Form1`: one tab pager over the whole window, with the pages
-// on which every feature places its content. Creating it runs the rest of
-// start-up (FormCreate); closing it ends the program.
+// on which every feature places its content. Start-up runs FormCreate right
+// after making it, before it is shown; closing it ends the program.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -25,6 +25,11 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(Application &app);
     ~MainWindow() override;
+
+    // The rest of start-up: the document folders, the databases, the
+    // summaries and the institution type. Errors are shown, and the window
+    // opens all the same with what was prepared.
+    void FormCreate();
 
     // The yes/no question before a deletion: true only for "Ok".
     bool Confirm(const QString &question);
@@ -81,7 +86,6 @@ protected:
 
 private:
     void buildPages();
-    void FormCreate();
     void SetFolders(const QString &programFolder);
     void ApplyInstitutionType();
     void applyPreschoolWording();
