@@ -38,7 +38,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent)
     font.setPointSize(10);
     m_caption->setFont(font);
     m_caption->setWordWrap(true);
-    m_caption->setMinimumWidth(260);
+    m_caption->setMinimumWidth(320);
     m_caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     m_okButton = new QPushButton(QStringLiteral("Ok"), panel);
@@ -48,20 +48,28 @@ ConfirmDialog::ConfirmDialog(QWidget *parent)
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setAutoDefault(false);
 
-    auto *top = new QHBoxLayout;
+    // The caption area: the picture at the upper left, the question beside it.
+    auto *band = new QFrame(panel);
+    band->setObjectName(QStringLiteral("confirmBand"));
+    picture->setParent(band);
+    m_caption->setParent(band);
+    auto *top = new QHBoxLayout(band);
+    top->setContentsMargins(18, 16, 22, 16);
     top->setSpacing(14);
     top->addWidget(picture, 0, Qt::AlignTop);
     top->addWidget(m_caption, 1);
 
     auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(18, 12, 18, 14);
+    buttons->setSpacing(8);
     buttons->addStretch();
     buttons->addWidget(m_okButton);
     buttons->addWidget(m_cancelButton);
 
     auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(18, 18, 18, 14);
-    layout->setSpacing(16);
-    layout->addLayout(top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(band);
     layout->addLayout(buttons);
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { done(ResultYes); });

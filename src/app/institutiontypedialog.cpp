@@ -38,6 +38,16 @@ InstitutionTypeDialog::InstitutionTypeDialog(Application &app)
     setMinimumWidth(320);
 }
 
+void InstitutionTypeDialog::showEvent(QShowEvent *event)
+{
+    RecordDialog::showEvent(event);
+    // The arrow keys move the choice from the option that is chosen.
+    for (QRadioButton *option : {m_preschool, m_school, m_languageSchool}) {
+        if (option->isChecked())
+            option->setFocus(Qt::TabFocusReason);
+    }
+}
+
 InstitutionType InstitutionTypeDialog::chosenType() const
 {
     if (m_preschool->isChecked())

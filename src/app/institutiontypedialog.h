@@ -31,6 +31,7 @@ public:
 
 protected:
     void confirm() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     InstitutionType chosenType() const;

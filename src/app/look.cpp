@@ -5,9 +5,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <QWidget>
 
 static void initResources()
 {
@@ -16,6 +18,27 @@ static void initResources()
 }
 
 namespace Ferolin {
+
+namespace {
+
+// Fusion, but the main tab strip runs into the window's edge without the
+// light base line that Fusion draws under a tab bar.
+class CalmStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameTabBarBase && widget
+            && (widget->objectName() == QLatin1String("fdf") || widget->objectName() == QLatin1String("fdfTabs")))
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
 
 void installPolishTranslations(QApplication &app)
 {
@@ -30,7 +53,7 @@ void installPolishTranslations(QApplication &app)
 void installLook(QApplication &app)
 {
     initResources();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new CalmStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
 
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Window, QColor(0xf2, 0xf4, 0xf7));

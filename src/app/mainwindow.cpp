@@ -99,7 +99,7 @@ void MainWindow::buildPages()
     fdf->tabBar()->setDrawBase(false);
     fdf->tabBar()->setFocusPolicy(Qt::NoFocus); // Ctrl+Tab still switches tabs
     fdf->tabBar()->setExpanding(false);
-    fdf->setDocumentMode(true);
+    fdf->setDocumentMode(true); // the tab strip spans the window
     setCentralWidget(fdf);
 
     // "Terminarz     ": the diary; the notes bar ends with the help button.
