@@ -60,7 +60,7 @@ QVariant normalized(const QVariant &value)
 }
 
 // The WHERE clause that finds the current row by its primary key, as stored.
-QString keyCondition(const QStringList &key, const QStringList &columns, const QList<QVariant> &row,
+QString keyCondition(const QStringList &key, const QStringList &columns, const PackedRow &row,
                             QVariantList &values, const QString &table)
 {
     QStringList conditions;
@@ -70,11 +70,12 @@ QString keyCondition(const QStringList &key, const QStringList &columns, const Q
             if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
                 index = i;
         }
-        if (index < 0 || row.at(index).isNull())
+        const QVariant value = index < 0 ? QVariant() : row.value(index);
+        if (value.isNull())
             throw DbError(QStringLiteral("Nie można odnaleźć wiersza tabeli %1: brak wartości klucza %2")
                               .arg(table, name));
         conditions << quoted(columns.at(index)) + QStringLiteral(" = ?");
-        values << row.at(index);
+        values << value;
     }
     return conditions.join(QStringLiteral(" AND "));
 }
@@ -203,7 +204,7 @@ void DataSet::open()
 
     QStringList columns;
     QList<int> types;
-    QList<Row> rows;
+    QList<PackedRow> rows;
     QList<std::pair<int, int>> lostTimes;
     m_connection->run(parsed.positional, values, [&](QSqlQuery &query) {
         const QSqlRecord record = query.record();
@@ -212,20 +213,20 @@ void DataSet::open()
             columns << record.fieldName(i);
             types << record.field(i).metaType().id();
         }
+        PackedRow::Builder row;
         while (query.next()) {
-            Row row(count);
             for (int i = 0; i < count; ++i) {
                 QVariant value = query.value(i);
-                if (value.isNull())
-                    continue;
-                // Text blobs come back as their UTF-8 bytes.
-                if (types.at(i) == QMetaType::QByteArray)
-                    value = QString::fromUtf8(value.toByteArray());
-                else if (types.at(i) == QMetaType::QDateTime)
-                    value = wallClockTime(value.toDateTime(), lostTimes, int(rows.size()), i);
-                row[i] = std::move(value);
+                if (!value.isNull()) {
+                    // Text blobs come back as their UTF-8 bytes.
+                    if (types.at(i) == QMetaType::QByteArray)
+                        value = QString::fromUtf8(value.toByteArray());
+                    else if (types.at(i) == QMetaType::QDateTime)
+                        value = wallClockTime(value.toDateTime(), lostTimes, int(rows.size()), i);
+                }
+                row.add(value);
             }
-            rows.append(std::move(row));
+            rows.append(row.take());
         }
     });
 
@@ -233,8 +234,11 @@ void DataSet::open()
     m_types = types;
     m_rows = std::move(rows);
     try {
-        for (const auto &[row, column] : std::as_const(lostTimes))
-            m_rows[row][column] = rereadTime(m_rows.at(row), column);
+        for (const auto &[row, column] : std::as_const(lostTimes)) {
+            QList<QVariant> values = m_rows.at(row).values();
+            values[column] = rereadTime(m_rows.at(row), column);
+            m_rows[row] = PackedRow(values);
+        }
     } catch (...) {
         m_rows.clear();
         throw;
@@ -286,12 +290,12 @@ int DataSet::storeIndex(int row) const
     return m_shown ? m_shown->at(row) : row;
 }
 
-DataSet::Row &DataSet::storedRow(int row)
+PackedRow &DataSet::storedRow(int row)
 {
     return m_rows[storeIndex(row)];
 }
 
-const DataSet::Row &DataSet::storedRow(int row) const
+const PackedRow &DataSet::storedRow(int row) const
 {
     return m_rows.at(storeIndex(row));
 }
@@ -413,7 +417,7 @@ void DataSet::startInsert(int row)
     }
 
     const int stored = row < recordCount() ? storeIndex(row) : int(m_rows.size());
-    m_rows.insert(stored, m_buffer);
+    m_rows.insert(stored, PackedRow(m_buffer));
     if (m_shown) {
         for (int &index : *m_shown) {
             if (index >= stored)
@@ -442,7 +446,7 @@ void DataSet::edit()
         insert();
         return;
     }
-    m_buffer = storedRow(m_current);
+    m_buffer = storedRow(m_current).values();
     m_changed = QList<bool>(m_columns.size(), false);
     m_modified = false;
     setState(State::Edit);
@@ -476,7 +480,7 @@ QVariant DataSet::value(int column) const
         return {};
     if (isEditing())
         return m_buffer.at(column);
-    return storedRow(m_current).at(column);
+    return storedRow(m_current).value(column);
 }
 
 QVariant DataSet::valueAt(int row, int column) const
@@ -485,7 +489,7 @@ QVariant DataSet::valueAt(int row, int column) const
         return {};
     if (row == m_current && isEditing())
         return m_buffer.at(column);
-    return storedRow(row).at(column);
+    return storedRow(row).value(column);
 }
 
 void DataSet::setValue(const QString &column, const QVariant &value)
@@ -506,7 +510,7 @@ void DataSet::setValue(int column, const QVariant &value)
     Q_EMIT rowChanged(m_current);
 }
 
-QVariant DataSet::rereadTime(const Row &row, int column) const
+QVariant DataSet::rereadTime(const PackedRow &row, int column) const
 {
     const QString table = updateTable();
     QVariantList values;
@@ -588,7 +592,7 @@ void DataSet::post()
     else
         postEdit();
 
-    storedRow(m_current) = m_buffer;
+    storedRow(m_current) = PackedRow(m_buffer);
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -763,20 +767,15 @@ QVariant DataSet::masterValue() const
     return master->value(column);
 }
 
-bool DataSet::matchesMaster(const Row &row, const QVariant &masterValue) const
-{
-    const int linked = columnIndex(m_master->linkedColumn);
-    return linked >= 0 && sameValue(row.at(linked), masterValue);
-}
-
 void DataSet::applyFilter(bool keepCurrent)
 {
     const int previous = keepCurrent && m_current >= 0 ? storeIndex(m_current) : -1;
     const QVariant wanted = masterValue();
+    const int linked = columnIndex(m_master->linkedColumn);
     QList<int> shown;
     int current = -1;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (matchesMaster(m_rows.at(i), wanted)) {
+    for (int i = 0; linked >= 0 && i < m_rows.size(); ++i) {
+        if (sameValue(m_rows.at(i).value(linked), wanted)) {
             if (i == previous)
                 current = int(shown.size());
             shown.append(i);

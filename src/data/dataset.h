@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packedrow.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -145,10 +147,10 @@ private:
     QString updateTable() const;
     int requireColumn(const QString &name) const;
     QVariant boundValue(int column) const;
-    QVariant rereadTime(const Row &row, int column) const;
+    QVariant rereadTime(const PackedRow &row, int column) const;
     int storeIndex(int row) const;
-    Row &storedRow(int row);
-    const Row &storedRow(int row) const;
+    PackedRow &storedRow(int row);
+    const PackedRow &storedRow(int row) const;
     void setState(State state);
     void setCurrent(int row);
     void requireEditing() const;
@@ -159,7 +161,6 @@ private:
     void dropInsertedRow();
     QVariant masterValue() const;
     bool isDetail() const;
-    bool matchesMaster(const Row &row, const QVariant &masterValue) const;
     void applyFilter(bool keepCurrent);
     void settleDetails();
     void refreshDetails();
@@ -178,7 +179,7 @@ private:
     State m_state = State::Inactive;
     QStringList m_columns;
     QList<int> m_types;                 // each column's QMetaType id, as the driver gives it
-    QList<Row> m_rows;                  // every fetched row, in dataset order
+    QList<PackedRow> m_rows;            // every fetched row, in dataset order
     std::optional<QList<int>> m_shown;  // detail only: indexes into m_rows
     int m_current = -1;
     bool m_eof = true;

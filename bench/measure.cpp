@@ -1,0 +1,167 @@
+#include "measure.h"
+
+#include "dberror.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+
+#include <malloc.h>
+
+namespace Ferolin::Bench {
+
+namespace {
+
+QSqlQuery executed(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError().text());
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        throw DbError(query.lastError().text());
+    return query;
+}
+
+Timing summary(QList<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const qsizetype middle = samples.size() / 2;
+    const double median = samples.size() % 2 ? samples.at(middle) : (samples.at(middle - 1) + samples.at(middle)) / 2;
+    return {median, samples.first()};
+}
+
+double timedMs(const Side &side)
+{
+    side.reset();
+    QElapsedTimer timer;
+    timer.start();
+    side.run();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+Rows fetchRows(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = executed(db, sql, values);
+    const QSqlRecord record = query.record();
+    const int count = record.count();
+    QList<bool> blob(count);
+    for (int i = 0; i < count; ++i)
+        blob[i] = record.field(i).metaType().id() == QMetaType::QByteArray;
+
+    Rows rows;
+    while (query.next()) {
+        QList<QVariant> row(count);
+        for (int i = 0; i < count; ++i) {
+            QVariant value = query.value(i);
+            if (blob.at(i) && !value.isNull())
+                value = QString::fromUtf8(value.toByteArray());
+            row[i] = std::move(value);
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<QSqlRecord> fetchRecords(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query = executed(db, sql, {});
+    QList<QSqlRecord> records;
+    while (query.next())
+        records.append(query.record());
+    return records;
+}
+
+QList<QByteArray> fetchCompactRows(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query = executed(db, sql, {});
+    const int count = query.record().count();
+    constexpr quint16 null = 0xFFFF;
+    QList<QByteArray> rows;
+    QVarLengthArray<quint16, 32> ends(count);
+    QByteArray texts;
+    while (query.next()) {
+        texts.clear();
+        for (int i = 0; i < count; ++i) {
+            const QVariant value = query.value(i);
+            if (value.isNull()) {
+                ends[i] = null;
+                continue;
+            }
+            texts += value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            ends[i] = quint16(texts.size());
+        }
+        const qsizetype table = count * qsizetype(sizeof(quint16));
+        QByteArray row(table + texts.size(), Qt::Uninitialized);
+        std::memcpy(row.data(), ends.constData(), table);
+        std::memcpy(row.data() + table, texts.constData(), texts.size());
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+int countRows(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = executed(db, sql, values);
+    int count = 0;
+    while (query.next())
+        ++count;
+    return count;
+}
+
+QList<Timing> compare(int runs, const QList<Side> &sides)
+{
+    for (const Side &side : sides)
+        timedMs(side);
+    const qsizetype count = sides.size();
+    QList<QList<double>> samples(count);
+    for (int run = 0; run < runs; ++run) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype side = (run + i) % count;
+            samples[side] << timedMs(sides.at(side));
+        }
+    }
+    QList<Timing> timings;
+    for (const QList<double> &sideSamples : std::as_const(samples))
+        timings << summary(sideSamples);
+    return timings;
+}
+
+ResidentMemory residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    ResidentMemory memory;
+    if (!status.open(QIODevice::ReadOnly))
+        return memory;
+    const auto kilobytes = [](const QByteArray &line) {
+        return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+    };
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            memory.peakKb = kilobytes(line);
+        else if (line.startsWith("VmRSS:"))
+            memory.currentKb = kilobytes(line);
+    }
+    return memory;
+}
+
+bool restartPeak()
+{
+    malloc_trim(0);
+    // "5" resets VmHWM to the current VmRSS (Linux 4.0 and later).
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+} // namespace Ferolin::Bench

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <functional>
+
+namespace Ferolin::Bench {
+
+// The reference the dataset engine is held against: a forward-only QSqlQuery
+// whose rows are kept as they come, one QList<QVariant> per row, with text
+// blobs decoded from UTF-8 exactly as the dataset decodes them.
+using Rows = QList<QList<QVariant>>;
+Rows fetchRows(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+// The same rows kept as QSqlRecords (a field object per value): shown for
+// comparison only.
+QList<QSqlRecord> fetchRecords(QSqlDatabase db, const QString &sql);
+
+// A sketch of a compact row store, for comparison only: each row one
+// QByteArray holding the end of every value (quint16, 0xFFFF for null) and
+// then the values' UTF-8 text, numbers included.
+QList<QByteArray> fetchCompactRows(QSqlDatabase db, const QString &sql);
+
+// Reads every row and keeps none; returns how many there were. What the
+// engine and the driver cost alone, whatever a dataset keeps.
+int countRows(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+// Median and fastest of repeated runs, in milliseconds.
+struct Timing
+{
+    double medianMs = 0;
+    double minMs = 0;
+};
+
+// One side of a comparison: reset runs untimed before each run (closing a
+// dataset, freeing the previous rows), run is what is timed.
+struct Side
+{
+    std::function<void()> reset;
+    std::function<void()> run;
+};
+
+// Times every side runs times, after one untimed warm-up run each. The order
+// rotates from run to run, so that a slow moment of the shared machine, or
+// freeing what the previous side left, falls on every side alike.
+QList<Timing> compare(int runs, const QList<Side> &sides);
+
+// The process's resident memory, in KiB, from /proc/self/status.
+struct ResidentMemory
+{
+    qint64 peakKb = 0;    // VmHWM
+    qint64 currentKb = 0; // VmRSS
+};
+ResidentMemory residentMemory();
+
+// Returns freed heap to the system and restarts the peak from the current
+// resident size, so that a following peak belongs to what follows. False
+// when the kernel does not allow resetting the peak.
+bool restartPeak();
+
+} // namespace Ferolin::Bench

@@ -1,0 +1,263 @@
+#include "dataedits.h"
+
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+
+namespace Ferolin {
+
+namespace {
+
+// The empty text is written as such, never as null: the data layer writes a
+// null QString as NULL.
+QString nonNullText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The day that stands for "no date" in the pickers: before any real one.
+QDate nullDate()
+{
+    return QDate(100, 1, 1);
+}
+
+// The system's short format, but with the whole year: a two-digit year can
+// neither be typed nor shown unambiguously.
+QString withFullYear(QString format)
+{
+    static const QRegularExpression years(QStringLiteral("y+"));
+    return format.replace(years, QStringLiteral("yyyy"));
+}
+
+// What the pickers show for a null value; a blank, as the special value text
+// must not be empty to be used.
+const QString blank = QStringLiteral(" ");
+
+// Over no date the calendar opens on today, not on the placeholder's page.
+// Its signals are held back: only what the user then picks is a new value.
+void startAtToday(QCalendarWidget *calendar)
+{
+    const QSignalBlocker quiet(calendar);
+    calendar->setSelectedDate(QDate::currentDate());
+}
+
+// What a key does to a picker before the picker handles it.
+enum class KeyStart { Nothing, FromToday, Clear };
+
+KeyStart keyStart(const QKeyEvent *event, bool isNull, const QLineEdit *line)
+{
+    if (isNull && !event->text().isEmpty() && event->text().at(0).isDigit())
+        return KeyStart::FromToday;
+    const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (!isNull && erase && line->hasSelectedText() && line->selectedText() == line->text())
+        return KeyStart::Clear;
+    return KeyStart::Nothing;
+}
+
+// Typing goes on from the first field (the day, in a Polish date) onwards.
+void selectFirstSection(QDateTimeEdit *picker)
+{
+    picker->setCurrentSectionIndex(0);
+    picker->setSelectedSection(picker->sectionAt(0));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+DataLineEdit::DataLineEdit(QWidget *parent)
+    : QLineEdit(parent)
+    , m_binding(new DataBinding(this, [this](const QVariant &value) {
+        setText(value.toString());
+        setCursorPosition(0);
+    }))
+{
+    connect(this, &QLineEdit::textChanged, m_binding,
+            [this](const QString &text) { m_binding->write(nonNullText(text)); });
+}
+
+DataLineEdit::DataLineEdit(DataSource *source, const QString &column, QWidget *parent)
+    : DataLineEdit(parent)
+{
+    m_binding->setColumn(column);
+    m_binding->setDataSource(source);
+}
+
+// ---------------------------------------------------------------------------
+
+DataMemo::DataMemo(QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_binding(new DataBinding(this, [this](const QVariant &value) { setPlainText(value.toString()); }))
+{
+    connect(this, &QPlainTextEdit::textChanged, m_binding,
+            [this] { m_binding->write(nonNullText(toPlainText())); });
+}
+
+DataMemo::DataMemo(DataSource *source, const QString &column, QWidget *parent)
+    : DataMemo(parent)
+{
+    m_binding->setColumn(column);
+    m_binding->setDataSource(source);
+}
+
+void DataMemo::setWordWrap(bool wrap)
+{
+    setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+bool DataMemo::wordWrap() const
+{
+    return lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+// ---------------------------------------------------------------------------
+
+DataDateEdit::DataDateEdit(QWidget *parent)
+    : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(withFullYear(QLocale().dateFormat(QLocale::ShortFormat)));
+    setMinimumDate(nullDate());
+    setSpecialValueText(blank);
+    setDate(nullDate());
+    calendarWidget()->installEventFilter(this);
+
+    m_binding = new DataBinding(this, [this](const QVariant &value) {
+        const QDate date = value.toDate();
+        setDate(date.isValid() ? date : nullDate());
+    });
+    connect(this, &QDateEdit::dateChanged, m_binding, [this](QDate date) {
+        m_binding->write(date == nullDate() ? QVariant() : QVariant(date));
+    });
+}
+
+DataDateEdit::DataDateEdit(DataSource *source, const QString &column, QWidget *parent)
+    : DataDateEdit(parent)
+{
+    m_binding->setColumn(column);
+    m_binding->setDataSource(source);
+}
+
+bool DataDateEdit::isNull() const
+{
+    return date() == nullDate();
+}
+
+void DataDateEdit::stepBy(int steps)
+{
+    // Stepping from no date starts at today, not at the placeholder day.
+    if (isNull())
+        setDate(QDate::currentDate());
+    else
+        QDateEdit::stepBy(steps);
+}
+
+bool DataDateEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == calendarWidget() && isNull())
+        startAtToday(calendarWidget());
+    return QDateEdit::eventFilter(watched, event);
+}
+
+void DataDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (keyStart(event, isNull(), lineEdit())) {
+    case KeyStart::FromToday:
+        setDate(QDate::currentDate());
+        selectFirstSection(this);
+        break;
+    case KeyStart::Clear:
+        setDate(nullDate());
+        event->accept();
+        return;
+    case KeyStart::Nothing:
+        break;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+DataDateTimeEdit::DataDateTimeEdit(QWidget *parent)
+    : QDateTimeEdit(parent)
+{
+    setCalendarPopup(true);
+    setTimeSpec(Qt::UTC);
+    setDisplayFormat(withFullYear(QLocale().dateTimeFormat(QLocale::ShortFormat)));
+    setMinimumDateTime(QDateTime(nullDate(), QTime(0, 0), Qt::UTC));
+    setSpecialValueText(blank);
+    setDateTime(minimumDateTime());
+    calendarWidget()->installEventFilter(this);
+
+    m_binding = new DataBinding(this, [this](const QVariant &value) { load(value); });
+    connect(this, &QDateTimeEdit::dateTimeChanged, m_binding, [this](const QDateTime &shown) { changed(shown); });
+}
+
+DataDateTimeEdit::DataDateTimeEdit(DataSource *source, const QString &column, QWidget *parent)
+    : DataDateTimeEdit(parent)
+{
+    m_binding->setColumn(column);
+    m_binding->setDataSource(source);
+}
+
+bool DataDateTimeEdit::isNull() const
+{
+    return dateTime() == minimumDateTime();
+}
+
+void DataDateTimeEdit::load(const QVariant &value)
+{
+    const QDateTime stored = value.toDateTime();
+    if (!stored.isValid()) {
+        setDateTime(minimumDateTime());
+        return;
+    }
+    setDateTime(QDateTime(stored.date(), stored.time(), Qt::UTC));
+}
+
+void DataDateTimeEdit::changed(const QDateTime &shown)
+{
+    if (shown == minimumDateTime())
+        m_binding->write(QVariant());
+    else
+        m_binding->write(QDateTime(shown.date(), shown.time(), Qt::UTC));
+}
+
+void DataDateTimeEdit::stepBy(int steps)
+{
+    if (isNull()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()), Qt::UTC));
+    } else {
+        QDateTimeEdit::stepBy(steps);
+    }
+}
+
+void DataDateTimeEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (keyStart(event, isNull(), lineEdit())) {
+    case KeyStart::FromToday:
+        stepBy(0); // from no date: now
+        selectFirstSection(this);
+        break;
+    case KeyStart::Clear:
+        setDateTime(minimumDateTime());
+        event->accept();
+        return;
+    case KeyStart::Nothing:
+        break;
+    }
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+bool DataDateTimeEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == calendarWidget() && isNull())
+        startAtToday(calendarWidget());
+    return QDateTimeEdit::eventFilter(watched, event);
+}
+
+} // namespace Ferolin
