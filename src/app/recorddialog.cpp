@@ -22,7 +22,6 @@ RecordDialog::RecordDialog(const QString &name, const QString &title, DataSet *d
 {
     setObjectName(name);
     setWindowTitle(title.trimmed());
-    setModal(true);
 
     // The smooth panel that fills the window.
     auto *panel = new QFrame(this);

@@ -18,7 +18,8 @@ enum ModalResult : int {
 };
 
 // The frame every record dialog shares: a borderless window centred on the
-// screen, a caption bar with the dialog's title in bold, the body on which the
+// screen (modal through exec(), or left open beside the main window through
+// show()), a caption bar with the dialog's title in bold, the body on which the
 // dialog lays out its bound controls, and along the bottom the confirming
 // button with "Anuluj" to its right. Enter confirms and Esc is "Anuluj".
 //
