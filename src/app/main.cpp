@@ -1,16 +1,18 @@
+#include "application.h"
 #include "firebirdenv.h"
+#include "look.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     Ferolin::Firebird::prepareEnvironment();
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferolin"));
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("Form1"));
-    window.setWindowTitle(QStringLiteral("Ferolin"));
-    window.showMaximized();
-    return app.exec();
+    Ferolin::installPolishTranslations(qtApp);
+    Ferolin::installLook(qtApp);
+
+    Ferolin::Application app;
+    app.start();
+    return qtApp.exec();
 }

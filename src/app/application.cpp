@@ -1,0 +1,100 @@
+#include "application.h"
+
+#include "controlerrors.h"
+#include "datamodule.h"
+#include "errorbox.h"
+#include "headmasterdialog.h"
+#include "institutiontypedialog.h"
+#include "mainwindow.h"
+#include "recorddialog.h"
+#include "schooldialog.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace Ferolin {
+
+using Confirming = RecordDialog::Confirming;
+using Cancelling = RecordDialog::Cancelling;
+
+Application::Application(const QString &programFolder)
+    : m_programFolder(programFolder)
+{
+    // What a bound control meets while handling the user's input goes to the
+    // same error box as every handler's failure.
+    ControlErrors::setHandler([](const std::exception &error) { showError(errorMessage(error)); });
+}
+
+Application::~Application()
+{
+    // Windows first, newest first; the data module last. Closing its
+    // datasets discards a record still being edited.
+    while (!m_windows.empty())
+        m_windows.pop_back();
+    m_dataModule.reset();
+    ControlErrors::setHandler({});
+}
+
+QString Application::programFolder() const
+{
+    if (!m_programFolder.isEmpty())
+        return m_programFolder;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+template<typename Window>
+Window *Application::keep(Window *window)
+{
+    m_windows.emplace_back(window);
+    return window;
+}
+
+void Application::start()
+{
+    // 1. One taskbar entry, reading "Ferolin".
+    QGuiApplication::setApplicationDisplayName(applicationTitle);
+
+    // 2. The data module: nothing connected, nothing open yet.
+    m_dataModule = std::make_unique<DataModule>();
+    ndb = m_dataModule.get();
+
+    // 3. The dialogs and windows, hidden, in this order. Those whose features
+    // come later are bare frames with their names, so that the order holds.
+    Tnotatka = keep(new RecordDialog(QStringLiteral("Tnotatka"), QStringLiteral("  Notatka"), ndb->torg,
+                                     Confirming::Post, Cancelling::Cancel, QStringLiteral("Ok")));
+    dyrek = keep(new HeadmasterDialog(*this));
+    szkola = keep(new SchoolDialog(*this));
+    Dial = keep(new RecordDialog(QStringLiteral("Dial"), QString(), ndb->qwyd, Confirming::ModalResult,
+                                 Cancelling::ModalResult, QStringLiteral("Ok")));
+    ksiazka = keep(new RecordDialog(QStringLiteral("ksiazka"), QStringLiteral("   Nowa książka"), ndb->qksiazki,
+                                    Confirming::ApplyUpdates, Cancelling::Cancel, QStringLiteral("Ok")));
+    pracow = keep(new RecordDialog(QStringLiteral("pracow"), QStringLiteral(" Pracownicy"), ndb->qpracow,
+                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    uczn = keep(new RecordDialog(QStringLiteral("uczn"), QStringLiteral("  Uczeń"), ndb->quczniowie,
+                                 Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    posiedz = keep(new RecordDialog(QStringLiteral("posiedz"), QStringLiteral("  Posiedzenia"), ndb->tposiedz,
+                                    Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    remont = keep(new RecordDialog(QStringLiteral("remont"), QStringLiteral(" Remont"), ndb->tremont,
+                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    plan = keep(new QDialog);
+    plan->setObjectName(QStringLiteral("plan"));
+    Form16 = keep(new RecordDialog(QStringLiteral("Form16"), QStringLiteral("  Zajęcia"), ndb->qslprzedm,
+                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    Form18 = keep(new RecordDialog(QStringLiteral("Form18"), QStringLiteral("  Wybierz osobę"), ndb->quczniowie,
+                                   Confirming::ModalResult, Cancelling::ModalResult));
+    Form20 = keep(new InstitutionTypeDialog(*this));
+
+    // 4. The main window; its creation handler connects the databases and
+    // prepares every page. Other windows reach it as Form1 from the start.
+    Form1 = keep(new MainWindow(*this));
+    Form1->FormCreate();
+
+    // 5. The class dialog.
+    Form4 = keep(new RecordDialog(QStringLiteral("Form4"), QStringLiteral("  Klasy"), ndb->tklasy,
+                                  Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+
+    // 6. The main window, maximized. The event loop is the caller's.
+    Form1->showMaximized();
+}
+
+} // namespace Ferolin

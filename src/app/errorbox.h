@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace Ferolin {
+
+// The title of the program: the taskbar entry, the main window's caption and
+// the title of every message box.
+inline const QString applicationTitle = QStringLiteral("Ferolin");
+
+// The message as the error box shows it: a full stop is appended when the last
+// character's code is above that of the full stop, so "Brak pliku" gets one and
+// "Gotowe." or "Błąd (3)" do not.
+QString withFullStop(const QString &message);
+
+// The one standard error box: stop icon, one OK button, the application title.
+// Modal; returns when the user has closed it.
+void showError(const QString &message);
+
+// The text of an error for the user: the engine's own message for the data
+// layer's errors.
+QString errorMessage(const std::exception &error);
+
+// Every handler runs through here, so that no exception ever reaches Qt's
+// event loop: a failure ends the handler at the failing step and is shown in
+// the error box, and the program goes on. Returns true when the handler
+// finished without an error.
+bool guard(const std::function<void()> &handler);
+
+} // namespace Ferolin

@@ -1,0 +1,72 @@
+#include "look.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTranslator>
+#include <QWidget>
+
+static void initResources()
+{
+    // The style sheet lives in this static library's resources.
+    Q_INIT_RESOURCE(look);
+}
+
+namespace Ferolin {
+
+namespace {
+
+// Fusion, but the main tab strip runs into the window's edge without the
+// light base line that Fusion draws under a tab bar.
+class CalmStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameTabBarBase && widget
+            && (widget->objectName() == QLatin1String("fdf") || widget->objectName() == QLatin1String("fdfTabs")))
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+void installPolishTranslations(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+void installLook(QApplication &app)
+{
+    initResources();
+    QApplication::setStyle(new CalmStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Window, QColor(0xf2, 0xf4, 0xf7));
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xf5, 0xf8, 0xfb));
+    palette.setColor(QPalette::Highlight, QColor(0x3a, 0x6e, 0xa5));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Button, QColor(0xf7, 0xf9, 0xfb));
+    QApplication::setPalette(palette);
+
+    QFile sheet(QStringLiteral(":/look/ferolin.qss"));
+    if (sheet.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+} // namespace Ferolin

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+class QLabel;
+class QPushButton;
+
+namespace Ferolin {
+
+class DataSet;
+
+// The results a dialog returns: "yes" for the confirming button, "cancel" for
+// "Anuluj" or a window closed in any other way.
+enum ModalResult : int {
+    ResultCancel = 2,
+    ResultYes = 6,
+};
+
+// The frame every record dialog shares: a borderless window centred on the
+// screen (modal through exec(), or left open beside the main window through
+// show()), a caption bar with the dialog's title in bold, the body on which the
+// dialog lays out its bound controls, and along the bottom the confirming
+// button with "Anuluj" to its right. Enter confirms and Esc is "Anuluj".
+//
+// The confirming button and "Anuluj" end the edit of the dialog's dataset in
+// one of the ways below; an error on the way (a post the database refuses) is
+// shown in the error box and leaves the dialog open with the values typed.
+class RecordDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Confirming {
+        Post,          // the dialog's own steps, post, its refresh steps, close
+        ApplyUpdates,  // apply updates, the dialog's further steps, close
+        ModalResult,   // close with "yes"; the caller posts
+    };
+    enum class Cancelling {
+        Cancel,         // cancel, close
+        CancelUpdates,  // cancel updates, close
+        ModalResult,    // close with "cancel"; the caller cancels
+        None,           // the dialog has no "Anuluj"
+    };
+
+    RecordDialog(const QString &name, const QString &title, DataSet *dataSet, Confirming confirming,
+                 Cancelling cancelling, const QString &confirmCaption = QStringLiteral("OK"),
+                 QWidget *parent = nullptr);
+    ~RecordDialog() override;
+
+    QString title() const;
+    // An empty title hides the caption bar.
+    void setTitle(const QString &title);
+
+    DataSet *dataSet() const { return m_dataSet; }
+    void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
+
+    // Where the dialog lays out its labels and bound controls.
+    QWidget *body() const { return m_body; }
+    QPushButton *confirmButton() const { return m_confirmButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+
+public Q_SLOTS:
+    // "Anuluj", Esc and closing the window all end here.
+    void reject() override;
+
+protected:
+    // The dialog's own steps before its dataset is posted.
+    virtual void stepsBeforeConfirming() {}
+    // The steps between posting and closing: refreshing what shows the record,
+    // or further records to write.
+    virtual void stepsAfterConfirming() {}
+    // The confirming button.
+    virtual void confirm();
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void cancel();
+
+    DataSet *m_dataSet;
+    Confirming m_confirming;
+    Cancelling m_cancelling;
+    QLabel *m_captionBar;
+    QWidget *m_body;
+    QPushButton *m_confirmButton;
+    QPushButton *m_cancelButton;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
+
+} // namespace Ferolin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "recorddialog.h"
+
+namespace Ferolin {
+
+class Application;
+
+// The headmaster dialog `dyrek`: the headmaster's five particulars, bound to
+// the single row of `tdyr`. "OK" posts the row and refreshes the summary on
+// "Dyrektor"; "Anuluj" drops the change.
+class HeadmasterDialog : public RecordDialog
+{
+    Q_OBJECT
+
+public:
+    explicit HeadmasterDialog(Application &app);
+
+protected:
+    void stepsAfterConfirming() override;
+
+private:
+    Application &m_app;
+};
+
+} // namespace Ferolin

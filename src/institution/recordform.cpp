@@ -1,0 +1,43 @@
+#include "recordform.h"
+
+#include "dataedits.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace Ferolin {
+
+RecordForm::RecordForm(QWidget *body, int columns)
+    : m_body(body)
+    , m_layout(new QGridLayout(body))
+{
+    m_layout->setContentsMargins(16, 14, 16, 8);
+    m_layout->setHorizontalSpacing(12);
+    m_layout->setVerticalSpacing(10);
+    for (int column = 0; column < columns; ++column)
+        m_layout->setColumnStretch(column, 1);
+}
+
+DataLineEdit *RecordForm::add(const QString &caption, DataSource *source, const QString &column, int row, int cell,
+                              int span)
+{
+    auto *box = new QWidget(m_body);
+    auto *label = new QLabel(caption, box);
+    auto *edit = new DataLineEdit(source, column, box);
+    edit->setObjectName(column);
+    label->setBuddy(edit);
+
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    m_layout->addWidget(box, row, cell, 1, span);
+
+    if (m_lastEdit)
+        QWidget::setTabOrder(m_lastEdit, edit);
+    m_lastEdit = edit;
+    return edit;
+}
+
+} // namespace Ferolin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QGridLayout>
+#include <QString>
+
+namespace Ferolin {
+
+class DataLineEdit;
+class DataSource;
+
+// The body of a record dialog laid out as a grid of captioned edits, each
+// caption directly above its edit, in rows of up to three cells. Tab order
+// follows the order the edits are added.
+class RecordForm
+{
+public:
+    RecordForm(QWidget *body, int columns);
+
+    // An edit bound to column, named after it, at (row, column) spanning
+    // span cells.
+    DataLineEdit *add(const QString &caption, DataSource *source, const QString &column, int row, int cell,
+                      int span = 1);
+
+private:
+    QWidget *m_body;
+    QGridLayout *m_layout;
+    QWidget *m_lastEdit = nullptr;
+};
+
+} // namespace Ferolin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "recorddialog.h"
+
+namespace Ferolin {
+
+class Application;
+
+// The school dialog `szkola`: the twelve particulars of the institution, bound
+// to the single row of `tszkola`. "OK" posts the row and refreshes the
+// summary on "Dane szkoły"; "Anuluj" drops the change.
+class SchoolDialog : public RecordDialog
+{
+    Q_OBJECT
+
+public:
+    explicit SchoolDialog(Application &app);
+
+protected:
+    void stepsAfterConfirming() override;
+
+private:
+    Application &m_app;
+};
+
+} // namespace Ferolin

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "application.h"
+#include "datamodule.h"
+#include "modalanswers.h"
+#include "testinstallation.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QVariant>
+
+#include <memory>
+
+// A fresh installation and the program started on it, with the modal windows
+// of start-up answered by the test.
+struct StartedProgram
+{
+    TestInstallation installation;
+    ModalAnswers answers;
+    std::unique_ptr<Ferolin::Application> app;
+
+    // A connection of the test's own to dyrdb.gdb, to look behind the
+    // program's back.
+    QSqlDatabase db()
+    {
+        if (!m_db.isOpen())
+            m_db = installation.connect(QStringLiteral("dyrdb.gdb"));
+        return m_db;
+    }
+
+    void closeDb() { m_db.close(); }
+
+    // The institution type as start-up finds it: a value of typ2 (an invalid
+    // QVariant for null) in the single row of ver.
+    void setType(const QVariant &typ2)
+    {
+        QSqlQuery query(db());
+        if (!typ2.isValid()) {
+            query.exec(QStringLiteral("update ver set typ2 = null"));
+            return;
+        }
+        query.prepare(QStringLiteral("update ver set typ2 = ?"));
+        query.addBindValue(typ2);
+        query.exec();
+    }
+
+    void start()
+    {
+        app = std::make_unique<Ferolin::Application>(installation.folder());
+        app->start();
+    }
+
+    // Starts a school (the type chosen before), so that no chooser comes up.
+    void startSchool()
+    {
+        setType(2);
+        start();
+    }
+
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery query(db());
+        query.exec(sql);
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+private:
+    QSqlDatabase m_db;
+};
+
+// Types text into a widget key by key, Polish letters included (which
+// QTest::keyClicks cannot send).
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}

@@ -1,0 +1,386 @@
+// Start-up: the order in which windows come up, the institution type asked
+// for at the first start, the main window's pages and their wording, and the
+// one error box that start-up errors go through.
+
+#include "application.h"
+#include "datagrid.h"
+#include "datamodule.h"
+#include "dberror.h"
+#include "errorbox.h"
+#include "headmasterdialog.h"
+#include "institutiontypedialog.h"
+#include "look.h"
+#include "mainwindow.h"
+#include "recorddialog.h"
+#include "schooldialog.h"
+#include "startedprogram.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Ferolin;
+
+namespace {
+
+// The windows that exist, hidden, before the main window, in their order.
+const QStringList dialogsBeforeMainWindow = {
+    "Tnotatka", "dyrek", "szkola", "Dial", "ksiazka", "pracow", "uczn",
+    "posiedz", "remont", "plan", "Form16", "Form18", "Form20",
+};
+
+QList<QWidget *> dialogsOf(const Application &app)
+{
+    return {app.Tnotatka, app.dyrek, app.szkola, app.Dial, app.ksiazka, app.pracow, app.uczn,
+            app.posiedz, app.remont, app.plan, app.Form16, app.Form18, app.Form20};
+}
+
+// What the user reads on a control: a button's text, a page's tab, a grid's
+// first column header after the indicator.
+QString captionOf(QWidget *control)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        return button->text();
+    if (auto *grid = qobject_cast<DataGrid *>(control))
+        return grid->model()->headerData(DataGridModel::IndicatorColumn + 1, Qt::Horizontal).toString();
+    auto *stack = qobject_cast<QStackedWidget *>(control->parentWidget());
+    auto *pager = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    if (pager)
+        return pager->tabText(pager->indexOf(control));
+    return QStringLiteral("<no caption>");
+}
+
+int positionOf(QWidget *page)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+    auto *pager = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return pager ? pager->indexOf(page) : -1;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void institutionTypeAtStart_data();
+    void institutionTypeAtStart();
+    void captionsAndWording_data();
+    void captionsAndWording();
+    void pagesFirstShown();
+    void startupError_data();
+    void startupError();
+
+    void fullStopRule_data();
+    void fullStopRule();
+    void guardShowsTheErrorAndGoesOn();
+    void qtTextsArePolish();
+
+private:
+    std::unique_ptr<StartedProgram> m_school;
+    std::unique_ptr<StartedProgram> m_preschool;
+};
+
+void TestStartup::initTestCase()
+{
+    m_school = std::make_unique<StartedProgram>();
+    m_school->setType(TypeSchool);
+    m_school->start();
+    m_preschool = std::make_unique<StartedProgram>();
+    m_preschool->setType(TypePreschool);
+    m_preschool->start();
+    QCOMPARE(m_school->answers.seen().size(), 0);
+    QCOMPARE(m_preschool->answers.seen().size(), 0);
+}
+
+void TestStartup::institutionTypeAtStart_data()
+{
+    QTest::addColumn<QVariant>("typ2");     // invalid: null; "empty": no row in ver
+    QTest::addColumn<QString>("choice");    // the option chosen in the chooser; empty: none shown
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("preschool");
+
+    QTest::newRow("first start, preschool") << QVariant(0) << "optionPreschool" << QVariant(1) << true;
+    QTest::newRow("first start, Ok as it opens") << QVariant(0) << "" << QVariant(2) << false;
+    QTest::newRow("first start, language school") << QVariant(0) << "optionLanguageSchool" << QVariant(3) << false;
+    QTest::newRow("preschool chosen before") << QVariant(1) << "-" << QVariant(1) << true;
+    QTest::newRow("language school chosen before") << QVariant(3) << "-" << QVariant(3) << false;
+    QTest::newRow("null") << QVariant() << "-" << QVariant() << false;
+    QTest::newRow("no row in ver") << QVariant("empty") << "-" << QVariant("empty") << false;
+}
+
+void TestStartup::institutionTypeAtStart()
+{
+    QFETCH(QVariant, typ2);
+    QFETCH(QString, choice);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, preschool);
+    const bool asks = choice != QLatin1String("-");
+
+    StartedProgram program;
+    if (typ2 == QVariant("empty"))
+        QSqlQuery(program.db()).exec("delete from ver");
+    else
+        program.setType(typ2);
+
+    bool checkedWhileAsking = false;
+    if (asks) {
+        program.answers.then([&](QWidget *modal) {
+            // The chooser comes alone: every dialog before it exists, hidden;
+            // the main window exists but is not shown; the class dialog is
+            // not made yet.
+            const Application &app = *program.app;
+            QCOMPARE(modal, app.Form20);
+            QVERIFY(app.Form1 && !app.Form1->isVisible());
+            QVERIFY(!app.Form4);
+            QStringList names;
+            for (QWidget *dialog : dialogsOf(app)) {
+                QVERIFY(dialog);
+                names << dialog->objectName();
+                QCOMPARE(dialog->isVisible(), dialog == app.Form20);
+            }
+            QCOMPARE(names, dialogsBeforeMainWindow);
+            QVERIFY(app.Form20->optionSchool()->isChecked());
+            if (!choice.isEmpty())
+                modal->findChild<QRadioButton *>(choice)->setChecked(true);
+            checkedWhileAsking = true;
+            ModalAnswers::clickButton("confirmButton")(modal);
+        });
+    }
+    program.start();
+
+    QCOMPARE(checkedWhileAsking, asks);
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
+
+    const Application &app = *program.app;
+    QVERIFY(app.Form1->isVisible());
+    QVERIFY(app.Form1->windowState() & Qt::WindowMaximized);
+    QCOMPARE(app.Form1->windowTitle(), QStringLiteral("Ferolin"));
+    QVERIFY(app.Form4 && !app.Form4->isVisible());
+    for (QWidget *dialog : dialogsOf(app))
+        QVERIFY(!dialog->isVisible());
+
+    if (stored == QVariant("empty"))
+        QCOMPARE(program.scalar("select count(*) from ver").toInt(), 0);
+    else if (!stored.isValid())
+        QVERIFY(program.scalar("select typ2 from ver").isNull());
+    else
+        QCOMPARE(program.scalar("select typ2 from ver").toInt(), stored.toInt());
+    QCOMPARE(captionOf(app.Form1->AdvSmoothTabPager12),
+             preschool ? QStringLiteral("Przedszkole   ") : QStringLiteral("Szkoła               "));
+    QCOMPARE(captionOf(app.Form1->findChild<QWidget *>("AdvGlowButton27")),
+             preschool ? QStringLiteral("Dodaj dziecko") : QStringLiteral("Dodaj ucznia"));
+}
+
+void TestStartup::captionsAndWording_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("position"); // among its pager's pages; -1 for others
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<QString>("preschool");
+
+    const auto row = [](const char *name, int position, const QString &design, const QString &preschool = {}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << position << design
+                            << (preschool.isNull() ? design : preschool);
+    };
+    row("AdvSmoothTabPager11", 0, "Terminarz     ");
+    row("AdvSmoothTabPager12", 1, "Szkoła               ", "Przedszkole   ");
+    row("AdvSmoothTabPager13", 2, "Organizacyjne   ");
+    row("AdvSmoothTabPage1", 3, "Dokumenty    ");
+    row("AdvSmoothTabPage2", 4, "Moje dokumenty     ");
+    row("AdvSmoothTabPage3", 5, "Biblioteka        ");
+    row("AdvSmoothTabPage4", 6, "Opcje      ");
+
+    row("AdvOfficePager12", 0, "Dane szkoły", "Dane przedszkola");
+    row("AdvOfficePager13", 1, "Dyrektor");
+    row("AdvOfficePage1", 2, "Pracownicy");
+    row("AdvOfficePage2", 3, "Uczniowie", "Dzieci");
+
+    row("AdvOfficePager41", 0, "Statut szkoły");
+    row("AdvOfficePager42", 1, "BHP");
+    row("AdvOfficePager43", 2, "Rada Pedagogiczna");
+    row("AdvOfficePage4", 3, "Remonty");
+    row("AdvOfficePager51", 0, "Regulamin Rady");
+    row("AdvOfficePager52", 1, "Posiedzenia");
+
+    row("AdvOfficePager21", 0, "Biblioteka ");
+    row("AdvOfficePage5", 1, "Zajęcia");
+    row("AdvOfficePager32", 0, "Wydawnictwa");
+    row("AdvOfficePager31", 1, "Autorzy");
+
+    row("AdvGlowButton46", -1, "Pomoc do programu");
+    row("AdvGlowButton1", -1, "Edytuj dane");
+    row("AdvGlowButton4", -1, "Edytuj dane");
+    row("AdvGlowButton38", -1, "Plan zajęć");
+    row("AdvGlowButton23", -1, "Dodaj klasę", "Dodaj grupę");
+    row("AdvGlowButton24", -1, "Edytuj klasę", "Edytuj grupę");
+    row("AdvGlowButton25", -1, "Usuń klasę", "Usuń grupę");
+    row("AdvGlowButton27", -1, "Dodaj ucznia", "Dodaj dziecko");
+    row("AdvGlowButton28", -1, "Edytuj ucznia", "Edytuj dziecko");
+    row("AdvGlowButton29", -1, "Usuń ucznia", "Usuń dziecko");
+    row("DBAdvGrid8", -1, "Klasa", "Grupa");
+    row("DBAdvGrid2", -1, "Uczeń", "Dziecko");
+}
+
+void TestStartup::captionsAndWording()
+{
+    QFETCH(QString, name);
+    QFETCH(int, position);
+    QFETCH(QString, design);
+    QFETCH(QString, preschool);
+
+    for (const auto &[program, expected] : {std::pair{m_school.get(), design}, std::pair{m_preschool.get(), preschool}}) {
+        const QList<QWidget *> found = program->app->Form1->findChildren<QWidget *>(name);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(captionOf(found[0]), expected);
+        if (position >= 0)
+            QCOMPARE(positionOf(found[0]), position);
+    }
+}
+
+void TestStartup::pagesFirstShown()
+{
+    MainWindow &form = *m_school->app->Form1;
+    QCOMPARE(form.fdf->currentWidget()->objectName(), QStringLiteral("AdvSmoothTabPager11"));
+    QCOMPARE(form.fdf->count(), 7);
+    const QList<std::pair<const char *, const char *>> firstShown = {
+        {"AdvOfficePager1", "AdvOfficePager12"}, {"AdvOfficePager4", "AdvOfficePager41"},
+        {"AdvOfficePager5", "AdvOfficePager52"}, {"AdvOfficePager2", "AdvOfficePager21"},
+        {"AdvOfficePager3", "AdvOfficePager31"},
+    };
+    for (const auto &[pager, page] : firstShown)
+        QCOMPARE(form.findChild<QTabWidget *>(pager)->currentWidget()->objectName(), QString::fromLatin1(page));
+    // The confirmation dialog belongs to the main window.
+    QVERIFY(form.findChild<QWidget *>("AdvSmoothMessageDialog1"));
+}
+
+void TestStartup::startupError_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("message");       // a part of the error box's text
+    QTest::addColumn<bool>("databasesOpen");
+
+    // A missing document folder is reported, and the databases still open.
+    QTest::newRow("dokumenty") << "dokumenty" << "dokumenty”" << true;
+    QTest::newRow("moje dokumenty") << "moje dokumenty" << "moje dokumenty”" << true;
+    // A missing database ends start-up there.
+    QTest::newRow("dyrdb.gdb") << "dyrdb.gdb" << "dyrdb.gdb" << false;
+    QTest::newRow("bazadyrplan.fdb") << "bazadyrplan.fdb" << "bazadyrplan.fdb" << false;
+}
+
+void TestStartup::startupError()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, message);
+    QFETCH(bool, databasesOpen);
+
+    StartedProgram program;
+    program.setType(TypeNotChosen);
+    program.closeDb(); // an open file would still be found by the engine
+    const QString path = program.installation.filePath(missing);
+    if (QFileInfo(path).isDir())
+        QVERIFY(QDir(path).removeRecursively());
+    else
+        QVERIFY(QFile::remove(path));
+
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    if (databasesOpen) // start-up goes on to ask for the institution type
+        program.answers.then(ModalAnswers::clickButton("confirmButton"));
+    program.start();
+
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QStringLiteral("Ferolin"));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(boxes[0].text.contains(message), qPrintable(boxes[0].text));
+    QVERIFY(boxes[0].text.endsWith(QLatin1Char('.')));
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+
+    const Application &app = *program.app;
+    QVERIFY(app.Form1->isVisible());
+    QVERIFY(app.Form4);
+    for (DataSet *dataSet : app.ndb->dataSets())
+        QCOMPARE(dataSet->isActive(), databasesOpen);
+    if (databasesOpen)
+        QCOMPARE(program.scalar("select typ2 from ver").toInt(), int(TypeSchool));
+
+    // The heading names the folder whatever became of it.
+    QCOMPARE(app.Form1->Label16->text(),
+             QStringLiteral("Pliki znajdujące się w katalogu ") + program.installation.folder() + "moje dokumenty");
+    // The folder views leave "moje dokumenty" current when it is there.
+    const QString myDocuments = program.installation.filePath("moje dokumenty");
+    if (QFileInfo(myDocuments).isDir())
+        QCOMPARE(QDir::current().canonicalPath(), QDir(myDocuments).canonicalPath());
+}
+
+void TestStartup::fullStopRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << "Brak pliku" << "Brak pliku.";
+    QTest::newRow("Polish letter") << "Nie można zapisać: żółć" << "Nie można zapisać: żółć.";
+    QTest::newRow("digit") << "Błąd 42" << "Błąd 42.";
+    QTest::newRow("slash, just above") << "C:/" << "C:/.";
+    QTest::newRow("full stop itself") << "Gotowe." << "Gotowe.";
+    QTest::newRow("hyphen, just below") << "a -" << "a -";
+    QTest::newRow("closing bracket") << "Błąd (3)" << "Błąd (3)";
+    QTest::newRow("exclamation mark") << "Uwaga!" << "Uwaga!";
+    QTest::newRow("question mark is above") << "Dlaczego?" << "Dlaczego?.";
+    QTest::newRow("line break") << "Błąd\n" << "Błąd\n";
+    QTest::newRow("blank") << "Błąd " << "Błąd ";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestStartup::fullStopRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(withFullStop(message), shown);
+}
+
+void TestStartup::guardShowsTheErrorAndGoesOn()
+{
+    ModalAnswers answers;
+    answers.then(ModalAnswers::pressOkInMessageBox()).then(ModalAnswers::pressOkInMessageBox());
+    QStringList steps;
+
+    QVERIFY(!guard([&] {
+        steps << "first";
+        throw DbError("Cannot perform this operation on an empty dataset");
+        steps << "after the failing step";
+    }));
+    QVERIFY(!guard([&] { throw std::runtime_error("Nie można otworzyć katalogu „x”"); }));
+    QVERIFY(guard([&] { steps << "next handler"; }));
+
+    QCOMPARE(steps, QStringList({"first", "next handler"}));
+    const QList<ModalAnswers::Seen> boxes = answers.messageBoxes();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0].text, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[1].text, QStringLiteral("Nie można otworzyć katalogu „x”."));
+    QCOMPARE(answers.unexpected(), 0);
+}
+
+void TestStartup::qtTextsArePolish()
+{
+    installPolishTranslations(*qApp);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Tak"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

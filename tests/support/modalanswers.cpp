@@ -1,0 +1,112 @@
+#include "modalanswers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+
+namespace {
+QList<ModalAnswers *> &living()
+{
+    static QList<ModalAnswers *> answers;
+    return answers;
+}
+} // namespace
+
+ModalAnswers::ModalAnswers()
+{
+    living().append(this);
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswers::poll);
+    m_timer.start();
+}
+
+ModalAnswers::~ModalAnswers()
+{
+    living().removeOne(this);
+}
+
+ModalAnswers &ModalAnswers::then(Answer answer)
+{
+    m_answers.append(std::move(answer));
+    return *this;
+}
+
+QList<ModalAnswers::Seen> ModalAnswers::messageBoxes() const
+{
+    QList<Seen> boxes;
+    for (const Seen &seen : m_seen) {
+        if (seen.className == QLatin1String("QMessageBox"))
+            boxes << seen;
+    }
+    return boxes;
+}
+
+ModalAnswers::Answer ModalAnswers::clickButton(const QString &objectName)
+{
+    return [objectName](QWidget *modal) {
+        if (auto *button = modal->findChild<QAbstractButton *>(objectName))
+            button->click();
+    };
+}
+
+ModalAnswers::Answer ModalAnswers::pressOkInMessageBox()
+{
+    return [](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+        }
+    };
+}
+
+bool ModalAnswers::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window answered once may come up again later (dialogs are reused).
+    if (watched == m_current && event->type() == QEvent::Hide) {
+        m_current->removeEventFilter(this);
+        m_current = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ModalAnswers::poll()
+{
+    if (living().last() != this)
+        return;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_current || !modal->isVisible())
+        return;
+
+    Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->objectName(), modal->windowTitle(), {}, {},
+              {}};
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+    }
+    m_seen << seen;
+
+    if (m_current)
+        m_current->removeEventFilter(this);
+    m_current = modal;
+    modal->installEventFilter(this);
+
+    if (m_answers.isEmpty()) {
+        ++m_unexpected;
+        QPointer<QWidget> target = modal;
+        QTimer::singleShot(0, this, [target] {
+            if (auto *dialog = qobject_cast<QDialog *>(target.data()))
+                dialog->done(QDialog::Rejected);
+        });
+        return;
+    }
+    // Answered from a fresh event, so that an answer that opens a nested
+    // modal window does not hold up this poll.
+    Answer answer = m_answers.takeFirst();
+    QPointer<QWidget> target = modal;
+    QTimer::singleShot(0, this, [answer, target] {
+        if (target)
+            answer(target);
+    });
+}
