@@ -76,9 +76,9 @@ QPushButton *PupilsPage::addButton(const QString &name, const QString &caption)
 void PupilsPage::setColumnHeaders(const QString &classHeader, const QString &pupilHeader)
 {
     DBAdvGrid8->clearColumns();
-    DBAdvGrid8->addColumn(QStringLiteral("KLASA"), classHeader);
+    DBAdvGrid8->addColumn(QStringLiteral("KLASA"), classHeader, 0, Qt::AlignHCenter);
     DBAdvGrid2->clearColumns();
-    DBAdvGrid2->addColumn(QStringLiteral("nazwisko"), pupilHeader);
+    DBAdvGrid2->addColumn(QStringLiteral("nazwisko"), pupilHeader, 0, Qt::AlignHCenter);
 }
 
 } // namespace Ferolin

@@ -57,11 +57,11 @@ void DataGridModel::setDataSource(DataSource *source)
     resetRows();
 }
 
-void DataGridModel::addColumn(const QString &column, const QString &title)
+void DataGridModel::addColumn(const QString &column, const QString &title, Qt::Alignment headerAlignment)
 {
     const int section = columnCount();
     beginInsertColumns({}, section, section);
-    m_columns.append({column, title, resolve(column)});
+    m_columns.append({column, title, headerAlignment, resolve(column)});
     endInsertColumns();
 }
 
@@ -165,8 +165,12 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (role == Qt::DisplayRole)
         return section > IndicatorColumn && section <= m_columns.size() ? m_columns.at(section - 1).title : QString();
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) {
+        const Qt::Alignment horizontal = section > IndicatorColumn && section <= m_columns.size()
+                                             ? m_columns.at(section - 1).headerAlignment
+                                             : Qt::AlignLeft;
+        return int(horizontal | Qt::AlignVCenter);
+    }
     return {};
 }
 
@@ -316,13 +320,13 @@ void DataGrid::setDataSource(DataSource *source)
     m_model->setDataSource(source);
 }
 
-void DataGrid::addColumn(const QString &column, const QString &title, int width)
+void DataGrid::addColumn(const QString &column, const QString &title, int width, Qt::Alignment headerAlignment)
 {
     if (width <= 0)
         width = qMax(horizontalHeader()->fontMetrics().horizontalAdvance(title) + 16,
                      horizontalHeader()->defaultSectionSize());
     m_widths.append(width);
-    m_model->addColumn(column, title);
+    m_model->addColumn(column, title, headerAlignment);
     applyColumnLayout();
 }
 

@@ -29,7 +29,7 @@ public:
 
     // A column of the dataset (matched without regard to case) with its
     // header text, after those added before.
-    void addColumn(const QString &column, const QString &title);
+    void addColumn(const QString &column, const QString &title, Qt::Alignment headerAlignment = Qt::AlignLeft);
     void clearColumns();
     // The dataset column shown in a model column; empty for the indicator.
     QString columnName(int section) const;
@@ -55,6 +55,7 @@ private:
     {
         QString name;
         QString title;
+        Qt::Alignment headerAlignment;
         int index = -1; // in the dataset; -1 when it has no such column
     };
 
@@ -96,7 +97,8 @@ public:
     DataSet *dataSet() const { return m_model->dataSet(); }
 
     // width <= 0: wide enough for the header text.
-    void addColumn(const QString &column, const QString &title, int width = 0);
+    void addColumn(const QString &column, const QString &title, int width = 0,
+                   Qt::Alignment headerAlignment = Qt::AlignLeft);
     void clearColumns();
     DataGridModel *gridModel() const { return m_model; }
 
