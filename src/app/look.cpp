@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -22,7 +23,9 @@ namespace Ferolin {
 namespace {
 
 // Fusion, but the main tab strip runs into the window's edge without the
-// light base line that Fusion draws under a tab bar.
+// light base line that Fusion draws under a tab bar, and a focused button
+// shows its focus by its border alone (the style sheet's), not also by a box
+// drawn around its caption.
 class CalmStyle : public QProxyStyle
 {
 public:
@@ -33,6 +36,8 @@ public:
     {
         if (element == PE_FrameTabBarBase && widget
             && (widget->objectName() == QLatin1String("fdf") || widget->objectName() == QLatin1String("fdfTabs")))
+            return;
+        if (element == PE_FrameFocusRect && qobject_cast<const QPushButton *>(widget))
             return;
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
