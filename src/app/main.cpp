@@ -1,11 +1,13 @@
 #include "application.h"
 #include "firebirdenv.h"
 #include "look.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    Ferolin::quitOnTerminationSignals();
     Ferolin::Firebird::prepareEnvironment();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferolin"));
@@ -14,5 +16,7 @@ int main(int argc, char *argv[])
 
     Ferolin::Application app;
     app.start();
+    if (Ferolin::terminationRequested())
+        return 0;
     return qtApp.exec();
 }
