@@ -679,9 +679,8 @@ void DataSet::cancel()
     }
 }
 
-void DataSet::dropInsertedRow()
+void DataSet::removeShownRow(int row)
 {
-    const int row = m_current;
     const int stored = storeIndex(row);
     m_rows.removeAt(stored);
     if (m_shown) {
@@ -691,6 +690,12 @@ void DataSet::dropInsertedRow()
                 --index;
         }
     }
+}
+
+void DataSet::dropInsertedRow()
+{
+    const int row = m_current;
+    removeShownRow(row);
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
@@ -721,15 +726,7 @@ void DataSet::remove()
     m_connection->execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), values);
 
     const int row = m_current;
-    const int stored = storeIndex(row);
-    m_rows.removeAt(stored);
-    if (m_shown) {
-        m_shown->removeAt(row);
-        for (int &index : *m_shown) {
-            if (index > stored)
-                --index;
-        }
-    }
+    removeShownRow(row);
     m_current = qMin(row, recordCount() - 1);
     m_eof = recordCount() == 0;
     Q_EMIT rowRemoved(row);

@@ -159,6 +159,7 @@ private:
     void postInsert();
     void postEdit();
     void dropInsertedRow();
+    void removeShownRow(int row);
     QVariant masterValue() const;
     bool isDetail() const;
     void applyFilter(bool keepCurrent);
