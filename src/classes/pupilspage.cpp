@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -148,7 +149,14 @@ void PupilsPage::setColumnHeaders(const QString &classHeader, const QString &pup
 void PupilsPage::updateNotesEditable()
 {
     const DataSet *tklasy = m_app.ndb->tklasy;
-    DBAdvMemo2->setReadOnly(!tklasy->isActive() || tklasy->isEmpty());
+    const bool readOnly = !tklasy->isActive() || tklasy->isEmpty();
+    if (DBAdvMemo2->isReadOnly() == readOnly)
+        return;
+    DBAdvMemo2->setReadOnly(readOnly);
+    // The style sheet shows the state; it reads the property only when
+    // polishing.
+    DBAdvMemo2->style()->unpolish(DBAdvMemo2);
+    DBAdvMemo2->style()->polish(DBAdvMemo2);
 }
 
 bool PupilsPage::requireClass()
