@@ -1,11 +1,13 @@
 #include "application.h"
 
+#include "classdialog.h"
 #include "controlerrors.h"
 #include "datamodule.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
 #include "mainwindow.h"
+#include "pupildialog.h"
 #include "recorddialog.h"
 #include "schooldialog.h"
 
@@ -70,8 +72,7 @@ void Application::start()
                                     Confirming::ApplyUpdates, Cancelling::Cancel, QStringLiteral("Ok")));
     pracow = keep(new RecordDialog(QStringLiteral("pracow"), QStringLiteral(" Pracownicy"), ndb->qpracow,
                                    Confirming::ApplyUpdates, Cancelling::CancelUpdates));
-    uczn = keep(new RecordDialog(QStringLiteral("uczn"), QStringLiteral("  Uczeń"), ndb->quczniowie,
-                                 Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    uczn = keep(new PupilDialog(*ndb));
     posiedz = keep(new RecordDialog(QStringLiteral("posiedz"), QStringLiteral("  Posiedzenia"), ndb->tposiedz,
                                     Confirming::ApplyUpdates, Cancelling::CancelUpdates));
     remont = keep(new RecordDialog(QStringLiteral("remont"), QStringLiteral(" Remont"), ndb->tremont,
@@ -90,8 +91,7 @@ void Application::start()
     Form1->FormCreate();
 
     // 5. The class dialog.
-    Form4 = keep(new RecordDialog(QStringLiteral("Form4"), QStringLiteral("  Klasy"), ndb->tklasy,
-                                  Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    Form4 = keep(new ClassDialog(*this));
 
     // 6. The main window, maximized. The event loop is the caller's.
     Form1->showMaximized();

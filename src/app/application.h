@@ -9,7 +9,9 @@
 
 namespace Ferolin {
 
+class ClassDialog;
 class DataModule;
+class PupilDialog;
 class RecordDialog;
 class HeadmasterDialog;
 class SchoolDialog;
@@ -46,7 +48,7 @@ public:
     RecordDialog *Dial = nullptr;
     RecordDialog *ksiazka = nullptr;
     RecordDialog *pracow = nullptr;
-    RecordDialog *uczn = nullptr;
+    PupilDialog *uczn = nullptr;
     RecordDialog *posiedz = nullptr;
     RecordDialog *remont = nullptr;
     QDialog *plan = nullptr;
@@ -54,7 +56,7 @@ public:
     RecordDialog *Form18 = nullptr;
     InstitutionTypeDialog *Form20 = nullptr;
     MainWindow *Form1 = nullptr;
-    RecordDialog *Form4 = nullptr;
+    ClassDialog *Form4 = nullptr;
 
 private:
     QString m_programFolder;

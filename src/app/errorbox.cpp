@@ -25,6 +25,13 @@ void showError(const QString &message)
     box.exec();
 }
 
+void showMessage(const QString &message)
+{
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle, message, QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.exec();
+}
+
 QString errorMessage(const std::exception &error)
 {
     if (const auto *dbError = dynamic_cast<const DbError *>(&error))

@@ -20,6 +20,10 @@ QString withFullStop(const QString &message);
 // Modal; returns when the user has closed it.
 void showError(const QString &message);
 
+// The program's own messages: a plain box with one OK button and the
+// application title, no icon. Modal; returns when the user has closed it.
+void showMessage(const QString &message);
+
 // The text of an error for the user: the engine's own message for the data
 // layer's errors.
 QString errorMessage(const std::exception &error);

@@ -125,7 +125,7 @@ void MainWindow::buildPages()
     AdvOfficePager12 = addPage(AdvOfficePager1, new SchoolPage(m_app, AdvOfficePager1), QStringLiteral("Dane szkoły"));
     AdvOfficePager13 = addPage(AdvOfficePager1, new HeadmasterPage(m_app, AdvOfficePager1), QStringLiteral("Dyrektor"));
     AdvOfficePage1 = addPage(AdvOfficePager1, QStringLiteral("AdvOfficePage1"), QStringLiteral("Pracownicy"));
-    AdvOfficePage2 = addPage(AdvOfficePager1, new PupilsPage(*m_app.ndb, AdvOfficePager1), QStringLiteral("Uczniowie"));
+    AdvOfficePage2 = addPage(AdvOfficePager1, new PupilsPage(m_app, AdvOfficePager1), QStringLiteral("Uczniowie"));
     AdvOfficePager1->setCurrentWidget(AdvOfficePager12);
 
     // "Organizacyjne   ": statute, safety, the teachers' council, renovations.

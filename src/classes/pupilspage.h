@@ -1,22 +1,35 @@
 #pragma once
 
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace Ferolin {
 
+class Application;
 class DataGrid;
-class DataModule;
+class DataMemo;
+
+// What the pupils page says when an action needs a class and there is none;
+// the same for a preschool.
+inline const QString addClassFirst = QStringLiteral("Dodaj najpierw klasę");
 
 // The page "Uczniowie": the classes beside the pupils of the selected class,
-// and the buttons that manage them.
+// the notes on the selected pupil, and the buttons that manage them.
+//
+// No pupil is ever left without a class the program can show: adding or
+// editing a pupil needs a class, the notes cannot be typed while there is
+// none, and a class is deleted only once it has no pupils, together with its
+// timetable rows, its lesson hours and its timetable file.
 class PupilsPage : public QWidget
 {
     Q_OBJECT
 
 public:
-    PupilsPage(DataModule &ndb, QWidget *parent = nullptr);
+    PupilsPage(Application &app, QWidget *parent = nullptr);
 
     // The header of the class column of `DBAdvGrid8` and of the pupil column
     // of `DBAdvGrid2`.
@@ -25,15 +38,35 @@ public:
     QPushButton *AdvGlowButton38; // "Plan zajęć"
     DataGrid *DBAdvGrid8;         // classes
     DataGrid *DBAdvGrid2;         // pupils of the current class
-    QPushButton *AdvGlowButton23;
-    QPushButton *AdvGlowButton24;
-    QPushButton *AdvGlowButton25;
-    QPushButton *AdvGlowButton27;
-    QPushButton *AdvGlowButton28;
-    QPushButton *AdvGlowButton29;
+    QLabel *notesLabel;           // "Notatki dotyczące ucznia"
+    DataMemo *DBAdvMemo2;         // the current pupil's notes, edited in place
+    QPushButton *AdvGlowButton23; // "Dodaj klasę"
+    QPushButton *AdvGlowButton24; // "Edytuj klasę"
+    QPushButton *AdvGlowButton25; // "Usuń klasę"
+    QPushButton *AdvGlowButton27; // "Dodaj ucznia"
+    QPushButton *AdvGlowButton28; // "Edytuj ucznia"
+    QPushButton *AdvGlowButton29; // "Usuń ucznia"
 
 private:
     QPushButton *addButton(const QString &name, const QString &caption);
+    QWidget *makeNotesPanel();
+    void connectButton(QPushButton *button, void (PupilsPage::*handler)());
+
+    void addClass();
+    void editClass();
+    void deleteClass();
+    void addPupil();
+    void editPupil();
+    void deletePupil();
+    void showTimetable();
+
+    // Shows addClassFirst and answers false when there is no class.
+    bool requireClass();
+    int pupilCount(const QVariant &classId);
+    void deleteClassTimetable(const QVariant &classId);
+    void updateNotesEditable();
+
+    Application &m_app;
 };
 
 } // namespace Ferolin

@@ -3,6 +3,7 @@
 // one error box that start-up errors go through.
 
 #include "application.h"
+#include "classdialog.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dberror.h"
@@ -11,6 +12,7 @@
 #include "institutiontypedialog.h"
 #include "look.h"
 #include "mainwindow.h"
+#include "pupildialog.h"
 #include "recorddialog.h"
 #include "schooldialog.h"
 #include "startedprogram.h"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "recorddialog.h"
+
+namespace Ferolin {
+
+class Application;
+class DataLineEdit;
+
+// The class dialog `Form4`: the symbol of a class, bound to the current record
+// of `tklasy`. It either adds a class, whose "OK" writes the class and then
+// its empty timetable rows in `planl`, or edits the current class's symbol,
+// whose "OK" writes the symbol alone. "Anuluj" drops what was typed.
+class ClassDialog : public RecordDialog
+{
+    Q_OBJECT
+
+public:
+    // Every class gets this many placeholder rows when it is created; the
+    // timetable window builds the class's first grid from them.
+    static constexpr int timetableRows = 16;
+
+    explicit ClassDialog(Application &app);
+
+    // Starts a new record in `tklasy` and shows the dialog modally.
+    int addClass();
+    // Shows the dialog modally on the current class, without changing the
+    // dataset's state: the first keystroke starts the edit.
+    int editClass();
+
+    bool isAdding() const { return m_adding; }
+
+    DataLineEdit *klasa;
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void stepsAfterConfirming() override;
+
+private:
+    Application &m_app;
+    bool m_adding = false;
+    // Timetable rows of the new class already in the database: when one
+    // fails to be written, "OK" again writes only the rest.
+    int m_rowsWritten = 0;
+};
+
+} // namespace Ferolin
