@@ -11,6 +11,7 @@ namespace Ferolin {
 
 class DataModule;
 class RecordDialog;
+class NoteDialog;
 class HeadmasterDialog;
 class SchoolDialog;
 class InstitutionTypeDialog;
@@ -40,7 +41,7 @@ public:
 
     DataModule *ndb = nullptr;
 
-    RecordDialog *Tnotatka = nullptr;
+    NoteDialog *Tnotatka = nullptr;
     HeadmasterDialog *dyrek = nullptr;
     SchoolDialog *szkola = nullptr;
     RecordDialog *Dial = nullptr;

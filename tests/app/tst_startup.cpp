@@ -11,6 +11,7 @@
 #include "institutiontypedialog.h"
 #include "look.h"
 #include "mainwindow.h"
+#include "notedialog.h"
 #include "recorddialog.h"
 #include "schooldialog.h"
 #include "startedprogram.h"
