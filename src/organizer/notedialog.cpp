@@ -26,6 +26,18 @@ QString shortFormatWithFullYear()
     return QLocale().dateFormat(QLocale::ShortFormat).replace(years, QStringLiteral("yyyy"));
 }
 
+// Tab leaves the picker for the next field, as in every other field of the
+// dialog, instead of stepping through its day, month and year (the arrow
+// keys do that), where a title typed after one Tab would land.
+class DayPicker : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -43,7 +55,7 @@ NoteDialog::NoteDialog(Application &app)
     setFixedSize(643, 473);
     DataSource *source = app.ndb->DataSource4;
 
-    AdvSmoothDatePicker1 = new QDateEdit(QDate::currentDate(), body());
+    AdvSmoothDatePicker1 = new DayPicker(QDate::currentDate(), body());
     AdvSmoothDatePicker1->setObjectName(QStringLiteral("AdvSmoothDatePicker1"));
     AdvSmoothDatePicker1->setCalendarPopup(true);
     AdvSmoothDatePicker1->setDisplayFormat(shortFormatWithFullYear());

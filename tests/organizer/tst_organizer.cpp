@@ -216,19 +216,35 @@ void TestOrganizer::addNote()
     const int generatorBefore = generatorValue(program);
 
     const QDate noteDay = day.addDays(pickerShift);
+    // What the dialog showed, compared once it is closed, so that a failed
+    // comparison cannot leave it open.
+    QString title;
+    QDate pickerAtStart;
+    QString titleAtStart;
+    QWidget *focusAtStart = nullptr;
+    QWidget *focusAfterTab = nullptr;
     program.answers.then([&](QWidget *modal) {
-        auto *dialog = qobject_cast<NoteDialog *>(modal);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->title(), "Notatka na dzień " + shortDate(day));
-        QCOMPARE(dialog->AdvSmoothDatePicker1->date(), day);
-        QCOMPARE(dialog->titleEdit->text(), QString());
+        auto *dialog = static_cast<NoteDialog *>(modal);
+        title = dialog->title();
+        pickerAtStart = dialog->AdvSmoothDatePicker1->date();
+        titleAtStart = dialog->titleEdit->text();
+        focusAtStart = QApplication::focusWidget();
         dialog->AdvSmoothDatePicker1->setDate(noteDay);
+        QTest::keyClick(dialog->AdvSmoothDatePicker1, Qt::Key_Tab);
+        focusAfterTab = QApplication::focusWidget();
         typeText(dialog->titleEdit, "Apel");
         typeText(dialog->textMemo, "Sala gimnastyczna, godz. 8:00");
         (confirmed ? dialog->confirmButton() : dialog->cancelButton())->click();
     });
     page.AdvGlowButton7->click();
     QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.seen().first().objectName, QStringLiteral("Tnotatka"));
+    QCOMPARE(title, "Notatka na dzień " + shortDate(day));
+    QCOMPARE(pickerAtStart, day);
+    QCOMPARE(titleAtStart, QString());
+    // The keyboard starts on the picker; Tab goes on to the title.
+    QCOMPARE(focusAtStart, program.app->Tnotatka->AdvSmoothDatePicker1);
+    QCOMPARE(focusAfterTab, program.app->Tnotatka->titleEdit);
     QCOMPARE(program.answers.messageBoxes().size(), 0);
     QVERIFY(!program.app->Tnotatka->isVisible());
     QCOMPARE(program.app->ndb->torg->state(), DataSet::State::Browse);
@@ -321,18 +337,19 @@ void TestOrganizer::failingOkKeepsTheDialogOpen()
     DataSet *torg = program.app->ndb->torg;
     const QString tooLong(600, QLatin1Char('x')); // the column holds 500
 
-    bool checked = false;
+    // What the refusal left, compared after "Anuluj" has closed the dialog.
+    bool stillOpen = false;
+    DataSet::State pending = DataSet::State::Inactive;
+    QString typed;
+    QString heading;
     const auto failOnce = [&] {
         dialog->titleEdit->setText(tooLong);
         dialog->confirmButton()->click();
-        // Refused: still open, the note still pending with what was typed,
-        // the list not read again.
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(torg->state(), adding ? DataSet::State::Insert : DataSet::State::Edit);
-        QCOMPARE(dialog->titleEdit->text(), tooLong);
-        QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki"));
+        stillOpen = dialog->isVisible();
+        pending = torg->state();
+        typed = dialog->titleEdit->text();
+        heading = page.AdvSmoothLabel36->text();
         dialog->cancelButton()->click();
-        checked = true;
     };
     if (adding) {
         // The error box comes up over the add dialog.
@@ -343,7 +360,12 @@ void TestOrganizer::failingOkKeepsTheDialogOpen()
         page.AdvGlowButton9->click();
         failOnce();
     }
-    QVERIFY(checked);
+    // Refused: still open, the note still pending with what was typed, the
+    // list not read again.
+    QVERIFY(stillOpen);
+    QCOMPARE(pending, adding ? DataSet::State::Insert : DataSet::State::Edit);
+    QCOMPARE(typed, tooLong);
+    QCOMPARE(heading, QStringLiteral("Notatki"));
     QCOMPARE(program.answers.pending(), 0);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
@@ -377,9 +399,8 @@ void TestOrganizer::deleteNote()
 
     QString question;
     program.answers.then([&](QWidget *modal) {
-        auto *confirm = qobject_cast<ConfirmDialog *>(modal);
-        QVERIFY(confirm);
-        question = confirm->caption();
+        if (auto *confirm = qobject_cast<ConfirmDialog *>(modal))
+            question = confirm->caption();
         ModalAnswers::clickButton(answer)(modal);
     });
     page.AdvGlowButton8->click();
