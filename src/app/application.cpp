@@ -7,6 +7,7 @@
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
 #include "mainwindow.h"
+#include "notedialog.h"
 #include "pupildialog.h"
 #include "recorddialog.h"
 #include "schooldialog.h"
@@ -62,8 +63,7 @@ void Application::start()
 
     // 3. The dialogs and windows, hidden, in this order. Those whose features
     // come later are bare frames with their names, so that the order holds.
-    Tnotatka = keep(new RecordDialog(QStringLiteral("Tnotatka"), QStringLiteral("  Notatka"), ndb->torg,
-                                     Confirming::Post, Cancelling::Cancel, QStringLiteral("Ok")));
+    Tnotatka = keep(new NoteDialog(*this));
     dyrek = keep(new HeadmasterDialog(*this));
     szkola = keep(new SchoolDialog(*this));
     Dial = keep(new RecordDialog(QStringLiteral("Dial"), QString(), ndb->qwyd, Confirming::ModalResult,

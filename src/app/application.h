@@ -13,6 +13,7 @@ class ClassDialog;
 class DataModule;
 class PupilDialog;
 class RecordDialog;
+class NoteDialog;
 class HeadmasterDialog;
 class SchoolDialog;
 class InstitutionTypeDialog;
@@ -42,7 +43,7 @@ public:
 
     DataModule *ndb = nullptr;
 
-    RecordDialog *Tnotatka = nullptr;
+    NoteDialog *Tnotatka = nullptr;
     HeadmasterDialog *dyrek = nullptr;
     SchoolDialog *szkola = nullptr;
     RecordDialog *Dial = nullptr;

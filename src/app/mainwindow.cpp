@@ -4,6 +4,7 @@
 #include "confirmdialog.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "diarypage.h"
 #include "errorbox.h"
 #include "headmasterpage.h"
 #include "institutiontypedialog.h"
@@ -11,8 +12,10 @@
 #include "recorddialog.h"
 #include "schoolpage.h"
 
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -103,21 +106,12 @@ void MainWindow::buildPages()
     setCentralWidget(fdf);
 
     // "Terminarz     ": the diary; the notes bar ends with the help button.
-    AdvSmoothTabPager11 = addPage(fdf, QStringLiteral("AdvSmoothTabPager11"), QStringLiteral("Terminarz     "));
-    notesBar = new QWidget(AdvSmoothTabPager11);
-    notesBar->setObjectName(QStringLiteral("notesBar"));
-    notesBar->setProperty("role", QStringLiteral("buttonBar"));
-    notesBar->setFixedHeight(82);
+    AdvSmoothTabPager11 = addPage(fdf, new DiaryPage(m_app, fdf), QStringLiteral("Terminarz     "));
+    notesBar = AdvSmoothTabPager11->notesBar;
     AdvGlowButton46 = new QPushButton(QStringLiteral("Pomoc do programu"), notesBar);
     AdvGlowButton46->setObjectName(QStringLiteral("AdvGlowButton46"));
     connect(AdvGlowButton46, &QPushButton::clicked, this, [this] { guard([this] { showHelp(); }); });
-    auto *notesLayout = new QHBoxLayout(notesBar);
-    notesLayout->addStretch();
-    notesLayout->addWidget(AdvGlowButton46, 0, Qt::AlignBottom);
-    auto *diary = new QVBoxLayout(AdvSmoothTabPager11);
-    diary->setContentsMargins(0, 0, 0, 0);
-    diary->addWidget(notesBar);
-    diary->addStretch();
+    AdvSmoothTabPager11->setHelpButton(AdvGlowButton46);
 
     // "Szkoła               ": the institution, its staff, classes and pupils.
     AdvSmoothTabPager12 = addPage(fdf, QStringLiteral("AdvSmoothTabPager12"), QStringLiteral("Szkoła               "));
@@ -197,6 +191,9 @@ void MainWindow::FormCreate()
         ndb.connectDatabases(programFolder);
         // 8. Every dataset, in order (all notes in the notes list).
         ndb.openDataSets();
+        // 9. The calendar on today; the list keeps all notes, the heading
+        // its first text.
+        AdvSmoothTabPager11->MonthCalendar1->setSelectedDate(QDate::currentDate());
         // 10. The school and headmaster summaries.
         RefreshSummaryLabels();
         // 12. The institution type, asked for at the first start.
@@ -292,8 +289,27 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     guard([this] { FormCanResize(); });
 }
 
+QList<DataSet *> MainWindow::dataSetsEditedInPlace() const
+{
+    // Typed into straight on a page, with no dialog whose OK stores them:
+    // the note details and the pupil notes.
+    const DataModule &ndb = *m_app.ndb;
+    return {ndb.qorg, ndb.quczniowie};
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // What was typed in place is stored before the program ends. If the
+    // database refuses it, the window stays open with the text, so that
+    // nothing is lost unseen.
+    const bool settled = guard([this] {
+        for (DataSet *dataSet : dataSetsEditedInPlace())
+            dataSet->checkBrowseMode();
+    });
+    if (!settled) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     // Closing the main window ends the program, also while a non-modal
     // dialog is still open.

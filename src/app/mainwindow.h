@@ -11,6 +11,7 @@ namespace Ferolin {
 class Application;
 class ConfirmDialog;
 class DataSet;
+class DiaryPage;
 class HeadmasterPage;
 class PupilsPage;
 class SchoolPage;
@@ -43,8 +44,8 @@ public:
 
     QTabWidget *fdf;
 
-    QWidget *AdvSmoothTabPager11; // "Terminarz     "
-    QWidget *notesBar;            // its bar of note buttons, with the help button at the right
+    DiaryPage *AdvSmoothTabPager11; // "Terminarz     "
+    QWidget *notesBar;              // its bar of note buttons, with the help button at the right
     QPushButton *AdvGlowButton46; // "Pomoc do programu"
 
     QWidget *AdvSmoothTabPager12; // "Szkoła               "
@@ -91,6 +92,7 @@ private:
     void applyPreschoolWording();
     void FormCanResize();
     void showHelp();
+    QList<DataSet *> dataSetsEditedInPlace() const;
 
     Application &m_app;
 };

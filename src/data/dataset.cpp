@@ -364,6 +364,20 @@ void DataSet::moveTo(int row)
     m_eof = false;
 }
 
+int DataSet::locate(const QString &column, const QVariant &value)
+{
+    const int index = requireColumn(column);
+    checkBrowseMode();
+    for (int row = 0; row < recordCount(); ++row) {
+        if (sameValue(valueAt(row, index), value)) {
+            setCurrent(row);
+            m_eof = false;
+            return row;
+        }
+    }
+    return -1;
+}
+
 void DataSet::checkBrowseMode()
 {
     if (!isEditing())

@@ -93,6 +93,10 @@ public:
     bool isEmpty() const { return recordCount() == 0; }
     int currentRow() const { return m_current; } // -1 when there is no record
     void moveTo(int row);
+    // Settles a pending record, then makes the first shown row whose column
+    // holds value the current record and returns that row; -1 when no row
+    // matches (the current record stays). Null matches nothing.
+    int locate(const QString &column, const QVariant &value);
 
     void insert();
     void append();

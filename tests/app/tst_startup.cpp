@@ -12,6 +12,7 @@
 #include "institutiontypedialog.h"
 #include "look.h"
 #include "mainwindow.h"
+#include "notedialog.h"
 #include "pupildialog.h"
 #include "recorddialog.h"
 #include "schooldialog.h"

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void parametersAreFoundOutsideQuotes();
 
     void movingSettlesAPendingRecord();
+    void locateFindsARowByValue();
     void meetingTimeInADaylightSavingGapSurvives();
 
 private:
@@ -449,6 +450,33 @@ void TestDataSet::movingSettlesAPendingRecord()
     authors->moveTo(2);
     QCOMPARE(authors->recordCount(), 2);
     QCOMPARE(authors->value(QStringLiteral("autor")).toString(), QStringLiteral("B"));
+}
+
+void TestDataSet::locateFindsARowByValue()
+{
+    DataSet *notes = m_ndb->torg;
+    for (const char *title : {"Rada", "Wywiadówka", "Apel"})
+        addRow(notes, QStringLiteral("tytul"), QString::fromUtf8(title));
+    const QVariant second = notes->valueAt(1, notes->columnIndex(QStringLiteral("ID")));
+    QVERIFY(second.toInt() > 0);
+
+    // A pending change is posted before the search; the key is found as an
+    // integer whatever the variant's type.
+    notes->moveTo(2);
+    notes->edit();
+    notes->setValue(QStringLiteral("tytul"), QStringLiteral("Apel szkolny"));
+    QCOMPARE(notes->locate(QStringLiteral("id"), QVariant(second.toLongLong())), 1);
+    QCOMPARE(notes->currentRow(), 1);
+    QCOMPARE(notes->state(), DataSet::State::Browse);
+    QCOMPARE(notes->value(QStringLiteral("tytul")).toString(), QStringLiteral("Wywiadówka"));
+    QCOMPARE(stored(m_db, QStringLiteral("select tytul from org where tytul starting with 'Apel'")),
+             QStringList{QStringLiteral("Apel szkolny")});
+
+    // No match, or a null, leaves the current record where it was.
+    QCOMPARE(notes->locate(QStringLiteral("ID"), 9999), -1);
+    QCOMPARE(notes->locate(QStringLiteral("tytul"), QVariant()), -1);
+    QCOMPARE(notes->currentRow(), 1);
+    QCOMPARE(notes->locate(QStringLiteral("TYTUL"), QStringLiteral("Rada")), 0);
 }
 
 void TestDataSet::meetingTimeInADaylightSavingGapSurvives()

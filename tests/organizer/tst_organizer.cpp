@@ -1,0 +1,629 @@
+// The diary: notes of a calendar day added, edited and deleted through the
+// page and the note dialog, the list read again by the calendar and "Pokaż
+// wszystkie", and text typed into the details memo, which is never dropped.
+
+#include "application.h"
+#include "confirmdialog.h"
+#include "dataedits.h"
+#include "datagrid.h"
+#include "datamodule.h"
+#include "diarypage.h"
+#include "mainwindow.h"
+#include "notedialog.h"
+#include "startedprogram.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+using namespace Ferolin;
+
+namespace {
+
+const QString dayNotesSql = QStringLiteral("select * from org where data=:nazwa");
+const QString allNotesSql = QStringLiteral("select * from org ");
+
+QString shortDate(const QDate &day)
+{
+    return QLocale().toString(day, QLocale::ShortFormat);
+}
+
+// A note stored behind the program's back; returns its ID.
+int storeNote(StartedProgram &program, const QDate &day, const QString &title, const QString &text = {})
+{
+    const int id = program.scalar("select gen_id(GEN_ORG_ID, 1) from rdb$database").toInt();
+    QSqlQuery query(program.db());
+    query.prepare("insert into org (id, data, tytul, opis) values (?, ?, ?, ?)");
+    query.addBindValue(id);
+    query.addBindValue(day);
+    query.addBindValue(title);
+    query.addBindValue(text);
+    if (!query.exec())
+        qFatal("cannot store a note");
+    return id;
+}
+
+// Every stored note as "day|title|text", in key order.
+QStringList storedNotes(StartedProgram &program)
+{
+    QSqlQuery query(program.db());
+    query.exec("select data, tytul, opis from org order by id");
+    QStringList notes;
+    while (query.next()) {
+        notes << query.value(0).toDate().toString(Qt::ISODate) + '|' + query.value(1).toString() + '|'
+                     + QString::fromUtf8(query.value(2).toByteArray());
+    }
+    return notes;
+}
+
+QString note(const QDate &day, const QString &title, const QString &text = {})
+{
+    return day.toString(Qt::ISODate) + '|' + title + '|' + text;
+}
+
+// The titles the notes grid shows.
+QStringList listed(DiaryPage &page)
+{
+    QStringList titles;
+    QAbstractItemModel *model = page.DBAdvGrid3->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        titles << model->data(model->index(row, 1)).toString();
+    return titles;
+}
+
+// A mouse click on a day of the calendar, as the user makes it.
+void clickDay(DiaryPage &page, const QDate &day)
+{
+    page.MonthCalendar1->setSelectedDate(day);
+    auto *view = page.MonthCalendar1->findChild<QTableView *>();
+    const QRect cell = view->visualRect(view->currentIndex());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void clickRow(DataGrid *grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void replaceText(DataLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    typeText(edit, text);
+}
+
+int generatorValue(StartedProgram &program)
+{
+    return program.scalar("select gen_id(GEN_ORG_ID, 0) from rdb$database").toInt();
+}
+
+} // namespace
+
+class TestOrganizer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pageAtStart();
+    void calendarShowsTheNotesOfItsDay();
+    void addNote_data();
+    void addNote();
+    void editKeepsTheDay();
+    void editOnAnEmptyListStartsANewNote();
+    void failingOkKeepsTheDialogOpen_data();
+    void failingOkKeepsTheDialogOpen();
+    void deleteNote_data();
+    void deleteNote();
+    void deleteOnAnEmptyListIsRefused();
+    void textTypedInPlaceIsStored_data();
+    void textTypedInPlaceIsStored();
+    void textTypedInPlaceStaysWhenItCannotBeStored_data();
+    void textTypedInPlaceStaysWhenItCannotBeStored();
+    void editDialogStaysOnItsNote();
+    void editDialogOnANoteDeletedMeanwhile();
+    void addOrEditWhileEditing_data();
+    void addOrEditWhileEditing();
+};
+
+void TestOrganizer::pageAtStart()
+{
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today.addDays(-3), "Rada pedagogiczna");
+    storeNote(program, today, "Wywiadówka");
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+
+    QCOMPARE(page.MonthCalendar1->selectedDate(), today);
+    QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki"));
+    QCOMPARE(listed(page), QStringList({"Rada pedagogiczna", "Wywiadówka"}));
+    QCOMPARE(page.DBAdvGrid3->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Notatki"));
+    QCOMPARE(page.DBAdvMemo1->dataSource(), program.app->ndb->DataSource3);
+    QCOMPARE(page.DBAdvMemo1->column(), QStringLiteral("OPIS"));
+    // The buttons in their order, the help button at the bar's right end.
+    QList<QPushButton *> buttons = page.notesBar->findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+    QStringList captions;
+    for (QPushButton *button : buttons)
+        captions << button->text();
+    QCOMPARE(captions, QStringList({"Dodaj notatkę", "Edytuj notatkę", "Usuń notatkę", "Pokaż wszystkie",
+                                    "Pomoc do programu"}));
+
+    NoteDialog *dialog = program.app->Tnotatka;
+    QCOMPARE(dialog->title(), QStringLiteral("  Notatka"));
+    QCOMPARE(dialog->size(), QSize(643, 473));
+    QCOMPARE(dialog->titleEdit->dataSource(), program.app->ndb->DataSource4);
+    QCOMPARE(dialog->textMemo->dataSource(), program.app->ndb->DataSource4);
+}
+
+void TestOrganizer::calendarShowsTheNotesOfItsDay()
+{
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today.addDays(-1), "Wczoraj");
+    storeNote(program, today, "Dzisiaj 1");
+    storeNote(program, today, "Dzisiaj 2");
+    storeNote(program, today, "Dzisiaj 2"); // the same title twice is two notes
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+
+    // Start-up set the calendar at the present moment; the day alone counts.
+    clickDay(page, today);
+    QCOMPARE(listed(page), QStringList({"Dzisiaj 1", "Dzisiaj 2", "Dzisiaj 2"}));
+    QCOMPARE(page.AdvSmoothLabel36->text(), "Notatki z dnia " + shortDate(today));
+    QCOMPARE(program.app->ndb->qorg->parameter("nazwa").typeId(), QMetaType::QDate);
+
+    clickDay(page, today.addDays(-1));
+    QCOMPARE(listed(page), QStringList({"Wczoraj"}));
+    clickDay(page, today.addDays(1));
+    QCOMPARE(listed(page), QStringList());
+    QVERIFY(page.DBAdvMemo1->isReadOnly()); // no note to describe
+
+    page.AdvGlowButton22->click();
+    QCOMPARE(listed(page).size(), 4);
+    QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki z wszystkich dni"));
+    QCOMPARE(program.app->ndb->qorg->sql(), QStringList{allNotesSql});
+    QVERIFY(!page.DBAdvMemo1->isReadOnly());
+}
+
+void TestOrganizer::addNote_data()
+{
+    QTest::addColumn<int>("pickerShift"); // days from the calendar's day
+    QTest::addColumn<bool>("confirmed");
+
+    QTest::newRow("on the calendar's day") << 0 << true;
+    QTest::newRow("on another day") << 5 << true;
+    QTest::newRow("Anuluj") << 0 << false;
+}
+
+void TestOrganizer::addNote()
+{
+    QFETCH(int, pickerShift);
+    QFETCH(bool, confirmed);
+
+    StartedProgram program;
+    const QDate day(2026, 9, 14);
+    storeNote(program, day.addDays(-1), "Inny dzień");
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    page.MonthCalendar1->setSelectedDate(day); // chosen, not yet clicked: the list shows all days
+    const int generatorBefore = generatorValue(program);
+
+    const QDate noteDay = day.addDays(pickerShift);
+    // What the dialog showed, compared once it is closed, so that a failed
+    // comparison cannot leave it open.
+    QString title;
+    QDate pickerAtStart;
+    QString titleAtStart;
+    QWidget *focusAtStart = nullptr;
+    QWidget *focusAfterTab = nullptr;
+    program.answers.then([&](QWidget *modal) {
+        auto *dialog = static_cast<NoteDialog *>(modal);
+        title = dialog->title();
+        pickerAtStart = dialog->AdvSmoothDatePicker1->date();
+        titleAtStart = dialog->titleEdit->text();
+        focusAtStart = QApplication::focusWidget();
+        dialog->AdvSmoothDatePicker1->setDate(noteDay);
+        QTest::keyClick(dialog->AdvSmoothDatePicker1, Qt::Key_Tab);
+        focusAfterTab = QApplication::focusWidget();
+        typeText(dialog->titleEdit, "Apel");
+        typeText(dialog->textMemo, "Sala gimnastyczna, godz. 8:00");
+        (confirmed ? dialog->confirmButton() : dialog->cancelButton())->click();
+    });
+    page.AdvGlowButton7->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.seen().first().objectName, QStringLiteral("Tnotatka"));
+    QCOMPARE(title, "Notatka na dzień " + shortDate(day));
+    QCOMPARE(pickerAtStart, day);
+    QCOMPARE(titleAtStart, QString());
+    // The keyboard starts on the picker; Tab goes on to the title.
+    QCOMPARE(focusAtStart, program.app->Tnotatka->AdvSmoothDatePicker1);
+    QCOMPARE(focusAfterTab, program.app->Tnotatka->titleEdit);
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
+    QVERIFY(!program.app->Tnotatka->isVisible());
+    QCOMPARE(program.app->ndb->torg->state(), DataSet::State::Browse);
+
+    if (!confirmed) {
+        QCOMPARE(storedNotes(program).size(), 1);
+        QCOMPARE(generatorValue(program), generatorBefore);
+        QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki"));
+        return;
+    }
+    QCOMPARE(storedNotes(program).last(), note(noteDay, "Apel", "Sala gimnastyczna, godz. 8:00"));
+    QCOMPARE(program.scalar("select max(id) from org").toInt(), generatorBefore + 1);
+    QCOMPARE(generatorValue(program), generatorBefore + 1);
+    // The list shows the calendar's day now, with or without the new note.
+    QCOMPARE(page.AdvSmoothLabel36->text(), "Notatki z dnia " + shortDate(day));
+    QCOMPARE(listed(page), pickerShift == 0 ? QStringList{"Apel"} : QStringList());
+}
+
+void TestOrganizer::editKeepsTheDay()
+{
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today, "Wywiadówka", "Klasy 1-3");
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    NoteDialog *dialog = program.app->Tnotatka;
+    dialog->AdvSmoothDatePicker1->setDate(today.addDays(10)); // left from an earlier use
+
+    page.AdvGlowButton9->click();
+    // Beside the main window, not modal; the picker is left as it was.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(dialog->title(), "Edycja notatki na dzień " + shortDate(today));
+    QCOMPARE(dialog->titleEdit->text(), QStringLiteral("Wywiadówka"));
+    QCOMPARE(dialog->textMemo->toPlainText(), QStringLiteral("Klasy 1-3"));
+    QCOMPARE(dialog->AdvSmoothDatePicker1->date(), today.addDays(10));
+
+    replaceText(dialog->titleEdit, "Wywiadówka przełożona");
+    dialog->confirmButton()->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(storedNotes(program), QStringList{note(today, "Wywiadówka przełożona", "Klasy 1-3")});
+    QCOMPARE(listed(page), QStringList{"Wywiadówka przełożona"});
+    QCOMPARE(page.AdvSmoothLabel36->text(), "Notatki z dnia " + shortDate(today));
+}
+
+void TestOrganizer::editOnAnEmptyListStartsANewNote()
+{
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    const int other = storeNote(program, today.addDays(-2), "Inna notatka");
+    QSqlQuery(program.db()).exec("set generator GEN_ORG_ID to 41");
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    NoteDialog *dialog = program.app->Tnotatka;
+    const QDate pickerDay = today.addDays(3);
+    dialog->AdvSmoothDatePicker1->setDate(pickerDay);
+
+    clickDay(page, today);
+    QCOMPARE(listed(page), QStringList());
+    page.AdvGlowButton9->click();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->titleEdit->text(), QString()); // not the other note of torg
+    typeText(dialog->titleEdit, "Nowa");
+    dialog->confirmButton()->click();
+    QVERIFY(!dialog->isVisible());
+
+    QCOMPARE(storedNotes(program), QStringList({note(today.addDays(-2), "Inna notatka"), note(pickerDay, "Nowa")}));
+    QCOMPARE(program.scalar("select id from org where tytul = 'Nowa'").toInt(), 42);
+    QVERIFY(other < 42);
+}
+
+void TestOrganizer::failingOkKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("adding") << true;
+    QTest::newRow("editing") << false;
+}
+
+void TestOrganizer::failingOkKeepsTheDialogOpen()
+{
+    QFETCH(bool, adding);
+
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today, "Stary tytuł");
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    NoteDialog *dialog = program.app->Tnotatka;
+    DataSet *torg = program.app->ndb->torg;
+    const QString tooLong(600, QLatin1Char('x')); // the column holds 500
+
+    // What the refusal left, compared after "Anuluj" has closed the dialog.
+    bool stillOpen = false;
+    DataSet::State pending = DataSet::State::Inactive;
+    QString typed;
+    QString heading;
+    const auto failOnce = [&] {
+        dialog->titleEdit->setText(tooLong);
+        dialog->confirmButton()->click();
+        stillOpen = dialog->isVisible();
+        pending = torg->state();
+        typed = dialog->titleEdit->text();
+        heading = page.AdvSmoothLabel36->text();
+        dialog->cancelButton()->click();
+    };
+    if (adding) {
+        // The error box comes up over the add dialog.
+        program.answers.then([&](QWidget *) { failOnce(); }).then(ModalAnswers::pressOkInMessageBox());
+        page.AdvGlowButton7->click();
+    } else {
+        program.answers.then(ModalAnswers::pressOkInMessageBox());
+        page.AdvGlowButton9->click();
+        failOnce();
+    }
+    // Refused: still open, the note still pending with what was typed, the
+    // list not read again.
+    QVERIFY(stillOpen);
+    QCOMPARE(pending, adding ? DataSet::State::Insert : DataSet::State::Edit);
+    QCOMPARE(typed, tooLong);
+    QCOMPARE(heading, QStringLiteral("Notatki"));
+    QCOMPARE(program.answers.pending(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains("truncation"), qPrintable(boxes[0].text));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(torg->state(), DataSet::State::Browse);
+    QCOMPARE(storedNotes(program), QStringList{note(today, "Stary tytuł")});
+}
+
+void TestOrganizer::deleteNote_data()
+{
+    QTest::addColumn<QString>("answer"); // the button of the question
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("Ok") << "okButton" << QStringList{"Druga"};
+    QTest::newRow("Anuluj") << "cancelButton" << QStringList({"Pierwsza", "Druga"});
+}
+
+void TestOrganizer::deleteNote()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, left);
+
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today, "Pierwsza");
+    storeNote(program, today.addDays(-7), "Druga");
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    QCOMPARE(listed(page), QStringList({"Pierwsza", "Druga"}));
+
+    QString question;
+    program.answers.then([&](QWidget *modal) {
+        if (auto *confirm = qobject_cast<ConfirmDialog *>(modal))
+            question = confirm->caption();
+        ModalAnswers::clickButton(answer)(modal);
+    });
+    page.AdvGlowButton8->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(question, QStringLiteral("Chcesz usunąć notatkę?"));
+
+    QStringList titles;
+    for (const QString &stored : storedNotes(program))
+        titles << stored.section('|', 1, 1);
+    QCOMPARE(titles, left);
+    // Whatever the answer, the list shows the calendar's day.
+    QCOMPARE(program.app->ndb->qorg->sql(), QStringList{dayNotesSql});
+    QCOMPARE(page.AdvSmoothLabel36->text(), "Notatki z dnia " + shortDate(today));
+    QCOMPARE(listed(page), left.contains("Pierwsza") ? QStringList{"Pierwsza"} : QStringList());
+}
+
+void TestOrganizer::deleteOnAnEmptyListIsRefused()
+{
+    StartedProgram program;
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    QVERIFY(page.DBAdvMemo1->isReadOnly());
+
+    program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::pressOkInMessageBox());
+    page.AdvGlowButton8->click();
+    QCOMPARE(program.answers.pending(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    // The handler stopped there: the list was not read again.
+    QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki"));
+    QCOMPARE(program.app->ndb->qorg->sql(), QStringList{"select * from org"});
+}
+
+void TestOrganizer::textTypedInPlaceIsStored_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("another note chosen in the grid") << "grid";
+    QTest::newRow("calendar click") << "calendar";
+    QTest::newRow("Pokaż wszystkie") << "all";
+    QTest::newRow("delete answered Anuluj") << "deleteAnuluj";
+    QTest::newRow("Edytuj notatkę") << "edit";
+    QTest::newRow("main window closed") << "close";
+}
+
+void TestOrganizer::textTypedInPlaceIsStored()
+{
+    QFETCH(QString, then);
+
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today, "Pierwsza", "Stary opis");
+    storeNote(program, today, "Druga");
+    program.startSchool();
+    MainWindow &form = *program.app->Form1;
+    DiaryPage &page = *form.AdvSmoothTabPager11;
+
+    page.DBAdvMemo1->moveCursor(QTextCursor::End);
+    typeText(page.DBAdvMemo1, ", nowy dopisek");
+    QCOMPARE(program.app->ndb->qorg->state(), DataSet::State::Edit);
+
+    if (then == "grid") {
+        clickRow(page.DBAdvGrid3, 1);
+    } else if (then == "calendar") {
+        clickDay(page, today);
+    } else if (then == "all") {
+        page.AdvGlowButton22->click();
+    } else if (then == "deleteAnuluj") {
+        program.answers.then(ModalAnswers::clickButton("cancelButton"));
+        page.AdvGlowButton8->click();
+    } else if (then == "edit") {
+        page.AdvGlowButton9->click();
+        // The dialog shows the note as typed in place.
+        QCOMPARE(program.app->Tnotatka->textMemo->toPlainText(), QStringLiteral("Stary opis, nowy dopisek"));
+        program.app->Tnotatka->cancelButton()->click();
+    } else {
+        QVERIFY(form.close());
+        QVERIFY(!form.isVisible());
+    }
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
+    QCOMPARE(storedNotes(program), QStringList({note(today, "Pierwsza", "Stary opis, nowy dopisek"),
+                                                note(today, "Druga")}));
+}
+
+void TestOrganizer::textTypedInPlaceStaysWhenItCannotBeStored_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("calendar click") << "calendar";
+    QTest::newRow("Pokaż wszystkie") << "all";
+    QTest::newRow("main window closed") << "close";
+}
+
+void TestOrganizer::textTypedInPlaceStaysWhenItCannotBeStored()
+{
+    QFETCH(QString, then);
+
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    const int id = storeNote(program, today, "Pierwsza");
+    program.startSchool();
+    MainWindow &form = *program.app->Form1;
+    DiaryPage &page = *form.AdvSmoothTabPager11;
+    DataSet *qorg = program.app->ndb->qorg;
+
+    typeText(page.DBAdvMemo1, "Ważne");
+    // Gone from the database meanwhile: the post finds no row.
+    QSqlQuery(program.db()).exec(QStringLiteral("delete from org where id = %1").arg(id));
+
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    if (then == "calendar")
+        clickDay(page, today.addDays(1));
+    else if (then == "all")
+        page.AdvGlowButton22->click();
+    else
+        QVERIFY(!form.close());
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QVERIFY(form.isVisible());
+    QCOMPARE(qorg->state(), DataSet::State::Edit);
+    QCOMPARE(qorg->sql(), QStringList{"select * from org"});
+    QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki"));
+    QCOMPARE(page.DBAdvMemo1->toPlainText(), QStringLiteral("Ważne"));
+}
+
+void TestOrganizer::editDialogStaysOnItsNote()
+{
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today, "Dzisiejsza", "Opis dzisiejszej");
+    storeNote(program, today.addDays(-1), "Wczorajsza", "Opis wczorajszej");
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    NoteDialog *dialog = program.app->Tnotatka;
+    DataSet *qorg = program.app->ndb->qorg;
+
+    page.AdvGlowButton9->click();
+    replaceText(dialog->titleEdit, "Dzisiejsza, poprawiona");
+
+    // The list changes under the open dialog: another day, another note
+    // chosen, all days again.
+    clickDay(page, today.addDays(-1));
+    QCOMPARE(qorg->value("tytul").toString(), QStringLiteral("Wczorajsza"));
+    page.AdvGlowButton22->click();
+    clickRow(page.DBAdvGrid3, 1);
+    QCOMPARE(qorg->value("tytul").toString(), QStringLiteral("Wczorajsza"));
+    QCOMPARE(dialog->titleEdit->text(), QStringLiteral("Dzisiejsza, poprawiona"));
+    QCOMPARE(dialog->textMemo->toPlainText(), QStringLiteral("Opis dzisiejszej"));
+
+    dialog->confirmButton()->click();
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
+    QCOMPARE(storedNotes(program), QStringList({note(today, "Dzisiejsza, poprawiona", "Opis dzisiejszej"),
+                                                note(today.addDays(-1), "Wczorajsza", "Opis wczorajszej")}));
+}
+
+void TestOrganizer::editDialogOnANoteDeletedMeanwhile()
+{
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today, "Pierwsza");
+    storeNote(program, today, "Druga");
+    program.startSchool();
+    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    NoteDialog *dialog = program.app->Tnotatka;
+
+    page.AdvGlowButton9->click();
+    typeText(dialog->textMemo, "Do usuniętej");
+    program.answers.then(ModalAnswers::clickButton("okButton"));
+    page.AdvGlowButton8->click(); // the same note, deleted from the list
+    QCOMPARE(listed(page), QStringList{"Druga"});
+
+    // Ok cannot write it, and writes nothing to the note now current.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    dialog->confirmButton()->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QVERIFY2(program.answers.messageBoxes()[0].text.contains("nie istnieje"),
+             qPrintable(program.answers.messageBoxes()[0].text));
+    QVERIFY(dialog->isVisible());
+    dialog->cancelButton()->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(storedNotes(program), QStringList{note(today, "Druga")});
+}
+
+void TestOrganizer::addOrEditWhileEditing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Dodaj notatkę") << "AdvGlowButton7";
+    QTest::newRow("Edytuj notatkę") << "AdvGlowButton9";
+}
+
+void TestOrganizer::addOrEditWhileEditing()
+{
+    QFETCH(QString, button);
+
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today, "Pierwsza");
+    storeNote(program, today, "Druga");
+    program.startSchool();
+    MainWindow &form = *program.app->Form1;
+    DiaryPage &page = *form.AdvSmoothTabPager11;
+    NoteDialog *dialog = program.app->Tnotatka;
+    DataSet *torg = program.app->ndb->torg;
+
+    page.AdvGlowButton9->click();
+    replaceText(dialog->titleEdit, "Pierwsza, w trakcie");
+    clickRow(page.DBAdvGrid3, 1);
+    form.activateWindow();
+
+    // Nothing new is started and the note being edited is kept as typed:
+    // the open dialog comes to the front instead.
+    page.findChild<QPushButton *>(button)->click();
+    QCOMPARE(program.answers.seen().size(), 0);
+    QVERIFY(dialog->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+    QCOMPARE(torg->state(), DataSet::State::Edit);
+    QCOMPARE(torg->value("tytul").toString(), QStringLiteral("Pierwsza, w trakcie"));
+    QCOMPARE(storedNotes(program), QStringList({note(today, "Pierwsza"), note(today, "Druga")}));
+
+    dialog->confirmButton()->click();
+    QCOMPARE(storedNotes(program), QStringList({note(today, "Pierwsza, w trakcie"), note(today, "Druga")}));
+}
+
+QTEST_MAIN(TestOrganizer)
+#include "tst_organizer.moc"
