@@ -24,8 +24,6 @@ QDate nullDate()
     return QDate(100, 1, 1);
 }
 
-// The system's short format, but with the whole year: a two-digit year can
-// neither be typed nor shown unambiguously.
 QString withFullYear(QString format)
 {
     static const QRegularExpression years(QStringLiteral("y+"));
@@ -65,6 +63,11 @@ void selectFirstSection(QDateTimeEdit *picker)
 }
 
 } // namespace
+
+QString shortDateFormatWithFullYear()
+{
+    return withFullYear(QLocale().dateFormat(QLocale::ShortFormat));
+}
 
 // ---------------------------------------------------------------------------
 
@@ -119,7 +122,7 @@ DataDateEdit::DataDateEdit(QWidget *parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
-    setDisplayFormat(withFullYear(QLocale().dateFormat(QLocale::ShortFormat)));
+    setDisplayFormat(shortDateFormatWithFullYear());
     setMinimumDate(nullDate());
     setSpecialValueText(blank);
     setDate(nullDate());

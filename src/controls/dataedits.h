@@ -9,6 +9,10 @@
 
 namespace Ferolin {
 
+// The system's short date format, but with the whole year: a two-digit year
+// can neither be typed nor shown unambiguously. Every date field uses it.
+QString shortDateFormatWithFullYear();
+
 class DataSet;
 class DataSource;
 
@@ -86,6 +90,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab leaves the field, as in every other field of a form, instead of
+    // stepping through its day, month and year (the arrow keys do that).
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 
 private:
     DataBinding *m_binding;
@@ -115,6 +122,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab leaves the field, as in every other field of a form, instead of
+    // stepping through its day, month and year (the arrow keys do that).
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 
 private:
     void load(const QVariant &value);

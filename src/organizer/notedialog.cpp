@@ -11,20 +11,11 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace Ferolin {
 
 namespace {
-
-// The system's short date format with the whole year, which can be read and
-// typed without doubt.
-QString shortFormatWithFullYear()
-{
-    static const QRegularExpression years(QStringLiteral("y+"));
-    return QLocale().dateFormat(QLocale::ShortFormat).replace(years, QStringLiteral("yyyy"));
-}
 
 // Tab leaves the picker for the next field, as in every other field of the
 // dialog, instead of stepping through its day, month and year (the arrow
@@ -58,7 +49,7 @@ NoteDialog::NoteDialog(Application &app)
     AdvSmoothDatePicker1 = new DayPicker(QDate::currentDate(), body());
     AdvSmoothDatePicker1->setObjectName(QStringLiteral("AdvSmoothDatePicker1"));
     AdvSmoothDatePicker1->setCalendarPopup(true);
-    AdvSmoothDatePicker1->setDisplayFormat(shortFormatWithFullYear());
+    AdvSmoothDatePicker1->setDisplayFormat(shortDateFormatWithFullYear());
     AdvSmoothDatePicker1->calendarWidget()->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
     AdvSmoothDatePicker1->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     AdvSmoothDatePicker1->setMinimumWidth(160);

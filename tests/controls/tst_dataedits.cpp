@@ -163,6 +163,8 @@ private Q_SLOTS:
     void pickingADateWritesIt();
     void typingAndClearingADate_data();
     void typingAndClearingADate();
+    void tabLeavesADateField_data();
+    void tabLeavesADateField();
 };
 
 void TestDataEdits::initTestCase()
@@ -517,6 +519,29 @@ void TestDataEdits::typingAndClearingADate()
     set->post();
     QCOMPARE(selectColumn(fixture.db, storedSql), QStringList{QStringLiteral("<null>")});
     QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(QLatin1Char('\n'))));
+}
+
+void TestDataEdits::tabLeavesADateField_data()
+{
+    pickingADateWritesIt_data();
+}
+
+void TestDataEdits::tabLeavesADateField()
+{
+    // In a form, Tab goes on to the next field; inside a date it would step
+    // to the month and year, where the text meant for the next field lands.
+    QFETCH(int, kind);
+    ModuleFixture fixture(seed);
+    const Binding binding = bindingFor(Kind(kind), fixture.ndb);
+    Window window;
+    QWidget *picker = makeControl(Kind(kind), binding.source, binding.column, &window.widget);
+    auto *next = new QLineEdit(&window.widget);
+    window.widget.layout()->addWidget(next);
+    window.show(picker);
+    QTRY_VERIFY(picker->hasFocus());
+    QTest::keyClick(picker, Qt::Key_Tab);
+    QTRY_VERIFY(next->hasFocus());
+    QCOMPARE(binding.dataSet->state(), DataSet::State::Browse);
 }
 
 QTEST_MAIN(TestDataEdits)
