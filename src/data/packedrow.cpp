@@ -63,8 +63,8 @@ QVariant read(const char *cursor)
     case DayTime: {
         const QDate day = QDate::fromJulianDay(get<qint64>(cursor));
         const QTime time = QTime::fromMSecsSinceStartOfDay(get<qint32>(cursor));
-        const auto spec = Qt::TimeSpec(get<char>(cursor));
-        return QDateTime(day, time, spec);
+        const auto timeSpec = Qt::TimeSpec(get<char>(cursor));
+        return QDateTime(day, time, timeSpec);
     }
     case Text: {
         const qint32 length = get<qint32>(cursor);
