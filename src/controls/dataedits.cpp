@@ -73,11 +73,11 @@ QString shortDateFormatWithFullYear()
 
 DataLineEdit::DataLineEdit(QWidget *parent)
     : QLineEdit(parent)
-    , m_binding(new DataBinding(this, [this](const QVariant &value) {
+{
+    m_binding = new DataBinding(this, [this](const QVariant &value) {
         setText(value.toString());
         setCursorPosition(0);
-    }))
-{
+    });
     connect(this, &QLineEdit::textChanged, m_binding,
             [this](const QString &text) { m_binding->write(nonNullText(text)); });
 }
@@ -93,8 +93,8 @@ DataLineEdit::DataLineEdit(DataSource *source, const QString &column, QWidget *p
 
 DataMemo::DataMemo(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_binding(new DataBinding(this, [this](const QVariant &value) { setPlainText(value.toString()); }))
 {
+    m_binding = new DataBinding(this, [this](const QVariant &value) { setPlainText(value.toString()); });
     connect(this, &QPlainTextEdit::textChanged, m_binding,
             [this] { m_binding->write(nonNullText(toPlainText())); });
 }
