@@ -2,7 +2,6 @@
 
 #include "databinding.h"
 
-#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,24 +63,31 @@ public:
     bool wordWrap() const;
 };
 
-// A date with a drop-down calendar; writes a QDate. A null value shows empty,
-// not today: it is held as the minimum date, which shows a blank text. Typing
-// a digit over no date starts from today's date, all of it selected, so the
-// date can be typed whole; deleting the whole text writes null.
-class DataDateEdit : public QDateEdit, public BoundControl
+// What the date and the date-time picker share, each with a drop-down
+// calendar. A null value shows empty, not today: it is held as the minimum,
+// which shows a blank text. Stepping over no value, or typing a digit there,
+// starts from now (today, for a date), the first field selected, so the value
+// can be typed whole; deleting the whole text writes null. Over no value the
+// calendar opens on today.
+class DataPicker : public QDateTimeEdit, public BoundControl
 {
     Q_OBJECT
 
 public:
-    explicit DataDateEdit(QWidget *parent = nullptr);
-    DataDateEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
-
-    // Shows no date.
-    bool isNull() const;
+    // The picker shows no value.
+    virtual bool isNull() const = 0;
 
     void stepBy(int steps) override;
 
 protected:
+    // valueType is QMetaType::QDate for a date alone, as Qt makes its
+    // QDateEdit. Each picker's constructor then shows no value.
+    DataPicker(QMetaType::Type valueType, Qt::TimeSpec spec, const QString &format, QWidget *parent);
+
+    // Today, or the current minute.
+    virtual void showNow() = 0;
+    virtual void showNull() = 0;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // Tab leaves the field, as in every other field of a form, instead of
@@ -89,10 +95,26 @@ protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
-// A date and time of day; writes a QDateTime. A null value shows empty.
-// Date-times are wall-clock readings, as the data layer keeps them: in UTC,
-// which no daylight-saving gap or shift can alter.
-class DataDateTimeEdit : public QDateTimeEdit, public BoundControl
+// A date; writes a QDate.
+class DataDateEdit : public DataPicker
+{
+    Q_OBJECT
+
+public:
+    explicit DataDateEdit(QWidget *parent = nullptr);
+    DataDateEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
+
+    bool isNull() const override;
+
+protected:
+    void showNow() override;
+    void showNull() override;
+};
+
+// A date and time of day; writes a QDateTime. Date-times are wall-clock
+// readings, as the data layer keeps them: in UTC, which no daylight-saving gap
+// or shift can alter.
+class DataDateTimeEdit : public DataPicker
 {
     Q_OBJECT
 
@@ -100,16 +122,11 @@ public:
     explicit DataDateTimeEdit(QWidget *parent = nullptr);
     DataDateTimeEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
 
-    bool isNull() const;
-
-    void stepBy(int steps) override;
+    bool isNull() const override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    // Tab leaves the field, as in every other field of a form, instead of
-    // stepping through its day, month and year (the arrow keys do that).
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    void showNow() override;
+    void showNull() override;
 
 private:
     void load(const QVariant &value);
