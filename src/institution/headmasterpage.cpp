@@ -1,12 +1,12 @@
 #include "headmasterpage.h"
 
 #include "application.h"
+#include "buttonbar.h"
 #include "datamodule.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
 #include "summarypanel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,15 +31,10 @@ HeadmasterPage::HeadmasterPage(Application &app, QWidget *parent)
     AdvSmoothLabel34 = m_summary->addWide(QStringLiteral("Email"), QStringLiteral("email"),
                                           QStringLiteral("AdvSmoothLabel34"));
 
-    AdvGlowButton4 = new QPushButton(QStringLiteral("Edytuj dane"), this);
-    AdvGlowButton4->setObjectName(QStringLiteral("AdvGlowButton4"));
+    AdvGlowButton4 = makeButton(QStringLiteral("AdvGlowButton4"), QStringLiteral("Edytuj dane"), this);
     connect(AdvGlowButton4, &QPushButton::clicked, this, &HeadmasterPage::editData);
 
-    auto *bar = new QWidget(this);
-    bar->setProperty("role", QStringLiteral("buttonBar"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->addWidget(AdvGlowButton4);
-    barLayout->addStretch();
+    QWidget *bar = makeButtonBar({AdvGlowButton4}, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,12 +1,12 @@
 #include "schoolpage.h"
 
 #include "application.h"
+#include "buttonbar.h"
 #include "datamodule.h"
 #include "errorbox.h"
 #include "schooldialog.h"
 #include "summarypanel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,15 +48,10 @@ SchoolPage::SchoolPage(Application &app, QWidget *parent)
     AdvSmoothLabel23 = row[1];
     AdvSmoothLabel24 = row[2];
 
-    AdvGlowButton1 = new QPushButton(QStringLiteral("Edytuj dane"), this);
-    AdvGlowButton1->setObjectName(QStringLiteral("AdvGlowButton1"));
+    AdvGlowButton1 = makeButton(QStringLiteral("AdvGlowButton1"), QStringLiteral("Edytuj dane"), this);
     connect(AdvGlowButton1, &QPushButton::clicked, this, &SchoolPage::editData);
 
-    auto *bar = new QWidget(this);
-    bar->setProperty("role", QStringLiteral("buttonBar"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->addWidget(AdvGlowButton1);
-    barLayout->addStretch();
+    QWidget *bar = makeButtonBar({AdvGlowButton1}, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
