@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "application.h"
+#include "buttonbar.h"
 #include "confirmdialog.h"
 #include "datagrid.h"
 #include "datamodule.h"
@@ -108,8 +109,7 @@ void MainWindow::buildPages()
     // "Terminarz     ": the diary; the notes bar ends with the help button.
     AdvSmoothTabPager11 = addPage(fdf, new DiaryPage(m_app, fdf), QStringLiteral("Terminarz     "));
     notesBar = AdvSmoothTabPager11->notesBar;
-    AdvGlowButton46 = new QPushButton(QStringLiteral("Pomoc do programu"), notesBar);
-    AdvGlowButton46->setObjectName(QStringLiteral("AdvGlowButton46"));
+    AdvGlowButton46 = makeButton(QStringLiteral("AdvGlowButton46"), QStringLiteral("Pomoc do programu"), notesBar);
     connect(AdvGlowButton46, &QPushButton::clicked, this, [this] { guard([this] { showHelp(); }); });
     AdvSmoothTabPager11->setHelpButton(AdvGlowButton46);
 

@@ -1,6 +1,7 @@
 #include "pupilspage.h"
 
 #include "application.h"
+#include "buttonbar.h"
 #include "classdialog.h"
 #include "datagrid.h"
 #include "dataedits.h"
@@ -36,7 +37,7 @@ PupilsPage::PupilsPage(Application &app, QWidget *parent)
     setObjectName(QStringLiteral("AdvOfficePage2"));
     DataModule &ndb = *app.ndb;
 
-    AdvGlowButton38 = addButton(QStringLiteral("AdvGlowButton38"), QStringLiteral("Plan zajęć"));
+    AdvGlowButton38 = makeButton(QStringLiteral("AdvGlowButton38"), QStringLiteral("Plan zajęć"), this);
 
     DBAdvGrid8 = new DataGrid(this);
     DBAdvGrid8->setObjectName(QStringLiteral("DBAdvGrid8"));
@@ -49,12 +50,12 @@ PupilsPage::PupilsPage(Application &app, QWidget *parent)
 
     setColumnHeaders(QStringLiteral("Klasa"), QStringLiteral("Uczeń"));
 
-    AdvGlowButton23 = addButton(QStringLiteral("AdvGlowButton23"), QStringLiteral("Dodaj klasę"));
-    AdvGlowButton24 = addButton(QStringLiteral("AdvGlowButton24"), QStringLiteral("Edytuj klasę"));
-    AdvGlowButton25 = addButton(QStringLiteral("AdvGlowButton25"), QStringLiteral("Usuń klasę"));
-    AdvGlowButton27 = addButton(QStringLiteral("AdvGlowButton27"), QStringLiteral("Dodaj ucznia"));
-    AdvGlowButton28 = addButton(QStringLiteral("AdvGlowButton28"), QStringLiteral("Edytuj ucznia"));
-    AdvGlowButton29 = addButton(QStringLiteral("AdvGlowButton29"), QStringLiteral("Usuń ucznia"));
+    AdvGlowButton23 = makeButton(QStringLiteral("AdvGlowButton23"), QStringLiteral("Dodaj klasę"), this);
+    AdvGlowButton24 = makeButton(QStringLiteral("AdvGlowButton24"), QStringLiteral("Edytuj klasę"), this);
+    AdvGlowButton25 = makeButton(QStringLiteral("AdvGlowButton25"), QStringLiteral("Usuń klasę"), this);
+    AdvGlowButton27 = makeButton(QStringLiteral("AdvGlowButton27"), QStringLiteral("Dodaj ucznia"), this);
+    AdvGlowButton28 = makeButton(QStringLiteral("AdvGlowButton28"), QStringLiteral("Edytuj ucznia"), this);
+    AdvGlowButton29 = makeButton(QStringLiteral("AdvGlowButton29"), QStringLiteral("Usuń ucznia"), this);
 
     connectButton(AdvGlowButton38, &PupilsPage::showTimetable);
     connectButton(AdvGlowButton23, &PupilsPage::addClass);
@@ -64,11 +65,7 @@ PupilsPage::PupilsPage(Application &app, QWidget *parent)
     connectButton(AdvGlowButton28, &PupilsPage::editPupil);
     connectButton(AdvGlowButton29, &PupilsPage::deletePupil);
 
-    auto *topBar = new QWidget(this);
-    topBar->setProperty("role", QStringLiteral("buttonBar"));
-    auto *top = new QHBoxLayout(topBar);
-    top->addWidget(AdvGlowButton38);
-    top->addStretch();
+    QWidget *topBar = makeButtonBar({AdvGlowButton38}, this);
 
     auto *pupils = new QVBoxLayout;
     pupils->setSpacing(8);
@@ -81,13 +78,8 @@ PupilsPage::PupilsPage(Application &app, QWidget *parent)
     grids->addWidget(DBAdvGrid8);
     grids->addLayout(pupils, 1);
 
-    auto *bottomBar = new QWidget(this);
-    bottomBar->setProperty("role", QStringLiteral("buttonBar"));
-    auto *bottom = new QHBoxLayout(bottomBar);
-    for (QPushButton *button : {AdvGlowButton23, AdvGlowButton24, AdvGlowButton25, AdvGlowButton27, AdvGlowButton28,
-                                AdvGlowButton29})
-        bottom->addWidget(button);
-    bottom->addStretch();
+    QWidget *bottomBar = makeButtonBar(
+        {AdvGlowButton23, AdvGlowButton24, AdvGlowButton25, AdvGlowButton27, AdvGlowButton28, AdvGlowButton29}, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,13 +116,6 @@ QWidget *PupilsPage::makeNotesPanel()
     layout->addWidget(notesLabel);
     layout->addWidget(DBAdvMemo2, 1);
     return panel;
-}
-
-QPushButton *PupilsPage::addButton(const QString &name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, this);
-    button->setObjectName(name);
-    return button;
 }
 
 void PupilsPage::connectButton(QPushButton *button, void (PupilsPage::*handler)())

@@ -48,7 +48,6 @@ public:
     QPushButton *AdvGlowButton29; // "Usuń ucznia"
 
 private:
-    QPushButton *addButton(const QString &name, const QString &caption);
     QWidget *makeNotesPanel();
     void connectButton(QPushButton *button, void (PupilsPage::*handler)());
 

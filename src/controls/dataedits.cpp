@@ -73,11 +73,11 @@ QString shortDateFormatWithFullYear()
 
 DataLineEdit::DataLineEdit(QWidget *parent)
     : QLineEdit(parent)
-    , m_binding(new DataBinding(this, [this](const QVariant &value) {
+{
+    m_binding = new DataBinding(this, [this](const QVariant &value) {
         setText(value.toString());
         setCursorPosition(0);
-    }))
-{
+    });
     connect(this, &QLineEdit::textChanged, m_binding,
             [this](const QString &text) { m_binding->write(nonNullText(text)); });
 }
@@ -93,8 +93,8 @@ DataLineEdit::DataLineEdit(DataSource *source, const QString &column, QWidget *p
 
 DataMemo::DataMemo(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_binding(new DataBinding(this, [this](const QVariant &value) { setPlainText(value.toString()); }))
 {
+    m_binding = new DataBinding(this, [this](const QVariant &value) { setPlainText(value.toString()); });
     connect(this, &QPlainTextEdit::textChanged, m_binding,
             [this] { m_binding->write(nonNullText(toPlainText())); });
 }
@@ -118,21 +118,62 @@ bool DataMemo::wordWrap() const
 
 // ---------------------------------------------------------------------------
 
-DataDateEdit::DataDateEdit(QWidget *parent)
-    : QDateEdit(parent)
+DataPicker::DataPicker(QMetaType::Type valueType, Qt::TimeSpec spec, const QString &format, QWidget *parent)
+    // Qt's own first day, replaced by no value once the picker is made.
+    : QDateTimeEdit(QDate(2000, 1, 1), valueType, parent)
 {
     setCalendarPopup(true);
-    setDisplayFormat(shortDateFormatWithFullYear());
-    setMinimumDate(nullDate());
+    setTimeSpec(spec);
+    setDisplayFormat(format);
+    setMinimumDateTime(QDateTime(nullDate(), QTime(0, 0), spec));
     setSpecialValueText(blank);
-    setDate(nullDate());
     calendarWidget()->installEventFilter(this);
+}
 
+void DataPicker::stepBy(int steps)
+{
+    // Stepping from no value starts at now, not at the placeholder day.
+    if (isNull())
+        showNow();
+    else
+        QDateTimeEdit::stepBy(steps);
+}
+
+bool DataPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == calendarWidget() && isNull())
+        startAtToday(calendarWidget());
+    return QDateTimeEdit::eventFilter(watched, event);
+}
+
+void DataPicker::keyPressEvent(QKeyEvent *event)
+{
+    switch (keyStart(event, isNull(), lineEdit())) {
+    case KeyStart::FromToday:
+        showNow();
+        selectFirstSection(this);
+        break;
+    case KeyStart::Clear:
+        showNull();
+        event->accept();
+        return;
+    case KeyStart::Nothing:
+        break;
+    }
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+DataDateEdit::DataDateEdit(QWidget *parent)
+    : DataPicker(QMetaType::QDate, Qt::LocalTime, shortDateFormatWithFullYear(), parent)
+{
+    showNull();
     m_binding = new DataBinding(this, [this](const QVariant &value) {
         const QDate date = value.toDate();
         setDate(date.isValid() ? date : nullDate());
     });
-    connect(this, &QDateEdit::dateChanged, m_binding, [this](QDate date) {
+    connect(this, &QDateTimeEdit::dateChanged, m_binding, [this](QDate date) {
         m_binding->write(date == nullDate() ? QVariant() : QVariant(date));
     });
 }
@@ -149,52 +190,22 @@ bool DataDateEdit::isNull() const
     return date() == nullDate();
 }
 
-void DataDateEdit::stepBy(int steps)
+void DataDateEdit::showNow()
 {
-    // Stepping from no date starts at today, not at the placeholder day.
-    if (isNull())
-        setDate(QDate::currentDate());
-    else
-        QDateEdit::stepBy(steps);
+    setDate(QDate::currentDate());
 }
 
-bool DataDateEdit::eventFilter(QObject *watched, QEvent *event)
+void DataDateEdit::showNull()
 {
-    if (event->type() == QEvent::Show && watched == calendarWidget() && isNull())
-        startAtToday(calendarWidget());
-    return QDateEdit::eventFilter(watched, event);
-}
-
-void DataDateEdit::keyPressEvent(QKeyEvent *event)
-{
-    switch (keyStart(event, isNull(), lineEdit())) {
-    case KeyStart::FromToday:
-        setDate(QDate::currentDate());
-        selectFirstSection(this);
-        break;
-    case KeyStart::Clear:
-        setDate(nullDate());
-        event->accept();
-        return;
-    case KeyStart::Nothing:
-        break;
-    }
-    QDateEdit::keyPressEvent(event);
+    setDate(nullDate());
 }
 
 // ---------------------------------------------------------------------------
 
 DataDateTimeEdit::DataDateTimeEdit(QWidget *parent)
-    : QDateTimeEdit(parent)
+    : DataPicker(QMetaType::QDateTime, Qt::UTC, withFullYear(QLocale().dateTimeFormat(QLocale::ShortFormat)), parent)
 {
-    setCalendarPopup(true);
-    setTimeSpec(Qt::UTC);
-    setDisplayFormat(withFullYear(QLocale().dateTimeFormat(QLocale::ShortFormat)));
-    setMinimumDateTime(QDateTime(nullDate(), QTime(0, 0), Qt::UTC));
-    setSpecialValueText(blank);
-    setDateTime(minimumDateTime());
-    calendarWidget()->installEventFilter(this);
-
+    showNull();
     m_binding = new DataBinding(this, [this](const QVariant &value) { load(value); });
     connect(this, &QDateTimeEdit::dateTimeChanged, m_binding, [this](const QDateTime &shown) { changed(shown); });
 }
@@ -211,11 +222,22 @@ bool DataDateTimeEdit::isNull() const
     return dateTime() == minimumDateTime();
 }
 
+void DataDateTimeEdit::showNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()), Qt::UTC));
+}
+
+void DataDateTimeEdit::showNull()
+{
+    setDateTime(minimumDateTime());
+}
+
 void DataDateTimeEdit::load(const QVariant &value)
 {
     const QDateTime stored = value.toDateTime();
     if (!stored.isValid()) {
-        setDateTime(minimumDateTime());
+        showNull();
         return;
     }
     setDateTime(QDateTime(stored.date(), stored.time(), Qt::UTC));
@@ -227,40 +249,6 @@ void DataDateTimeEdit::changed(const QDateTime &shown)
         m_binding->write(QVariant());
     else
         m_binding->write(QDateTime(shown.date(), shown.time(), Qt::UTC));
-}
-
-void DataDateTimeEdit::stepBy(int steps)
-{
-    if (isNull()) {
-        const QDateTime now = QDateTime::currentDateTime();
-        setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()), Qt::UTC));
-    } else {
-        QDateTimeEdit::stepBy(steps);
-    }
-}
-
-void DataDateTimeEdit::keyPressEvent(QKeyEvent *event)
-{
-    switch (keyStart(event, isNull(), lineEdit())) {
-    case KeyStart::FromToday:
-        stepBy(0); // from no date: now
-        selectFirstSection(this);
-        break;
-    case KeyStart::Clear:
-        setDateTime(minimumDateTime());
-        event->accept();
-        return;
-    case KeyStart::Nothing:
-        break;
-    }
-    QDateTimeEdit::keyPressEvent(event);
-}
-
-bool DataDateTimeEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Show && watched == calendarWidget() && isNull())
-        startAtToday(calendarWidget());
-    return QDateTimeEdit::eventFilter(watched, event);
 }
 
 } // namespace Ferolin

@@ -2,7 +2,6 @@
 
 #include "databinding.h"
 
-#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,28 +20,37 @@ class DataSource;
 // (insert on an empty dataset) on the first change. A null value shows empty.
 // The objectName is set by whoever places the control.
 
-// One line of text; writes a QString (an empty text, not null, when the user
-// clears it).
-class DataLineEdit : public QLineEdit
+// The accessors every bound edit offers, over the binding it owns (a child
+// object of the control, made by the control's constructor).
+class BoundControl
 {
-    Q_OBJECT
-
 public:
-    explicit DataLineEdit(QWidget *parent = nullptr);
-    DataLineEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
-
     void setDataSource(DataSource *source) { m_binding->setDataSource(source); }
     DataSource *dataSource() const { return m_binding->dataSource(); }
     void setColumn(const QString &column) { m_binding->setColumn(column); }
     QString column() const { return m_binding->column(); }
     DataBinding *binding() const { return m_binding; }
 
-private:
-    DataBinding *m_binding;
+protected:
+    BoundControl() = default;
+    ~BoundControl() = default;
+
+    DataBinding *m_binding = nullptr;
+};
+
+// One line of text; writes a QString (an empty text, not null, when the user
+// clears it).
+class DataLineEdit : public QLineEdit, public BoundControl
+{
+    Q_OBJECT
+
+public:
+    explicit DataLineEdit(QWidget *parent = nullptr);
+    DataLineEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
 };
 
 // Multi-line text; writes its whole text as a QString.
-class DataMemo : public QPlainTextEdit
+class DataMemo : public QPlainTextEdit, public BoundControl
 {
     Q_OBJECT
 
@@ -50,25 +58,45 @@ public:
     explicit DataMemo(QWidget *parent = nullptr);
     DataMemo(DataSource *source, const QString &column, QWidget *parent = nullptr);
 
-    void setDataSource(DataSource *source) { m_binding->setDataSource(source); }
-    DataSource *dataSource() const { return m_binding->dataSource(); }
-    void setColumn(const QString &column) { m_binding->setColumn(column); }
-    QString column() const { return m_binding->column(); }
-    DataBinding *binding() const { return m_binding; }
-
     // Lines wrap at the control's width (the default) or scroll sideways.
     void setWordWrap(bool wrap);
     bool wordWrap() const;
-
-private:
-    DataBinding *m_binding;
 };
 
-// A date with a drop-down calendar; writes a QDate. A null value shows empty,
-// not today: it is held as the minimum date, which shows a blank text. Typing
-// a digit over no date starts from today's date, all of it selected, so the
-// date can be typed whole; deleting the whole text writes null.
-class DataDateEdit : public QDateEdit
+// What the date and the date-time picker share, each with a drop-down
+// calendar. A null value shows empty, not today: it is held as the minimum,
+// which shows a blank text. Stepping over no value, or typing a digit there,
+// starts from now (today, for a date), the first field selected, so the value
+// can be typed whole; deleting the whole text writes null. Over no value the
+// calendar opens on today.
+class DataPicker : public QDateTimeEdit, public BoundControl
+{
+    Q_OBJECT
+
+public:
+    // The picker shows no value.
+    virtual bool isNull() const = 0;
+
+    void stepBy(int steps) override;
+
+protected:
+    // valueType is QMetaType::QDate for a date alone, as Qt makes its
+    // QDateEdit. Each picker's constructor then shows no value.
+    DataPicker(QMetaType::Type valueType, Qt::TimeSpec spec, const QString &format, QWidget *parent);
+
+    // Today, or the current minute.
+    virtual void showNow() = 0;
+    virtual void showNull() = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // Tab leaves the field, as in every other field of a form, instead of
+    // stepping through its day, month and year (the arrow keys do that).
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+// A date; writes a QDate.
+class DataDateEdit : public DataPicker
 {
     Q_OBJECT
 
@@ -76,32 +104,17 @@ public:
     explicit DataDateEdit(QWidget *parent = nullptr);
     DataDateEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
 
-    void setDataSource(DataSource *source) { m_binding->setDataSource(source); }
-    DataSource *dataSource() const { return m_binding->dataSource(); }
-    void setColumn(const QString &column) { m_binding->setColumn(column); }
-    QString column() const { return m_binding->column(); }
-    DataBinding *binding() const { return m_binding; }
-
-    // Shows no date.
-    bool isNull() const;
-
-    void stepBy(int steps) override;
+    bool isNull() const override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    // Tab leaves the field, as in every other field of a form, instead of
-    // stepping through its day, month and year (the arrow keys do that).
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-
-private:
-    DataBinding *m_binding;
+    void showNow() override;
+    void showNull() override;
 };
 
-// A date and time of day; writes a QDateTime. A null value shows empty.
-// Date-times are wall-clock readings, as the data layer keeps them: in UTC,
-// which no daylight-saving gap or shift can alter.
-class DataDateTimeEdit : public QDateTimeEdit
+// A date and time of day; writes a QDateTime. Date-times are wall-clock
+// readings, as the data layer keeps them: in UTC, which no daylight-saving gap
+// or shift can alter.
+class DataDateTimeEdit : public DataPicker
 {
     Q_OBJECT
 
@@ -109,28 +122,15 @@ public:
     explicit DataDateTimeEdit(QWidget *parent = nullptr);
     DataDateTimeEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
 
-    void setDataSource(DataSource *source) { m_binding->setDataSource(source); }
-    DataSource *dataSource() const { return m_binding->dataSource(); }
-    void setColumn(const QString &column) { m_binding->setColumn(column); }
-    QString column() const { return m_binding->column(); }
-    DataBinding *binding() const { return m_binding; }
-
-    bool isNull() const;
-
-    void stepBy(int steps) override;
+    bool isNull() const override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    // Tab leaves the field, as in every other field of a form, instead of
-    // stepping through its day, month and year (the arrow keys do that).
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    void showNow() override;
+    void showNull() override;
 
 private:
     void load(const QVariant &value);
     void changed(const QDateTime &shown);
-
-    DataBinding *m_binding;
 };
 
 } // namespace Ferolin

@@ -9,9 +9,8 @@
 namespace Ferolin {
 
 HeadmasterDialog::HeadmasterDialog(Application &app)
-    : RecordDialog(QStringLiteral("dyrek"), QStringLiteral("  Dyrektor"), app.ndb->tdyr, Confirming::Post,
-                   Cancelling::Cancel)
-    , m_app(app)
+    : ParticularsDialog(QStringLiteral("dyrek"), QStringLiteral("  Dyrektor"), app.ndb->tdyr,
+                        [&app] { app.Form1->AdvOfficePager13->RefreshHeadmasterSummary(); })
 {
     DataSource *source = app.ndb->DataSource1;
     RecordForm form(body(), 2);
@@ -21,11 +20,6 @@ HeadmasterDialog::HeadmasterDialog(Application &app)
     form.add(QStringLiteral("Telefon"), source, QStringLiteral("TELEFON"), 2, 0);
     form.add(QStringLiteral("Email"), source, QStringLiteral("EMAIL"), 2, 1);
     setMinimumWidth(520);
-}
-
-void HeadmasterDialog::stepsAfterConfirming()
-{
-    m_app.Form1->AdvOfficePager13->RefreshHeadmasterSummary();
 }
 
 } // namespace Ferolin

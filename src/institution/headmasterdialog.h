@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorddialog.h"
+#include "particulars.h"
 
 namespace Ferolin {
 
@@ -9,18 +9,12 @@ class Application;
 // The headmaster dialog `dyrek`: the headmaster's five particulars, bound to
 // the single row of `tdyr`. "OK" posts the row and refreshes the summary on
 // "Dyrektor"; "Anuluj" drops the change.
-class HeadmasterDialog : public RecordDialog
+class HeadmasterDialog : public ParticularsDialog
 {
     Q_OBJECT
 
 public:
     explicit HeadmasterDialog(Application &app);
-
-protected:
-    void stepsAfterConfirming() override;
-
-private:
-    Application &m_app;
 };
 
 } // namespace Ferolin

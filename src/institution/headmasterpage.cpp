@@ -2,24 +2,17 @@
 
 #include "application.h"
 #include "datamodule.h"
-#include "errorbox.h"
 #include "headmasterdialog.h"
 #include "summarypanel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Ferolin {
 
 HeadmasterPage::HeadmasterPage(Application &app, QWidget *parent)
-    : QWidget(parent)
-    , m_app(app)
-    , m_summary(new SummaryPanel(this))
+    : ParticularsPage(QStringLiteral("AdvOfficePager13"), QStringLiteral("AdvGlowButton4"), app.ndb->tdyr, app.dyrek,
+                      parent)
 {
-    setObjectName(QStringLiteral("AdvOfficePager13"));
-
     AdvSmoothLabel30 = m_summary->addWide(QStringLiteral("Imię"), QStringLiteral("imie"),
                                           QStringLiteral("AdvSmoothLabel30"));
     AdvSmoothLabel31 = m_summary->addWide(QStringLiteral("Nazwisko"), QStringLiteral("nazwisko"),
@@ -31,41 +24,7 @@ HeadmasterPage::HeadmasterPage(Application &app, QWidget *parent)
     AdvSmoothLabel34 = m_summary->addWide(QStringLiteral("Email"), QStringLiteral("email"),
                                           QStringLiteral("AdvSmoothLabel34"));
 
-    AdvGlowButton4 = new QPushButton(QStringLiteral("Edytuj dane"), this);
-    AdvGlowButton4->setObjectName(QStringLiteral("AdvGlowButton4"));
-    connect(AdvGlowButton4, &QPushButton::clicked, this, &HeadmasterPage::editData);
-
-    auto *bar = new QWidget(this);
-    bar->setProperty("role", QStringLiteral("buttonBar"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->addWidget(AdvGlowButton4);
-    barLayout->addStretch();
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(16, 16, 16, 16);
-    content->addWidget(m_summary);
-    content->addStretch();
-    layout->addLayout(content, 1);
-    layout->addWidget(bar);
-}
-
-void HeadmasterPage::RefreshHeadmasterSummary()
-{
-    m_summary->refresh(*m_app.ndb->tdyr);
-}
-
-void HeadmasterPage::editData()
-{
-    guard([this] {
-        // On an empty table this starts the single row; an edit already
-        // under way is left as it is.
-        m_app.ndb->tdyr->edit();
-        // "OK" posts and refreshes the summary, "Anuluj" cancels.
-        m_app.dyrek->exec();
-    });
+    AdvGlowButton4 = m_editButton;
 }
 
 } // namespace Ferolin

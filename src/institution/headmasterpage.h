@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "particulars.h"
 
 class QLabel;
-class QPushButton;
 
 namespace Ferolin {
 
 class Application;
-class SummaryPanel;
 
 // The page "Dyrektor": the headmaster's particulars as the user saved
 // them, and "Edytuj dane", which opens the headmaster dialog on the single row.
-class HeadmasterPage : public QWidget
+class HeadmasterPage : public ParticularsPage
 {
     Q_OBJECT
 
@@ -20,7 +18,7 @@ public:
     HeadmasterPage(Application &app, QWidget *parent = nullptr);
 
     // Fills the five value labels from the current record of `tdyr`.
-    void RefreshHeadmasterSummary();
+    void RefreshHeadmasterSummary() { refreshSummary(); }
 
     QLabel *AdvSmoothLabel30;
     QLabel *AdvSmoothLabel31;
@@ -28,12 +26,6 @@ public:
     QLabel *AdvSmoothLabel32;
     QLabel *AdvSmoothLabel34;
     QPushButton *AdvGlowButton4;
-
-private:
-    void editData();
-
-    Application &m_app;
-    SummaryPanel *m_summary;
 };
 
 } // namespace Ferolin

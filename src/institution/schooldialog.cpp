@@ -9,9 +9,8 @@
 namespace Ferolin {
 
 SchoolDialog::SchoolDialog(Application &app)
-    : RecordDialog(QStringLiteral("szkola"), QStringLiteral("  Dane szkoły"), app.ndb->tszkola, Confirming::Post,
-                   Cancelling::Cancel)
-    , m_app(app)
+    : ParticularsDialog(QStringLiteral("szkola"), QStringLiteral("  Dane szkoły"), app.ndb->tszkola,
+                        [&app] { app.Form1->AdvOfficePager12->RefreshSchoolSummary(); })
 {
     DataSource *source = app.ndb->DataSource2;
     RecordForm form(body(), 3);
@@ -28,11 +27,6 @@ SchoolDialog::SchoolDialog(Application &app)
     form.add(QStringLiteral("Fax"), source, QStringLiteral("FAX"), 5, 1);
     form.add(QStringLiteral("Email"), source, QStringLiteral("EMAIL"), 5, 2);
     setMinimumWidth(640);
-}
-
-void SchoolDialog::stepsAfterConfirming()
-{
-    m_app.Form1->AdvOfficePager12->RefreshSchoolSummary();
 }
 
 } // namespace Ferolin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorddialog.h"
+#include "particulars.h"
 
 namespace Ferolin {
 
@@ -9,18 +9,12 @@ class Application;
 // The school dialog `szkola`: the twelve particulars of the institution, bound
 // to the single row of `tszkola`. "OK" posts the row and refreshes the
 // summary on "Dane szkoły"; "Anuluj" drops the change.
-class SchoolDialog : public RecordDialog
+class SchoolDialog : public ParticularsDialog
 {
     Q_OBJECT
 
 public:
     explicit SchoolDialog(Application &app);
-
-protected:
-    void stepsAfterConfirming() override;
-
-private:
-    Application &m_app;
 };
 
 } // namespace Ferolin

@@ -2,24 +2,17 @@
 
 #include "application.h"
 #include "datamodule.h"
-#include "errorbox.h"
 #include "schooldialog.h"
 #include "summarypanel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Ferolin {
 
 SchoolPage::SchoolPage(Application &app, QWidget *parent)
-    : QWidget(parent)
-    , m_app(app)
-    , m_summary(new SummaryPanel(this))
+    : ParticularsPage(QStringLiteral("AdvOfficePager12"), QStringLiteral("AdvGlowButton1"), app.ndb->tszkola,
+                      app.szkola, parent)
 {
-    setObjectName(QStringLiteral("AdvOfficePager12"));
-
     AdvSmoothLabel6 = m_summary->addWide(QStringLiteral("Nazwa"), QStringLiteral("nazwa"),
                                          QStringLiteral("AdvSmoothLabel6"));
     AdvSmoothLabel7 = m_summary->addWide(QStringLiteral("Typ szkoły"), QStringLiteral("typ"),
@@ -48,41 +41,7 @@ SchoolPage::SchoolPage(Application &app, QWidget *parent)
     AdvSmoothLabel23 = row[1];
     AdvSmoothLabel24 = row[2];
 
-    AdvGlowButton1 = new QPushButton(QStringLiteral("Edytuj dane"), this);
-    AdvGlowButton1->setObjectName(QStringLiteral("AdvGlowButton1"));
-    connect(AdvGlowButton1, &QPushButton::clicked, this, &SchoolPage::editData);
-
-    auto *bar = new QWidget(this);
-    bar->setProperty("role", QStringLiteral("buttonBar"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->addWidget(AdvGlowButton1);
-    barLayout->addStretch();
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(16, 16, 16, 16);
-    content->addWidget(m_summary);
-    content->addStretch();
-    layout->addLayout(content, 1);
-    layout->addWidget(bar);
-}
-
-void SchoolPage::RefreshSchoolSummary()
-{
-    m_summary->refresh(*m_app.ndb->tszkola);
-}
-
-void SchoolPage::editData()
-{
-    guard([this] {
-        // On an empty table this starts the single row; an edit already
-        // under way is left as it is.
-        m_app.ndb->tszkola->edit();
-        // "OK" posts and refreshes the summary, "Anuluj" cancels.
-        m_app.szkola->exec();
-    });
+    AdvGlowButton1 = m_editButton;
 }
 
 } // namespace Ferolin

@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "particulars.h"
 
 class QLabel;
-class QPushButton;
 
 namespace Ferolin {
 
 class Application;
-class SummaryPanel;
 
 // The page "Dane szkoły": the institution's particulars as the user saved
 // them, and "Edytuj dane", which opens the school dialog on the single row.
-class SchoolPage : public QWidget
+class SchoolPage : public ParticularsPage
 {
     Q_OBJECT
 
@@ -20,7 +18,7 @@ public:
     SchoolPage(Application &app, QWidget *parent = nullptr);
 
     // Fills the twelve value labels from the current record of `tszkola`.
-    void RefreshSchoolSummary();
+    void RefreshSchoolSummary() { refreshSummary(); }
 
     QLabel *AdvSmoothLabel6;
     QLabel *AdvSmoothLabel7;
@@ -35,12 +33,6 @@ public:
     QLabel *AdvSmoothLabel23;
     QLabel *AdvSmoothLabel24;
     QPushButton *AdvGlowButton1;
-
-private:
-    void editData();
-
-    Application &m_app;
-    SummaryPanel *m_summary;
 };
 
 } // namespace Ferolin

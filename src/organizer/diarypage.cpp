@@ -1,6 +1,7 @@
 #include "diarypage.h"
 
 #include "application.h"
+#include "buttonbar.h"
 #include "dataedits.h"
 #include "datagrid.h"
 #include "datamodule.h"
@@ -24,13 +25,6 @@ namespace {
 
 const QString dayNotes = QStringLiteral("select * from org where data=:nazwa");
 const QString allNotes = QStringLiteral("select * from org "); // the trailing blank is part of it
-
-QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
 
 QLabel *makeHeading(const QString &name, const QString &text, QWidget *parent)
 {

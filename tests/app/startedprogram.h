@@ -5,6 +5,7 @@
 #include "modalanswers.h"
 #include "testinstallation.h"
 
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -75,4 +76,11 @@ inline void typeText(QWidget *widget, const QString &text)
 {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Types text over the whole of what the edit holds.
+inline void replaceText(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    typeText(edit, text);
 }

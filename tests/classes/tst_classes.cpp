@@ -123,12 +123,6 @@ void clickRow(DataGrid *grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-void replaceText(QLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    typeText(edit, text);
-}
-
 ModalAnswers::Answer finish(const QString &how)
 {
     return [how](QWidget *modal) {

@@ -2,7 +2,7 @@
 // master-detail links between classes, pupils and lesson hours.
 
 #include "datamodule.h"
-#include "dberror.h"
+#include "testhelpers.h"
 #include "testinstallation.h"
 
 #include <QElapsedTimer>
@@ -14,16 +14,6 @@
 using namespace Ferolin;
 
 namespace {
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const DbError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 QStringList shown(DataSet *dataSet, const QString &name)
 {

@@ -2,8 +2,8 @@
 // posting and deleting by key, generators, row order, requery and parameters.
 
 #include "datamodule.h"
-#include "dberror.h"
 #include "sqlparameters.h"
+#include "testhelpers.h"
 #include "testinstallation.h"
 
 #include <QDate>
@@ -52,16 +52,6 @@ void addRow(DataSet *dataSet, const QString &columnName, const QVariant &value)
     dataSet->append();
     dataSet->setValue(columnName, value);
     dataSet->post();
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const DbError &error) {
-        return error.message();
-    }
-    return {};
 }
 
 } // namespace

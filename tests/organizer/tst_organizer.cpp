@@ -92,12 +92,6 @@ void clickRow(DataGrid *grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-void replaceText(DataLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    typeText(edit, text);
-}
-
 int generatorValue(StartedProgram &program)
 {
     return program.scalar("select gen_id(GEN_ORG_ID, 0) from rdb$database").toInt();
