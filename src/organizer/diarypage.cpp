@@ -162,7 +162,7 @@ void DiaryPage::showAllNotes()
     AdvSmoothLabel36->setText(QStringLiteral("Notatki z wszystkich dni"));
 }
 
-bool DiaryPage::editDialogIsOpen() const
+bool DiaryPage::bringOpenEditDialogForward() const
 {
     NoteDialog *dialog = m_app.Tnotatka;
     if (!dialog || !dialog->isVisible())
@@ -177,7 +177,7 @@ bool DiaryPage::editDialogIsOpen() const
 
 void DiaryPage::addNote()
 {
-    if (editDialogIsOpen())
+    if (bringOpenEditDialogForward())
         return;
     NoteDialog *dialog = m_app.Tnotatka;
     m_app.ndb->torg->insert();
@@ -188,7 +188,7 @@ void DiaryPage::addNote()
 
 void DiaryPage::editNote()
 {
-    if (editDialogIsOpen())
+    if (bringOpenEditDialogForward())
         return;
     DataModule &ndb = *m_app.ndb;
     NoteDialog *dialog = m_app.Tnotatka;

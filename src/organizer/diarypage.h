@@ -55,7 +55,9 @@ private:
     void deleteNote();
     void showAllNotes();
     void requeryNotes(const QStringList &lines, const QDate &day = {});
-    bool editDialogIsOpen() const;
+    // When the note edit dialog is open: brings it to the front, beeps and
+    // returns true, so that no other note is started over it.
+    bool bringOpenEditDialogForward() const;
     void updateMemoAccess();
 
     Application &m_app;
