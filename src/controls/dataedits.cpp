@@ -118,14 +118,14 @@ bool DataMemo::wordWrap() const
 
 // ---------------------------------------------------------------------------
 
-DataPicker::DataPicker(QMetaType::Type valueType, Qt::TimeSpec spec, const QString &format, QWidget *parent)
+DataPicker::DataPicker(QMetaType::Type valueType, Qt::TimeSpec timeSpec, const QString &format, QWidget *parent)
     // Qt's own first day, replaced by no value once the picker is made.
     : QDateTimeEdit(QDate(2000, 1, 1), valueType, parent)
 {
     setCalendarPopup(true);
-    setTimeSpec(spec);
+    setTimeSpec(timeSpec);
     setDisplayFormat(format);
-    setMinimumDateTime(QDateTime(nullDate(), QTime(0, 0), spec));
+    setMinimumDateTime(QDateTime(nullDate(), QTime(0, 0), timeSpec));
     setSpecialValueText(blank);
     calendarWidget()->installEventFilter(this);
 }

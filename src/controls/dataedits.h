@@ -82,7 +82,7 @@ public:
 protected:
     // valueType is QMetaType::QDate for a date alone, as Qt makes its
     // QDateEdit. Each picker's constructor then shows no value.
-    DataPicker(QMetaType::Type valueType, Qt::TimeSpec spec, const QString &format, QWidget *parent);
+    DataPicker(QMetaType::Type valueType, Qt::TimeSpec timeSpec, const QString &format, QWidget *parent);
 
     // Today, or the current minute.
     virtual void showNow() = 0;
