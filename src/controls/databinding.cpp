@@ -45,12 +45,7 @@ int DataBinding::columnIndex() const
     if (!set || !set->isActive() || m_column.isEmpty())
         return -1;
     // Looked up on every use: a requery may bring other columns.
-    const QStringList names = set->columnNames();
-    for (int i = 0; i < names.size(); ++i) {
-        if (names.at(i).compare(m_column, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return set->columnIndex(m_column);
 }
 
 bool DataBinding::isAvailable() const

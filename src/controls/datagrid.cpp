@@ -82,14 +82,7 @@ QString DataGridModel::columnName(int section) const
 int DataGridModel::resolve(const QString &name) const
 {
     const DataSet *set = dataSet();
-    if (!set || !set->isActive())
-        return -1;
-    const QStringList names = set->columnNames();
-    for (int i = 0; i < names.size(); ++i) {
-        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return set && set->isActive() ? set->columnIndex(name) : -1;
 }
 
 void DataGridModel::resolveColumns()
@@ -116,17 +109,9 @@ int DataGridModel::columnCount(const QModelIndex &parent) const
 
 QVariant DataGridModel::value(int row, int column) const
 {
+    // The row being edited shows its pending values; out of range is empty.
     const DataSet *set = dataSet();
-    if (!set || column < 0 || row < 0 || row >= dataSetRows())
-        return {};
-    // Painting must never throw; a value that cannot be read shows empty.
-    try {
-        if (row == set->currentRow() && set->isEditing())
-            return set->value(column);
-        return set->valueAt(row, column);
-    } catch (const std::exception &) {
-        return {};
-    }
+    return set ? set->valueAt(row, column) : QVariant();
 }
 
 QVariant DataGridModel::data(const QModelIndex &index, int role) const
