@@ -1,8 +1,11 @@
 #pragma once
 
+#include "errorbox.h"
+
+#include <QPushButton>
+
 #include <initializer_list>
 
-class QPushButton;
 class QString;
 class QWidget;
 
@@ -15,5 +18,14 @@ QPushButton *makeButton(const QString &name, const QString &caption, QWidget *pa
 // A bar along the edge of a page with the buttons from the left, in the look
 // of the program's button bars. The buttons move into the bar.
 QWidget *makeButtonBar(std::initializer_list<QPushButton *> buttons, QWidget *parent);
+
+// Runs a handler of receiver when the button is clicked, through the error
+// guard, so that no failure reaches the event loop.
+template<typename Receiver>
+void connectGuarded(QPushButton *button, Receiver *receiver, void (Receiver::*handler)())
+{
+    QObject::connect(button, &QPushButton::clicked, receiver,
+                     [receiver, handler] { guard([receiver, handler] { (receiver->*handler)(); }); });
+}
 
 } // namespace Ferolin

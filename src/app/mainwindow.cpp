@@ -110,7 +110,7 @@ void MainWindow::buildPages()
     AdvSmoothTabPager11 = addPage(fdf, new DiaryPage(m_app, fdf), QStringLiteral("Terminarz     "));
     notesBar = AdvSmoothTabPager11->notesBar;
     AdvGlowButton46 = makeButton(QStringLiteral("AdvGlowButton46"), QStringLiteral("Pomoc do programu"), notesBar);
-    connect(AdvGlowButton46, &QPushButton::clicked, this, [this] { guard([this] { showHelp(); }); });
+    connectGuarded(AdvGlowButton46, this, &MainWindow::showHelp);
     AdvSmoothTabPager11->setHelpButton(AdvGlowButton46);
 
     // "Szkoła               ": the institution, its staff, classes and pupils.

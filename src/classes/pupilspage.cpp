@@ -57,13 +57,13 @@ PupilsPage::PupilsPage(Application &app, QWidget *parent)
     AdvGlowButton28 = makeButton(QStringLiteral("AdvGlowButton28"), QStringLiteral("Edytuj ucznia"), this);
     AdvGlowButton29 = makeButton(QStringLiteral("AdvGlowButton29"), QStringLiteral("Usuń ucznia"), this);
 
-    connectButton(AdvGlowButton38, &PupilsPage::showTimetable);
-    connectButton(AdvGlowButton23, &PupilsPage::addClass);
-    connectButton(AdvGlowButton24, &PupilsPage::editClass);
-    connectButton(AdvGlowButton25, &PupilsPage::deleteClass);
-    connectButton(AdvGlowButton27, &PupilsPage::addPupil);
-    connectButton(AdvGlowButton28, &PupilsPage::editPupil);
-    connectButton(AdvGlowButton29, &PupilsPage::deletePupil);
+    connectGuarded(AdvGlowButton38, this, &PupilsPage::showTimetable);
+    connectGuarded(AdvGlowButton23, this, &PupilsPage::addClass);
+    connectGuarded(AdvGlowButton24, this, &PupilsPage::editClass);
+    connectGuarded(AdvGlowButton25, this, &PupilsPage::deleteClass);
+    connectGuarded(AdvGlowButton27, this, &PupilsPage::addPupil);
+    connectGuarded(AdvGlowButton28, this, &PupilsPage::editPupil);
+    connectGuarded(AdvGlowButton29, this, &PupilsPage::deletePupil);
 
     QWidget *topBar = makeButtonBar({AdvGlowButton38}, this);
 
@@ -116,11 +116,6 @@ QWidget *PupilsPage::makeNotesPanel()
     layout->addWidget(notesLabel);
     layout->addWidget(DBAdvMemo2, 1);
     return panel;
-}
-
-void PupilsPage::connectButton(QPushButton *button, void (PupilsPage::*handler)())
-{
-    connect(button, &QPushButton::clicked, this, [this, handler] { guard([this, handler] { (this->*handler)(); }); });
 }
 
 void PupilsPage::setColumnHeaders(const QString &classHeader, const QString &pupilHeader)

@@ -49,7 +49,6 @@ public:
 
 private:
     QWidget *makeNotesPanel();
-    void connectButton(QPushButton *button, void (PupilsPage::*handler)());
 
     void addClass();
     void editClass();

@@ -66,10 +66,10 @@ DiaryPage::DiaryPage(Application &app, QWidget *parent)
     AdvGlowButton9 = makeButton(QStringLiteral("AdvGlowButton9"), QStringLiteral("Edytuj notatkę"), notesBar);
     AdvGlowButton8 = makeButton(QStringLiteral("AdvGlowButton8"), QStringLiteral("Usuń notatkę"), notesBar);
     AdvGlowButton22 = makeButton(QStringLiteral("AdvGlowButton22"), QStringLiteral("Pokaż wszystkie"), notesBar);
-    connect(AdvGlowButton7, &QPushButton::clicked, this, [this] { guard([this] { addNote(); }); });
-    connect(AdvGlowButton9, &QPushButton::clicked, this, [this] { guard([this] { editNote(); }); });
-    connect(AdvGlowButton8, &QPushButton::clicked, this, [this] { guard([this] { deleteNote(); }); });
-    connect(AdvGlowButton22, &QPushButton::clicked, this, [this] { guard([this] { showAllNotes(); }); });
+    connectGuarded(AdvGlowButton7, this, &DiaryPage::addNote);
+    connectGuarded(AdvGlowButton9, this, &DiaryPage::editNote);
+    connectGuarded(AdvGlowButton8, this, &DiaryPage::deleteNote);
+    connectGuarded(AdvGlowButton22, this, &DiaryPage::showAllNotes);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
