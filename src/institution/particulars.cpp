@@ -2,7 +2,6 @@
 
 #include "buttonbar.h"
 #include "dataset.h"
-#include "errorbox.h"
 #include "summarypanel.h"
 
 #include <QPushButton>
@@ -19,7 +18,7 @@ ParticularsPage::ParticularsPage(const QString &name, const QString &buttonName,
     , m_dialog(dialog)
 {
     setObjectName(name);
-    connect(m_editButton, &QPushButton::clicked, this, &ParticularsPage::editData);
+    connectGuarded(m_editButton, this, &ParticularsPage::editData);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,13 +38,11 @@ void ParticularsPage::refreshSummary()
 
 void ParticularsPage::editData()
 {
-    guard([this] {
-        // On an empty table this starts the single row; an edit already
-        // under way is left as it is.
-        m_table->edit();
-        // "OK" posts and refreshes the summary, "Anuluj" cancels.
-        m_dialog->exec();
-    });
+    // On an empty table this starts the single row; an edit already under
+    // way is left as it is.
+    m_table->edit();
+    // "OK" posts and refreshes the summary, "Anuluj" cancels.
+    m_dialog->exec();
 }
 
 } // namespace Ferolin
