@@ -564,6 +564,7 @@ void DataSet::insert()
 {
     requireModifiable();
     requireMasterKey();
+    noteTransaction();
     checkBrowseMode();
     settleDetails();
     startInsert(m_current < 0 ? 0 : m_current);
@@ -573,6 +574,7 @@ void DataSet::append()
 {
     requireModifiable();
     requireMasterKey();
+    noteTransaction();
     checkBrowseMode();
     settleDetails();
     startInsert(recordCount());
@@ -615,6 +617,7 @@ void DataSet::edit()
     requireModifiable();
     if (isEditing())
         return;
+    noteTransaction();
     if (m_current < 0) {
         insert();
         return;

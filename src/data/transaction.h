@@ -16,11 +16,12 @@ class Connection;
 //
 // - Leaving the scope without commit() (an exception, an early return) rolls
 //   the transaction back. A failed commit rolls back too, and throws DbError.
-// - After a rollback every dataset of the connection that was opened, posted
-//   or deleted from inside the transaction is put back as it was when the
-//   transaction first touched it: its statement, rows, current record, and a
-//   record it was editing with the values typed. A dialog whose OK failed so
-//   stays open on exactly what the user typed, and memory agrees with the file.
+// - After a rollback every dataset of the connection that was opened, edited,
+//   inserted into, posted or deleted from inside the transaction is put back
+//   as it was when the transaction first touched it: its statement, rows,
+//   current record, and a record it was editing with the values typed. A
+//   dialog whose OK failed so stays open on exactly what the user typed, and
+//   memory agrees with the file.
 // - Generator values drawn inside are not given back: the engine never
 //   rolls a generator back, and a gap in the keys harms nothing.
 // - A Transaction opened while another is open on the same connection joins
