@@ -1,5 +1,6 @@
 #include "reportpreview.h"
 
+#include "errorbox.h"
 #include "pageview.h"
 #include "reportpainter.h"
 
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -54,7 +54,7 @@ public:
     PageProgress(const QString &label, int pages, QWidget *parent)
         : m_dialog(label, QStringLiteral("Anuluj"), 0, pages, parent)
     {
-        m_dialog.setWindowTitle(QStringLiteral("Ferolin"));
+        m_dialog.setWindowTitle(applicationTitle);
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setMinimumDuration(400);
     }
@@ -226,14 +226,6 @@ QString ReportPreview::proposedFileName(const QString &folder) const
                                  + QStringLiteral(".pdf"));
 }
 
-void ReportPreview::showErrorBox(const QString &message)
-{
-    // The program's standard error box: stop icon, one OK, the program's title.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ferolin"), message, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("errorBox"));
-    box.exec();
-}
-
 QString ReportPreview::printPages(QPrinter &printer, int first, int last)
 {
     first = std::clamp(first, 0, m_report->pageCount() - 1);
@@ -287,7 +279,7 @@ void ReportPreview::print()
     }
     const QString error = printPages(printer, first, last);
     if (!error.isEmpty())
-        showErrorBox(error);
+        showError(error);
 }
 
 void ReportPreview::saveAsPdf()
@@ -304,7 +296,7 @@ void ReportPreview::saveAsPdf()
     PageProgress progress(QStringLiteral("Zapisywanie pliku PDF…"), m_report->pageCount(), this);
     const QString error = writePdf(*m_report, fileName, [&](int page) { return progress.step(page); });
     if (!error.isEmpty())
-        showErrorBox(error);
+        showError(error);
 }
 
 void showReport(std::unique_ptr<LaidOutReport> report, const QString &documentName, QWidget *parent)

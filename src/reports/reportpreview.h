@@ -50,7 +50,6 @@ public Q_SLOTS:
 private:
     void setZoom(qreal zoom);
     void showCurrentPage(int page);
-    void showErrorBox(const QString &message);
 
     std::unique_ptr<LaidOutReport> m_report;
     QString m_documentName;
