@@ -5,6 +5,7 @@
 #include "confirmdialog.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "upgrades.h"
 #include "diarypage.h"
 #include "errorbox.h"
 #include "headmasterpage.h"
@@ -190,7 +191,9 @@ void MainWindow::formCreate()
     // 6 to 12 stop at the first error; the window still opens with what the
     // steps before it prepared.
     guard([&] {
-        // 6, 7. Both database files of the program folder.
+        // 6, 7. Both database files of the program folder, brought to this
+        // version's schema first if an earlier version made them.
+        Schema::upgradeInstallation(programFolder);
         ndb.connectDatabases(programFolder);
         // 8. Every dataset, in order (all notes in the notes list).
         ndb.openDataSets();

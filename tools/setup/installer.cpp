@@ -1,6 +1,8 @@
 #include "installer.h"
 
+#include "connection.h"
 #include "firebirdscript.h"
+#include "upgrades.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +48,18 @@ QStringList createDatabases(const QString &folder)
     createDatabase(mainFile, readScript(QStringLiteral("dyrdb.sql")));
     try {
         createDatabase(planFile, readScript(QStringLiteral("bazadyrplan.sql")));
+        // The scripts are the first schema; a new installation gets every
+        // later step too, exactly as an old one does at its next start.
+        const Schema::UpgradeSteps &steps = Schema::upgradeSteps();
+        for (const auto &[file, fileSteps] : {std::pair{mainFile, &steps.main}, std::pair{planFile, &steps.plan}}) {
+            Connection db(QStringLiteral("setup"));
+            db.setDatabase(file);
+            db.connect();
+            Schema::upgradeDatabase(db, *fileSteps);
+        }
     } catch (...) {
         QFile::remove(mainFile);
+        QFile::remove(planFile);
         throw;
     }
     return {mainFile, planFile};
