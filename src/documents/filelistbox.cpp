@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -31,6 +33,20 @@ void sortNames(QStringList &names)
         return order != 0 ? order < 0 : a < b;
     });
 }
+
+namespace {
+
+// The desktop's icon for a file's type, by its MIME type's icon names, or the
+// generic file icon when the icon theme has none.
+QIcon typeIcon(const QFileIconProvider &icons, const QFileInfo &file)
+{
+    static const QMimeDatabase types;
+    const QMimeType type = types.mimeTypeForFile(file);
+    const QIcon plain = icons.icon(QFileIconProvider::File);
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), plain));
+}
+
+} // namespace
 
 FileListBox::FileListBox(const QString &name, QWidget *parent)
     : QListWidget(parent)
@@ -84,7 +100,7 @@ void FileListBox::readFolder()
     clear();
     const QDir dir(m_folder);
     for (const QString &name : names) {
-        auto *line = new QListWidgetItem(m_icons->icon(QFileInfo(dir.filePath(name))), name, this);
+        auto *line = new QListWidgetItem(typeIcon(*m_icons, QFileInfo(dir.filePath(name))), name, this);
         if (name == selected) {
             setCurrentItem(line);
             line->setSelected(true);
