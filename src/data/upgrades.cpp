@@ -101,7 +101,9 @@ void upgradeDatabase(Connection &db, const QList<UpgradeStep> &steps)
     // The table first, committed on its own: only then can a step's
     // transaction write the version into it.
     if (!hasVersionTable(db))
-        db.run(QStringLiteral("create table %1 (wersja integer not null)").arg(versionTable), {}, [](QSqlQuery &) {});
+        db.run(QStringLiteral("create table %1 (wersja integer not null constraint pk_wersja_schematu primary key)")
+                   .arg(versionTable),
+               {}, [](QSqlQuery &) {});
     int rows = 0;
     db.run(QStringLiteral("select count(*) from ") + versionTable, {}, [&](QSqlQuery &query) {
         if (query.next())
