@@ -64,7 +64,7 @@ private Q_SLOTS:
     void bookListFollowsTheGrid();
     void closedDataSetIsRefused();
     void timetableStagingOfTwoClasses();
-    void failedStagingRowIsNotLeftPending();
+    void failedStagingKeepsThePreviousRows();
     void pdfHoldsTheTextsAndPages();
     void eachPressShowsAFreshList();
     void timetablePrintsTheHourBeingTyped();
@@ -196,17 +196,23 @@ void TestPrintouts::timetableStagingOfTwoClasses()
     QVERIFY(timetableData(*m_ndb->tklasy, *m_ndb->tgodz, *m_ndb->tplandyr).rows.isEmpty());
 }
 
-// A lesson text too long for its column fails to post: the error goes on to
-// the caller and the row does not stay pending into the next printout.
-void TestPrintouts::failedStagingRowIsNotLeftPending()
+// A lesson text too long for its column fails: the error goes on to the
+// caller, the staging table keeps the previous printout's rows, in the file
+// and in the dataset, and nothing stays pending into the next printout.
+void TestPrintouts::failedStagingKeepsThePreviousRows()
 {
     addClass(QStringLiteral("3c"));
+    stageLessonRows(*m_ndb->tplandyr, {{"stary"}});
     const QString tooLong(600, QLatin1Char('x'));
     QVERIFY(!errorOf([&] { stageLessonRows(*m_ndb->tplandyr, {{"a"}, {tooLong}, {"c"}}); }).isEmpty());
     QVERIFY(!m_ndb->tplandyr->isEditing());
+    const QString n = QStringLiteral("<null>");
+    QCOMPARE(stagedInTheFile(m_installation->connect(QStringLiteral("bazadyrplan.fdb"))),
+             (QList<QStringList>{{"stary", n, n, n, n, n, n}}));
+    QCOMPARE(timetableData(*m_ndb->tklasy, *m_ndb->tgodz, *m_ndb->tplandyr).rows,
+             (QList<QStringList>{{"stary", "", "", "", "", "", ""}}));
 
     stageLessonRows(*m_ndb->tplandyr, {{"b"}});
-    const QString n = QStringLiteral("<null>");
     QCOMPARE(stagedInTheFile(m_installation->connect(QStringLiteral("bazadyrplan.fdb"))),
              (QList<QStringList>{{"b", n, n, n, n, n, n}}));
 }
