@@ -1,10 +1,16 @@
 #include "dataedits.h"
 
+#include "dateformat.h"
+
+#include "connection.h"
+#include "dataset.h"
+
 #include <QCalendarWidget>
+#include <QHash>
+#include <QSqlQuery>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 
 namespace Ferolin {
@@ -22,12 +28,6 @@ QString nonNullText(const QString &text)
 QDate nullDate()
 {
     return QDate(100, 1, 1);
-}
-
-QString withFullYear(QString format)
-{
-    static const QRegularExpression years(QStringLiteral("y+"));
-    return format.replace(years, QStringLiteral("yyyy"));
 }
 
 // What the pickers show for a null value; a blank, as the special value text
@@ -64,22 +64,81 @@ void selectFirstSection(QDateTimeEdit *picker)
 
 } // namespace
 
-QString shortDateFormatWithFullYear()
-{
-    return withFullYear(QLocale().dateFormat(QLocale::ShortFormat));
-}
-
 // ---------------------------------------------------------------------------
+
+int textColumnLength(DataSet *dataSet, const QString &column)
+{
+    if (!dataSet || !dataSet->isActive() || column.isEmpty())
+        return 0;
+    Connection *connection = dataSet->connection();
+    QString table;
+    try {
+        table = dataSet->writtenTable();
+    } catch (const std::exception &) {
+        return 0;
+    }
+    // Names as the engine stores them: upper case unless quoted.
+    const auto stored = [](const QString &name) {
+        return name.startsWith(QLatin1Char('"')) ? name.mid(1, name.size() - 2) : name.toUpper();
+    };
+    const QString key = connection->database() + QLatin1Char('|') + stored(table) + QLatin1Char('|') + stored(column);
+    static QHash<QString, int> lengths;
+    if (const auto found = lengths.constFind(key); found != lengths.cend())
+        return *found;
+    int length = 0;
+    try {
+        // 14 CHAR, 37 VARCHAR; a BLOB text has no length.
+        connection->run(QStringLiteral("select f.rdb$character_length from rdb$relation_fields r "
+                                       "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                                       "where r.rdb$relation_name = ? and r.rdb$field_name = ? "
+                                       "and f.rdb$field_type in (14, 37)"),
+                        {stored(table), stored(column)}, [&](QSqlQuery &query) {
+                            if (query.next())
+                                length = query.value(0).toInt();
+                        });
+    } catch (const std::exception &) {
+        return 0; // no limit rather than no typing; the database still checks
+    }
+    lengths.insert(key, length);
+    return length;
+}
 
 DataLineEdit::DataLineEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     m_binding = new DataBinding(this, [this](const QVariant &value) {
+        limitToColumn();
         setText(value.toString());
         setCursorPosition(0);
     });
-    connect(this, &QLineEdit::textChanged, m_binding,
-            [this](const QString &text) { m_binding->write(nonNullText(text)); });
+    connect(this, &QLineEdit::textChanged, m_binding, [this](const QString &text) {
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            if (!m_binding->isLoading()) {
+                textEdited(text);
+                return;
+            }
+        }
+        m_binding->write(nonNullText(text));
+    });
+}
+
+void DataLineEdit::limitToColumn()
+{
+    const int length = textColumnLength(m_binding->dataSet(), m_binding->column());
+    // QLineEdit's own default when there is no limit.
+    setMaxLength(length > 0 ? length : 32767);
+}
+
+void DataLineEdit::textEdited(const QString &text)
+{
+    // One line: a pasted line break becomes a blank, a Windows one included.
+    QString oneLine = text;
+    oneLine.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const int cursor = std::min<int>(cursorPosition(), int(oneLine.size()));
+    setText(oneLine); // written through textChanged once more
+    setCursorPosition(cursor);
 }
 
 DataLineEdit::DataLineEdit(DataSource *source, const QString &column, QWidget *parent)
@@ -104,6 +163,25 @@ DataMemo::DataMemo(DataSource *source, const QString &column, QWidget *parent)
 {
     m_binding->setColumn(column);
     m_binding->setDataSource(source);
+}
+
+void DataMemo::keyPressEvent(QKeyEvent *event)
+{
+    // Tab belongs to the text; with Ctrl it leaves, as in Qt's own editors
+    // (and instead of switching the main window's tabs behind the memo).
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier)) {
+            QWidget::focusNextPrevChild(true); // the memo's own keeps Tab for the text
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier))) {
+            QWidget::focusNextPrevChild(false);
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void DataMemo::setWordWrap(bool wrap)
@@ -166,7 +244,7 @@ void DataPicker::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------
 
 DataDateEdit::DataDateEdit(QWidget *parent)
-    : DataPicker(QMetaType::QDate, Qt::LocalTime, shortDateFormatWithFullYear(), parent)
+    : DataPicker(QMetaType::QDate, Qt::LocalTime, dateFormat(), parent)
 {
     showNull();
     m_binding = new DataBinding(this, [this](const QVariant &value) {
@@ -203,7 +281,7 @@ void DataDateEdit::showNull()
 // ---------------------------------------------------------------------------
 
 DataDateTimeEdit::DataDateTimeEdit(QWidget *parent)
-    : DataPicker(QMetaType::QDateTime, Qt::UTC, withFullYear(QLocale().dateTimeFormat(QLocale::ShortFormat)), parent)
+    : DataPicker(QMetaType::QDateTime, Qt::UTC, dateTimeFormat(), parent)
 {
     showNull();
     m_binding = new DataBinding(this, [this](const QVariant &value) { load(value); });
