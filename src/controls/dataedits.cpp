@@ -66,6 +66,22 @@ void selectFirstSection(QDateTimeEdit *picker)
 
 // ---------------------------------------------------------------------------
 
+void preparePopupCalendar(QCalendarWidget *calendar)
+{
+    calendar->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    // The popup takes the width the calendar asked for when it was made,
+    // before its day names were Polish.
+    QFont heading = calendar->font();
+    heading.setBold(true);
+    const QFontMetrics metrics(heading);
+    int widest = 0;
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        widest = std::max(widest, metrics.horizontalAdvance(calendar->locale().dayName(day, QLocale::ShortFormat)));
+    calendar->setMinimumWidth(std::max(calendar->sizeHint().width(), 7 * (widest + 14)));
+}
+
 int textColumnLength(DataSet *dataSet, const QString &column)
 {
     if (!dataSet || !dataSet->isActive() || column.isEmpty())
@@ -205,6 +221,7 @@ DataPicker::DataPicker(QMetaType::Type valueType, Qt::TimeSpec timeSpec, const Q
     setDisplayFormat(format);
     setMinimumDateTime(QDateTime(nullDate(), QTime(0, 0), timeSpec));
     setSpecialValueText(blank);
+    preparePopupCalendar(calendarWidget());
     calendarWidget()->installEventFilter(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "databinding.h"
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,11 @@ namespace Ferolin {
 
 class DataSet;
 class DataSource;
+
+// Prepares the drop-down calendar of a date field: Polish month and day
+// names, no week numbers, and wide enough for the longest day name
+// ("niedz.") in its heading.
+void preparePopupCalendar(QCalendarWidget *calendar);
 
 // Data-aware edits: each shows one column of its data source's current record
 // and writes every change the user makes to it, starting the record's edit

@@ -20,7 +20,7 @@ SummaryValue::SummaryValue(Fit fit, QWidget *parent)
     : QLabel(parent)
     , m_fit(fit)
 {
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     policy.setHeightForWidth(fit == Fit::Wrap);
     setSizePolicy(policy);
 }
@@ -169,6 +169,9 @@ QWidget *SummaryPanel::makeCell(const Cell &cell, SummaryValue::Fit fit)
     auto *box = new QWidget(this);
     auto *strip = new QLabel(cell.caption, box);
     strip->setProperty("role", QStringLiteral("captionStrip"));
+    // A taller neighbour in the row gives its height to the value, never to
+    // the caption.
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *value = new SummaryValue(fit, box);
     value->setObjectName(cell.labelName);
     value->setProperty("role", QStringLiteral("summaryValue"));

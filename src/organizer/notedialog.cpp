@@ -50,8 +50,7 @@ NoteDialog::NoteDialog(Windows &windows)
     m_dayPicker->setObjectName(QStringLiteral("AdvSmoothDatePicker1"));
     m_dayPicker->setCalendarPopup(true);
     m_dayPicker->setDisplayFormat(dateFormat());
-    m_dayPicker->calendarWidget()->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
-    m_dayPicker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    preparePopupCalendar(m_dayPicker->calendarWidget());
     m_dayPicker->setMinimumWidth(160);
 
     m_titleEdit = new DataLineEdit(source, QStringLiteral("tytul"), body());
