@@ -6,8 +6,6 @@
 #include "dataset.h"
 
 #include <QCalendarWidget>
-#include <QHash>
-#include <QSqlQuery>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -86,37 +84,11 @@ int textColumnLength(DataSet *dataSet, const QString &column)
 {
     if (!dataSet || !dataSet->isActive() || column.isEmpty())
         return 0;
-    Connection *connection = dataSet->connection();
-    QString table;
     try {
-        table = dataSet->writtenTable();
-    } catch (const std::exception &) {
-        return 0;
-    }
-    // Names as the engine stores them: upper case unless quoted.
-    const auto stored = [](const QString &name) {
-        return name.startsWith(QLatin1Char('"')) ? name.mid(1, name.size() - 2) : name.toUpper();
-    };
-    const QString key = connection->database() + QLatin1Char('|') + stored(table) + QLatin1Char('|') + stored(column);
-    static QHash<QString, int> lengths;
-    if (const auto found = lengths.constFind(key); found != lengths.cend())
-        return *found;
-    int length = 0;
-    try {
-        // 14 CHAR, 37 VARCHAR; a BLOB text has no length.
-        connection->run(QStringLiteral("select f.rdb$character_length from rdb$relation_fields r "
-                                       "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
-                                       "where r.rdb$relation_name = ? and r.rdb$field_name = ? "
-                                       "and f.rdb$field_type in (14, 37)"),
-                        {stored(table), stored(column)}, [&](QSqlQuery &query) {
-                            if (query.next())
-                                length = query.value(0).toInt();
-                        });
+        return dataSet->connection()->textLengths(dataSet->writtenTable()).value(Connection::storedName(column), 0);
     } catch (const std::exception &) {
         return 0; // no limit rather than no typing; the database still checks
     }
-    lengths.insert(key, length);
-    return length;
 }
 
 DataLineEdit::DataLineEdit(QWidget *parent)

@@ -42,8 +42,7 @@ protected:
 
 // The length in characters of a text column as the database defines it, for
 // the table the dataset writes to; 0 when it has none (not a text column, a
-// long text, no such table). Read from the database once per file, table and
-// column.
+// long text, no such table), as the connection reads it once per table.
 int textColumnLength(DataSet *dataSet, const QString &column);
 
 // One line of text; writes a QString (an empty text, not null, when the user
