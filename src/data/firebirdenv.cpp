@@ -6,7 +6,10 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,42 @@ QString &problemText()
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// The character set of the locale the environment names, as the engine
+// finds it: it reads the environment, not this process's locale.
+QByteArray environmentCodeset()
+{
+    const QByteArray current = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    const QByteArray codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, current.constData());
+    return codeset;
+}
+
+// Qt hands the engine every file name in UTF-8, whatever the locale. The
+// engine converts a file name from the locale's character set, so under a
+// locale without one that holds Polish letters (LC_ALL=C) it refuses a folder
+// such as "Szkoła" ("Cannot transliterate character"). Its character
+// classification is made UTF-8; every other category keeps its value.
+bool utf8Environment()
+{
+    const QByteArray codeset = environmentCodeset().toUpper();
+    return codeset == "UTF-8" || codeset == "UTF8";
+}
+
+void useUtf8FileNames()
+{
+    if (utf8Environment())
+        return;
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        // LC_ALL outranks every category: spread over them, LC_CTYPE alone can change.
+        for (const char *category : {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME"})
+            qputenv(category, all);
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_CTYPE", "C.UTF-8");
 }
 
 } // namespace
@@ -65,8 +104,22 @@ QString ensureLockFolder(const QString &runtimeFolder, QString &problem)
     return folder;
 }
 
+void restartWithUtf8FileNames(char *argv[])
+{
+    if (utf8Environment())
+        return;
+    // Without C.UTF-8 the new start would be no better: go on as it is.
+    const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (!utf8)
+        return;
+    ::freelocale(utf8);
+    useUtf8FileNames();
+    ::execv("/proc/self/exe", argv);
+}
+
 void prepareEnvironment()
 {
+    useUtf8FileNames();
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         return;
     QString problem;

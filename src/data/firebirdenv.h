@@ -10,8 +10,17 @@ namespace Ferolin::Firebird {
 // points FIREBIRD_LOCK at the folder "ferolin-firebird" in the user's runtime
 // folder (QStandardPaths::RuntimeLocation), made private to the user, unless
 // the caller already chose one. Connecting is refused while lockFolderProblem()
-// says why that folder cannot be used.
+// says why that folder cannot be used. Under a locale that is not UTF-8 it
+// also makes the environment's LC_CTYPE UTF-8, so that the engine takes file
+// names with Polish letters as Qt gives them, in UTF-8.
 void prepareEnvironment();
+
+// The engine's client library reads the locale's character set once, as it is
+// loaded; a program linked to it calls this first thing in main. Under a
+// locale that is not UTF-8 it makes LC_CTYPE UTF-8 (as prepareEnvironment
+// does) and starts the program anew with the same arguments; otherwise, or if
+// the system lacks C.UTF-8, it returns at once.
+void restartWithUtf8FileNames(char *argv[]);
 
 // What keeps the engine from a safe lock folder, in words for the user; empty
 // when FIREBIRD_LOCK is set.
