@@ -12,8 +12,11 @@
 #include "recorddialog.h"
 #include "schooldialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+
+#include <iostream>
 
 namespace Ferolin {
 
@@ -43,6 +46,20 @@ QString Application::programFolder() const
     if (!m_programFolder.isEmpty())
         return m_programFolder;
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void Application::settleBeforeSignalledEnd()
+{
+    // Open dialogs first, as their "Anuluj" would: what they were typing is
+    // dropped, and no dialog's record is posted with the in-place edits.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<RecordDialog *>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (Form1)
+        Form1->storeInPlaceEdits([](const QString &refusal) {
+            std::cerr << "Ferolin: " << refusal.toLocal8Bit().constData() << std::endl;
+        });
 }
 
 template<typename Window>
