@@ -141,10 +141,16 @@ QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps
     for (const File &file : std::as_const(files)) {
         if (!QFileInfo::exists(file.path))
             return {};
-        Connection db(QStringLiteral("upgrade"));
-        db.setDatabase(file.path);
-        db.connect();
-        behind = behind || storedVersion(db) < file.steps->size();
+        // A file that cannot be opened cannot be upgraded either: connecting
+        // reports it, in the program's own words.
+        try {
+            Connection db(QStringLiteral("upgrade"));
+            db.setDatabase(file.path);
+            db.connect();
+            behind = behind || storedVersion(db) < file.steps->size();
+        } catch (const DbError &) {
+            return {};
+        }
     }
     if (!behind)
         return {};

@@ -66,7 +66,8 @@ void upgradeDatabase(Connection &connection, const QList<UpgradeStep> &steps);
 // ("dyrdb.gdb.kopia-2026-12-12-184600"), then upgraded. On any failure both
 // are put back from the copies, the copies removed, and DbError says what
 // failed; after a success the copies stay as the user's backup. A file that
-// is not there is left for the connection to report. Returns the copies made.
+// is not there or cannot be opened is left for the connection to report.
+// Returns the copies made.
 QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps = upgradeSteps(),
                                 const QDateTime &now = QDateTime::currentDateTime());
 
