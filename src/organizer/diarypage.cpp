@@ -163,7 +163,7 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     connect(ndb.DataSource3, &DataSource::currentChanged, this, &DiaryPage::followFoundNote);
 
     m_duePanel = new DuePanel(this);
-    m_duePanel->setFixedWidth(440);
+    m_duePanel->setFixedSize(440, 160); // beside the calendar, as high
     connect(m_duePanel, &DuePanel::itemOpened, this,
             [this](const DueItem &item) { guard([&] { openDueItem(item); }); });
     const bool dueShown = QSettings(settingsFile(), QSettings::IniFormat).value(dueShownKey, true).toBool();

@@ -207,7 +207,7 @@ void TestOrganizer::pageAtStart()
     for (QPushButton *button : buttons)
         captions << button->text();
     QCOMPARE(captions, QStringList({"Dodaj notatkę", "Edytuj notatkę", "Usuń notatkę", "Pokaż wszystkie",
-                                    "Pomoc do programu"}));
+                                    "Najbliższe terminy", "Pomoc do programu"}));
 
     NoteDialog *dialog = program.app->Tnotatka;
     QCOMPARE(dialog->title(), QStringLiteral("  Notatka"));
@@ -899,7 +899,8 @@ void TestOrganizer::searchFindsNotes()
     QCOMPARE(search->placeholderText(), QStringLiteral("Szukaj w notatkach"));
 
     typeText(search, typed);
-    QTRY_COMPARE(listedTitles(program), found);
+    QTRY_VERIFY(program.app->diaryPage->isSearching());
+    QCOMPARE(listedTitles(program), found);
     QCOMPARE(page.DBAdvGrid3->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Dzień"));
     if (!found.isEmpty()) {
         // The found note's day is the calendar's.
