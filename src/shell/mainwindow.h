@@ -12,7 +12,9 @@ class Application;
 class ConfirmDialog;
 class DataSet;
 class DiaryPage;
+class DictionaryPage;
 class HeadmasterPage;
+class LibraryPage;
 class PupilsPage;
 class SchoolPage;
 
@@ -68,14 +70,14 @@ private:
     QWidget *m_myDocumentsTab; // "Moje dokumenty     "
     QLabel *m_myDocumentsHeading;
 
-    QWidget *m_libraryTab; // "Biblioteka        "
+    LibraryPage *m_libraryPage; // "Biblioteka        "
 
     QWidget *m_optionsTab; // "Opcje      "
     QTabWidget *m_optionsPager;
     QWidget *m_libraryOptionsTab;
     QTabWidget *m_libraryOptionsPager;
-    QWidget *m_publishersPage;
-    QWidget *m_authorsPage;
+    DictionaryPage *m_publishersPage;
+    DictionaryPage *m_authorsPage;
     QWidget *m_subjectsPage;
 
     ConfirmDialog *m_confirmDialog; // the deletion question
