@@ -506,6 +506,18 @@ QVariant DataSet::valueAt(int row, int column) const
     return storedRow(row).value(column);
 }
 
+bool DataSet::isStored(int row) const
+{
+    return row >= 0 && row < recordCount() && !(m_state == State::Insert && row == m_current);
+}
+
+QVariant DataSet::storedValueAt(int row, int column) const
+{
+    if (!isStored(row) || column < 0 || column >= m_columns.size())
+        return {};
+    return storedRow(row).value(column);
+}
+
 void DataSet::setValue(const QString &column, const QVariant &value)
 {
     requireEditing();

@@ -124,6 +124,11 @@ public:
     void setValue(int column, const QVariant &value);
     // A shown row's value, as a grid needs it.
     QVariant valueAt(int row, int column) const;
+    // A shown row as the database holds it, for readers (reports) that must
+    // not print what is still being typed: a record being edited gives its
+    // stored values, and the record being inserted is not stored at all.
+    bool isStored(int row) const;
+    QVariant storedValueAt(int row, int column) const;
 
 Q_SIGNALS:
     // Every shown row may have changed: opened, closed, filtered anew.
