@@ -37,6 +37,8 @@ QComboBox *makeSearchList(const QString &name, QWidget *parent)
     // Sized by a fixed length, not by the longest of its items.
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(16);
+    // A scrolling list of so many rows, not a menu over the whole screen.
+    list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     list->setMaxVisibleItems(20);
     list->setCurrentIndex(-1);
     return list;
