@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "datamodule.h"
 #include "errorbox.h"
+#include "transaction.h"
 #include "windows.h"
 
 #include <QHeaderView>
@@ -27,19 +28,17 @@ bool isLent(const DataSet *books)
     return !lent.isNull() && lent.toLongLong() == 1;
 }
 
-// Writes the book's loan columns and stores it. Should the database refuse,
-// the book shows what is stored again, and the error goes on to the caller.
+// Writes the book's loan columns and stores them in one transaction, which
+// a register of loans would join. Should the database refuse, the book is
+// back as stored, and the error goes on to the caller.
 void storeLoan(DataSet *books, const QVariant &lent, const QString &borrower)
 {
+    Transaction transaction(books->connection());
     books->edit();
-    try {
-        books->setValue(borrowerColumn, borrower);
-        books->setValue(lentColumn, lent);
-        books->applyUpdates();
-    } catch (...) {
-        books->cancel();
-        throw;
-    }
+    books->setValue(borrowerColumn, borrower);
+    books->setValue(lentColumn, lent);
+    books->applyUpdates();
+    transaction.commit();
 }
 
 } // namespace

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void lendingRefused();
     void lendingALentBookAsks_data();
     void lendingALentBookAsks();
+    void refusedLoanLeavesTheBookAsStored();
     void returnTwice();
     void lentOnlyFilter();
 };
@@ -164,6 +165,33 @@ void TestLending::lendingALentBookAsks()
     QVERIFY(question.contains("Zieliński Zenon"));
     QCOMPARE(rows(program, loans), QStringList{stored});
     QCOMPARE(page.form->isVisible(), !ok);
+}
+
+void TestLending::refusedLoanLeavesTheBookAsStored()
+{
+    StartedProgram program;
+    addClass(program, 1, "1a", {"Adamska Ala"});
+    addBooks(program, {{"Lalka"}});
+    exec(program.db(), "create exception e_no_loans 'Wypożyczenia wstrzymane'");
+    exec(program.db(), "create trigger t_no_loans for ksiazki before update as begin "
+                       "if (new.wypoz = 1) then exception e_no_loans; end");
+    program.startSchool();
+    showLibrary(program);
+    const Lending page(program);
+
+    page.lend->click();
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    page.form->confirmButton()->click();
+
+    const QStringList boxes = messages(program);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains("Wypożyczenia wstrzymane"), qPrintable(boxes.first()));
+    // Nothing written, nothing pending to be written later, the window open
+    // for another try.
+    QCOMPARE(rows(program, loans), QStringList{"Lalka|<null>|<null>"});
+    QCOMPARE(program.app->ndb->qksiazki->state(), DataSet::State::Browse);
+    QCOMPARE(gridColumn(page.books, 5), QStringList{""});
+    QVERIFY(page.form->isVisible());
 }
 
 void TestLending::returnTwice()
