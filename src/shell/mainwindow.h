@@ -13,8 +13,10 @@ class ConfirmDialog;
 class DataSet;
 class DiaryPage;
 class DictionaryPage;
+class DocumentsPage;
 class HeadmasterPage;
 class LibraryPage;
+class MyDocumentsPage;
 class PupilsPage;
 class SchoolPage;
 
@@ -66,9 +68,8 @@ private:
     QWidget *m_meetingsPage;
     QWidget *m_renovationsPage;
 
-    QWidget *m_documentsTab; // "Dokumenty    "
-    QWidget *m_myDocumentsTab; // "Moje dokumenty     "
-    QLabel *m_myDocumentsHeading;
+    DocumentsPage *m_documentsPage; // "Dokumenty    "
+    MyDocumentsPage *m_myDocumentsPage; // "Moje dokumenty     "
 
     LibraryPage *m_libraryPage; // "Biblioteka        "
 
