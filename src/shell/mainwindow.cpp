@@ -223,7 +223,7 @@ void MainWindow::formCreate()
 
 void MainWindow::disableDataActions()
 {
-    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryTab, m_optionsTab};
+    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryPage, m_optionsTab};
     for (QWidget *page : pages) {
         for (QWidget *widget : page->findChildren<QWidget *>()) {
             if (widget == m_helpButton || qobject_cast<QTabBar *>(widget->parentWidget()))
