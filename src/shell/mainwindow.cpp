@@ -86,6 +86,17 @@ QTabWidget *addInnerPager(QWidget *page, const QString &name)
     return pager;
 }
 
+// Shows a record on its page: the tab, the page of its pager, and the row of
+// the dataset with the key.
+void showRecord(QTabWidget *pager, QWidget *tab, QTabWidget *innerPager, QWidget *page, DataSet *dataSet,
+                const QVariant &key)
+{
+    pager->setCurrentWidget(tab);
+    innerPager->setCurrentWidget(page);
+    if (dataSet->isActive())
+        dataSet->locate(QStringLiteral("RID"), key);
+}
+
 // A column value holds the given type; a null never does.
 bool holdsType(const QVariant &value, InstitutionType type)
 {
@@ -148,6 +159,16 @@ void MainWindow::buildPages()
     m_councilPager->setCurrentWidget(m_meetingsPage);
     m_renovationsPage = addPage(m_organisationPager, QStringLiteral("AdvOfficePage4"), QStringLiteral("Remonty"));
     m_organisationPager->setCurrentWidget(m_statutePage);
+
+    // "Najbliższe terminy" of the diary leads to an employee or a renovation.
+    connect(m_diaryPage, &DiaryPage::employeeRequested, this, [this](const QVariant &key) {
+        guard([&] { showRecord(m_pager, m_schoolTab, m_schoolPager, m_staffPage, m_app.ndb->qpracow, key); });
+    });
+    connect(m_diaryPage, &DiaryPage::renovationRequested, this, [this](const QVariant &key) {
+        guard([&] {
+            showRecord(m_pager, m_organisationTab, m_organisationPager, m_renovationsPage, m_app.ndb->tremont, key);
+        });
+    });
 
     // "Dokumenty    " and "Moje dokumenty     ": the two document folders.
     m_documentsPage = addPage(m_pager, new DocumentsPage(m_pager), QStringLiteral("Dokumenty    "));
