@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "backuppage.h"
 #include "classdialog.h"
 #include "controlerrors.h"
 #include "datamodule.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace Ferolin {
 
@@ -43,6 +45,16 @@ QString Application::programFolder() const
     if (!m_programFolder.isEmpty())
         return m_programFolder;
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void Application::closeDatabases()
+{
+    Form1->closeDatabases();
+}
+
+void Application::reopenDatabases()
+{
+    Form1->reopenDatabases();
 }
 
 template<typename Window>
@@ -96,6 +108,9 @@ void Application::start()
 
     // 6. The main window, maximized. The event loop is the caller's.
     Form1->showMaximized();
+
+    // Once the window shows: the reminder, when the last backup is old.
+    QTimer::singleShot(0, backupPage, [this] { backupPage->remindIfDue(); });
 }
 
 } // namespace Ferolin

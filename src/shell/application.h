@@ -36,6 +36,9 @@ public:
     // The folder of the program's files, ending with a separator.
     QString programFolder() const override;
 
+    void closeDatabases() override;
+    void reopenDatabases() override;
+
     // The windows the features reach live in the registry (Windows); these
     // two only the shell uses.
     InstitutionTypeDialog *Form20 = nullptr;

@@ -9,6 +9,7 @@ class QTabWidget;
 namespace Ferolin {
 
 class Application;
+class BackupPage;
 class ConfirmDialog;
 class DataSet;
 class DiaryPage;
@@ -33,6 +34,11 @@ public:
     // summaries and the institution type. Errors are shown, and the window
     // opens all the same with what was prepared.
     void formCreate();
+
+    // Every dataset closed and both connections ended, for work on the
+    // files; then everything open again as after start-up.
+    void closeDatabases();
+    void reopenDatabases();
 
     // Fills the summary labels of "Dane szkoły" and "Dyrektor".
     void refreshSummaryLabels();
@@ -77,6 +83,7 @@ private:
     QWidget *m_publishersPage;
     QWidget *m_authorsPage;
     QWidget *m_subjectsPage;
+    BackupPage *m_backupPage; // "Kopia zapasowa"
 
     ConfirmDialog *m_confirmDialog; // the deletion question
 
