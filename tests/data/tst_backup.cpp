@@ -238,6 +238,7 @@ void TestBackup::unusableFolderIsRefusedAndLeavesNothingFrozen()
     QCOMPARE(backupState(fixture.installation.connect(QStringLiteral("bazadyrplan.fdb"))), 0);
 
     // A database the engine cannot open: the first one is thawed again.
+    fixture.closeConnections();
     QVERIFY(QFile::remove(fixture.installation.filePath("bazadyrplan.fdb")));
     QVERIFY(!errorOf([&] { Backup::Run(fixture.installation.folder(), fixture.backupFolder(), moment, 3); }).isEmpty());
     QCOMPARE(backupState(fixture.installation.connect(QStringLiteral("dyrdb.gdb"))), 0);
@@ -249,10 +250,13 @@ void TestBackup::restoreRoundTrip()
     Fixture fixture;
     const Backup::Item item = fixture.makeBackup();
 
-    // Work goes on after the backup.
-    QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
-    addNotes(db, 11, 16);
-    exec(db, QStringLiteral("delete from klasy"));
+    // Work goes on after the backup. (Every attachment of the process is
+    // closed before a restore, as the program closes its own.)
+    {
+        QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
+        addNotes(db, 11, 16);
+        exec(db, QStringLiteral("delete from klasy"));
+    }
     writeFile(fixture.installation.filePath(QStringLiteral("plany/1")), "pon;Fizyka\n");
     writeFile(fixture.installation.filePath(QStringLiteral("plany/2")), "wt;Chemia\n");
     fixture.closeConnections();
@@ -261,8 +265,7 @@ void TestBackup::restoreRoundTrip()
     const QString safety = Backup::restore(item.path, fixture.installation.folder(), later, 3, {});
 
     // The backup's data is back.
-    db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
-    db.open();
+    QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
     QCOMPARE(count(db, "org"), qint64(10));
     QCOMPARE(count(db, "klasy"), qint64(1));
     QCOMPARE(readFile(fixture.installation.filePath("plany/1")), QByteArray("pon;Matematyka\n"));
