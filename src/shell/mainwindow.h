@@ -13,7 +13,9 @@ class BackupPage;
 class ConfirmDialog;
 class DataSet;
 class DiaryPage;
+class DocumentsPage;
 class HeadmasterPage;
+class MyDocumentsPage;
 class PupilsPage;
 class SchoolPage;
 
@@ -70,9 +72,8 @@ private:
     QWidget *m_meetingsPage;
     QWidget *m_renovationsPage;
 
-    QWidget *m_documentsTab; // "Dokumenty    "
-    QWidget *m_myDocumentsTab; // "Moje dokumenty     "
-    QLabel *m_myDocumentsHeading;
+    DocumentsPage *m_documentsPage; // "Dokumenty    "
+    MyDocumentsPage *m_myDocumentsPage; // "Moje dokumenty     "
 
     QWidget *m_libraryTab; // "Biblioteka        "
 
