@@ -90,6 +90,7 @@ BackupPage::BackupPage(Windows &windows, QWidget *parent)
     m_keepSpin = new QSpinBox(this);
     m_keepSpin->setObjectName(QStringLiteral("keepBackupsSpin"));
     m_keepSpin->setRange(1, 999);
+    m_keepSpin->setMaximumWidth(90);
     m_onCloseCheck = new QCheckBox(QStringLiteral("Twórz kopię przy zamykaniu programu"), this);
     m_onCloseCheck->setObjectName(QStringLiteral("backupOnCloseCheck"));
     m_remindCheck = new QCheckBox(QStringLiteral("Przypominaj, gdy ostatnia kopia jest starsza niż"), this);
@@ -210,6 +211,8 @@ void BackupPage::setBusy(bool busy)
     m_progressBar->setVisible(busy);
     if (busy)
         m_progressBar->setValue(0);
+    else if (isVisible())
+        m_createButton->setFocus(); // not the folder field, next in line
 }
 
 void BackupPage::showProgress(int percent, const QString &step)
