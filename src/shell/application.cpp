@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "backuppage.h"
 #include "bookdialog.h"
 #include "classdialog.h"
 #include "controlerrors.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <iostream>
 
@@ -65,6 +67,16 @@ void Application::settleBeforeSignalledEnd()
         Form1->storeInPlaceEdits([](const QString &refusal) {
             std::cerr << "Ferolin: " << refusal.toLocal8Bit().constData() << std::endl;
         });
+}
+
+void Application::closeDatabases()
+{
+    Form1->closeDatabases();
+}
+
+void Application::reopenDatabases()
+{
+    Form1->reopenDatabases();
 }
 
 template<typename Window>
@@ -113,6 +125,9 @@ void Application::start()
 
     // 6. The main window, maximized. The event loop is the caller's.
     Form1->showMaximized();
+
+    // Once the window shows: the reminder, when the last backup is old.
+    QTimer::singleShot(0, backupPage, [this] { backupPage->remindIfDue(); });
 }
 
 } // namespace Ferolin
