@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QDialog;
@@ -16,13 +17,17 @@ class DataSet;
 // plain Qt type (QDialog) or a signal that the shell connects.
 class ClassDialog;
 class DiaryPage;
+class EmployeeDialog;
 class HeadmasterDialog;
 class HeadmasterPage;
+class MeetingDialog;
 class NoteDialog;
 class PupilDialog;
 class RecordDialog;
+class RenovationDialog;
 class SchoolDialog;
 class SchoolPage;
+class StaffPage;
 
 // The registry of the windows a feature may reach, filled by the shell as it
 // creates them; every pointer carries its window's instance name. Features
@@ -64,12 +69,22 @@ public:
     PupilDialog *uczn = nullptr;
     ClassDialog *Form4 = nullptr;
 
+    // The staff register.
+    EmployeeDialog *pracow = nullptr;
+    StaffPage *staffPage = nullptr;
+
+    // The council's meetings and the renovations.
+    MeetingDialog *posiedz = nullptr;
+    RenovationDialog *remont = nullptr;
+
+    // Datasets that pages let the user type into in place, with no dialog
+    // whose OK stores them; the main window stores what is pending in them
+    // before the program ends. Features add theirs as they build their pages.
+    QList<DataSet *> inPlaceDataSets;
+
     // Windows of the features still to come, as bare frames until then.
     RecordDialog *Dial = nullptr;
     RecordDialog *ksiazka = nullptr;
-    RecordDialog *pracow = nullptr;
-    RecordDialog *posiedz = nullptr;
-    RecordDialog *remont = nullptr;
     RecordDialog *Form16 = nullptr;
     RecordDialog *Form18 = nullptr;
 

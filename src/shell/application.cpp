@@ -3,13 +3,16 @@
 #include "classdialog.h"
 #include "controlerrors.h"
 #include "datamodule.h"
+#include "employeedialog.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
 #include "mainwindow.h"
+#include "meetingdialog.h"
 #include "notedialog.h"
 #include "pupildialog.h"
 #include "recorddialog.h"
+#include "renovationdialog.h"
 #include "schooldialog.h"
 
 #include <QCoreApplication>
@@ -70,13 +73,10 @@ void Application::start()
                                  Cancelling::ModalResult, QStringLiteral("Ok")));
     ksiazka = keep(new RecordDialog(QStringLiteral("ksiazka"), QStringLiteral("   Nowa książka"), ndb->qksiazki,
                                     Confirming::ApplyUpdates, Cancelling::Cancel, QStringLiteral("Ok")));
-    pracow = keep(new RecordDialog(QStringLiteral("pracow"), QStringLiteral(" Pracownicy"), ndb->qpracow,
-                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    pracow = keep(new EmployeeDialog(*ndb));
     uczn = keep(new PupilDialog(*ndb));
-    posiedz = keep(new RecordDialog(QStringLiteral("posiedz"), QStringLiteral("  Posiedzenia"), ndb->tposiedz,
-                                    Confirming::ApplyUpdates, Cancelling::CancelUpdates));
-    remont = keep(new RecordDialog(QStringLiteral("remont"), QStringLiteral(" Remont"), ndb->tremont,
-                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    posiedz = keep(new MeetingDialog(*ndb));
+    remont = keep(new RenovationDialog(*ndb));
     plan = keep(new QDialog);
     plan->setObjectName(QStringLiteral("plan"));
     Form16 = keep(new RecordDialog(QStringLiteral("Form16"), QStringLiteral("  Zajęcia"), ndb->qslprzedm,
