@@ -11,6 +11,11 @@
 
 namespace Ferolin {
 
+namespace {
+// Wide enough for the bold headers of the dates and costs.
+constexpr int dateAndCostWidth = 170;
+} // namespace
+
 RenovationsPage::RenovationsPage(Windows &windows, QWidget *parent)
     : QWidget(parent)
     , m_windows(windows)
@@ -21,11 +26,11 @@ RenovationsPage::RenovationsPage(Windows &windows, QWidget *parent)
     m_renovationGrid->setObjectName(QStringLiteral("DBAdvGrid10"));
     m_renovationGrid->setDataSource(windows.ndb->DataSource14);
     m_renovationGrid->addColumn(QStringLiteral("OBIEKT"), QStringLiteral("Obiekt"), 320, Qt::AlignHCenter);
-    m_renovationGrid->addColumn(QStringLiteral("PLANOWANYTERMIN"), QStringLiteral("Planowany termin"), 0,
+    m_renovationGrid->addColumn(QStringLiteral("PLANOWANYTERMIN"), QStringLiteral("Planowany termin"), dateAndCostWidth,
                                 Qt::AlignHCenter);
-    m_renovationGrid->addColumn(QStringLiteral("PLANOWANYKOSZT"), QStringLiteral("Planowany koszt"), 0,
+    m_renovationGrid->addColumn(QStringLiteral("PLANOWANYKOSZT"), QStringLiteral("Planowany koszt"), dateAndCostWidth,
                                 Qt::AlignHCenter);
-    m_renovationGrid->addColumn(QStringLiteral("TERMINUKONCZENIA"), QStringLiteral("Termin ukończenia"), 0,
+    m_renovationGrid->addColumn(QStringLiteral("TERMINUKONCZENIA"), QStringLiteral("Termin ukończenia"), dateAndCostWidth,
                                 Qt::AlignHCenter);
     m_renovationGrid->addColumn(QStringLiteral("KOSZTOOSTATECZNY"), QStringLiteral("Koszt ostateczny"), 0,
                                 Qt::AlignHCenter);

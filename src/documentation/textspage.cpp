@@ -12,7 +12,7 @@ namespace Ferolin {
 
 namespace {
 // The two lower memos of the statute page.
-constexpr int lowerMemoHeight = 150;
+constexpr int lowerMemoHeight = 120;
 } // namespace
 
 TextsPage::TextsPage(Windows &windows, const QString &name, const QList<Text> &texts, QWidget *parent)

@@ -260,8 +260,7 @@ void MainWindow::showHelp()
 void MainWindow::formCanResize()
 {
     // The surname column of the staff list keeps to the grid's width.
-    if (auto *staff = findChild<DataGrid *>(QStringLiteral("DBAdvGrid1")))
-        staff->setColumnWidth(DataGridModel::IndicatorColumn + 1, staff->width() - 40);
+    m_staffPage->fitSurnameColumn();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

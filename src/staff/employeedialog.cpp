@@ -76,7 +76,8 @@ EmployeeDialog::EmployeeDialog(DataModule &ndb)
     form.layout()->addWidget(m_notesPager, 6, 0, 1, 2);
     form.layout()->setRowStretch(6, 1);
 
-    setMinimumSize(680, 600);
+    // Wide enough for all six page tabs.
+    setMinimumSize(800, 600);
 }
 
 } // namespace Ferolin

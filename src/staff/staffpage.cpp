@@ -9,9 +9,19 @@
 #include "windows.h"
 
 #include <QDate>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Ferolin {
+
+namespace {
+constexpr int surnameColumn = DataGridModel::IndicatorColumn + 1;
+constexpr int firstNameWidth = 160;
+// Enough for "Nauczyciel wychowania fizycznego"; the column stretches.
+constexpr int positionWidth = 260;
+} // namespace
 
 StaffPage::StaffPage(Windows &windows, QWidget *parent)
     : QWidget(parent)
@@ -23,8 +33,8 @@ StaffPage::StaffPage(Windows &windows, QWidget *parent)
     m_staffGrid->setObjectName(QStringLiteral("DBAdvGrid1"));
     m_staffGrid->setDataSource(windows.ndb->DataSource9);
     m_staffGrid->addColumn(QStringLiteral("nazwisko"), QStringLiteral("Nazwisko"), 0, Qt::AlignHCenter);
-    m_staffGrid->addColumn(QStringLiteral("imie"), QStringLiteral("Imię"), 0, Qt::AlignHCenter);
-    m_staffGrid->addColumn(QStringLiteral("stanowisko"), QStringLiteral("Stanowisko"), 0, Qt::AlignHCenter);
+    m_staffGrid->addColumn(QStringLiteral("imie"), QStringLiteral("Imię"), firstNameWidth, Qt::AlignHCenter);
+    m_staffGrid->addColumn(QStringLiteral("stanowisko"), QStringLiteral("Stanowisko"), positionWidth, Qt::AlignHCenter);
 
     m_addButton = makeButton(QStringLiteral("AdvGlowButton2"), QStringLiteral("Dodaj pracownika"), this);
     m_editButton = makeButton(QStringLiteral("AdvGlowButton3"), QStringLiteral("Edytuj "), this);
@@ -44,6 +54,23 @@ StaffPage::StaffPage(Windows &windows, QWidget *parent)
     layout->setSpacing(0);
     layout->addLayout(grid, 1);
     layout->addWidget(makeButtonBar({m_addButton, m_editButton, m_deleteButton, m_printButton}, this));
+}
+
+void StaffPage::fitSurnameColumn()
+{
+    // Taken whole, the grid's width less 40 would push the first name and
+    // the position out of view, to be scrolled to for every employee.
+    const int least = m_staffGrid->horizontalHeader()->sectionSizeHint(surnameColumn);
+    m_staffGrid->setColumnWidth(surnameColumn,
+                                std::max(least, m_staffGrid->width() - 40 - firstNameWidth - positionWidth));
+}
+
+void StaffPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // While the page was hidden its grid kept an old width: fit it to the
+    // one it is shown with.
+    fitSurnameColumn();
 }
 
 void StaffPage::addEmployee()

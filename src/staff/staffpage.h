@@ -21,6 +21,14 @@ public:
 
     DataGrid *staffGrid() const { return m_staffGrid; }
 
+    // The window's resize rule: the surname column takes the grid's width
+    // less 40 pixels and less what the first name and the position need, so
+    // that those stay in view.
+    void fitSurnameColumn();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void addEmployee();
     void editEmployee();

@@ -342,13 +342,21 @@ void TestStaff::surnameColumnFollowsTheWidth()
     StartedProgram program;
     addEmployee(program, "Adamska");
     program.startSchool();
+    // Shown after the window took its size: fitted to the width it shows.
     const Staff page = showStaffPage(program);
+    QCOMPARE(page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 1),
+             page.DBAdvGrid1->width() - 40 - page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 2) - 260);
     MainWindow &form = *program.app->Form1;
     form.showNormal();
     for (const QSize size : {QSize(1000, 700), QSize(1300, 740)}) {
         form.resize(size);
         QCoreApplication::processEvents();
-        QCOMPARE(page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 1), page.DBAdvGrid1->width() - 40);
+        // The surname takes what the first name and the position leave;
+        // all three stay in view.
+        const int surname = page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 1);
+        const int others = page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 2) + 260;
+        QCOMPARE(surname, page.DBAdvGrid1->width() - 40 - others);
+        QVERIFY(page.DBAdvGrid1->horizontalHeader()->length() <= page.DBAdvGrid1->viewport()->width());
     }
 }
 
