@@ -14,9 +14,14 @@
 #include "recorddialog.h"
 #include "renovationdialog.h"
 #include "schooldialog.h"
+#include "subjectdialog.h"
+#include "timetablewindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+
+#include <iostream>
 
 namespace Ferolin {
 
@@ -48,6 +53,20 @@ QString Application::programFolder() const
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }
 
+void Application::settleBeforeSignalledEnd()
+{
+    // Open dialogs first, as their "Anuluj" would: what they were typing is
+    // dropped, and no dialog's record is posted with the in-place edits.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<RecordDialog *>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (Form1)
+        Form1->storeInPlaceEdits([](const QString &refusal) {
+            std::cerr << "Ferolin: " << refusal.toLocal8Bit().constData() << std::endl;
+        });
+}
+
 template<typename Window>
 Window *Application::keep(Window *window)
 {
@@ -77,10 +96,8 @@ void Application::start()
     uczn = keep(new PupilDialog(*ndb));
     posiedz = keep(new MeetingDialog(*ndb));
     remont = keep(new RenovationDialog(*ndb));
-    plan = keep(new QDialog);
-    plan->setObjectName(QStringLiteral("plan"));
-    Form16 = keep(new RecordDialog(QStringLiteral("Form16"), QStringLiteral("  Zajęcia"), ndb->qslprzedm,
-                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    plan = keep(new TimetableWindow(*this));
+    Form16 = keep(new SubjectDialog(*ndb));
     Form18 = keep(new RecordDialog(QStringLiteral("Form18"), QStringLiteral("  Wybierz osobę"), ndb->quczniowie,
                                    Confirming::ModalResult, Cancelling::ModalResult));
     Form20 = keep(new InstitutionTypeDialog(*this));

@@ -36,6 +36,11 @@ public:
     // The folder of the program's files, ending with a separator.
     QString programFolder() const override;
 
+    // Before a termination signal (a logout, a shutdown) ends the event
+    // loops, the close box's steps: an open dialog is cancelled and what was
+    // typed in place is stored (a refusal is written to stderr).
+    void settleBeforeSignalledEnd();
+
     // The windows the features reach live in the registry (Windows); these
     // two only the shell uses.
     InstitutionTypeDialog *Form20 = nullptr;

@@ -15,6 +15,11 @@ int main(int argc, char *argv[])
     Ferolin::installLook(qtApp);
 
     Ferolin::Application app;
+    // A logout or a shutdown ends the program as its close box does.
+    Ferolin::setTerminationHandler([&app] {
+        app.settleBeforeSignalledEnd();
+        QCoreApplication::exit(0);
+    });
     app.start();
     if (Ferolin::terminationRequested())
         return 0;
