@@ -15,8 +15,7 @@ MeetingDialog::MeetingDialog(DataModule &ndb)
     auto *moment = new DataDateTimeEdit(source, QStringLiteral("DATA"), body());
     moment->setObjectName(QStringLiteral("DATA"));
     form.addControl(QStringLiteral("Data i czas  posiedzenia"), moment, 0, 0);
-    // The agenda column holds up to 500 characters.
-    form.add(QStringLiteral("Zagadnienia"), source, QStringLiteral("ZAGADNIENIA"), 1, 0, 2)->setMaxLength(500);
+    form.add(QStringLiteral("Zagadnienia"), source, QStringLiteral("ZAGADNIENIA"), 1, 0, 2);
     setMinimumWidth(520);
 }
 

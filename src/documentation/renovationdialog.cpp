@@ -6,11 +6,6 @@
 
 namespace Ferolin {
 
-namespace {
-// The text columns of `remonty` hold up to this many characters.
-constexpr int textColumnLength = 500;
-} // namespace
-
 RenovationDialog::RenovationDialog(DataModule &ndb)
     : RecordDialog(QStringLiteral("remont"), QStringLiteral(" Remont"), ndb.tremont, Confirming::ApplyUpdates,
                    Cancelling::CancelUpdates)
@@ -23,13 +18,11 @@ RenovationDialog::RenovationDialog(DataModule &ndb)
         picker->setToolTip(QStringLiteral("Aby usunąć datę, zaznacz ją całą (Ctrl+A) i naciśnij Delete."));
         form.addControl(caption, picker, row, cell);
     };
-    form.add(QStringLiteral("Obiekt"), source, QStringLiteral("OBIEKT"), 0, 0, 2)->setMaxLength(textColumnLength);
+    form.add(QStringLiteral("Obiekt"), source, QStringLiteral("OBIEKT"), 0, 0, 2);
     date(QStringLiteral("Planowany termin"), QStringLiteral("PLANOWANYTERMIN"), 1, 0);
-    form.add(QStringLiteral("Planowany koszt"), source, QStringLiteral("PLANOWANYKOSZT"), 1, 1)
-        ->setMaxLength(textColumnLength);
+    form.add(QStringLiteral("Planowany koszt"), source, QStringLiteral("PLANOWANYKOSZT"), 1, 1);
     date(QStringLiteral("Ostateczny termin"), QStringLiteral("TERMINUKONCZENIA"), 2, 0);
-    form.add(QStringLiteral("Ostateczny koszt"), source, QStringLiteral("KOSZTOOSTATECZNY"), 2, 1)
-        ->setMaxLength(textColumnLength);
+    form.add(QStringLiteral("Ostateczny koszt"), source, QStringLiteral("KOSZTOOSTATECZNY"), 2, 1);
     setMinimumWidth(520);
 }
 

@@ -11,9 +11,6 @@ namespace Ferolin {
 
 namespace {
 
-// The text columns of `pracownicy` hold up to this many characters.
-constexpr int textColumnLength = 500;
-
 struct NotesPage
 {
     const char *caption;
@@ -38,7 +35,7 @@ EmployeeDialog::EmployeeDialog(DataModule &ndb)
     DataSource *source = ndb.DataSource9;
     RecordForm form(body(), 2);
     const auto text = [&](const QString &caption, const char *column, int row, int cell, int span = 1) {
-        form.add(caption, source, QString::fromLatin1(column), row, cell, span)->setMaxLength(textColumnLength);
+        form.add(caption, source, QString::fromLatin1(column), row, cell, span);
     };
     const auto date = [&](const QString &caption, const char *column, int row, int cell) {
         auto *picker = new DataDateEdit(source, QString::fromLatin1(column), body());
