@@ -15,11 +15,15 @@ class DataSet;
 // Features' own windows, known here by name only: a feature dereferences the
 // pointers of its own windows, and reaches another feature's window through a
 // plain Qt type (QDialog) or a signal that the shell connects.
+class BookDialog;
 class ClassDialog;
 class DiaryPage;
+class DictionaryDialog;
 class EmployeeDialog;
 class HeadmasterDialog;
 class HeadmasterPage;
+class LendDialog;
+class LibraryPage;
 class MeetingDialog;
 class NoteDialog;
 class PupilDialog;
@@ -82,11 +86,14 @@ public:
     // before the program ends. Features add theirs as they build their pages.
     QList<DataSet *> inPlaceDataSets;
 
-    // Windows of the features still to come, as bare frames until then.
-    RecordDialog *Dial = nullptr;
-    RecordDialog *ksiazka = nullptr;
+    // The library.
+    DictionaryDialog *Dial = nullptr;
+    BookDialog *ksiazka = nullptr;
+    LendDialog *Form18 = nullptr;
+    LibraryPage *libraryPage = nullptr;
+
+    // The subjects dialog.
     RecordDialog *Form16 = nullptr;
-    RecordDialog *Form18 = nullptr;
 
     // The class timetable window, opened from the pupils page.
     QDialog *plan = nullptr;

@@ -1,12 +1,15 @@
 #include "application.h"
 
+#include "bookdialog.h"
 #include "classdialog.h"
 #include "controlerrors.h"
 #include "datamodule.h"
+#include "dictionarydialog.h"
 #include "employeedialog.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
+#include "lending.h"
 #include "mainwindow.h"
 #include "meetingdialog.h"
 #include "notedialog.h"
@@ -88,18 +91,15 @@ void Application::start()
     Tnotatka = keep(new NoteDialog(*this));
     dyrek = keep(new HeadmasterDialog(*this));
     szkola = keep(new SchoolDialog(*this));
-    Dial = keep(new RecordDialog(QStringLiteral("Dial"), QString(), ndb->qwyd, Confirming::ModalResult,
-                                 Cancelling::ModalResult, QStringLiteral("Ok")));
-    ksiazka = keep(new RecordDialog(QStringLiteral("ksiazka"), QStringLiteral("   Nowa książka"), ndb->qksiazki,
-                                    Confirming::ApplyUpdates, Cancelling::Cancel, QStringLiteral("Ok")));
+    Dial = keep(new DictionaryDialog(*ndb));
+    ksiazka = keep(new BookDialog(*this));
     pracow = keep(new EmployeeDialog(*ndb));
     uczn = keep(new PupilDialog(*ndb));
     posiedz = keep(new MeetingDialog(*ndb));
     remont = keep(new RenovationDialog(*ndb));
     plan = keep(new TimetableWindow(*this));
     Form16 = keep(new SubjectDialog(*ndb));
-    Form18 = keep(new RecordDialog(QStringLiteral("Form18"), QStringLiteral("  Wybierz osobę"), ndb->quczniowie,
-                                   Confirming::ModalResult, Cancelling::ModalResult));
+    Form18 = keep(new LendDialog(*this));
     Form20 = keep(new InstitutionTypeDialog(*this));
 
     // 4. The main window; its creation handler connects the databases and
