@@ -59,7 +59,8 @@ const QStringList notes = {"zakres", "zadania", "urlopy", "nagrody", "wnioski", 
 struct Staff
 {
     explicit Staff(StartedProgram &program)
-        : DBAdvGrid1(program.named<DataGrid>("DBAdvGrid1"))
+        // The lending window has a grid of that name too.
+        : DBAdvGrid1(program.named("AdvOfficePage1")->findChild<DataGrid *>("DBAdvGrid1"))
         , AdvGlowButton2(program.named<QPushButton>("AdvGlowButton2"))
         , AdvGlowButton3(program.named<QPushButton>("AdvGlowButton3"))
         , AdvGlowButton20(program.named<QPushButton>("AdvGlowButton20"))
