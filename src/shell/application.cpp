@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "backuppage.h"
 #include "bookdialog.h"
 #include "classdialog.h"
 #include "controlerrors.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <iostream>
 
@@ -70,6 +72,16 @@ void Application::settleBeforeSignalledEnd()
         });
 }
 
+void Application::closeDatabases()
+{
+    Form1->closeDatabases();
+}
+
+void Application::reopenDatabases()
+{
+    Form1->reopenDatabases();
+}
+
 template<typename Window>
 Window *Application::keep(Window *window)
 {
@@ -113,6 +125,9 @@ void Application::start()
 
     // 6. The main window, maximized. The event loop is the caller's.
     Form1->showMaximized();
+
+    // Once the window shows: the reminder, when the last backup is old.
+    QTimer::singleShot(0, backupPage, [this] { backupPage->remindIfDue(); });
 }
 
 } // namespace Ferolin

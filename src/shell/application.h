@@ -36,6 +36,9 @@ public:
     // The folder of the program's files, ending with a separator.
     QString programFolder() const override;
 
+    void closeDatabases() override;
+    void reopenDatabases() override;
+
     // Before a termination signal (a logout, a shutdown) ends the event
     // loops, the close box's steps: an open dialog is cancelled and what was
     // typed in place is stored (a refusal is written to stderr).
