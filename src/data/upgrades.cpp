@@ -81,6 +81,11 @@ const UpgradeSteps &upgradeSteps()
     return steps;
 }
 
+int installationVersion(const UpgradeSteps &steps)
+{
+    return int(steps.main.size() + steps.plan.size());
+}
+
 int storedVersion(Connection &db)
 {
     if (!hasVersionTable(db))

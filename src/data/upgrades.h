@@ -52,6 +52,11 @@ struct UpgradeSteps
 // The program's steps, in order.
 const UpgradeSteps &upgradeSteps();
 
+// The version of the installation's data as a whole, as a backup records it:
+// the steps of both files together. Steps are only ever appended, so a larger
+// number always means the data of a newer program.
+int installationVersion(const UpgradeSteps &steps = upgradeSteps());
+
 // The version a connected file holds: 0 without the version table.
 int storedVersion(Connection &connection);
 

@@ -303,8 +303,10 @@ void MainWindow::closeDatabases()
 
 void MainWindow::reopenDatabases()
 {
-    // Start-up's database steps, on the files now in place.
+    // Start-up's database steps, on the files now in place: a backup made by
+    // an earlier version is brought to this version's schema first.
     DataModule &ndb = *m_app.ndb;
+    Schema::upgradeInstallation(m_app.programFolder());
     ndb.connectDatabases(m_app.programFolder());
     ndb.openDataSets();
     m_diaryPage->setCalendarDate(QDate::currentDate());

@@ -24,14 +24,6 @@ namespace {
 
 const QDateTime upgradeTime(QDate(2026, 12, 12), QTime(18, 46, 0));
 
-QString schemaScript(const QString &name)
-{
-    QFile file(QStringLiteral(":/schema/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no schema script %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
-
 // What the first creator ran, statement by statement (comments may change).
 QByteArray statementsHash(const QString &name)
 {
@@ -39,13 +31,6 @@ QByteArray statementsHash(const QString &name)
                                     QCryptographicHash::Sha256)
         .toHex()
         .left(16);
-}
-
-// An installation as the first creator made it: the scripts alone.
-void createFirstInstallation(const QString &folder)
-{
-    Setup::createDatabase(folder + Schema::mainDatabaseFile, schemaScript(QStringLiteral("dyrdb.sql")));
-    Setup::createDatabase(folder + Schema::planDatabaseFile, schemaScript(QStringLiteral("bazadyrplan.sql")));
 }
 
 // A statement run on a file of the installation by a connection of its own.
@@ -102,7 +87,7 @@ void TestUpgrade::initTestCase()
     Firebird::prepareEnvironment();
     m_template = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ferolin-first-XXXXXX"));
     const QString folder = m_template->path() + QLatin1Char('/');
-    createFirstInstallation(folder);
+    createFirstVersionInstallation(folder);
     // Classes left by an older program with too few timetable rows, and one
     // with all of them.
     Connection db(QStringLiteral("fixture"));
