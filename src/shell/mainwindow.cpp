@@ -23,6 +23,7 @@
 #include "staffpage.h"
 #include "subjectspage.h"
 #include "textspage.h"
+#include "upgrades.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -224,8 +225,11 @@ void MainWindow::formCreate()
     // 6 to 12 stop at the first error; the window still opens with what the
     // steps before it prepared.
     guard([&] {
-        // 6, 7. Both database files of the program folder; a file that cannot
+        // 6, 7. Both database files of the program folder, brought to this
+        // version's schema first if an earlier version made them (the
+        // upgrade names the file it cannot use itself); a file that cannot
         // be opened is named and explained before the engine's words.
+        Schema::upgradeInstallation(programFolder);
         try {
             ndb.connectDatabases(programFolder);
         } catch (const DbError &error) {
@@ -299,8 +303,10 @@ void MainWindow::closeDatabases()
 
 void MainWindow::reopenDatabases()
 {
-    // Start-up's database steps, on the files now in place.
+    // Start-up's database steps, on the files now in place: a backup made by
+    // an earlier version is brought to this version's schema first.
     DataModule &ndb = *m_app.ndb;
+    Schema::upgradeInstallation(m_app.programFolder());
     ndb.connectDatabases(m_app.programFolder());
     ndb.openDataSets();
     m_diaryPage->setCalendarDate(QDate::currentDate());
