@@ -19,6 +19,7 @@ class DictionaryPage;
 class DocumentsPage;
 class HeadmasterPage;
 class LibraryPage;
+class LoansPage;
 class MyDocumentsPage;
 class PupilsPage;
 class SchoolPage;
@@ -87,6 +88,7 @@ private:
     MyDocumentsPage *m_myDocumentsPage; // "Moje dokumenty     "
 
     LibraryPage *m_libraryPage; // "Biblioteka        "
+    LoansPage *m_loansPage; // "Wypożyczenia"
 
     QWidget *m_optionsTab; // "Opcje      "
     QTabWidget *m_optionsPager;
