@@ -61,7 +61,8 @@ LibraryPage::LibraryPage(Windows &windows, QWidget *parent)
     , m_windows(windows)
     , m_search(new CatalogueSearch(windows.ndb->qksiazki, this))
 {
-    setObjectName(QStringLiteral("AdvSmoothTabPage3"));
+    // The tab "Biblioteka        " (AdvSmoothTabPage3) holds this page beside the loans.
+    setObjectName(QStringLiteral("libraryCataloguePage"));
     const DataModule &ndb = *windows.ndb;
 
     m_bookGrid = new DataGrid(this);

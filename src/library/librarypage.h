@@ -16,7 +16,7 @@ class CatalogueSearch;
 class DataGrid;
 class Windows;
 
-// The tab "Biblioteka        ": the search lists, the title search, the
+// The catalogue page of the tab "Biblioteka        ": the search lists, the title search, the
 // book list printout and the lent-only filter above the book grid; adding,
 // editing, deleting, lending and returning books below it. Everything acts on
 // the one book dataset `qksiazki` and its current book.

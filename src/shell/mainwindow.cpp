@@ -185,10 +185,13 @@ void MainWindow::buildPages()
     m_myDocumentsPage = addPage(m_pager, new MyDocumentsPage(m_pager), QStringLiteral("Moje dokumenty     "));
 
     // "Biblioteka        ": the library.
-    m_libraryPage = addPage(m_pager, new LibraryPage(m_app, m_pager), QStringLiteral("Biblioteka        "));
+    // The catalogue and, beside it, the books that are out ("Wypożyczenia").
+    m_libraryTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
+    m_libraryPager = addInnerPager(m_libraryTab, QStringLiteral("libraryPager"));
+    m_libraryPage = addPage(m_libraryPager, new LibraryPage(m_app, m_libraryPager), QStringLiteral("Katalog"));
     m_app.libraryPage = m_libraryPage;
-    // "Wypożyczenia": the books that are out, beside the catalogue.
-    m_loansPage = addPage(m_pager, new LoansPage(m_app, m_pager), QStringLiteral("Wypożyczenia"));
+    m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
+    m_libraryPager->setCurrentWidget(m_libraryPage);
     connect(m_pupilsPage, &PupilsPage::pupilLoansRequested, this, [this](const QVariant &pupilId, const QString &name) {
         guard([&] { showPupilLoanHistory(m_app, pupilId, name, this); });
     });
@@ -265,7 +268,7 @@ void MainWindow::formCreate()
 
 void MainWindow::disableDataActions()
 {
-    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryPage, m_loansPage, m_optionsTab};
+    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryTab, m_optionsTab};
     for (QWidget *page : pages) {
         for (QWidget *widget : page->findChildren<QWidget *>()) {
             if (widget == m_helpButton || qobject_cast<QTabBar *>(widget->parentWidget()))

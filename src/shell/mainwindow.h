@@ -87,7 +87,9 @@ private:
     DocumentsPage *m_documentsPage; // "Dokumenty    "
     MyDocumentsPage *m_myDocumentsPage; // "Moje dokumenty     "
 
-    LibraryPage *m_libraryPage; // "Biblioteka        "
+    QWidget *m_libraryTab; // "Biblioteka        "
+    QTabWidget *m_libraryPager;
+    LibraryPage *m_libraryPage; // "Katalog"
     LoansPage *m_loansPage; // "Wypożyczenia"
 
     QWidget *m_optionsTab; // "Opcje      "

@@ -66,7 +66,8 @@ struct Page
         , overdueOnly(program.named<QCheckBox>("overdueOnlyBox"))
         , classes(program.named<QComboBox>("loanClassList"))
     {
-        program.named<QTabWidget>("fdf")->setCurrentWidget(page);
+        showLibrary(program);
+        program.named<QTabWidget>("libraryPager")->setCurrentWidget(page);
         QCoreApplication::processEvents();
     }
 
