@@ -32,7 +32,7 @@ LoanHistoryDialog::LoanHistoryDialog(Of of, const QString &caption, const QList<
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < headers.size(); ++column)
-        m_table->setColumnWidth(column, column == 1 ? 80 : 105);
+        m_table->setColumnWidth(column, column == 1 ? 110 : 125);
 
     const QDate today = Loans::today();
     for (int row = 0; row < loans.size(); ++row) {
@@ -67,7 +67,7 @@ LoanHistoryDialog::LoanHistoryDialog(Of of, const QString &caption, const QList<
     layout->addWidget(m_table, 1);
     layout->addWidget(empty);
     layout->addWidget(buttons);
-    resize(680, 400);
+    resize(820, 420);
 }
 
 void showBookLoanHistory(Windows &windows, qint64 bookId, const QString &title, QWidget *parent)

@@ -47,11 +47,10 @@ LoanOptionsPage::LoanOptionsPage(Windows &windows, QWidget *parent)
     m_periodBox = new QSpinBox(this);
     m_periodBox->setObjectName(QStringLiteral("loanPeriodBox"));
     m_periodBox->setRange(1, longestPeriod);
-    m_periodBox->setSuffix(QStringLiteral(" dni"));
     m_periodBox->setMaximumWidth(120);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Okres wypożyczenia:"), m_periodBox);
+    form->addRow(QStringLiteral("Okres wypożyczenia (dni):"), m_periodBox);
     auto *hint = new QLabel(QStringLiteral("Od tylu dni liczony jest termin zwrotu proponowany przy wypożyczaniu. "
                                            "Termin można zmienić przy wypożyczeniu i później przyciskiem "
                                            "„Przedłuż” na stronie „Wypożyczenia”."),

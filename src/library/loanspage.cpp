@@ -65,9 +65,9 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     QHeaderView *header = m_loanView->horizontalHeader();
     header->setHighlightSections(false);
     header->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
-    for (const auto &[column, width] : {std::pair{InventoryColumn, 80}, std::pair{PupilColumn, 220},
-                                         std::pair{ClassColumn, 70}, std::pair{LentColumn, 105},
-                                         std::pair{DueColumn, 105}, std::pair{OverdueColumn, 115}})
+    for (const auto &[column, width] : {std::pair{InventoryColumn, 90}, std::pair{PupilColumn, 220},
+                                         std::pair{ClassColumn, 110}, std::pair{LentColumn, 125},
+                                         std::pair{DueColumn, 125}, std::pair{OverdueColumn, 135}})
         m_loanView->setColumnWidth(column, width);
 
     m_returnButton = makeButton(QStringLiteral("loanReturnButton"), QStringLiteral("Zwrot"), this);
@@ -263,6 +263,7 @@ std::optional<QDate> askDueDate(const Loans::Loan &loan, int periodDays, QWidget
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("extendLoanDialog"));
     dialog.setWindowTitle(QStringLiteral("Przedłużenie wypożyczenia"));
+    dialog.setMinimumWidth(440);
     auto *about = new QLabel(QStringLiteral("„%1”\nUczeń: %2\nTermin zwrotu: %3")
                                  .arg(loan.title, loan.pupil,
                                       loan.due.isValid() ? dateText(loan.due) : QStringLiteral("nieznany")),

@@ -13,7 +13,7 @@ namespace Ferolin::Reports {
 
 namespace {
 
-enum Field { ClassField, PupilField, TitleField, InventoryField, DueField, DaysField };
+enum Field { ClassField, PupilField, TitleField, InventoryField, DueField, DaysField, DayField };
 
 CellTemplate cell(qreal left, qreal width, qreal height, const QString &text, int field, TextStyle style,
                   Qt::Alignment alignment, bool framed, bool filled)
@@ -40,13 +40,13 @@ struct Column
 };
 constexpr Qt::Alignment leftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+// The class is in each group's header, so the rows leave it out.
 const Column columns[] = {
-    {0, 52, "Uczeń", PupilField, leftMiddle},
-    {52, 14, "Klasa", ClassField, centred},
-    {66, 70, "Tytuł", TitleField, leftMiddle},
-    {136, 18, "Nr inw.", InventoryField, centred},
-    {154, 22, "Termin zwrotu", DueField, centred},
-    {176, 14, "Dni", DaysField, centred},
+    {0, 60, "Uczeń", PupilField, leftMiddle},
+    {60, 72, "Tytuł", TitleField, leftMiddle},
+    {132, 22, "Nr inw.", InventoryField, centred},
+    {154, 24, "Termin zwrotu", DueField, centred},
+    {178, 12, "Dni", DaysField, centred},
 };
 
 } // namespace
@@ -67,6 +67,10 @@ ReportDefinition overdueListDefinition(bool pagePerClass)
     report.groupHeader = Band{9, {cell(0, 190, 7, QStringLiteral("Klasa "), ClassField, group, leftMiddle, false,
                                        false)}};
     report.groupHeader->cells.first().rect.moveTop(2);
+    // A tutor's page of its own says which day it counts from.
+    report.groupHeader->cells.append(cell(0, 190, 7, QStringLiteral("stan na dzień "), DayField, TextStyle{9.75, false},
+                                          Qt::AlignRight | Qt::AlignVCenter, false, false));
+    report.groupHeader->cells.last().rect.moveTop(2);
     report.groupField = ClassField;
     report.pagePerGroup = pagePerClass;
     report.headings = Band{6, {}};
@@ -104,13 +108,14 @@ ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, co
     data.titleValues = {dateText(day), classSymbol.isEmpty() ? QString() : QStringLiteral("klasa ") + classSymbol};
     data.rows.reserve(overdue.size());
     for (const Loans::Loan &loan : std::as_const(overdue)) {
-        QStringList row(6);
+        QStringList row(7);
         row[ClassField] = loan.classSymbol.isEmpty() ? QStringLiteral("nieznana") : loan.classSymbol;
         row[PupilField] = loan.pupil;
         row[TitleField] = loan.title;
         row[InventoryField] = loan.inventoryNumber;
         row[DueField] = dateText(loan.due);
         row[DaysField] = QString::number(loan.daysOverdue(day));
+        row[DayField] = dateText(day);
         data.rows.append(row);
     }
     return data;

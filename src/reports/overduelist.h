@@ -16,7 +16,7 @@ namespace Ferolin::Reports {
 // The list of overdue books for the form tutors: by class, then pupil, then
 // due date; each class under a header of its own, and on a page of its own
 // when pagePerClass. Fields of a row: class, pupil, title, inventory number,
-// due date, days overdue.
+// due date, days overdue, and the day the list counts from.
 ReportDefinition overdueListDefinition(bool pagePerClass);
 
 // The rows of the loans overdue on day (others are left out), under a title

@@ -69,11 +69,11 @@ void TestOverdueList::rowsByClassAndPupil()
         printed << row.join('|');
     // Classes in their natural order (2b before 10a), Polish letters in
     // theirs (Ł after L, Ż last), a class not known at the end.
-    QCOMPARE(printed, (QStringList{"2b|Łoś Łucja|Lalka|I-Lal|01.03.2026|9",
-                                   "2b|Żak Żaneta|Pan Tadeusz|I-Pan|08.02.2026|30",
-                                   "2b|Żak Żaneta|Chłopi|I-Chł|07.03.2026|3",
-                                   "10a|Ćwik Anna|Kordian|I-Kor|26.02.2026|12",
-                                   "nieznana|Gość spoza szkoły|Faraon|I-Far|02.03.2026|8"}));
+    QCOMPARE(printed, (QStringList{"2b|Łoś Łucja|Lalka|I-Lal|01.03.2026|9|10.03.2026",
+                                   "2b|Żak Żaneta|Pan Tadeusz|I-Pan|08.02.2026|30|10.03.2026",
+                                   "2b|Żak Żaneta|Chłopi|I-Chł|07.03.2026|3|10.03.2026",
+                                   "10a|Ćwik Anna|Kordian|I-Kor|26.02.2026|12|10.03.2026",
+                                   "nieznana|Gość spoza szkoły|Faraon|I-Far|02.03.2026|8|10.03.2026"}));
 
     QCOMPARE(overdueListData(loans, day, "2b").titleValues, (QStringList{"10.03.2026", "klasa 2b"}));
     QVERIFY(overdueListData({}, day).rows.isEmpty());
@@ -102,6 +102,7 @@ void TestOverdueList::pages()
         for (const QString &cell : cells)
             if (cell.startsWith("Klasa "))
                 headers << cell;
+        QCOMPARE(cells.count("stan na dzień 10.03.2026"), pagePerClass ? 1 : 3);
         QCOMPARE(cells.count("Uczeń"), pagePerClass ? 1 : 3);
         if (pagePerClass) {
             const std::span<const PlacedBand> bands = report.bands(index);
