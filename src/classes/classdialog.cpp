@@ -1,6 +1,6 @@
 #include "classdialog.h"
 
-#include "application.h"
+#include "windows.h"
 #include "dataedits.h"
 #include "datamodule.h"
 
@@ -9,21 +9,21 @@
 
 namespace Ferolin {
 
-ClassDialog::ClassDialog(Application &app)
-    : RecordDialog(QStringLiteral("Form4"), QStringLiteral("  Klasy"), app.ndb->tklasy, Confirming::ApplyUpdates,
+ClassDialog::ClassDialog(Windows &windows)
+    : RecordDialog(QStringLiteral("Form4"), QStringLiteral("  Klasy"), windows.ndb->tklasy, Confirming::ApplyUpdates,
                    Cancelling::CancelUpdates)
-    , m_app(app)
+    , m_windows(windows)
 {
     auto *label = new QLabel(QStringLiteral("Symbol klasy"), body());
-    klasa = new DataLineEdit(app.ndb->DataSource10, QStringLiteral("klasa"), body());
-    klasa->setObjectName(QStringLiteral("klasa"));
-    label->setBuddy(klasa);
+    m_classEdit = new DataLineEdit(windows.ndb->DataSource10, QStringLiteral("klasa"), body());
+    m_classEdit->setObjectName(QStringLiteral("klasa"));
+    label->setBuddy(m_classEdit);
 
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 14, 16, 8);
     layout->setSpacing(3);
     layout->addWidget(label);
-    layout->addWidget(klasa);
+    layout->addWidget(m_classEdit);
     setMinimumWidth(320);
 }
 
@@ -31,7 +31,7 @@ int ClassDialog::addClass()
 {
     m_adding = true;
     m_rowsWritten = 0;
-    m_app.ndb->tklasy->insert();
+    m_windows.ndb->tklasy->insert();
     return exec();
 }
 
@@ -47,7 +47,7 @@ void ClassDialog::stepsAfterConfirming()
     if (!m_adding)
         return;
 
-    DataModule &ndb = *m_app.ndb;
+    DataModule &ndb = *m_windows.ndb;
     // The class just written is the current record, with its generated key.
     const QVariant id = ndb.tklasy->value(QStringLiteral("ID"));
     while (m_rowsWritten < timetableRows) {
@@ -67,7 +67,7 @@ void ClassDialog::reject()
     // After a failed timetable row the class is already written; the row
     // that failed must not linger to be posted by some later move.
     if (m_adding)
-        m_app.ndb->tplan->cancel();
+        m_windows.ndb->tplan->cancel();
     RecordDialog::reject();
 }
 

@@ -4,7 +4,7 @@
 
 namespace Ferolin {
 
-class Application;
+class Windows;
 class DataLineEdit;
 
 // The class dialog `Form4`: the symbol of a class, bound to the current record
@@ -20,7 +20,7 @@ public:
     // timetable window builds the class's first grid from them.
     static constexpr int timetableRows = 16;
 
-    explicit ClassDialog(Application &app);
+    explicit ClassDialog(Windows &windows);
 
     // Starts a new record in `tklasy` and shows the dialog modally.
     int addClass();
@@ -30,7 +30,6 @@ public:
 
     bool isAdding() const { return m_adding; }
 
-    DataLineEdit *klasa;
 
 public Q_SLOTS:
     void reject() override;
@@ -39,7 +38,8 @@ protected:
     void stepsAfterConfirming() override;
 
 private:
-    Application &m_app;
+    Windows &m_windows;
+    DataLineEdit *m_classEdit;
     bool m_adding = false;
     // Timetable rows of the new class already in the database: when one
     // fails to be written, "OK" again writes only the rest.

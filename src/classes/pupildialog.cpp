@@ -13,15 +13,15 @@ PupilDialog::PupilDialog(DataModule &ndb)
                    Cancelling::CancelUpdates)
 {
     auto *label = new QLabel(QStringLiteral("Nazwisko i imię"), body());
-    nazwisko = new DataLineEdit(ndb.DataSource11, QStringLiteral("nazwisko"), body());
-    nazwisko->setObjectName(QStringLiteral("nazwisko"));
-    label->setBuddy(nazwisko);
+    auto *nameEdit = new DataLineEdit(ndb.DataSource11, QStringLiteral("nazwisko"), body());
+    nameEdit->setObjectName(QStringLiteral("nazwisko"));
+    label->setBuddy(nameEdit);
 
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 14, 16, 8);
     layout->setSpacing(3);
     layout->addWidget(label);
-    layout->addWidget(nazwisko);
+    layout->addWidget(nameEdit);
     setMinimumWidth(380);
 }
 

@@ -4,7 +4,6 @@
 
 namespace Ferolin {
 
-class DataLineEdit;
 class DataModule;
 
 // The pupil dialog `uczn`: the pupil's surname and first name, in one text,
@@ -16,8 +15,6 @@ class PupilDialog : public RecordDialog
 
 public:
     explicit PupilDialog(DataModule &ndb);
-
-    DataLineEdit *nazwisko;
 };
 
 } // namespace Ferolin

@@ -1,13 +1,12 @@
 #include "pupilspage.h"
 
-#include "application.h"
+#include "windows.h"
 #include "buttonbar.h"
 #include "classdialog.h"
 #include "datagrid.h"
 #include "dataedits.h"
 #include "datamodule.h"
 #include "errorbox.h"
-#include "mainwindow.h"
 #include "pupildialog.h"
 #include "questions.h"
 
@@ -30,56 +29,56 @@ constexpr int classGridWidth = 240;
 constexpr int notesPanelHeight = 190;
 } // namespace
 
-PupilsPage::PupilsPage(Application &app, QWidget *parent)
+PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     : QWidget(parent)
-    , m_app(app)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("AdvOfficePage2"));
-    DataModule &ndb = *app.ndb;
+    DataModule &ndb = *windows.ndb;
 
-    AdvGlowButton38 = makeButton(QStringLiteral("AdvGlowButton38"), QStringLiteral("Plan zajęć"), this);
+    m_timetableButton = makeButton(QStringLiteral("AdvGlowButton38"), QStringLiteral("Plan zajęć"), this);
 
-    DBAdvGrid8 = new DataGrid(this);
-    DBAdvGrid8->setObjectName(QStringLiteral("DBAdvGrid8"));
-    DBAdvGrid8->setDataSource(ndb.DataSource10);
-    DBAdvGrid8->setFixedWidth(classGridWidth);
+    m_classGrid = new DataGrid(this);
+    m_classGrid->setObjectName(QStringLiteral("DBAdvGrid8"));
+    m_classGrid->setDataSource(ndb.DataSource10);
+    m_classGrid->setFixedWidth(classGridWidth);
 
-    DBAdvGrid2 = new DataGrid(this);
-    DBAdvGrid2->setObjectName(QStringLiteral("DBAdvGrid2"));
-    DBAdvGrid2->setDataSource(ndb.DataSource11);
+    m_pupilGrid = new DataGrid(this);
+    m_pupilGrid->setObjectName(QStringLiteral("DBAdvGrid2"));
+    m_pupilGrid->setDataSource(ndb.DataSource11);
 
     setColumnHeaders(QStringLiteral("Klasa"), QStringLiteral("Uczeń"));
 
-    AdvGlowButton23 = makeButton(QStringLiteral("AdvGlowButton23"), QStringLiteral("Dodaj klasę"), this);
-    AdvGlowButton24 = makeButton(QStringLiteral("AdvGlowButton24"), QStringLiteral("Edytuj klasę"), this);
-    AdvGlowButton25 = makeButton(QStringLiteral("AdvGlowButton25"), QStringLiteral("Usuń klasę"), this);
-    AdvGlowButton27 = makeButton(QStringLiteral("AdvGlowButton27"), QStringLiteral("Dodaj ucznia"), this);
-    AdvGlowButton28 = makeButton(QStringLiteral("AdvGlowButton28"), QStringLiteral("Edytuj ucznia"), this);
-    AdvGlowButton29 = makeButton(QStringLiteral("AdvGlowButton29"), QStringLiteral("Usuń ucznia"), this);
+    m_addClassButton = makeButton(QStringLiteral("AdvGlowButton23"), QStringLiteral("Dodaj klasę"), this);
+    m_editClassButton = makeButton(QStringLiteral("AdvGlowButton24"), QStringLiteral("Edytuj klasę"), this);
+    m_deleteClassButton = makeButton(QStringLiteral("AdvGlowButton25"), QStringLiteral("Usuń klasę"), this);
+    m_addPupilButton = makeButton(QStringLiteral("AdvGlowButton27"), QStringLiteral("Dodaj ucznia"), this);
+    m_editPupilButton = makeButton(QStringLiteral("AdvGlowButton28"), QStringLiteral("Edytuj ucznia"), this);
+    m_deletePupilButton = makeButton(QStringLiteral("AdvGlowButton29"), QStringLiteral("Usuń ucznia"), this);
 
-    connectGuarded(AdvGlowButton38, this, &PupilsPage::showTimetable);
-    connectGuarded(AdvGlowButton23, this, &PupilsPage::addClass);
-    connectGuarded(AdvGlowButton24, this, &PupilsPage::editClass);
-    connectGuarded(AdvGlowButton25, this, &PupilsPage::deleteClass);
-    connectGuarded(AdvGlowButton27, this, &PupilsPage::addPupil);
-    connectGuarded(AdvGlowButton28, this, &PupilsPage::editPupil);
-    connectGuarded(AdvGlowButton29, this, &PupilsPage::deletePupil);
+    connectGuarded(m_timetableButton, this, &PupilsPage::showTimetable);
+    connectGuarded(m_addClassButton, this, &PupilsPage::addClass);
+    connectGuarded(m_editClassButton, this, &PupilsPage::editClass);
+    connectGuarded(m_deleteClassButton, this, &PupilsPage::deleteClass);
+    connectGuarded(m_addPupilButton, this, &PupilsPage::addPupil);
+    connectGuarded(m_editPupilButton, this, &PupilsPage::editPupil);
+    connectGuarded(m_deletePupilButton, this, &PupilsPage::deletePupil);
 
-    QWidget *topBar = makeButtonBar({AdvGlowButton38}, this);
+    QWidget *topBar = makeButtonBar({m_timetableButton}, this);
 
     auto *pupils = new QVBoxLayout;
     pupils->setSpacing(8);
-    pupils->addWidget(DBAdvGrid2, 1);
+    pupils->addWidget(m_pupilGrid, 1);
     pupils->addWidget(makeNotesPanel());
 
     auto *grids = new QHBoxLayout;
     grids->setContentsMargins(8, 8, 8, 8);
     grids->setSpacing(8);
-    grids->addWidget(DBAdvGrid8);
+    grids->addWidget(m_classGrid);
     grids->addLayout(pupils, 1);
 
     QWidget *bottomBar = makeButtonBar(
-        {AdvGlowButton23, AdvGlowButton24, AdvGlowButton25, AdvGlowButton27, AdvGlowButton28, AdvGlowButton29}, this);
+        {m_addClassButton, m_editClassButton, m_deleteClassButton, m_addPupilButton, m_editPupilButton, m_deletePupilButton}, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -101,47 +100,58 @@ QWidget *PupilsPage::makeNotesPanel()
     panel->setObjectName(QStringLiteral("notesPanel"));
     panel->setFixedHeight(notesPanelHeight);
 
-    notesLabel = new QLabel(QStringLiteral("Notatki dotyczące ucznia"), panel);
-    notesLabel->setObjectName(QStringLiteral("notesLabel"));
-    notesLabel->setProperty("role", QStringLiteral("captionStrip"));
+    m_notesLabel = new QLabel(QStringLiteral("Notatki dotyczące ucznia"), panel);
+    m_notesLabel->setObjectName(QStringLiteral("notesLabel"));
+    m_notesLabel->setProperty("role", QStringLiteral("captionStrip"));
 
-    DBAdvMemo2 = new DataMemo(m_app.ndb->DataSource11, QStringLiteral("notatki"), panel);
-    DBAdvMemo2->setObjectName(QStringLiteral("DBAdvMemo2"));
-    DBAdvMemo2->setWordWrap(false);
-    notesLabel->setBuddy(DBAdvMemo2);
+    m_notesMemo = new DataMemo(m_windows.ndb->DataSource11, QStringLiteral("notatki"), panel);
+    m_notesMemo->setObjectName(QStringLiteral("DBAdvMemo2"));
+    m_notesMemo->setWordWrap(false);
+    m_notesLabel->setBuddy(m_notesMemo);
 
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(notesLabel);
-    layout->addWidget(DBAdvMemo2, 1);
+    layout->addWidget(m_notesLabel);
+    layout->addWidget(m_notesMemo, 1);
     return panel;
 }
 
 void PupilsPage::setColumnHeaders(const QString &classHeader, const QString &pupilHeader)
 {
-    DBAdvGrid8->clearColumns();
-    DBAdvGrid8->addColumn(QStringLiteral("KLASA"), classHeader, 0, Qt::AlignHCenter);
-    DBAdvGrid2->clearColumns();
-    DBAdvGrid2->addColumn(QStringLiteral("nazwisko"), pupilHeader, 0, Qt::AlignHCenter);
+    m_classGrid->clearColumns();
+    m_classGrid->addColumn(QStringLiteral("KLASA"), classHeader, 0, Qt::AlignHCenter);
+    m_pupilGrid->clearColumns();
+    m_pupilGrid->addColumn(QStringLiteral("nazwisko"), pupilHeader, 0, Qt::AlignHCenter);
+}
+
+void PupilsPage::applyPreschoolWording()
+{
+    m_addClassButton->setText(QStringLiteral("Dodaj grupę"));
+    m_editClassButton->setText(QStringLiteral("Edytuj grupę"));
+    m_deleteClassButton->setText(QStringLiteral("Usuń grupę"));
+    m_addPupilButton->setText(QStringLiteral("Dodaj dziecko"));
+    m_editPupilButton->setText(QStringLiteral("Edytuj dziecko"));
+    m_deletePupilButton->setText(QStringLiteral("Usuń dziecko"));
+    setColumnHeaders(QStringLiteral("Grupa"), QStringLiteral("Dziecko"));
 }
 
 void PupilsPage::updateNotesEditable()
 {
-    const DataSet *tklasy = m_app.ndb->tklasy;
+    const DataSet *tklasy = m_windows.ndb->tklasy;
     const bool readOnly = !tklasy->isActive() || tklasy->isEmpty();
-    if (DBAdvMemo2->isReadOnly() == readOnly)
+    if (m_notesMemo->isReadOnly() == readOnly)
         return;
-    DBAdvMemo2->setReadOnly(readOnly);
+    m_notesMemo->setReadOnly(readOnly);
     // The style sheet shows the state; it reads the property only when
     // polishing.
-    DBAdvMemo2->style()->unpolish(DBAdvMemo2);
-    DBAdvMemo2->style()->polish(DBAdvMemo2);
+    m_notesMemo->style()->unpolish(m_notesMemo);
+    m_notesMemo->style()->polish(m_notesMemo);
 }
 
 bool PupilsPage::requireClass()
 {
-    if (!m_app.ndb->tklasy->isEmpty())
+    if (!m_windows.ndb->tklasy->isEmpty())
         return true;
     showMessage(addClassFirst);
     return false;
@@ -150,19 +160,19 @@ bool PupilsPage::requireClass()
 void PupilsPage::addClass()
 {
     // "OK" writes the class and its timetable rows, "Anuluj" drops it.
-    m_app.Form4->addClass();
+    m_windows.Form4->addClass();
 }
 
 void PupilsPage::editClass()
 {
     if (!requireClass())
         return;
-    m_app.Form4->editClass();
+    m_windows.Form4->editClass();
 }
 
 void PupilsPage::deleteClass()
 {
-    DataModule &ndb = *m_app.ndb;
+    DataModule &ndb = *m_windows.ndb;
     // Notes typed for a pupil are kept, as moving away would keep them; a
     // pupil they started is a pupil of this class like any other.
     ndb.quczniowie->checkBrowseMode();
@@ -176,7 +186,7 @@ void PupilsPage::deleteClass()
         }
     }
     // With no class the data layer refuses the delete in its own words.
-    if (!m_app.Form1->ConfirmAndDelete(Questions::deleteClass, ndb.tklasy) || id.isNull())
+    if (!m_windows.confirmAndDelete(Questions::deleteClass, ndb.tklasy) || id.isNull())
         return;
     // Only once the class itself is gone: a class is never left without the
     // rows its timetable is built from.
@@ -186,7 +196,7 @@ void PupilsPage::deleteClass()
 int PupilsPage::pupilCount(const QVariant &classId)
 {
     int count = 0;
-    m_app.ndb->ZConnection1->run(QStringLiteral("select count(*) from uczniowie where idu = ?"), {classId},
+    m_windows.ndb->ZConnection1->run(QStringLiteral("select count(*) from uczniowie where idu = ?"), {classId},
                                  [&](QSqlQuery &query) {
                                      if (query.next())
                                          count = query.value(0).toInt();
@@ -196,11 +206,11 @@ int PupilsPage::pupilCount(const QVariant &classId)
 
 void PupilsPage::deleteClassTimetable(const QVariant &classId)
 {
-    DataModule &ndb = *m_app.ndb;
+    DataModule &ndb = *m_windows.ndb;
     ndb.ZConnection1->execute(QStringLiteral("delete from planl where idp = ?"), {classId});
     ndb.ZConnection2->execute(QStringLiteral("delete from godziny where id = ?"), {classId});
 
-    const QString file = m_app.programFolder() + QStringLiteral("plany/") + QString::number(classId.toLongLong());
+    const QString file = m_windows.programFolder() + QStringLiteral("plany/") + QString::number(classId.toLongLong());
     QFile timetable(file);
     if (QFileInfo::exists(file) && !timetable.remove()) {
         throw std::runtime_error(QStringLiteral("Nie można usunąć pliku planu zajęć %1: %2")
@@ -215,8 +225,8 @@ void PupilsPage::addPupil()
     if (!requireClass())
         return;
     // The new pupil's idu is the current class's ID at once.
-    m_app.ndb->quczniowie->insert();
-    m_app.uczn->exec();
+    m_windows.ndb->quczniowie->insert();
+    m_windows.uczn->exec();
 }
 
 void PupilsPage::editPupil()
@@ -225,19 +235,19 @@ void PupilsPage::editPupil()
     // no class at all that pupil would belong to none.
     if (!requireClass())
         return;
-    m_app.uczn->exec();
+    m_windows.uczn->exec();
 }
 
 void PupilsPage::deletePupil()
 {
-    m_app.Form1->ConfirmAndDelete(Questions::deletePupil, m_app.ndb->quczniowie);
+    m_windows.confirmAndDelete(Questions::deletePupil, m_windows.ndb->quczniowie);
 }
 
 void PupilsPage::showTimetable()
 {
     if (!requireClass())
         return;
-    m_app.plan->exec();
+    m_windows.plan->exec();
 }
 
 } // namespace Ferolin

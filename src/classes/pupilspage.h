@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace Ferolin {
 
-class Application;
+class Windows;
 class DataGrid;
 class DataMemo;
 
@@ -29,23 +29,14 @@ class PupilsPage : public QWidget
     Q_OBJECT
 
 public:
-    PupilsPage(Application &app, QWidget *parent = nullptr);
+    PupilsPage(Windows &windows, QWidget *parent = nullptr);
 
-    // The header of the class column of `DBAdvGrid8` and of the pupil column
-    // of `DBAdvGrid2`.
+    // The header of the class column of `m_classGrid` and of the pupil column
+    // of `m_pupilGrid`.
     void setColumnHeaders(const QString &classHeader, const QString &pupilHeader);
 
-    QPushButton *AdvGlowButton38; // "Plan zajęć"
-    DataGrid *DBAdvGrid8;         // classes
-    DataGrid *DBAdvGrid2;         // pupils of the current class
-    QLabel *notesLabel;           // "Notatki dotyczące ucznia"
-    DataMemo *DBAdvMemo2;         // the current pupil's notes, edited in place
-    QPushButton *AdvGlowButton23; // "Dodaj klasę"
-    QPushButton *AdvGlowButton24; // "Edytuj klasę"
-    QPushButton *AdvGlowButton25; // "Usuń klasę"
-    QPushButton *AdvGlowButton27; // "Dodaj ucznia"
-    QPushButton *AdvGlowButton28; // "Edytuj ucznia"
-    QPushButton *AdvGlowButton29; // "Usuń ucznia"
+    // A preschool speaks of groups and children.
+    void applyPreschoolWording();
 
 private:
     QWidget *makeNotesPanel();
@@ -64,7 +55,18 @@ private:
     void deleteClassTimetable(const QVariant &classId);
     void updateNotesEditable();
 
-    Application &m_app;
+    Windows &m_windows;
+    QPushButton *m_timetableButton; // "Plan zajęć"
+    DataGrid *m_classGrid; // classes
+    DataGrid *m_pupilGrid; // pupils of the current class
+    QLabel *m_notesLabel; // "Notatki dotyczące ucznia"
+    DataMemo *m_notesMemo; // the current pupil's notes, edited in place
+    QPushButton *m_addClassButton; // "Dodaj klasę"
+    QPushButton *m_editClassButton; // "Edytuj klasę"
+    QPushButton *m_deleteClassButton; // "Usuń klasę"
+    QPushButton *m_addPupilButton; // "Dodaj ucznia"
+    QPushButton *m_editPupilButton; // "Edytuj ucznia"
+    QPushButton *m_deletePupilButton; // "Usuń ucznia"
 };
 
 } // namespace Ferolin

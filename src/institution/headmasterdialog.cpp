@@ -1,18 +1,17 @@
 #include "headmasterdialog.h"
 
-#include "application.h"
+#include "windows.h"
 #include "datamodule.h"
 #include "headmasterpage.h"
-#include "mainwindow.h"
 #include "recordform.h"
 
 namespace Ferolin {
 
-HeadmasterDialog::HeadmasterDialog(Application &app)
-    : ParticularsDialog(QStringLiteral("dyrek"), QStringLiteral("  Dyrektor"), app.ndb->tdyr,
-                        [&app] { app.Form1->AdvOfficePager13->RefreshHeadmasterSummary(); })
+HeadmasterDialog::HeadmasterDialog(Windows &windows)
+    : ParticularsDialog(QStringLiteral("dyrek"), QStringLiteral("  Dyrektor"), windows.ndb->tdyr,
+                        [&windows] { windows.headmasterPage->refreshHeadmasterSummary(); })
 {
-    DataSource *source = app.ndb->DataSource1;
+    DataSource *source = windows.ndb->DataSource1;
     RecordForm form(body(), 2);
     form.add(QStringLiteral("Imię"), source, QStringLiteral("IMIE"), 0, 0);
     form.add(QStringLiteral("Nazwisko"), source, QStringLiteral("NAZWISKO"), 0, 1);

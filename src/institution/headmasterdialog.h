@@ -4,7 +4,7 @@
 
 namespace Ferolin {
 
-class Application;
+class Windows;
 
 // The headmaster dialog `dyrek`: the headmaster's five particulars, bound to
 // the single row of `tdyr`. "OK" posts the row and refreshes the summary on
@@ -14,7 +14,7 @@ class HeadmasterDialog : public ParticularsDialog
     Q_OBJECT
 
 public:
-    explicit HeadmasterDialog(Application &app);
+    explicit HeadmasterDialog(Windows &windows);
 };
 
 } // namespace Ferolin

@@ -2,11 +2,9 @@
 
 #include "particulars.h"
 
-class QLabel;
-
 namespace Ferolin {
 
-class Application;
+class Windows;
 
 // The page "Dyrektor": the headmaster's particulars as the user saved
 // them, and "Edytuj dane", which opens the headmaster dialog on the single row.
@@ -15,17 +13,11 @@ class HeadmasterPage : public ParticularsPage
     Q_OBJECT
 
 public:
-    HeadmasterPage(Application &app, QWidget *parent = nullptr);
+    HeadmasterPage(Windows &windows, QWidget *parent = nullptr);
 
     // Fills the five value labels from the current record of `tdyr`.
-    void RefreshHeadmasterSummary() { refreshSummary(); }
+    void refreshHeadmasterSummary() { refreshSummary(); }
 
-    QLabel *AdvSmoothLabel30;
-    QLabel *AdvSmoothLabel31;
-    QLabel *AdvSmoothLabel33;
-    QLabel *AdvSmoothLabel32;
-    QLabel *AdvSmoothLabel34;
-    QPushButton *AdvGlowButton4;
 };
 
 } // namespace Ferolin

@@ -1,18 +1,17 @@
 #include "schooldialog.h"
 
-#include "application.h"
+#include "windows.h"
 #include "datamodule.h"
-#include "mainwindow.h"
 #include "recordform.h"
 #include "schoolpage.h"
 
 namespace Ferolin {
 
-SchoolDialog::SchoolDialog(Application &app)
-    : ParticularsDialog(QStringLiteral("szkola"), QStringLiteral("  Dane szkoły"), app.ndb->tszkola,
-                        [&app] { app.Form1->AdvOfficePager12->RefreshSchoolSummary(); })
+SchoolDialog::SchoolDialog(Windows &windows)
+    : ParticularsDialog(QStringLiteral("szkola"), QStringLiteral("  Dane szkoły"), windows.ndb->tszkola,
+                        [&windows] { windows.schoolPage->refreshSchoolSummary(); })
 {
-    DataSource *source = app.ndb->DataSource2;
+    DataSource *source = windows.ndb->DataSource2;
     RecordForm form(body(), 3);
     form.add(QStringLiteral("Nazwa"), source, QStringLiteral("NAZWA"), 0, 0, 3);
     form.add(QStringLiteral("Typ szkoły"), source, QStringLiteral("TYP"), 1, 0, 3);

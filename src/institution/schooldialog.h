@@ -4,7 +4,7 @@
 
 namespace Ferolin {
 
-class Application;
+class Windows;
 
 // The school dialog `szkola`: the twelve particulars of the institution, bound
 // to the single row of `tszkola`. "OK" posts the row and refreshes the
@@ -14,7 +14,7 @@ class SchoolDialog : public ParticularsDialog
     Q_OBJECT
 
 public:
-    explicit SchoolDialog(Application &app);
+    explicit SchoolDialog(Windows &windows);
 };
 
 } // namespace Ferolin

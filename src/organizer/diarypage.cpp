@@ -1,13 +1,12 @@
 #include "diarypage.h"
 
-#include "application.h"
+#include "windows.h"
 #include "buttonbar.h"
 #include "dataedits.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dberror.h"
 #include "errorbox.h"
-#include "mainwindow.h"
 #include "notedialog.h"
 #include "questions.h"
 
@@ -36,71 +35,71 @@ QLabel *makeHeading(const QString &name, const QString &text, QWidget *parent)
 
 } // namespace
 
-DiaryPage::DiaryPage(Application &app, QWidget *parent)
+DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     : QWidget(parent)
-    , m_app(app)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("AdvSmoothTabPager11"));
-    DataModule &ndb = *app.ndb;
+    DataModule &ndb = *windows.ndb;
 
-    MonthCalendar1 = new QCalendarWidget(this);
-    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
-    MonthCalendar1->setFixedHeight(160);
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(QStringLiteral("MonthCalendar1"));
+    m_calendar->setFixedHeight(160);
     // Month and day names in Polish, the week from Monday, whatever the
     // system's language.
-    MonthCalendar1->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
-    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    MonthCalendar1->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    m_calendar->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     // A click picks the day even when it is the day already chosen; Enter
     // does the same from the keyboard.
-    const auto showDay = [this] { guard([this] { ShowDayNotes(); }); };
-    connect(MonthCalendar1, &QCalendarWidget::clicked, this, showDay);
-    connect(MonthCalendar1, &QCalendarWidget::activated, this, showDay);
+    const auto showDay = [this] { guard([this] { showDayNotes(); }); };
+    connect(m_calendar, &QCalendarWidget::clicked, this, showDay);
+    connect(m_calendar, &QCalendarWidget::activated, this, showDay);
 
-    notesBar = new QWidget(this);
-    notesBar->setObjectName(QStringLiteral("notesBar"));
-    notesBar->setProperty("role", QStringLiteral("buttonBar"));
-    notesBar->setFixedHeight(82);
-    AdvSmoothLabel36 = makeHeading(QStringLiteral("AdvSmoothLabel36"), QStringLiteral("Notatki"), notesBar);
-    AdvGlowButton7 = makeButton(QStringLiteral("AdvGlowButton7"), QStringLiteral("Dodaj notatkę"), notesBar);
-    AdvGlowButton9 = makeButton(QStringLiteral("AdvGlowButton9"), QStringLiteral("Edytuj notatkę"), notesBar);
-    AdvGlowButton8 = makeButton(QStringLiteral("AdvGlowButton8"), QStringLiteral("Usuń notatkę"), notesBar);
-    AdvGlowButton22 = makeButton(QStringLiteral("AdvGlowButton22"), QStringLiteral("Pokaż wszystkie"), notesBar);
-    connectGuarded(AdvGlowButton7, this, &DiaryPage::addNote);
-    connectGuarded(AdvGlowButton9, this, &DiaryPage::editNote);
-    connectGuarded(AdvGlowButton8, this, &DiaryPage::deleteNote);
-    connectGuarded(AdvGlowButton22, this, &DiaryPage::showAllNotes);
+    m_notesBar = new QWidget(this);
+    m_notesBar->setObjectName(QStringLiteral("notesBar"));
+    m_notesBar->setProperty("role", QStringLiteral("buttonBar"));
+    m_notesBar->setFixedHeight(82);
+    m_notesHeading = makeHeading(QStringLiteral("AdvSmoothLabel36"), QStringLiteral("Notatki"), m_notesBar);
+    m_addNoteButton = makeButton(QStringLiteral("AdvGlowButton7"), QStringLiteral("Dodaj notatkę"), m_notesBar);
+    m_editNoteButton = makeButton(QStringLiteral("AdvGlowButton9"), QStringLiteral("Edytuj notatkę"), m_notesBar);
+    m_deleteNoteButton = makeButton(QStringLiteral("AdvGlowButton8"), QStringLiteral("Usuń notatkę"), m_notesBar);
+    m_showAllButton = makeButton(QStringLiteral("AdvGlowButton22"), QStringLiteral("Pokaż wszystkie"), m_notesBar);
+    connectGuarded(m_addNoteButton, this, &DiaryPage::addNote);
+    connectGuarded(m_editNoteButton, this, &DiaryPage::editNote);
+    connectGuarded(m_deleteNoteButton, this, &DiaryPage::deleteNote);
+    connectGuarded(m_showAllButton, this, &DiaryPage::showAllNotes);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    for (QPushButton *button : {AdvGlowButton7, AdvGlowButton9, AdvGlowButton8, AdvGlowButton22})
+    for (QPushButton *button : {m_addNoteButton, m_editNoteButton, m_deleteNoteButton, m_showAllButton})
         buttons->addWidget(button);
     auto *leftSide = new QVBoxLayout;
     leftSide->setSpacing(6);
-    leftSide->addWidget(AdvSmoothLabel36);
+    leftSide->addWidget(m_notesHeading);
     leftSide->addLayout(buttons);
-    m_notesBarLayout = new QHBoxLayout(notesBar);
+    m_notesBarLayout = new QHBoxLayout(m_notesBar);
     m_notesBarLayout->setContentsMargins(10, 6, 10, 10);
     m_notesBarLayout->addLayout(leftSide);
     m_notesBarLayout->addStretch();
 
-    DBAdvGrid3 = new DataGrid(this);
-    DBAdvGrid3->setObjectName(QStringLiteral("DBAdvGrid3"));
-    DBAdvGrid3->setFixedHeight(155);
-    DBAdvGrid3->setDataSource(ndb.DataSource3);
-    DBAdvGrid3->addColumn(QStringLiteral("tytul"), QStringLiteral("Notatki"), 0, Qt::AlignHCenter);
+    m_notesGrid = new DataGrid(this);
+    m_notesGrid->setObjectName(QStringLiteral("DBAdvGrid3"));
+    m_notesGrid->setFixedHeight(155);
+    m_notesGrid->setDataSource(ndb.DataSource3);
+    m_notesGrid->addColumn(QStringLiteral("tytul"), QStringLiteral("Notatki"), 0, Qt::AlignHCenter);
 
-    detailsBar = new QWidget(this);
-    detailsBar->setObjectName(QStringLiteral("detailsBar"));
-    detailsBar->setProperty("role", QStringLiteral("buttonBar"));
-    detailsBar->setFixedHeight(28);
-    detailsLabel = makeHeading(QStringLiteral("detailsLabel"), QStringLiteral("Szczegóły"), detailsBar);
-    auto *details = new QHBoxLayout(detailsBar);
+    m_detailsBar = new QWidget(this);
+    m_detailsBar->setObjectName(QStringLiteral("detailsBar"));
+    m_detailsBar->setProperty("role", QStringLiteral("buttonBar"));
+    m_detailsBar->setFixedHeight(28);
+    m_detailsLabel = makeHeading(QStringLiteral("detailsLabel"), QStringLiteral("Szczegóły"), m_detailsBar);
+    auto *details = new QHBoxLayout(m_detailsBar);
     details->setContentsMargins(10, 0, 10, 0);
-    details->addWidget(detailsLabel);
+    details->addWidget(m_detailsLabel);
 
-    DBAdvMemo1 = new DataMemo(ndb.DataSource3, QStringLiteral("OPIS"), this);
-    DBAdvMemo1->setObjectName(QStringLiteral("DBAdvMemo1"));
+    m_detailsMemo = new DataMemo(ndb.DataSource3, QStringLiteral("OPIS"), this);
+    m_detailsMemo->setObjectName(QStringLiteral("DBAdvMemo1"));
     // With no note in the list there is nothing to describe: a text typed
     // there would start a note without a key, which can never be stored.
     connect(ndb.DataSource3, &DataSource::rowsReset, this, &DiaryPage::updateMemoAccess);
@@ -110,22 +109,27 @@ DiaryPage::DiaryPage(Application &app, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(MonthCalendar1);
-    layout->addWidget(notesBar);
-    layout->addWidget(DBAdvGrid3);
-    layout->addWidget(detailsBar);
-    layout->addWidget(DBAdvMemo1, 1);
+    layout->addWidget(m_calendar);
+    layout->addWidget(m_notesBar);
+    layout->addWidget(m_notesGrid);
+    layout->addWidget(m_detailsBar);
+    layout->addWidget(m_detailsMemo, 1);
 }
 
 void DiaryPage::setHelpButton(QPushButton *button)
 {
-    button->setParent(notesBar);
+    button->setParent(m_notesBar);
     m_notesBarLayout->addWidget(button, 0, Qt::AlignBottom);
+}
+
+void DiaryPage::setCalendarDate(const QDate &day)
+{
+    m_calendar->setSelectedDate(day);
 }
 
 QDate DiaryPage::calendarDate() const
 {
-    return MonthCalendar1->selectedDate();
+    return m_calendar->selectedDate();
 }
 
 QString DiaryPage::calendarDateText() const
@@ -135,12 +139,12 @@ QString DiaryPage::calendarDateText() const
 
 void DiaryPage::updateMemoAccess()
 {
-    DBAdvMemo1->setReadOnly(m_app.ndb->qorg->currentRow() < 0);
+    m_detailsMemo->setReadOnly(m_windows.ndb->qorg->currentRow() < 0);
 }
 
 void DiaryPage::requeryNotes(const QStringList &lines, const QDate &day)
 {
-    DataSet *qorg = m_app.ndb->qorg;
+    DataSet *qorg = m_windows.ndb->qorg;
     // A text typed into the details memo is stored before the list is read
     // again; when it cannot be, the list stays and so does the text.
     qorg->checkBrowseMode();
@@ -150,21 +154,21 @@ void DiaryPage::requeryNotes(const QStringList &lines, const QDate &day)
         qorg->requery(lines);
 }
 
-void DiaryPage::ShowDayNotes()
+void DiaryPage::showDayNotes()
 {
     requeryNotes({dayNotes}, calendarDate());
-    AdvSmoothLabel36->setText(QStringLiteral("Notatki z dnia ") + calendarDateText());
+    m_notesHeading->setText(QStringLiteral("Notatki z dnia ") + calendarDateText());
 }
 
 void DiaryPage::showAllNotes()
 {
     requeryNotes({allNotes});
-    AdvSmoothLabel36->setText(QStringLiteral("Notatki z wszystkich dni"));
+    m_notesHeading->setText(QStringLiteral("Notatki z wszystkich dni"));
 }
 
 bool DiaryPage::bringOpenEditDialogForward() const
 {
-    NoteDialog *dialog = m_app.Tnotatka;
+    NoteDialog *dialog = m_windows.Tnotatka;
     if (!dialog || !dialog->isVisible())
         return false;
     // Finish or cancel that note first: another one started now would post
@@ -179,9 +183,9 @@ void DiaryPage::addNote()
 {
     if (bringOpenEditDialogForward())
         return;
-    NoteDialog *dialog = m_app.Tnotatka;
-    m_app.ndb->torg->insert();
-    dialog->AdvSmoothDatePicker1->setDate(calendarDate());
+    NoteDialog *dialog = m_windows.Tnotatka;
+    m_windows.ndb->torg->insert();
+    dialog->dayPicker()->setDate(calendarDate());
     dialog->setTitle(QStringLiteral("Notatka na dzień ") + calendarDateText());
     dialog->exec();
 }
@@ -190,8 +194,8 @@ void DiaryPage::editNote()
 {
     if (bringOpenEditDialogForward())
         return;
-    DataModule &ndb = *m_app.ndb;
-    NoteDialog *dialog = m_app.Tnotatka;
+    DataModule &ndb = *m_windows.ndb;
+    NoteDialog *dialog = m_windows.Tnotatka;
     dialog->setTitle(QStringLiteral("Edycja notatki na dzień ") + calendarDateText());
 
     // What was typed into the details memo belongs to the note too: stored
@@ -221,9 +225,9 @@ void DiaryPage::editNote()
 
 void DiaryPage::deleteNote()
 {
-    m_app.Form1->ConfirmAndDelete(Questions::deleteNote, m_app.ndb->qorg);
+    m_windows.confirmAndDelete(Questions::deleteNote, m_windows.ndb->qorg);
     // Whatever the answer; a failed delete has stopped before this.
-    ShowDayNotes();
+    showDayNotes();
 }
 
 } // namespace Ferolin

@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace Ferolin {
 
-class Application;
+class Windows;
 class DataGrid;
 class DataMemo;
 
@@ -22,7 +22,7 @@ class DiaryPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit DiaryPage(Application &app, QWidget *parent = nullptr);
+    explicit DiaryPage(Windows &windows, QWidget *parent = nullptr);
 
     // Puts the main window's help button at the right end of the notes bar.
     void setHelpButton(QPushButton *button);
@@ -35,19 +35,11 @@ public:
     // The notes of the calendar's day in the list, with the heading naming
     // the day. A change typed into the details memo is posted first; if it
     // cannot be, the error is thrown and the list stays as it is.
-    void ShowDayNotes();
+    void showDayNotes();
 
-    QCalendarWidget *MonthCalendar1;
-    QWidget *notesBar;
-    QLabel *AdvSmoothLabel36;     // the notes heading
-    QPushButton *AdvGlowButton7;  // "Dodaj notatkę"
-    QPushButton *AdvGlowButton9;  // "Edytuj notatkę"
-    QPushButton *AdvGlowButton8;  // "Usuń notatkę"
-    QPushButton *AdvGlowButton22; // "Pokaż wszystkie"
-    DataGrid *DBAdvGrid3;         // the notes of `qorg`
-    QWidget *detailsBar;
-    QLabel *detailsLabel;         // "Szczegóły"
-    DataMemo *DBAdvMemo1;         // the selected note's text
+    // Chooses a day in the calendar, as a click would without showing its
+    // notes.
+    void setCalendarDate(const QDate &day);
 
 private:
     void addNote();
@@ -60,7 +52,18 @@ private:
     bool bringOpenEditDialogForward() const;
     void updateMemoAccess();
 
-    Application &m_app;
+    Windows &m_windows;
+    QCalendarWidget *m_calendar;
+    QWidget *m_notesBar;
+    QLabel *m_notesHeading; // the notes heading
+    QPushButton *m_addNoteButton; // "Dodaj notatkę"
+    QPushButton *m_editNoteButton; // "Edytuj notatkę"
+    QPushButton *m_deleteNoteButton; // "Usuń notatkę"
+    QPushButton *m_showAllButton; // "Pokaż wszystkie"
+    DataGrid *m_notesGrid; // the notes of `qorg`
+    QWidget *m_detailsBar;
+    QLabel *m_detailsLabel; // "Szczegóły"
+    DataMemo *m_detailsMemo; // the selected note's text
     QHBoxLayout *m_notesBarLayout;
 };
 

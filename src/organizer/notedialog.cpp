@@ -1,11 +1,10 @@
 #include "notedialog.h"
 
-#include "application.h"
+#include "windows.h"
 #include "dataedits.h"
 #include "datamodule.h"
 #include "diarypage.h"
 #include "errorbox.h"
-#include "mainwindow.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -38,47 +37,47 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 
 } // namespace
 
-NoteDialog::NoteDialog(Application &app)
-    : RecordDialog(QStringLiteral("Tnotatka"), QStringLiteral("  Notatka"), app.ndb->torg, Confirming::Post,
+NoteDialog::NoteDialog(Windows &windows)
+    : RecordDialog(QStringLiteral("Tnotatka"), QStringLiteral("  Notatka"), windows.ndb->torg, Confirming::Post,
                    Cancelling::Cancel, QStringLiteral("Ok"))
-    , m_app(app)
+    , m_windows(windows)
 {
     setFixedSize(643, 473);
-    DataSource *source = app.ndb->DataSource4;
+    DataSource *source = windows.ndb->DataSource4;
 
-    AdvSmoothDatePicker1 = new DayPicker(QDate::currentDate(), body());
-    AdvSmoothDatePicker1->setObjectName(QStringLiteral("AdvSmoothDatePicker1"));
-    AdvSmoothDatePicker1->setCalendarPopup(true);
-    AdvSmoothDatePicker1->setDisplayFormat(shortDateFormatWithFullYear());
-    AdvSmoothDatePicker1->calendarWidget()->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
-    AdvSmoothDatePicker1->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    AdvSmoothDatePicker1->setMinimumWidth(160);
+    m_dayPicker = new DayPicker(QDate::currentDate(), body());
+    m_dayPicker->setObjectName(QStringLiteral("AdvSmoothDatePicker1"));
+    m_dayPicker->setCalendarPopup(true);
+    m_dayPicker->setDisplayFormat(shortDateFormatWithFullYear());
+    m_dayPicker->calendarWidget()->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+    m_dayPicker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_dayPicker->setMinimumWidth(160);
 
-    titleEdit = new DataLineEdit(source, QStringLiteral("tytul"), body());
-    titleEdit->setObjectName(QStringLiteral("tytul"));
-    textMemo = new DataMemo(source, QStringLiteral("opis"), body());
-    textMemo->setObjectName(QStringLiteral("opis"));
+    m_titleEdit = new DataLineEdit(source, QStringLiteral("tytul"), body());
+    m_titleEdit->setObjectName(QStringLiteral("tytul"));
+    m_textMemo = new DataMemo(source, QStringLiteral("opis"), body());
+    m_textMemo->setObjectName(QStringLiteral("opis"));
 
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 12, 16, 4);
     layout->setSpacing(4);
-    layout->addWidget(caption(QStringLiteral("Notatka na dzień"), AdvSmoothDatePicker1, body()));
-    layout->addWidget(AdvSmoothDatePicker1, 0, Qt::AlignLeft);
+    layout->addWidget(caption(QStringLiteral("Notatka na dzień"), m_dayPicker, body()));
+    layout->addWidget(m_dayPicker, 0, Qt::AlignLeft);
     layout->addSpacing(8);
-    layout->addWidget(caption(QStringLiteral("Tytul"), titleEdit, body()));
-    layout->addWidget(titleEdit);
+    layout->addWidget(caption(QStringLiteral("Tytul"), m_titleEdit, body()));
+    layout->addWidget(m_titleEdit);
     layout->addSpacing(8);
-    layout->addWidget(caption(QStringLiteral("Treść notatki"), textMemo, body()));
-    layout->addWidget(textMemo, 1);
+    layout->addWidget(caption(QStringLiteral("Treść notatki"), m_textMemo, body()));
+    layout->addWidget(m_textMemo, 1);
 }
 
 void NoteDialog::stepsBeforeConfirming()
 {
     // Only a note without a day takes the picker's: an edit never moves a
     // note to another day.
-    DataSet *torg = m_app.ndb->torg;
+    DataSet *torg = m_windows.ndb->torg;
     if (torg->isEditing() && torg->value(QStringLiteral("data")).isNull())
-        torg->setValue(QStringLiteral("data"), AdvSmoothDatePicker1->date());
+        torg->setValue(QStringLiteral("data"), m_dayPicker->date());
 }
 
 void NoteDialog::stepsAfterConfirming()
@@ -86,7 +85,7 @@ void NoteDialog::stepsAfterConfirming()
     // The note is stored by now, so the dialog closes even if the list cannot
     // be read again (a change typed into the details memo that the database
     // refuses); that error is shown on its own.
-    guard([this] { m_app.Form1->AdvSmoothTabPager11->ShowDayNotes(); });
+    guard([this] { m_windows.diaryPage->showDayNotes(); });
 }
 
 } // namespace Ferolin

@@ -6,7 +6,7 @@ class QDateEdit;
 
 namespace Ferolin {
 
-class Application;
+class Windows;
 class DataLineEdit;
 class DataMemo;
 
@@ -19,20 +19,22 @@ class NoteDialog : public RecordDialog
     Q_OBJECT
 
 public:
-    explicit NoteDialog(Application &app);
+    explicit NoteDialog(Windows &windows);
 
-    // Not bound: it only gives a new note its day. An edited note keeps its
-    // own, whatever the picker shows.
-    QDateEdit *AdvSmoothDatePicker1;
-    DataLineEdit *titleEdit;
-    DataMemo *textMemo;
+    // The day a new note gets.
+    QDateEdit *dayPicker() const { return m_dayPicker; }
 
 protected:
     void stepsBeforeConfirming() override;
     void stepsAfterConfirming() override;
 
 private:
-    Application &m_app;
+    Windows &m_windows;
+    // Not bound: it only gives a new note its day. An edited note keeps its
+    // own, whatever the picker shows.
+    QDateEdit *m_dayPicker;
+    DataLineEdit *m_titleEdit;
+    DataMemo *m_textMemo;
 };
 
 } // namespace Ferolin

@@ -94,13 +94,52 @@ QStringList column(StartedProgram &program, const QString &sql)
     return values;
 }
 
-PupilsPage &showPupilsPage(StartedProgram &program)
+// The pupils page's widgets, found by their names as the user's view of them.
+struct Pupils
 {
-    MainWindow &form = *program.app->Form1;
-    form.fdf->setCurrentWidget(form.AdvSmoothTabPager12);
-    form.AdvOfficePager1->setCurrentWidget(form.AdvOfficePage2);
+    explicit Pupils(StartedProgram &program)
+        : page(program.named("AdvOfficePage2"))
+        , AdvGlowButton38(program.named<QPushButton>("AdvGlowButton38"))
+        , DBAdvGrid8(program.named<DataGrid>("DBAdvGrid8"))
+        , DBAdvGrid2(program.named<DataGrid>("DBAdvGrid2"))
+        , notesLabel(program.named<QLabel>("notesLabel"))
+        , DBAdvMemo2(program.named<DataMemo>("DBAdvMemo2"))
+        , AdvGlowButton23(program.named<QPushButton>("AdvGlowButton23"))
+        , AdvGlowButton24(program.named<QPushButton>("AdvGlowButton24"))
+        , AdvGlowButton25(program.named<QPushButton>("AdvGlowButton25"))
+        , AdvGlowButton27(program.named<QPushButton>("AdvGlowButton27"))
+        , AdvGlowButton28(program.named<QPushButton>("AdvGlowButton28"))
+        , AdvGlowButton29(program.named<QPushButton>("AdvGlowButton29"))
+    {}
+
+    template<typename Widget>
+    Widget findChild(const QString &name) const
+    {
+        return page->findChild<Widget>(name);
+    }
+
+    QWidget *page;
+    QPushButton *AdvGlowButton38; // "Plan zajęć"
+    DataGrid *DBAdvGrid8; // classes
+    DataGrid *DBAdvGrid2; // pupils
+    QLabel *notesLabel;
+    DataMemo *DBAdvMemo2;
+    QPushButton *AdvGlowButton23; // "Dodaj klasę"
+    QPushButton *AdvGlowButton24; // "Edytuj klasę"
+    QPushButton *AdvGlowButton25; // "Usuń klasę"
+    QPushButton *AdvGlowButton27; // "Dodaj ucznia"
+    QPushButton *AdvGlowButton28; // "Edytuj ucznia"
+    QPushButton *AdvGlowButton29; // "Usuń ucznia"
+};
+
+Pupils showPupilsPage(StartedProgram &program)
+{
+    auto *pager = program.named<QTabWidget>("fdf");
+    pager->setCurrentWidget(program.named("AdvSmoothTabPager12"));
+    auto *schoolPager = program.named<QTabWidget>("AdvOfficePager1");
+    schoolPager->setCurrentWidget(program.named("AdvOfficePage2"));
     QCoreApplication::processEvents();
-    return *form.AdvOfficePage2;
+    return Pupils(program);
 }
 
 QStringList gridTexts(DataGrid *grid)
@@ -188,7 +227,7 @@ void TestClasses::newClass()
     addClass(program, 5, "1a");
     addPupil(program, 5, "Nowak Anna");
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     DataModule &ndb = *program.app->ndb;
 
     program.answers.then([&](QWidget *modal) {
@@ -197,7 +236,7 @@ void TestClasses::newClass()
         // The key is drawn when the class is written, not before.
         QCOMPARE(generatorValue(program), 5);
         if (typed != "-")
-            typeText(program.app->Form4->klasa, typed);
+            typeText(program.app->Form4->findChild<DataLineEdit *>("klasa"), typed);
         finish(how)(modal);
     });
     page.AdvGlowButton23->click();
@@ -233,13 +272,13 @@ void TestClasses::failedTimetableRowIsWrittenOnTheNextOk()
                        "then exception e_planl_blocked; end");
     program.scalar("select gen_id(gen_planl_block, 1) from rdb$database");
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     ClassDialog *dialog = program.app->Form4;
 
     bool stillOpen = false;
     program.answers
         .then([&](QWidget *) {
-            typeText(dialog->klasa, "1a");
+            typeText(dialog->findChild<DataLineEdit *>("klasa"), "1a");
             dialog->confirmButton()->click();
         })
         .then([&](QWidget *box) {
@@ -288,7 +327,7 @@ void TestClasses::editClass()
     addClass(program, 2, "2b");
     addTimetable(program, plan, 2, false);
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     DataModule &ndb = *program.app->ndb;
     clickRow(page.DBAdvGrid8, 1);
     clickRow(page.DBAdvGrid8, 0);
@@ -296,9 +335,9 @@ void TestClasses::editClass()
     program.answers.then([&](QWidget *modal) {
         QCOMPARE(modal, program.app->Form4);
         // Opened on the current class as it is; typing starts the edit.
-        QCOMPARE(program.app->Form4->klasa->text(), QStringLiteral("1a"));
+        QCOMPARE(program.app->Form4->findChild<DataLineEdit *>("klasa")->text(), QStringLiteral("1a"));
         QCOMPARE(ndb.tklasy->state(), DataSet::State::Browse);
-        replaceText(program.app->Form4->klasa, "1b");
+        replaceText(program.app->Form4->findChild<DataLineEdit *>("klasa"), "1b");
         QCOMPARE(ndb.tklasy->state(), DataSet::State::Edit);
         finish(how)(modal);
     });
@@ -327,7 +366,7 @@ void TestClasses::pupilsFollowTheClassInNameOrder()
     for (const char *name : {"Wróbel Marek", "Cichy Adam"})
         addPupil(program, 2, name);
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
 
     QCOMPARE(gridTexts(page.DBAdvGrid8), (QStringList{"1a", "2b", "3c"}));
     const QStringList firstClass = {"Adamski Jan", "Lis Ewa", "Łukasik Piotr", "Nowak Anna", "Żak Ola"};
@@ -378,15 +417,15 @@ void TestClasses::pupilDialog()
     for (const QString &name : before)
         addPupil(program, 2, name);
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     DataModule &ndb = *program.app->ndb;
     clickRow(page.DBAdvGrid8, 1);
 
     program.answers.then([&](QWidget *modal) {
         QCOMPARE(modal, program.app->uczn);
         PupilDialog *dialog = program.app->uczn;
-        QCOMPARE(dialog->nazwisko->text(), button == "AdvGlowButton28" ? before.value(0) : QString());
-        replaceText(dialog->nazwisko, typed);
+        QCOMPARE(dialog->findChild<DataLineEdit *>("nazwisko")->text(), button == "AdvGlowButton28" ? before.value(0) : QString());
+        replaceText(dialog->findChild<DataLineEdit *>("nazwisko"), typed);
         finish(how)(modal);
     });
     page.findChild<QPushButton *>(button)->click();
@@ -421,7 +460,7 @@ void TestClasses::notesStoredWhenThePupilIsLeft()
     addClass(program, 2, "2b");
     addPupil(program, 2, "Cichy Piotr");
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     DataModule &ndb = *program.app->ndb;
     QVERIFY(!page.DBAdvMemo2->wordWrap());
     QVERIFY(!page.DBAdvMemo2->isReadOnly());
@@ -471,7 +510,7 @@ void TestClasses::needsAClass()
     StartedProgram program;
     program.setType(preschool ? TypePreschool : TypeSchool);
     program.start();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     DataModule &ndb = *program.app->ndb;
     // Notes could not be typed either: they would start a pupil of no class.
     QVERIFY(page.DBAdvMemo2->isReadOnly());
@@ -504,7 +543,7 @@ void TestClasses::timetableOfTheCurrentClass()
     addClass(program, 1, "1a");
     addClass(program, 2, "2b");
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     clickRow(page.DBAdvGrid8, 1);
 
     int currentClass = 0;
@@ -566,7 +605,7 @@ void TestClasses::deleteClass()
     addTimetable(program, plan, 2, true);
     addPupil(program, 2, "Cichy Piotr");
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     DataModule &ndb = *program.app->ndb;
     if (notesTyped)
         typeText(page.DBAdvMemo2, "Nowe dziecko");
@@ -647,7 +686,7 @@ void TestClasses::deletePupil()
     for (const char *name : {"Adamski Jan", "Bąk Ewa", "Cichy Piotr"})
         addPupil(program, 1, name);
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
     clickRow(page.DBAdvGrid2, 1);
 
     program.answers.then([&](QWidget *modal) {
@@ -676,7 +715,7 @@ void TestClasses::deleteOnEmptyList()
 
     StartedProgram program;
     program.startSchool();
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
 
     program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::pressOkInMessageBox());
     page.findChild<QPushButton *>(button)->click();
@@ -695,10 +734,10 @@ void TestClasses::preschoolWording()
     addPupil(program, 1, "Nowak Anna");
     program.setType(TypePreschool);
     program.start();
-    MainWindow &form = *program.app->Form1;
-    PupilsPage &page = showPupilsPage(program);
+    const Pupils page = showPupilsPage(program);
 
-    QCOMPARE(form.AdvOfficePager1->tabText(form.AdvOfficePager1->indexOf(&page)), QStringLiteral("Dzieci"));
+    auto *schoolPager = program.named<QTabWidget>("AdvOfficePager1");
+    QCOMPARE(schoolPager->tabText(schoolPager->indexOf(page.page)), QStringLiteral("Dzieci"));
     QStringList captions;
     for (QPushButton *button : {page.AdvGlowButton23, page.AdvGlowButton24, page.AdvGlowButton25,
                                 page.AdvGlowButton27, page.AdvGlowButton28, page.AdvGlowButton29,

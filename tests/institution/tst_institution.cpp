@@ -165,11 +165,11 @@ void TestInstitution::secondEditChangesTheSameRow()
             typeText(first, name);
             static_cast<RecordDialog *>(dialog)->confirmButton()->click();
         });
-        form.AdvOfficePager13->AdvGlowButton4->click();
+        program.named<QPushButton>("AdvGlowButton4")->click();
     }
     QCOMPARE(rows(program, "new_table"), 1);
     QCOMPARE(program.scalar("select imie from new_table").toString(), QStringLiteral("Janina"));
-    QCOMPARE(form.AdvOfficePager13->AdvSmoothLabel30->text(), QStringLiteral("Janina"));
+    QCOMPARE(program.named<QLabel>("AdvSmoothLabel30")->text(), QStringLiteral("Janina"));
 }
 
 void TestInstitution::refusedPostKeepsTheDialogOpen()
@@ -194,10 +194,10 @@ void TestInstitution::refusedPostKeepsTheDialogOpen()
             QCOMPARE(tszkola->state(), DataSet::State::Insert);
             QCOMPARE(edit(dialog, "NAZWA")->text(), QStringLiteral("Szkoła"));
             QCOMPARE(tszkola->value("adres").toString(), tooLong);
-            QCOMPARE(form.AdvOfficePager12->AdvSmoothLabel6->text(), QString());
+            QCOMPARE(program.named<QLabel>("AdvSmoothLabel6")->text(), QString());
             static_cast<RecordDialog *>(dialog)->cancelButton()->click();
         });
-    form.AdvOfficePager12->AdvGlowButton1->click();
+    program.named<QPushButton>("AdvGlowButton1")->click();
 
     QVERIFY(openAfterRefusal);
     QCOMPARE(program.answers.pending(), 0);
@@ -207,7 +207,7 @@ void TestInstitution::refusedPostKeepsTheDialogOpen()
     QVERIFY2(boxes[0].text.contains("truncation"), qPrintable(boxes[0].text));
     QCOMPARE(rows(program, "szkola"), 0);
     QCOMPARE(tszkola->state(), DataSet::State::Browse);
-    QCOMPARE(form.AdvOfficePager12->AdvSmoothLabel6->text(), QString());
+    QCOMPARE(program.named<QLabel>("AdvSmoothLabel6")->text(), QString());
 }
 
 void TestInstitution::nullColumnShowsEmpty()
@@ -215,19 +215,18 @@ void TestInstitution::nullColumnShowsEmpty()
     StartedProgram program;
     QSqlQuery(program.db()).exec("insert into szkola (nazwa, fax) values ('Szkoła', '12')");
     program.startSchool();
-    SchoolPage &page = *program.app->Form1->AdvOfficePager12;
-    QCOMPARE(page.AdvSmoothLabel23->text(), QStringLiteral("12"));
+    QCOMPARE(program.named<QLabel>("AdvSmoothLabel23")->text(), QStringLiteral("12"));
 
     // A column that became null shows empty, not what was there before.
     program.answers.then([&](QWidget *dialog) {
         program.app->ndb->tszkola->setValue("fax", QVariant());
         static_cast<RecordDialog *>(dialog)->confirmButton()->click();
     });
-    page.AdvGlowButton1->click();
+    program.named<QPushButton>("AdvGlowButton1")->click();
 
     QVERIFY(program.scalar("select fax from szkola").isNull());
-    QCOMPARE(page.AdvSmoothLabel23->text(), QString());
-    QCOMPARE(page.AdvSmoothLabel6->text(), QStringLiteral("Szkoła"));
+    QCOMPARE(program.named<QLabel>("AdvSmoothLabel23")->text(), QString());
+    QCOMPARE(program.named<QLabel>("AdvSmoothLabel6")->text(), QStringLiteral("Szkoła"));
 }
 
 QTEST_MAIN(TestInstitution)

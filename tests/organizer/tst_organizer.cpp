@@ -26,6 +26,48 @@ using namespace Ferolin;
 
 namespace {
 
+// The diary page's widgets, found by their names as the user's view of them.
+struct Diary
+{
+    explicit Diary(StartedProgram &program)
+        : MonthCalendar1(program.named<QCalendarWidget>("MonthCalendar1"))
+        , AdvSmoothLabel36(program.named<QLabel>("AdvSmoothLabel36"))
+        , DBAdvGrid3(program.named<DataGrid>("DBAdvGrid3"))
+        , DBAdvMemo1(program.named<DataMemo>("DBAdvMemo1"))
+        , notesBar(program.named("notesBar"))
+        , AdvGlowButton7(program.named<QPushButton>("AdvGlowButton7"))
+        , AdvGlowButton9(program.named<QPushButton>("AdvGlowButton9"))
+        , AdvGlowButton8(program.named<QPushButton>("AdvGlowButton8"))
+        , AdvGlowButton22(program.named<QPushButton>("AdvGlowButton22"))
+    {}
+
+    QCalendarWidget *MonthCalendar1;
+    QLabel *AdvSmoothLabel36;
+    DataGrid *DBAdvGrid3;
+    DataMemo *DBAdvMemo1;
+    QWidget *notesBar;
+    QPushButton *AdvGlowButton7; // "Dodaj notatkę"
+    QPushButton *AdvGlowButton9; // "Edytuj notatkę"
+    QPushButton *AdvGlowButton8; // "Usuń notatkę"
+    QPushButton *AdvGlowButton22; // "Pokaż wszystkie"
+};
+
+// The note dialog's fields.
+QDateEdit *dayPicker(NoteDialog *dialog)
+{
+    return dialog->findChild<QDateEdit *>("AdvSmoothDatePicker1");
+}
+
+DataLineEdit *titleEdit(NoteDialog *dialog)
+{
+    return dialog->findChild<DataLineEdit *>("tytul");
+}
+
+DataMemo *textMemo(NoteDialog *dialog)
+{
+    return dialog->findChild<DataMemo *>("opis");
+}
+
 const QString dayNotesSql = QStringLiteral("select * from org where data=:nazwa");
 const QString allNotesSql = QStringLiteral("select * from org ");
 
@@ -68,7 +110,7 @@ QString note(const QDate &day, const QString &title, const QString &text = {})
 }
 
 // The titles the notes grid shows.
-QStringList listed(DiaryPage &page)
+QStringList listed(const Diary &page)
 {
     QStringList titles;
     QAbstractItemModel *model = page.DBAdvGrid3->model();
@@ -78,7 +120,7 @@ QStringList listed(DiaryPage &page)
 }
 
 // A mouse click on a day of the calendar, as the user makes it.
-void clickDay(DiaryPage &page, const QDate &day)
+void clickDay(const Diary &page, const QDate &day)
 {
     page.MonthCalendar1->setSelectedDate(day);
     auto *view = page.MonthCalendar1->findChild<QTableView *>();
@@ -132,7 +174,7 @@ void TestOrganizer::pageAtStart()
     storeNote(program, today.addDays(-3), "Rada pedagogiczna");
     storeNote(program, today, "Wywiadówka");
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
 
     QCOMPARE(page.MonthCalendar1->selectedDate(), today);
     QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki"));
@@ -152,8 +194,8 @@ void TestOrganizer::pageAtStart()
     NoteDialog *dialog = program.app->Tnotatka;
     QCOMPARE(dialog->title(), QStringLiteral("  Notatka"));
     QCOMPARE(dialog->size(), QSize(643, 473));
-    QCOMPARE(dialog->titleEdit->dataSource(), program.app->ndb->DataSource4);
-    QCOMPARE(dialog->textMemo->dataSource(), program.app->ndb->DataSource4);
+    QCOMPARE(titleEdit(dialog)->dataSource(), program.app->ndb->DataSource4);
+    QCOMPARE(textMemo(dialog)->dataSource(), program.app->ndb->DataSource4);
 }
 
 void TestOrganizer::calendarShowsTheNotesOfItsDay()
@@ -165,7 +207,7 @@ void TestOrganizer::calendarShowsTheNotesOfItsDay()
     storeNote(program, today, "Dzisiaj 2");
     storeNote(program, today, "Dzisiaj 2"); // the same title twice is two notes
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
 
     // Start-up set the calendar at the present moment; the day alone counts.
     clickDay(page, today);
@@ -205,7 +247,7 @@ void TestOrganizer::addNote()
     const QDate day(2026, 9, 14);
     storeNote(program, day.addDays(-1), "Inny dzień");
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
     page.MonthCalendar1->setSelectedDate(day); // chosen, not yet clicked: the list shows all days
     const int generatorBefore = generatorValue(program);
 
@@ -220,14 +262,14 @@ void TestOrganizer::addNote()
     program.answers.then([&](QWidget *modal) {
         auto *dialog = static_cast<NoteDialog *>(modal);
         title = dialog->title();
-        pickerAtStart = dialog->AdvSmoothDatePicker1->date();
-        titleAtStart = dialog->titleEdit->text();
+        pickerAtStart = dayPicker(dialog)->date();
+        titleAtStart = titleEdit(dialog)->text();
         focusAtStart = QApplication::focusWidget();
-        dialog->AdvSmoothDatePicker1->setDate(noteDay);
-        QTest::keyClick(dialog->AdvSmoothDatePicker1, Qt::Key_Tab);
+        dayPicker(dialog)->setDate(noteDay);
+        QTest::keyClick(dayPicker(dialog), Qt::Key_Tab);
         focusAfterTab = QApplication::focusWidget();
-        typeText(dialog->titleEdit, "Apel");
-        typeText(dialog->textMemo, "Sala gimnastyczna, godz. 8:00");
+        typeText(titleEdit(dialog), "Apel");
+        typeText(textMemo(dialog), "Sala gimnastyczna, godz. 8:00");
         (confirmed ? dialog->confirmButton() : dialog->cancelButton())->click();
     });
     page.AdvGlowButton7->click();
@@ -237,8 +279,8 @@ void TestOrganizer::addNote()
     QCOMPARE(pickerAtStart, day);
     QCOMPARE(titleAtStart, QString());
     // The keyboard starts on the picker; Tab goes on to the title.
-    QCOMPARE(focusAtStart, program.app->Tnotatka->AdvSmoothDatePicker1);
-    QCOMPARE(focusAfterTab, program.app->Tnotatka->titleEdit);
+    QCOMPARE(focusAtStart, dayPicker(program.app->Tnotatka));
+    QCOMPARE(focusAfterTab, titleEdit(program.app->Tnotatka));
     QCOMPARE(program.answers.messageBoxes().size(), 0);
     QVERIFY(!program.app->Tnotatka->isVisible());
     QCOMPARE(program.app->ndb->torg->state(), DataSet::State::Browse);
@@ -263,9 +305,9 @@ void TestOrganizer::editKeepsTheDay()
     const QDate today = QDate::currentDate();
     storeNote(program, today, "Wywiadówka", "Klasy 1-3");
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
     NoteDialog *dialog = program.app->Tnotatka;
-    dialog->AdvSmoothDatePicker1->setDate(today.addDays(10)); // left from an earlier use
+    dayPicker(dialog)->setDate(today.addDays(10)); // left from an earlier use
 
     page.AdvGlowButton9->click();
     // Beside the main window, not modal; the picker is left as it was.
@@ -273,11 +315,11 @@ void TestOrganizer::editKeepsTheDay()
     QVERIFY(!dialog->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(dialog->title(), "Edycja notatki na dzień " + shortDate(today));
-    QCOMPARE(dialog->titleEdit->text(), QStringLiteral("Wywiadówka"));
-    QCOMPARE(dialog->textMemo->toPlainText(), QStringLiteral("Klasy 1-3"));
-    QCOMPARE(dialog->AdvSmoothDatePicker1->date(), today.addDays(10));
+    QCOMPARE(titleEdit(dialog)->text(), QStringLiteral("Wywiadówka"));
+    QCOMPARE(textMemo(dialog)->toPlainText(), QStringLiteral("Klasy 1-3"));
+    QCOMPARE(dayPicker(dialog)->date(), today.addDays(10));
 
-    replaceText(dialog->titleEdit, "Wywiadówka przełożona");
+    replaceText(titleEdit(dialog), "Wywiadówka przełożona");
     dialog->confirmButton()->click();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(storedNotes(program), QStringList{note(today, "Wywiadówka przełożona", "Klasy 1-3")});
@@ -292,17 +334,17 @@ void TestOrganizer::editOnAnEmptyListStartsANewNote()
     const int other = storeNote(program, today.addDays(-2), "Inna notatka");
     QSqlQuery(program.db()).exec("set generator GEN_ORG_ID to 41");
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
     NoteDialog *dialog = program.app->Tnotatka;
     const QDate pickerDay = today.addDays(3);
-    dialog->AdvSmoothDatePicker1->setDate(pickerDay);
+    dayPicker(dialog)->setDate(pickerDay);
 
     clickDay(page, today);
     QCOMPARE(listed(page), QStringList());
     page.AdvGlowButton9->click();
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->titleEdit->text(), QString()); // not the other note of torg
-    typeText(dialog->titleEdit, "Nowa");
+    QCOMPARE(titleEdit(dialog)->text(), QString()); // not the other note of torg
+    typeText(titleEdit(dialog), "Nowa");
     dialog->confirmButton()->click();
     QVERIFY(!dialog->isVisible());
 
@@ -326,7 +368,7 @@ void TestOrganizer::failingOkKeepsTheDialogOpen()
     const QDate today = QDate::currentDate();
     storeNote(program, today, "Stary tytuł");
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
     NoteDialog *dialog = program.app->Tnotatka;
     DataSet *torg = program.app->ndb->torg;
     const QString tooLong(600, QLatin1Char('x')); // the column holds 500
@@ -337,11 +379,11 @@ void TestOrganizer::failingOkKeepsTheDialogOpen()
     QString typed;
     QString heading;
     const auto failOnce = [&] {
-        dialog->titleEdit->setText(tooLong);
+        titleEdit(dialog)->setText(tooLong);
         dialog->confirmButton()->click();
         stillOpen = dialog->isVisible();
         pending = torg->state();
-        typed = dialog->titleEdit->text();
+        typed = titleEdit(dialog)->text();
         heading = page.AdvSmoothLabel36->text();
         dialog->cancelButton()->click();
     };
@@ -388,7 +430,7 @@ void TestOrganizer::deleteNote()
     storeNote(program, today, "Pierwsza");
     storeNote(program, today.addDays(-7), "Druga");
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
     QCOMPARE(listed(page), QStringList({"Pierwsza", "Druga"}));
 
     QString question;
@@ -415,7 +457,7 @@ void TestOrganizer::deleteOnAnEmptyListIsRefused()
 {
     StartedProgram program;
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
     QVERIFY(page.DBAdvMemo1->isReadOnly());
 
     program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::pressOkInMessageBox());
@@ -450,7 +492,7 @@ void TestOrganizer::textTypedInPlaceIsStored()
     storeNote(program, today, "Druga");
     program.startSchool();
     MainWindow &form = *program.app->Form1;
-    DiaryPage &page = *form.AdvSmoothTabPager11;
+    Diary page(program);
 
     page.DBAdvMemo1->moveCursor(QTextCursor::End);
     typeText(page.DBAdvMemo1, ", nowy dopisek");
@@ -468,7 +510,7 @@ void TestOrganizer::textTypedInPlaceIsStored()
     } else if (then == "edit") {
         page.AdvGlowButton9->click();
         // The dialog shows the note as typed in place.
-        QCOMPARE(program.app->Tnotatka->textMemo->toPlainText(), QStringLiteral("Stary opis, nowy dopisek"));
+        QCOMPARE(textMemo(program.app->Tnotatka)->toPlainText(), QStringLiteral("Stary opis, nowy dopisek"));
         program.app->Tnotatka->cancelButton()->click();
     } else {
         QVERIFY(form.close());
@@ -497,7 +539,7 @@ void TestOrganizer::textTypedInPlaceStaysWhenItCannotBeStored()
     const int id = storeNote(program, today, "Pierwsza");
     program.startSchool();
     MainWindow &form = *program.app->Form1;
-    DiaryPage &page = *form.AdvSmoothTabPager11;
+    Diary page(program);
     DataSet *qorg = program.app->ndb->qorg;
 
     typeText(page.DBAdvMemo1, "Ważne");
@@ -527,12 +569,12 @@ void TestOrganizer::editDialogStaysOnItsNote()
     storeNote(program, today, "Dzisiejsza", "Opis dzisiejszej");
     storeNote(program, today.addDays(-1), "Wczorajsza", "Opis wczorajszej");
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
     NoteDialog *dialog = program.app->Tnotatka;
     DataSet *qorg = program.app->ndb->qorg;
 
     page.AdvGlowButton9->click();
-    replaceText(dialog->titleEdit, "Dzisiejsza, poprawiona");
+    replaceText(titleEdit(dialog), "Dzisiejsza, poprawiona");
 
     // The list changes under the open dialog: another day, another note
     // chosen, all days again.
@@ -541,8 +583,8 @@ void TestOrganizer::editDialogStaysOnItsNote()
     page.AdvGlowButton22->click();
     clickRow(page.DBAdvGrid3, 1);
     QCOMPARE(qorg->value("tytul").toString(), QStringLiteral("Wczorajsza"));
-    QCOMPARE(dialog->titleEdit->text(), QStringLiteral("Dzisiejsza, poprawiona"));
-    QCOMPARE(dialog->textMemo->toPlainText(), QStringLiteral("Opis dzisiejszej"));
+    QCOMPARE(titleEdit(dialog)->text(), QStringLiteral("Dzisiejsza, poprawiona"));
+    QCOMPARE(textMemo(dialog)->toPlainText(), QStringLiteral("Opis dzisiejszej"));
 
     dialog->confirmButton()->click();
     QCOMPARE(program.answers.messageBoxes().size(), 0);
@@ -557,11 +599,11 @@ void TestOrganizer::editDialogOnANoteDeletedMeanwhile()
     storeNote(program, today, "Pierwsza");
     storeNote(program, today, "Druga");
     program.startSchool();
-    DiaryPage &page = *program.app->Form1->AdvSmoothTabPager11;
+    Diary page(program);
     NoteDialog *dialog = program.app->Tnotatka;
 
     page.AdvGlowButton9->click();
-    typeText(dialog->textMemo, "Do usuniętej");
+    typeText(textMemo(dialog), "Do usuniętej");
     program.answers.then(ModalAnswers::clickButton("okButton"));
     page.AdvGlowButton8->click(); // the same note, deleted from the list
     QCOMPARE(listed(page), QStringList{"Druga"});
@@ -596,18 +638,18 @@ void TestOrganizer::addOrEditWhileEditing()
     storeNote(program, today, "Druga");
     program.startSchool();
     MainWindow &form = *program.app->Form1;
-    DiaryPage &page = *form.AdvSmoothTabPager11;
+    Diary page(program);
     NoteDialog *dialog = program.app->Tnotatka;
     DataSet *torg = program.app->ndb->torg;
 
     page.AdvGlowButton9->click();
-    replaceText(dialog->titleEdit, "Pierwsza, w trakcie");
+    replaceText(titleEdit(dialog), "Pierwsza, w trakcie");
     clickRow(page.DBAdvGrid3, 1);
     form.activateWindow();
 
     // Nothing new is started and the note being edited is kept as typed:
     // the open dialog comes to the front instead.
-    page.findChild<QPushButton *>(button)->click();
+    program.named<QPushButton>(button)->click();
     QCOMPARE(program.answers.seen().size(), 0);
     QVERIFY(dialog->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), dialog);

@@ -5,6 +5,7 @@
 #include "modalanswers.h"
 #include "testinstallation.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -57,6 +58,21 @@ struct StartedProgram
     {
         setType(2);
         start();
+    }
+
+    // A widget of the program by its objectName, in the main window or any
+    // other window; null when there is none.
+    template<typename Widget = QWidget>
+    Widget *named(const QString &name) const
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == name)
+                if (auto *found = qobject_cast<Widget *>(window))
+                    return found;
+            if (auto *found = window->findChild<Widget *>(name))
+                return found;
+        }
+        return nullptr;
     }
 
     QVariant scalar(const QString &sql)

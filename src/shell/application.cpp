@@ -32,8 +32,8 @@ Application::~Application()
 {
     // Windows first, newest first; the data module last. Closing its
     // datasets discards a record still being edited.
-    while (!m_windows.empty())
-        m_windows.pop_back();
+    while (!m_ownedWindows.empty())
+        m_ownedWindows.pop_back();
     m_dataModule.reset();
     ControlErrors::setHandler({});
 }
@@ -48,7 +48,7 @@ QString Application::programFolder() const
 template<typename Window>
 Window *Application::keep(Window *window)
 {
-    m_windows.emplace_back(window);
+    m_ownedWindows.emplace_back(window);
     return window;
 }
 
@@ -88,7 +88,8 @@ void Application::start()
     // 4. The main window; its creation handler connects the databases and
     // prepares every page. Other windows reach it as Form1 from the start.
     Form1 = keep(new MainWindow(*this));
-    Form1->FormCreate();
+    mainWindow = Form1;
+    Form1->formCreate();
 
     // 5. The class dialog.
     Form4 = keep(new ClassDialog(*this));

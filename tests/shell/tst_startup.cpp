@@ -181,7 +181,7 @@ void TestStartup::institutionTypeAtStart()
         QVERIFY(program.scalar("select typ2 from ver").isNull());
     else
         QCOMPARE(program.scalar("select typ2 from ver").toInt(), stored.toInt());
-    QCOMPARE(captionOf(app.Form1->AdvSmoothTabPager12),
+    QCOMPARE(captionOf(app.Form1->findChild<QWidget *>("AdvSmoothTabPager12")),
              preschool ? QStringLiteral("Przedszkole   ") : QStringLiteral("Szkoła               "));
     QCOMPARE(captionOf(app.Form1->findChild<QWidget *>("AdvGlowButton27")),
              preschool ? QStringLiteral("Dodaj dziecko") : QStringLiteral("Dodaj ucznia"));
@@ -256,8 +256,9 @@ void TestStartup::captionsAndWording()
 void TestStartup::pagesFirstShown()
 {
     MainWindow &form = *m_school->app->Form1;
-    QCOMPARE(form.fdf->currentWidget()->objectName(), QStringLiteral("AdvSmoothTabPager11"));
-    QCOMPARE(form.fdf->count(), 7);
+    auto *pager = form.findChild<QTabWidget *>("fdf");
+    QCOMPARE(pager->currentWidget()->objectName(), QStringLiteral("AdvSmoothTabPager11"));
+    QCOMPARE(pager->count(), 7);
     const QList<std::pair<const char *, const char *>> firstShown = {
         {"AdvOfficePager1", "AdvOfficePager12"}, {"AdvOfficePager4", "AdvOfficePager41"},
         {"AdvOfficePager5", "AdvOfficePager52"}, {"AdvOfficePager2", "AdvOfficePager21"},
@@ -322,7 +323,7 @@ void TestStartup::startupError()
         QCOMPARE(program.scalar("select typ2 from ver").toInt(), int(TypeSchool));
 
     // The heading names the folder whatever became of it.
-    QCOMPARE(app.Form1->Label16->text(),
+    QCOMPARE(app.Form1->findChild<QLabel *>("Label16")->text(),
              QStringLiteral("Pliki znajdujące się w katalogu ") + program.installation.folder() + "moje dokumenty");
     // The folder views leave "moje dokumenty" current when it is there.
     const QString myDocuments = program.installation.filePath("moje dokumenty");

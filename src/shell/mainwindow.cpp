@@ -89,85 +89,88 @@ MainWindow::MainWindow(Application &app)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(applicationTitle);
     buildPages();
-    AdvSmoothMessageDialog1 = new ConfirmDialog(this);
+    m_confirmDialog = new ConfirmDialog(this);
+    m_app.AdvSmoothMessageDialog1 = m_confirmDialog;
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildPages()
 {
-    fdf = new QTabWidget(this);
-    fdf->setObjectName(QStringLiteral("fdf"));
-    fdf->tabBar()->setObjectName(QStringLiteral("fdfTabs"));
-    fdf->tabBar()->setMovable(false);
-    fdf->tabBar()->setDrawBase(false);
-    fdf->tabBar()->setFocusPolicy(Qt::NoFocus); // Ctrl+Tab still switches tabs
-    fdf->tabBar()->setExpanding(false);
-    fdf->setDocumentMode(true); // the tab strip spans the window
-    setCentralWidget(fdf);
+    m_pager = new QTabWidget(this);
+    m_pager->setObjectName(QStringLiteral("fdf"));
+    m_pager->tabBar()->setObjectName(QStringLiteral("fdfTabs"));
+    m_pager->tabBar()->setMovable(false);
+    m_pager->tabBar()->setDrawBase(false);
+    m_pager->tabBar()->setFocusPolicy(Qt::NoFocus); // Ctrl+Tab still switches tabs
+    m_pager->tabBar()->setExpanding(false);
+    m_pager->setDocumentMode(true); // the tab strip spans the window
+    setCentralWidget(m_pager);
 
     // "Terminarz     ": the diary; the notes bar ends with the help button.
-    AdvSmoothTabPager11 = addPage(fdf, new DiaryPage(m_app, fdf), QStringLiteral("Terminarz     "));
-    notesBar = AdvSmoothTabPager11->notesBar;
-    AdvGlowButton46 = makeButton(QStringLiteral("AdvGlowButton46"), QStringLiteral("Pomoc do programu"), notesBar);
-    connectGuarded(AdvGlowButton46, this, &MainWindow::showHelp);
-    AdvSmoothTabPager11->setHelpButton(AdvGlowButton46);
+    m_diaryPage = addPage(m_pager, new DiaryPage(m_app, m_pager), QStringLiteral("Terminarz     "));
+    m_app.diaryPage = m_diaryPage;
+    m_helpButton = makeButton(QStringLiteral("AdvGlowButton46"), QStringLiteral("Pomoc do programu"), m_diaryPage);
+    connectGuarded(m_helpButton, this, &MainWindow::showHelp);
+    m_diaryPage->setHelpButton(m_helpButton);
 
     // "Szkoła               ": the institution, its staff, classes and pupils.
-    AdvSmoothTabPager12 = addPage(fdf, QStringLiteral("AdvSmoothTabPager12"), QStringLiteral("Szkoła               "));
-    AdvOfficePager1 = addInnerPager(AdvSmoothTabPager12, QStringLiteral("AdvOfficePager1"));
-    AdvOfficePager12 = addPage(AdvOfficePager1, new SchoolPage(m_app, AdvOfficePager1), QStringLiteral("Dane szkoły"));
-    AdvOfficePager13 = addPage(AdvOfficePager1, new HeadmasterPage(m_app, AdvOfficePager1), QStringLiteral("Dyrektor"));
-    AdvOfficePage1 = addPage(AdvOfficePager1, QStringLiteral("AdvOfficePage1"), QStringLiteral("Pracownicy"));
-    AdvOfficePage2 = addPage(AdvOfficePager1, new PupilsPage(m_app, AdvOfficePager1), QStringLiteral("Uczniowie"));
-    AdvOfficePager1->setCurrentWidget(AdvOfficePager12);
+    m_schoolTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPager12"), QStringLiteral("Szkoła               "));
+    m_schoolPager = addInnerPager(m_schoolTab, QStringLiteral("AdvOfficePager1"));
+    m_schoolPage = addPage(m_schoolPager, new SchoolPage(m_app, m_schoolPager), QStringLiteral("Dane szkoły"));
+    m_headmasterPage = addPage(m_schoolPager, new HeadmasterPage(m_app, m_schoolPager), QStringLiteral("Dyrektor"));
+    m_app.schoolPage = m_schoolPage;
+    m_app.headmasterPage = m_headmasterPage;
+    m_staffPage = addPage(m_schoolPager, QStringLiteral("AdvOfficePage1"), QStringLiteral("Pracownicy"));
+    m_pupilsPage = addPage(m_schoolPager, new PupilsPage(m_app, m_schoolPager), QStringLiteral("Uczniowie"));
+    m_schoolPager->setCurrentWidget(m_schoolPage);
 
     // "Organizacyjne   ": statute, safety, the teachers' council, renovations.
-    AdvSmoothTabPager13 = addPage(fdf, QStringLiteral("AdvSmoothTabPager13"), QStringLiteral("Organizacyjne   "));
-    AdvOfficePager4 = addInnerPager(AdvSmoothTabPager13, QStringLiteral("AdvOfficePager4"));
-    AdvOfficePager41 = addPage(AdvOfficePager4, QStringLiteral("AdvOfficePager41"), QStringLiteral("Statut szkoły"));
-    AdvOfficePager42 = addPage(AdvOfficePager4, QStringLiteral("AdvOfficePager42"), QStringLiteral("BHP"));
-    AdvOfficePager43 = addPage(AdvOfficePager4, QStringLiteral("AdvOfficePager43"), QStringLiteral("Rada Pedagogiczna"));
-    AdvOfficePager5 = addInnerPager(AdvOfficePager43, QStringLiteral("AdvOfficePager5"));
-    AdvOfficePager51 = addPage(AdvOfficePager5, QStringLiteral("AdvOfficePager51"), QStringLiteral("Regulamin Rady"));
-    AdvOfficePager52 = addPage(AdvOfficePager5, QStringLiteral("AdvOfficePager52"), QStringLiteral("Posiedzenia"));
-    AdvOfficePager5->setCurrentWidget(AdvOfficePager52);
-    AdvOfficePage4 = addPage(AdvOfficePager4, QStringLiteral("AdvOfficePage4"), QStringLiteral("Remonty"));
-    AdvOfficePager4->setCurrentWidget(AdvOfficePager41);
+    m_organisationTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPager13"), QStringLiteral("Organizacyjne   "));
+    m_organisationPager = addInnerPager(m_organisationTab, QStringLiteral("AdvOfficePager4"));
+    m_statutePage = addPage(m_organisationPager, QStringLiteral("AdvOfficePager41"), QStringLiteral("Statut szkoły"));
+    m_safetyPage = addPage(m_organisationPager, QStringLiteral("AdvOfficePager42"), QStringLiteral("BHP"));
+    m_councilTab = addPage(m_organisationPager, QStringLiteral("AdvOfficePager43"), QStringLiteral("Rada Pedagogiczna"));
+    m_councilPager = addInnerPager(m_councilTab, QStringLiteral("AdvOfficePager5"));
+    m_councilRulesPage = addPage(m_councilPager, QStringLiteral("AdvOfficePager51"), QStringLiteral("Regulamin Rady"));
+    m_meetingsPage = addPage(m_councilPager, QStringLiteral("AdvOfficePager52"), QStringLiteral("Posiedzenia"));
+    m_councilPager->setCurrentWidget(m_meetingsPage);
+    m_renovationsPage = addPage(m_organisationPager, QStringLiteral("AdvOfficePage4"), QStringLiteral("Remonty"));
+    m_organisationPager->setCurrentWidget(m_statutePage);
 
     // "Dokumenty    " and "Moje dokumenty     ": the two document folders.
-    AdvSmoothTabPage1 = addPage(fdf, QStringLiteral("AdvSmoothTabPage1"), QStringLiteral("Dokumenty    "));
-    AdvSmoothTabPage2 = addPage(fdf, QStringLiteral("AdvSmoothTabPage2"), QStringLiteral("Moje dokumenty     "));
-    auto *heading = new QWidget(AdvSmoothTabPage2);
+    m_documentsTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage1"), QStringLiteral("Dokumenty    "));
+    m_myDocumentsTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage2"), QStringLiteral("Moje dokumenty     "));
+    auto *heading = new QWidget(m_myDocumentsTab);
     heading->setProperty("role", QStringLiteral("headingBar"));
     heading->setFixedHeight(41);
-    Label16 = new QLabel(heading);
-    Label16->setObjectName(QStringLiteral("Label16"));
+    m_myDocumentsHeading = new QLabel(heading);
+    m_myDocumentsHeading->setObjectName(QStringLiteral("Label16"));
     auto *headingLayout = new QHBoxLayout(heading);
-    headingLayout->addWidget(Label16);
-    auto *myDocuments = new QVBoxLayout(AdvSmoothTabPage2);
+    headingLayout->addWidget(m_myDocumentsHeading);
+    auto *myDocuments = new QVBoxLayout(m_myDocumentsTab);
     myDocuments->setContentsMargins(0, 0, 0, 0);
     myDocuments->addWidget(heading);
     myDocuments->addStretch();
 
     // "Biblioteka        ": the library.
-    AdvSmoothTabPage3 = addPage(fdf, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
+    m_libraryTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
 
     // "Opcje      ": the library's dictionaries and the subjects.
-    AdvSmoothTabPage4 = addPage(fdf, QStringLiteral("AdvSmoothTabPage4"), QStringLiteral("Opcje      "));
-    AdvOfficePager2 = addInnerPager(AdvSmoothTabPage4, QStringLiteral("AdvOfficePager2"));
-    AdvOfficePager21 = addPage(AdvOfficePager2, QStringLiteral("AdvOfficePager21"), QStringLiteral("Biblioteka "));
-    AdvOfficePager3 = addInnerPager(AdvOfficePager21, QStringLiteral("AdvOfficePager3"));
-    AdvOfficePager32 = addPage(AdvOfficePager3, QStringLiteral("AdvOfficePager32"), QStringLiteral("Wydawnictwa"));
-    AdvOfficePager31 = addPage(AdvOfficePager3, QStringLiteral("AdvOfficePager31"), QStringLiteral("Autorzy"));
-    AdvOfficePager3->setCurrentWidget(AdvOfficePager31);
-    AdvOfficePage5 = addPage(AdvOfficePager2, QStringLiteral("AdvOfficePage5"), QStringLiteral("Zajęcia"));
-    AdvOfficePager2->setCurrentWidget(AdvOfficePager21);
+    m_optionsTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage4"), QStringLiteral("Opcje      "));
+    m_optionsPager = addInnerPager(m_optionsTab, QStringLiteral("AdvOfficePager2"));
+    m_libraryOptionsTab = addPage(m_optionsPager, QStringLiteral("AdvOfficePager21"), QStringLiteral("Biblioteka "));
+    m_libraryOptionsPager = addInnerPager(m_libraryOptionsTab, QStringLiteral("AdvOfficePager3"));
+    m_publishersPage = addPage(m_libraryOptionsPager, QStringLiteral("AdvOfficePager32"), QStringLiteral("Wydawnictwa"));
+    m_authorsPage = addPage(m_libraryOptionsPager, QStringLiteral("AdvOfficePager31"), QStringLiteral("Autorzy"));
+    m_libraryOptionsPager->setCurrentWidget(m_authorsPage);
+    m_subjectsPage = addPage(m_optionsPager, QStringLiteral("AdvOfficePage5"), QStringLiteral("Zajęcia"));
+    m_optionsPager->setCurrentWidget(m_libraryOptionsTab);
 
-    fdf->setCurrentWidget(AdvSmoothTabPager11);
+    m_pager->setCurrentWidget(m_diaryPage);
 }
 
-void MainWindow::FormCreate()
+void MainWindow::formCreate()
 {
     DataModule &ndb = *m_app.ndb;
 
@@ -179,10 +182,10 @@ void MainWindow::FormCreate()
 
     // 3, 4. The document folders. A missing one is reported and start-up goes
     // on: the databases have nothing to do with it.
-    guard([&] { SetFolders(programFolder); });
+    guard([&] { setFolders(programFolder); });
 
     // 5. The heading of "Moje dokumenty     ".
-    Label16->setText(QStringLiteral("Pliki znajdujące się w katalogu ") + programFolder + myDocumentsFolder);
+    m_myDocumentsHeading->setText(QStringLiteral("Pliki znajdujące się w katalogu ") + programFolder + myDocumentsFolder);
 
     // 6 to 12 stop at the first error; the window still opens with what the
     // steps before it prepared.
@@ -193,15 +196,15 @@ void MainWindow::FormCreate()
         ndb.openDataSets();
         // 9. The calendar on today; the list keeps all notes, the heading
         // its first text.
-        AdvSmoothTabPager11->MonthCalendar1->setSelectedDate(QDate::currentDate());
+        m_diaryPage->setCalendarDate(QDate::currentDate());
         // 10. The school and headmaster summaries.
-        RefreshSummaryLabels();
+        refreshSummaryLabels();
         // 12. The institution type, asked for at the first start.
-        ApplyInstitutionType();
+        applyInstitutionType();
     });
 }
 
-void MainWindow::SetFolders(const QString &programFolder)
+void MainWindow::setFolders(const QString &programFolder)
 {
     // Each document view makes its folder the current directory; the last
     // one, "moje dokumenty", stays so.
@@ -218,13 +221,13 @@ void MainWindow::SetFolders(const QString &programFolder)
             QStringLiteral("Nie można otworzyć katalogów %1 i %2").arg(missing[0], missing[1]).toStdString());
 }
 
-void MainWindow::RefreshSummaryLabels()
+void MainWindow::refreshSummaryLabels()
 {
-    AdvOfficePager12->RefreshSchoolSummary();
-    AdvOfficePager13->RefreshHeadmasterSummary();
+    m_schoolPage->refreshSchoolSummary();
+    m_headmasterPage->refreshHeadmasterSummary();
 }
 
-void MainWindow::ApplyInstitutionType()
+void MainWindow::applyInstitutionType()
 {
     DataSet *ttyp = m_app.ndb->ttyp;
 
@@ -240,31 +243,10 @@ void MainWindow::ApplyInstitutionType()
 
 void MainWindow::applyPreschoolWording()
 {
-    fdf->setTabText(fdf->indexOf(AdvSmoothTabPager12), QStringLiteral("Przedszkole   "));
-    AdvOfficePager1->setTabText(AdvOfficePager1->indexOf(AdvOfficePager12), QStringLiteral("Dane przedszkola"));
-    AdvOfficePager1->setTabText(AdvOfficePager1->indexOf(AdvOfficePage2), QStringLiteral("Dzieci"));
-    PupilsPage *pupils = AdvOfficePage2;
-    pupils->AdvGlowButton23->setText(QStringLiteral("Dodaj grupę"));
-    pupils->AdvGlowButton24->setText(QStringLiteral("Edytuj grupę"));
-    pupils->AdvGlowButton25->setText(QStringLiteral("Usuń grupę"));
-    pupils->AdvGlowButton27->setText(QStringLiteral("Dodaj dziecko"));
-    pupils->AdvGlowButton28->setText(QStringLiteral("Edytuj dziecko"));
-    pupils->AdvGlowButton29->setText(QStringLiteral("Usuń dziecko"));
-    pupils->setColumnHeaders(QStringLiteral("Grupa"), QStringLiteral("Dziecko"));
-}
-
-bool MainWindow::Confirm(const QString &question)
-{
-    AdvSmoothMessageDialog1->setCaption(question);
-    return AdvSmoothMessageDialog1->execute() == ResultYes;
-}
-
-bool MainWindow::ConfirmAndDelete(const QString &question, DataSet *dataSet)
-{
-    if (!Confirm(question))
-        return false;
-    dataSet->remove();
-    return true;
+    m_pager->setTabText(m_pager->indexOf(m_schoolTab), QStringLiteral("Przedszkole   "));
+    m_schoolPager->setTabText(m_schoolPager->indexOf(m_schoolPage), QStringLiteral("Dane przedszkola"));
+    m_schoolPager->setTabText(m_schoolPager->indexOf(m_pupilsPage), QStringLiteral("Dzieci"));
+    m_pupilsPage->applyPreschoolWording();
 }
 
 void MainWindow::showHelp()
@@ -276,7 +258,7 @@ void MainWindow::showHelp()
         QDesktopServices::openUrl(QUrl::fromLocalFile(help));
 }
 
-void MainWindow::FormCanResize()
+void MainWindow::formCanResize()
 {
     // The surname column of the staff list keeps to the grid's width.
     if (auto *staff = findChild<DataGrid *>(QStringLiteral("DBAdvGrid1")))
@@ -286,7 +268,7 @@ void MainWindow::FormCanResize()
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    guard([this] { FormCanResize(); });
+    guard([this] { formCanResize(); });
 }
 
 QList<DataSet *> MainWindow::dataSetsEditedInPlace() const

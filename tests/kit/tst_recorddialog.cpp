@@ -205,7 +205,7 @@ void TestRecordDialog::confirmAndDelete()
         else
             ModalAnswers::clickButton(answer)(modal);
     });
-    QCOMPARE(program.app->Form1->ConfirmAndDelete(Questions::deleteRenovation, tremont), consent);
+    QCOMPARE(program.app->confirmAndDelete(Questions::deleteRenovation, tremont), consent);
 
     QCOMPARE(asked, QStringLiteral("Chcesz usunąć remont?"));
     QCOMPARE(storedRenovations(program), stored);
@@ -218,7 +218,7 @@ void TestRecordDialog::deleteOnAnEmptyListIsRefused()
     program.startSchool();
     program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::pressOkInMessageBox());
 
-    QVERIFY(!guard([&] { program.app->Form1->ConfirmAndDelete(Questions::deleteRenovation, program.app->ndb->tremont); }));
+    QVERIFY(!guard([&] { program.app->confirmAndDelete(Questions::deleteRenovation, program.app->ndb->tremont); }));
 
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);

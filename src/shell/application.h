@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows.h"
+
 #include <QDialog>
 #include <QObject>
 #include <QString>
@@ -9,21 +11,14 @@
 
 namespace Ferolin {
 
-class ClassDialog;
-class DataModule;
-class PupilDialog;
-class RecordDialog;
-class NoteDialog;
-class HeadmasterDialog;
-class SchoolDialog;
 class InstitutionTypeDialog;
 class MainWindow;
 
 // The application object: it runs start-up and owns every window of the
-// program, each created once and kept until the end. Handlers reach the other
-// windows and the data module through its members, which carry the windows'
+// program, each created once and kept until the end. As the window registry
+// it gives the features the windows and the data module under their
 // instance names.
-class Application : public QObject
+class Application : public QObject, public Windows
 {
     Q_OBJECT
 
@@ -39,31 +34,18 @@ public:
     void start();
 
     // The folder of the program's files, ending with a separator.
-    QString programFolder() const;
+    QString programFolder() const override;
 
-    DataModule *ndb = nullptr;
-
-    NoteDialog *Tnotatka = nullptr;
-    HeadmasterDialog *dyrek = nullptr;
-    SchoolDialog *szkola = nullptr;
-    RecordDialog *Dial = nullptr;
-    RecordDialog *ksiazka = nullptr;
-    RecordDialog *pracow = nullptr;
-    PupilDialog *uczn = nullptr;
-    RecordDialog *posiedz = nullptr;
-    RecordDialog *remont = nullptr;
-    QDialog *plan = nullptr;
-    RecordDialog *Form16 = nullptr;
-    RecordDialog *Form18 = nullptr;
+    // The windows the features reach live in the registry (Windows); these
+    // two only the shell uses.
     InstitutionTypeDialog *Form20 = nullptr;
     MainWindow *Form1 = nullptr;
-    ClassDialog *Form4 = nullptr;
 
 private:
     QString m_programFolder;
     // Every window, in the order of creation; destroyed in reverse, before
     // the data module their controls are bound to.
-    std::vector<std::unique_ptr<QWidget>> m_windows;
+    std::vector<std::unique_ptr<QWidget>> m_ownedWindows;
     std::unique_ptr<DataModule> m_dataModule;
 
     template<typename Window>

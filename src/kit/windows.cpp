@@ -1,0 +1,23 @@
+#include "windows.h"
+
+#include "confirmdialog.h"
+#include "dataset.h"
+#include "recorddialog.h"
+
+namespace Ferolin {
+
+bool Windows::confirm(const QString &question) const
+{
+    AdvSmoothMessageDialog1->setCaption(question);
+    return AdvSmoothMessageDialog1->execute() == ResultYes;
+}
+
+bool Windows::confirmAndDelete(const QString &question, DataSet *dataSet) const
+{
+    if (!confirm(question))
+        return false;
+    dataSet->remove();
+    return true;
+}
+
+} // namespace Ferolin

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace Ferolin {
+
+class ConfirmDialog;
+class DataModule;
+class DataSet;
+
+// Features' own windows, known here by name only: a feature dereferences the
+// pointers of its own windows, and reaches another feature's window through a
+// plain Qt type (QDialog) or a signal that the shell connects.
+class ClassDialog;
+class DiaryPage;
+class HeadmasterDialog;
+class HeadmasterPage;
+class NoteDialog;
+class PupilDialog;
+class RecordDialog;
+class SchoolDialog;
+class SchoolPage;
+
+// The registry of the windows a feature may reach, filled by the shell as it
+// creates them; every pointer carries its window's instance name. Features
+// get it by reference at construction and look a window up only when they
+// need it, so the order in which the shell creates windows does not matter
+// to them.
+class Windows
+{
+public:
+    virtual ~Windows() = default;
+
+    // The folder of the program's files, ending with a separator.
+    virtual QString programFolder() const = 0;
+
+    // The yes/no question before a deletion: true only for "Ok".
+    bool confirm(const QString &question) const;
+    // Asks, and on "Ok" deletes the dataset's current record. Returns whether
+    // the user agreed. The data layer's errors propagate to the caller's
+    // guard.
+    bool confirmAndDelete(const QString &question, DataSet *dataSet) const;
+
+    DataModule *ndb = nullptr;
+
+    // The main window, as the parent of what a feature shows over it.
+    QWidget *mainWindow = nullptr;
+    ConfirmDialog *AdvSmoothMessageDialog1 = nullptr;
+
+    // The diary.
+    NoteDialog *Tnotatka = nullptr;
+    DiaryPage *diaryPage = nullptr;
+
+    // The school and the headmaster.
+    HeadmasterDialog *dyrek = nullptr;
+    SchoolDialog *szkola = nullptr;
+    SchoolPage *schoolPage = nullptr;
+    HeadmasterPage *headmasterPage = nullptr;
+
+    // Classes and pupils.
+    PupilDialog *uczn = nullptr;
+    ClassDialog *Form4 = nullptr;
+
+    // Windows of the features still to come, as bare frames until then.
+    RecordDialog *Dial = nullptr;
+    RecordDialog *ksiazka = nullptr;
+    RecordDialog *pracow = nullptr;
+    RecordDialog *posiedz = nullptr;
+    RecordDialog *remont = nullptr;
+    RecordDialog *Form16 = nullptr;
+    RecordDialog *Form18 = nullptr;
+
+    // The class timetable window, opened from the pupils page.
+    QDialog *plan = nullptr;
+};
+
+} // namespace Ferolin

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace Ferolin {
+
+class Application;
+class ConfirmDialog;
+class DataSet;
+class DiaryPage;
+class HeadmasterPage;
+class PupilsPage;
+class SchoolPage;
+
+// The main window `Form1`: one tab pager over the whole window, with the pages
+// on which every feature places its content. Its widgets carry their design
+// names as objectNames, by which the tests and the style sheet find them.
+// Start-up runs formCreate right after making it, before it is shown; closing
+// it ends the program.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Application &app);
+    ~MainWindow() override;
+
+    // The rest of start-up: the document folders, the databases, the
+    // summaries and the institution type. Errors are shown, and the window
+    // opens all the same with what was prepared.
+    void formCreate();
+
+    // Fills the summary labels of "Dane szkoły" and "Dyrektor".
+    void refreshSummaryLabels();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QTabWidget *m_pager; // `fdf`, the tabs over the whole window
+
+    DiaryPage *m_diaryPage; // "Terminarz     "
+    QPushButton *m_helpButton; // "Pomoc do programu", at the right of the notes bar
+
+    QWidget *m_schoolTab; // "Szkoła               "
+    QTabWidget *m_schoolPager;
+    SchoolPage *m_schoolPage;
+    HeadmasterPage *m_headmasterPage;
+    QWidget *m_staffPage;
+    PupilsPage *m_pupilsPage;
+
+    QWidget *m_organisationTab; // "Organizacyjne   "
+    QTabWidget *m_organisationPager;
+    QWidget *m_statutePage;
+    QWidget *m_safetyPage;
+    QWidget *m_councilTab;
+    QTabWidget *m_councilPager;
+    QWidget *m_councilRulesPage;
+    QWidget *m_meetingsPage;
+    QWidget *m_renovationsPage;
+
+    QWidget *m_documentsTab; // "Dokumenty    "
+    QWidget *m_myDocumentsTab; // "Moje dokumenty     "
+    QLabel *m_myDocumentsHeading;
+
+    QWidget *m_libraryTab; // "Biblioteka        "
+
+    QWidget *m_optionsTab; // "Opcje      "
+    QTabWidget *m_optionsPager;
+    QWidget *m_libraryOptionsTab;
+    QTabWidget *m_libraryOptionsPager;
+    QWidget *m_publishersPage;
+    QWidget *m_authorsPage;
+    QWidget *m_subjectsPage;
+
+    ConfirmDialog *m_confirmDialog; // the deletion question
+
+    void buildPages();
+    void setFolders(const QString &programFolder);
+    void applyInstitutionType();
+    void applyPreschoolWording();
+    void formCanResize();
+    void showHelp();
+    QList<DataSet *> dataSetsEditedInPlace() const;
+
+    Application &m_app;
+};
+
+} // namespace Ferolin
