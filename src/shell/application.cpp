@@ -12,6 +12,7 @@
 #include "recorddialog.h"
 #include "schooldialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -43,6 +44,20 @@ QString Application::programFolder() const
     if (!m_programFolder.isEmpty())
         return m_programFolder;
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void Application::bringToFront()
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = Form1;
+    // Before start-up shows the main window there is nothing to bring.
+    if (!window || !window->isVisible())
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
 }
 
 template<typename Window>

@@ -36,6 +36,10 @@ public:
     // The folder of the program's files, ending with a separator.
     QString programFolder() const override;
 
+    // Brings the program to the user's eyes when it is started again: the
+    // main window restored and raised, or the modal dialog in front of it.
+    void bringToFront();
+
     // The windows the features reach live in the registry (Windows); these
     // two only the shell uses.
     InstitutionTypeDialog *Form20 = nullptr;

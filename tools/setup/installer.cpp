@@ -53,13 +53,16 @@ QStringList createDatabases(const QString &folder)
     return {mainFile, planFile};
 }
 
-QStringList install(const QString &folder, const QString &programDir)
+namespace {
+
+// Lays out the installation, copying the given files of programDir into it.
+QStringList layOut(const QString &folder, const QString &programDir, const QStringList &copied)
 {
     const QDir dir(QFileInfo(folder).absoluteFilePath());
     refuseExistingDatabases(dir);
 
     const QDir source(programDir);
-    for (const QString &name : {programFile, helpFile}) {
+    for (const QString &name : copied) {
         if (!QFileInfo::exists(source.filePath(name)))
             throw SetupError(QStringLiteral("Brak pliku %1 w folderze %2").arg(name, source.absolutePath()));
     }
@@ -76,7 +79,7 @@ QStringList install(const QString &folder, const QString &programDir)
                 made << dir.filePath(name);
             }
         }
-        for (const QString &name : {programFile, helpFile}) {
+        for (const QString &name : copied) {
             copyFile(source.filePath(name), dir.filePath(name));
             made << dir.filePath(name);
         }
@@ -88,6 +91,18 @@ QStringList install(const QString &folder, const QString &programDir)
         throw;
     }
     return made;
+}
+
+} // namespace
+
+QStringList install(const QString &folder, const QString &programDir)
+{
+    return layOut(folder, programDir, {programFile, helpFile});
+}
+
+QStringList installData(const QString &folder, const QString &programDir)
+{
+    return layOut(folder, programDir, {helpFile});
 }
 
 } // namespace Ferolin::Setup
