@@ -23,8 +23,9 @@ class Application : public QObject, public Windows
     Q_OBJECT
 
 public:
-    // programFolder: the installation to work on, ending with a separator;
-    // empty for the folder of the running executable, as in production.
+    // programFolder: the installation to work on, ending with a separator
+    // (main passes the one chooseProgramFolder picks); empty for the folder
+    // of the running executable.
     explicit Application(const QString &programFolder = {});
     ~Application() override;
 
