@@ -63,6 +63,10 @@ int main(int argc, char *argv[])
         });
         if (!ready)
             return 1;
+        // A request to end that came while the folder was being made found
+        // no event loop to end.
+        if (Ferolin::terminationRequested())
+            return 0;
     }
 
     Ferolin::Application app(programFolder);
