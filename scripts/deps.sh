@@ -9,6 +9,7 @@ packages=(
     libfbclient2 firebird3.0-server-core firebird-dev
     fonts-liberation2
     desktop-file-utils appstream
+    poppler-utils
 )
 
 missing=()

@@ -18,34 +18,6 @@ QString engineMessage(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-// Runs one statement inside a transaction of its own and commits it, checking
-// the commit: the driver's own auto-commit would pass over a failed commit.
-void runCommitted(QSqlDatabase db, const QString &sql, const QVariantList &values,
-                  const std::function<void(QSqlQuery &)> &readRows)
-{
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("Baza danych nie jest otwarta"));
-    if (!db.transaction())
-        throw DbError(engineMessage(db.lastError()));
-    try {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            throw DbError(engineMessage(query.lastError()));
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            throw DbError(engineMessage(query.lastError()));
-        readRows(query);
-        query.clear();
-        if (!db.commit())
-            throw DbError(engineMessage(db.lastError()));
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-}
-
 } // namespace
 
 Connection::Connection(const QString &name, QObject *parent)
@@ -84,6 +56,7 @@ void Connection::connect()
     if (db.isOpen())
         return;
     m_primaryKeys.clear();
+    m_textLengths.clear();
     db.setDatabaseName(m_file);
     if (!db.open()) {
         const QString message = engineMessage(db.lastError());
@@ -103,6 +76,8 @@ void Connection::connect()
 void Connection::disconnect()
 {
     QSqlDatabase db = sqlDatabase();
+    if (inTransaction())
+        rollbackTransaction();
     if (db.isOpen())
         db.close();
 }
@@ -112,23 +87,58 @@ bool Connection::isConnected() const
     return sqlDatabase().isOpen();
 }
 
+// Outside a transaction each statement gets one of its own, and its commit
+// is checked: the driver's own auto-commit would pass over a failed commit.
+void Connection::runStatement(const QString &sql, const QVariantList &values,
+                              const std::function<void(QSqlQuery &)> &readRows)
+{
+    QSqlDatabase db = sqlDatabase();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("Baza danych nie jest otwarta"));
+    const bool own = !inTransaction();
+    // After a rollback the statements of the rest of the scope would
+    // otherwise run in auto-commit, outside any transaction.
+    if (!own && m_rolledBack)
+        throw DbError(QStringLiteral("Transakcja została wycofana po błędzie; polecenie nie zostało wykonane."));
+    if (own && !db.transaction())
+        throw DbError(engineMessage(db.lastError()));
+    try {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throw DbError(engineMessage(query.lastError()));
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            throw DbError(engineMessage(query.lastError()));
+        readRows(query);
+        query.clear();
+        if (own && !db.commit())
+            throw DbError(engineMessage(db.lastError()));
+    } catch (...) {
+        if (own)
+            db.rollback();
+        throw;
+    }
+}
+
 void Connection::run(const QString &sql, const QVariantList &values,
                      const std::function<void(QSqlQuery &)> &readRows)
 {
-    runCommitted(sqlDatabase(), sql, values, readRows);
+    runStatement(sql, values, readRows);
 }
 
 int Connection::execute(const QString &sql, const QVariantList &values)
 {
     int affected = 0;
-    runCommitted(sqlDatabase(), sql, values, [&](QSqlQuery &query) { affected = query.numRowsAffected(); });
+    runStatement(sql, values, [&](QSqlQuery &query) { affected = query.numRowsAffected(); });
     return affected;
 }
 
 QVariantList Connection::insertReturning(const QString &sql, const QVariantList &values, const QStringList &keys)
 {
     QVariantList returned;
-    runCommitted(sqlDatabase(), sql, values, [&](QSqlQuery &query) {
+    runStatement(sql, values, [&](QSqlQuery &query) {
         if (query.next()) {
             for (int i = 0; i < keys.size(); ++i)
                 returned << query.value(i);
@@ -146,7 +156,7 @@ qint64 Connection::nextValue(const QString &generator)
         throw DbError(QStringLiteral("Niepoprawna nazwa generatora: %1").arg(generator));
     qint64 value = 0;
     bool found = false;
-    runCommitted(sqlDatabase(), QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(generator), {},
+    runStatement(QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(generator), {},
                  [&](QSqlQuery &query) {
                      if (query.next()) {
                          value = query.value(0).toLongLong();
@@ -158,21 +168,23 @@ qint64 Connection::nextValue(const QString &generator)
     return value;
 }
 
-QStringList Connection::primaryKey(const QString &table)
+QString Connection::storedName(const QString &table)
 {
     // Unquoted names are stored upper case; a quoted one exactly as written.
-    QString stored = table;
-    if (stored.startsWith(QLatin1Char('"')) && stored.endsWith(QLatin1Char('"')) && stored.size() > 1)
-        stored = stored.mid(1, stored.size() - 2);
-    else
-        stored = stored.toUpper();
+    if (table.startsWith(QLatin1Char('"')) && table.endsWith(QLatin1Char('"')) && table.size() > 1)
+        return table.mid(1, table.size() - 2);
+    return table.toUpper();
+}
+
+QStringList Connection::primaryKey(const QString &table)
+{
+    const QString stored = storedName(table);
     const auto cached = m_primaryKeys.constFind(stored);
     if (cached != m_primaryKeys.constEnd())
         return *cached;
 
     QStringList columns;
-    runCommitted(sqlDatabase(),
-                 QStringLiteral("select s.rdb$field_name from rdb$relation_constraints c "
+    runStatement(QStringLiteral("select s.rdb$field_name from rdb$relation_constraints c "
                                 "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
                                 "where c.rdb$relation_name = ? and c.rdb$constraint_type = 'PRIMARY KEY' "
                                 "order by s.rdb$field_position"),
@@ -184,6 +196,89 @@ QStringList Connection::primaryKey(const QString &table)
         throw DbError(QStringLiteral("Tabela %1 nie ma klucza głównego; nie można w niej zapisywać zmian.").arg(table));
     m_primaryKeys.insert(stored, columns);
     return columns;
+}
+
+QHash<QString, int> Connection::textLengths(const QString &table)
+{
+    const QString stored = storedName(table);
+    const auto cached = m_textLengths.constFind(stored);
+    if (cached != m_textLengths.constEnd())
+        return *cached;
+
+    QHash<QString, int> lengths;
+    // 14 is CHAR, 37 VARCHAR; the character length holds whatever the
+    // character set's bytes per character.
+    runStatement(QStringLiteral("select rf.rdb$field_name, f.rdb$character_length from rdb$relation_fields rf "
+                                "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                                "where rf.rdb$relation_name = ? and f.rdb$field_type in (14, 37) "
+                                "and f.rdb$character_length is not null"),
+                 {stored}, [&](QSqlQuery &query) {
+                     while (query.next())
+                         lengths.insert(query.value(0).toString().trimmed().toUpper(), query.value(1).toInt());
+                 });
+    m_textLengths.insert(stored, lengths);
+    return lengths;
+}
+
+void Connection::addRollbackStep(QObject *owner, std::function<void()> undo)
+{
+    if (!inTransaction() || m_rolledBack)
+        return;
+    for (const RollbackStep &step : std::as_const(m_rollbackSteps)) {
+        if (step.owner == owner)
+            return;
+    }
+    m_rollbackSteps.append({owner, std::move(undo)});
+}
+
+void Connection::beginTransaction()
+{
+    if (m_transactionDepth == 0) {
+        QSqlDatabase db = sqlDatabase();
+        if (!db.isOpen())
+            throw DbError(QStringLiteral("Baza danych nie jest otwarta"));
+        if (!db.transaction())
+            throw DbError(engineMessage(db.lastError()));
+        m_rolledBack = false;
+        m_rollbackSteps.clear();
+    }
+    ++m_transactionDepth;
+}
+
+void Connection::commitTransaction()
+{
+    if (m_rolledBack)
+        throw DbError(QStringLiteral("Transakcja została wycofana po błędzie; niczego nie zapisano."));
+    QSqlDatabase db = sqlDatabase();
+    if (!db.commit()) {
+        const QString message = engineMessage(db.lastError());
+        rollbackTransaction();
+        throw DbError(message);
+    }
+    m_rollbackSteps.clear();
+}
+
+void Connection::rollbackTransaction()
+{
+    if (m_rolledBack)
+        return;
+    m_rolledBack = true;
+    sqlDatabase().rollback();
+    // Memory follows the file back: every dataset touched shows again what
+    // it showed before the transaction began.
+    const QList<RollbackStep> steps = std::exchange(m_rollbackSteps, {});
+    for (auto step = steps.crbegin(); step != steps.crend(); ++step) {
+        if (step->owner)
+            step->undo();
+    }
+}
+
+void Connection::endTransaction()
+{
+    if (--m_transactionDepth == 0) {
+        m_rolledBack = false;
+        m_rollbackSteps.clear();
+    }
 }
 
 } // namespace Ferolin

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
@@ -13,10 +14,12 @@ class QSqlQuery;
 namespace Ferolin {
 
 // One database file, opened through Qt's Firebird driver with the embedded
-// engine. Every statement runs in auto-commit: when a call returns, its change
-// is in the file. Queries are prepared right before they run and cleared
-// right after, because a kept QSqlQuery holds on to its snapshot transaction
-// and would go on returning stale rows.
+// engine. Outside a transaction every statement commits on its own: when a
+// call returns, its change is in the file. Inside a Transaction (see
+// transaction.h) every statement of the connection, the datasets' included,
+// joins it and nothing is in the file before its commit. Queries are prepared
+// right before they run and cleared right after, because a kept QSqlQuery
+// holds on to its snapshot transaction and would go on returning stale rows.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -35,7 +38,8 @@ public:
     bool isConnected() const;
 
     // Runs a statement with positional values inside a transaction of its
-    // own, hands the executed query to readRows, clears it and commits.
+    // own (or the open Transaction), hands the executed query to readRows,
+    // clears it and commits (or leaves the commit to the Transaction).
     void run(const QString &sql, const QVariantList &values, const std::function<void(QSqlQuery &)> &readRows);
 
     // Runs a statement with positional values and commits it. Returns the
@@ -50,13 +54,44 @@ public:
 
     // The primary key columns of a table, upper case; cached.
     QStringList primaryKey(const QString &table);
+    // The length in characters of each CHAR and VARCHAR column of a table,
+    // by upper-case column name; cached.
+    QHash<QString, int> textLengths(const QString &table);
+
+    // A table name as the engine stores it: upper case unless quoted.
+    static QString storedName(const QString &table);
+
+    // True while a Transaction is open on this connection.
+    bool inTransaction() const { return m_transactionDepth > 0; }
+    // What undoes owner's changes in memory should the open transaction be
+    // rolled back; kept once per owner (the first call wins, so that it holds
+    // the state from before the transaction touched it) and run in reverse
+    // order after the engine's rollback. Ignored outside a transaction.
+    void addRollbackStep(QObject *owner, std::function<void()> undo);
 
     QSqlDatabase sqlDatabase() const;
 
 private:
+    friend class Transaction;
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    void endTransaction();
+    void runStatement(const QString &sql, const QVariantList &values, const std::function<void(QSqlQuery &)> &readRows);
+
+    struct RollbackStep
+    {
+        QPointer<QObject> owner;
+        std::function<void()> undo;
+    };
+
     QString m_connectionName;
     QString m_file;
     QHash<QString, QStringList> m_primaryKeys;
+    QHash<QString, QHash<QString, int>> m_textLengths;
+    int m_transactionDepth = 0;
+    bool m_rolledBack = false;
+    QList<RollbackStep> m_rollbackSteps;
 };
 
 } // namespace Ferolin

@@ -1,5 +1,7 @@
 #include "datamodule.h"
 
+#include "dberror.h"
+
 namespace Ferolin {
 
 namespace {
@@ -89,8 +91,18 @@ DataModule::DataModule(QObject *parent)
 
 DataModule::~DataModule()
 {
-    // Closing posts nothing: a record still being edited is discarded.
-    for (DataSet *dataSet : dataSets())
+    // Closing posts nothing: a record still being edited is discarded. Each
+    // is cancelled first, details before their masters, or closing a master
+    // would settle (post) its details' pending records.
+    const QList<DataSet *> all = dataSets();
+    for (auto dataSet = all.crbegin(); dataSet != all.crend(); ++dataSet) {
+        try {
+            (*dataSet)->cancel();
+        } catch (const DbError &) {
+            // Nothing to keep: the program is ending.
+        }
+    }
+    for (DataSet *dataSet : all)
         dataSet->close();
 }
 

@@ -8,9 +8,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <memory>
 
 namespace Ferolin {
 
@@ -50,13 +53,51 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
-// Null in any form becomes the one null value of the dataset layer; an empty
-// text stays an empty text.
+// Null in any form becomes the one null value of the dataset layer, so that
+// memory holds what the driver writes: it sends a null QString (which a Qt 6
+// QVariant does not call null) and an invalid date as NULL. An empty text
+// stays an empty text.
 QVariant normalized(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    return value;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().isNull() ? QVariant() : value;
+    case QMetaType::QByteArray:
+        return value.toByteArray().isNull() ? QVariant() : value;
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? value : QVariant();
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? value : QVariant();
+    case QMetaType::QTime:
+        return value.toTime().isValid() ? value : QVariant();
+    default:
+        return value;
+    }
+}
+
+// Characters as the engine counts them: code points, so that a letter
+// outside the basic plane (an emoji) is one character, not two.
+qsizetype characterCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()))
+            ++count;
+    }
+    return count;
+}
+
+QString characters(qsizetype count)
+{
+    const qsizetype lastTwo = count % 100;
+    const qsizetype last = count % 10;
+    if (count == 1)
+        return QStringLiteral("1 znak");
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return QStringLiteral("%1 znaki").arg(count);
+    return QStringLiteral("%1 znaków").arg(count);
 }
 
 // The WHERE clause that finds the current row by its primary key, as stored.
@@ -94,6 +135,26 @@ QVariant wallClockTime(const QDateTime &read, QList<std::pair<int, int>> &lost, 
 }
 
 } // namespace
+
+// Everything a rollback puts back: the dataset as it was when an open
+// transaction first touched it.
+struct DataSet::Snapshot
+{
+    QStringList sql;
+    QList<Parameter> parameters;
+    State state;
+    QStringList columns;
+    QList<int> types;
+    QList<PackedRow> rows;
+    std::optional<QList<int>> shown;
+    int current;
+    bool eof;
+    Row buffer;
+    QList<bool> changed;
+    bool modified;
+    int currentBeforeInsert;
+    bool updatable;
+};
 
 DataSet::DataSet(Kind kind, Connection *connection, const QString &name, QObject *parent)
     : QObject(parent)
@@ -145,12 +206,32 @@ QVariant DataSet::parameter(const QString &name) const
 
 void DataSet::requery(const QStringList &lines, const QList<Parameter> &parameters)
 {
+    // A table's statement is its name; a new text would go unread.
+    if (m_kind == Kind::Table)
+        throw DbError(QStringLiteral("Zbiór danych %1 jest tabelą: nie można zmienić jego zapytania.").arg(objectName()));
     settleDetails();
-    close();
+    noteTransaction();
     m_sql = lines;
     for (const Parameter &parameter : parameters)
         setParameter(parameter.name, parameter.value);
-    open();
+    reopen();
+}
+
+void DataSet::reopen()
+{
+    settleDetails();
+    noteTransaction();
+    const State stateBefore = m_state;
+    const bool hadRecord = m_current >= 0;
+    clearRows();
+    try {
+        load();
+    } catch (...) {
+        if (stateBefore != State::Inactive)
+            announceClosed(hadRecord);
+        throw;
+    }
+    announceOpened(stateBefore, hadRecord);
 }
 
 void DataSet::setMasterLink(DataSource *master, const QString &masterColumn, const QString &linkedColumn)
@@ -187,6 +268,15 @@ void DataSet::open()
 {
     if (isActive())
         return;
+    noteTransaction();
+    load();
+    announceOpened(State::Inactive, false);
+}
+
+// Fetches the rows and makes them the dataset's, in browse state, without a
+// word to listeners. On an error nothing changes.
+void DataSet::load()
+{
     if (!m_connection->isConnected())
         throw DbError(QStringLiteral("Brak połączenia z bazą danych (%1)").arg(m_connection->objectName()));
 
@@ -203,6 +293,7 @@ void DataSet::open()
     }
 
     QStringList columns;
+    QStringList relations;
     QList<int> types;
     QList<PackedRow> rows;
     QList<std::pair<int, int>> lostTimes;
@@ -211,6 +302,7 @@ void DataSet::open()
         const int count = record.count();
         for (int i = 0; i < count; ++i) {
             columns << record.fieldName(i);
+            relations << record.field(i).tableName().trimmed();
             types << record.field(i).metaType().id();
         }
         PackedRow::Builder row;
@@ -230,33 +322,55 @@ void DataSet::open()
         }
     });
 
+    // Writable only when every column comes straight from the one table the
+    // writes would go to: a join's or a computed column has another table or
+    // none, and an UPDATE built from it would miss or hit the wrong row.
+    bool updatable = !columns.isEmpty();
+    try {
+        const QString table = Connection::storedName(updateTable());
+        for (const QString &relation : std::as_const(relations))
+            updatable = updatable && relation == table;
+    } catch (const DbError &) {
+        updatable = false;
+    }
+
+    const QStringList columnsBefore = m_columns;
+    const QList<int> typesBefore = m_types;
     m_columns = columns;
     m_types = types;
-    m_rows = std::move(rows);
     try {
         for (const auto &[row, column] : std::as_const(lostTimes)) {
-            QList<QVariant> values = m_rows.at(row).values();
-            values[column] = rereadTime(m_rows.at(row), column);
-            m_rows[row] = PackedRow(values);
+            QList<QVariant> values = rows.at(row).values();
+            values[column] = rereadTime(rows.at(row), column);
+            rows[row] = PackedRow(values);
         }
     } catch (...) {
-        m_rows.clear();
+        m_columns = columnsBefore;
+        m_types = typesBefore;
         throw;
     }
+    m_rows = std::move(rows);
+    m_updatable = updatable;
     m_shown.reset();
     m_buffer.clear();
+    m_changed.clear();
     m_modified = false;
     m_current = -1;
     m_state = State::Browse;
     if (isDetail()) {
-        applyFilter(false);
+        filterRows(false);
     } else {
         m_current = m_rows.isEmpty() ? -1 : 0;
         m_eof = m_rows.isEmpty();
-        Q_EMIT rowsReset();
-        Q_EMIT currentChanged(m_current);
     }
-    Q_EMIT stateChanged(m_state);
+}
+
+void DataSet::announceOpened(State stateBefore, bool hadRecord)
+{
+    Q_EMIT rowsReset();
+    emitCurrent(hadRecord || m_current >= 0);
+    if (stateBefore != m_state)
+        Q_EMIT stateChanged(m_state);
     refreshDetails();
 }
 
@@ -264,6 +378,16 @@ void DataSet::close()
 {
     if (!isActive())
         return;
+    // A detail's pending record belongs to the master record that is
+    // going; settled first, it cannot be left without a current row.
+    settleDetails();
+    const bool hadRecord = m_current >= 0;
+    clearRows();
+    announceClosed(hadRecord);
+}
+
+void DataSet::clearRows()
+{
     m_rows.clear();
     m_shown.reset();
     m_columns.clear();
@@ -271,13 +395,25 @@ void DataSet::close()
     m_buffer.clear();
     m_changed.clear();
     m_modified = false;
+    m_updatable = false;
     m_current = -1;
     m_eof = true;
     m_state = State::Inactive;
+}
+
+void DataSet::announceClosed(bool hadRecord)
+{
     Q_EMIT rowsReset();
-    Q_EMIT currentChanged(-1);
+    emitCurrent(hadRecord);
     Q_EMIT stateChanged(m_state);
     refreshDetails();
+}
+
+void DataSet::emitCurrent(bool moved)
+{
+    Q_EMIT currentChanged(m_current);
+    if (moved)
+        Q_EMIT currentRowMoved(m_current);
 }
 
 int DataSet::recordCount() const
@@ -316,7 +452,7 @@ void DataSet::setCurrent(int row)
     // current; if it cannot be posted, nothing moves.
     settleDetails();
     m_current = row;
-    Q_EMIT currentChanged(row);
+    emitCurrent(true);
     refreshDetails();
 }
 
@@ -400,10 +536,35 @@ void DataSet::requireRecord() const
         throw DbError(emptyDataSet);
 }
 
-void DataSet::insert()
+void DataSet::requireModifiable() const
 {
     if (!isActive())
         throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty").arg(objectName()));
+    if (m_readOnly)
+        throw DbError(QStringLiteral("Zbiór danych %1 jest tylko do odczytu.").arg(objectName()));
+    if (!m_updatable)
+        throw DbError(QStringLiteral("Zbioru danych %1 nie można zmieniać: jego zapytanie nie czyta wprost jednej "
+                                     "tabeli (łączy tabele albo wylicza kolumny).")
+                          .arg(objectName()));
+}
+
+void DataSet::requireMasterKey() const
+{
+    // The linked column would be null: the record would belong to no master
+    // and never be shown again.
+    if (isDetail() && masterValue().isNull()) {
+        const DataSet *master = m_master->source->dataSet();
+        throw DbError(QStringLiteral("Nie można dodać rekordu do %1: bieżący rekord %2 nie ma jeszcze wartości %3 "
+                                     "(nie ma go albo nie został zapisany).")
+                          .arg(objectName(), master->objectName(), m_master->masterColumn));
+    }
+}
+
+void DataSet::insert()
+{
+    requireModifiable();
+    requireMasterKey();
+    noteTransaction();
     checkBrowseMode();
     settleDetails();
     startInsert(m_current < 0 ? 0 : m_current);
@@ -411,8 +572,9 @@ void DataSet::insert()
 
 void DataSet::append()
 {
-    if (!isActive())
-        throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty").arg(objectName()));
+    requireModifiable();
+    requireMasterKey();
+    noteTransaction();
     checkBrowseMode();
     settleDetails();
     startInsert(recordCount());
@@ -447,15 +609,15 @@ void DataSet::startInsert(int row)
     m_state = State::Insert;
     Q_EMIT rowInserted(row);
     Q_EMIT stateChanged(m_state);
-    Q_EMIT currentChanged(row);
+    emitCurrent(true);
 }
 
 void DataSet::edit()
 {
-    if (!isActive())
-        throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty").arg(objectName()));
+    requireModifiable();
     if (isEditing())
         return;
+    noteTransaction();
     if (m_current < 0) {
         insert();
         return;
@@ -503,6 +665,18 @@ QVariant DataSet::valueAt(int row, int column) const
         return {};
     if (row == m_current && isEditing())
         return m_buffer.at(column);
+    return storedRow(row).value(column);
+}
+
+bool DataSet::isStored(int row) const
+{
+    return row >= 0 && row < recordCount() && !(m_state == State::Insert && row == m_current);
+}
+
+QVariant DataSet::storedValueAt(int row, int column) const
+{
+    if (!isStored(row) || column < 0 || column >= m_columns.size())
+        return {};
     return storedRow(row).value(column);
 }
 
@@ -594,6 +768,7 @@ QVariant DataSet::boundValue(int column) const
 void DataSet::post()
 {
     requireEditing();
+    noteTransaction();
     if (m_generator && !m_keyColumn.isEmpty()) {
         const int key = requireColumn(m_keyColumn);
         if (m_buffer.at(key).isNull()) {
@@ -614,7 +789,7 @@ void DataSet::post()
     Q_EMIT rowChanged(m_current);
     // The posted record is the master's current record anew.
     settleDetails();
-    Q_EMIT currentChanged(m_current);
+    emitCurrent(false);
     refreshDetails();
 }
 
@@ -623,15 +798,19 @@ void DataSet::postInsert()
     const QString table = updateTable();
     const QStringList key = m_connection->primaryKey(table);
 
+    QList<int> sent;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_changed.at(i) || (key.contains(m_columns.at(i), Qt::CaseInsensitive) && !m_buffer.at(i).isNull()))
+            sent << i;
+    }
+    checkTextLengths(table, sent);
     QStringList names;
     QStringList marks;
     QVariantList values;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_changed.at(i) || (key.contains(m_columns.at(i), Qt::CaseInsensitive) && !m_buffer.at(i).isNull())) {
-            names << quoted(m_columns.at(i));
-            marks << QStringLiteral("?");
-            values << boundValue(i);
-        }
+    for (int i : std::as_const(sent)) {
+        names << quoted(m_columns.at(i));
+        marks << QStringLiteral("?");
+        values << boundValue(i);
     }
     // Keys the database fills itself come back with the insert.
     QStringList returned;
@@ -660,17 +839,21 @@ void DataSet::postInsert()
 
 void DataSet::postEdit()
 {
-    QStringList assignments;
-    QVariantList values;
+    QList<int> sent;
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_changed.at(i)) {
-            assignments << quoted(m_columns.at(i)) + QStringLiteral(" = ?");
-            values << boundValue(i);
-        }
+        if (m_changed.at(i))
+            sent << i;
     }
-    if (assignments.isEmpty())
+    if (sent.isEmpty())
         return;
     const QString table = updateTable();
+    checkTextLengths(table, sent);
+    QStringList assignments;
+    QVariantList values;
+    for (int i : std::as_const(sent)) {
+        assignments << quoted(m_columns.at(i)) + QStringLiteral(" = ?");
+        values << boundValue(i);
+    }
     const QString where = keyCondition(m_connection->primaryKey(table), m_columns, storedRow(m_current), values,
                                        table);
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), where);
@@ -683,12 +866,15 @@ void DataSet::cancel()
     if (m_state == State::Insert) {
         dropInsertedRow();
     } else if (m_state == State::Edit) {
+        // Details are filtered anew below; their pending records go first,
+        // and if one cannot be posted this edit stays as it is.
+        settleDetails();
         m_buffer.clear();
         m_changed.clear();
         m_modified = false;
         setState(State::Browse);
         Q_EMIT rowChanged(m_current);
-        Q_EMIT currentChanged(m_current);
+        emitCurrent(false);
         refreshDetails();
     }
 }
@@ -708,6 +894,7 @@ void DataSet::removeShownRow(int row)
 
 void DataSet::dropInsertedRow()
 {
+    settleDetails();
     const int row = m_current;
     removeShownRow(row);
     m_buffer.clear();
@@ -718,7 +905,7 @@ void DataSet::dropInsertedRow()
     m_state = State::Browse;
     Q_EMIT rowRemoved(row);
     Q_EMIT stateChanged(m_state);
-    Q_EMIT currentChanged(m_current);
+    emitCurrent(true);
     refreshDetails();
 }
 
@@ -728,7 +915,9 @@ void DataSet::remove()
         cancel();
         return;
     }
+    requireModifiable();
     requireRecord();
+    noteTransaction();
     if (m_state == State::Edit)
         cancel();
     settleDetails();
@@ -744,7 +933,7 @@ void DataSet::remove()
     m_current = qMin(row, recordCount() - 1);
     m_eof = recordCount() == 0;
     Q_EMIT rowRemoved(row);
-    Q_EMIT currentChanged(m_current);
+    emitCurrent(true);
     refreshDetails();
 }
 
@@ -753,7 +942,7 @@ void DataSet::applyUpdates()
     if (isEditing())
         post();
     Q_EMIT rowsReset();
-    Q_EMIT currentChanged(m_current);
+    emitCurrent(false);
 }
 
 void DataSet::cancelUpdates()
@@ -761,7 +950,7 @@ void DataSet::cancelUpdates()
     if (isEditing())
         cancel();
     Q_EMIT rowsReset();
-    Q_EMIT currentChanged(m_current);
+    emitCurrent(false);
 }
 
 bool DataSet::isDetail() const
@@ -778,7 +967,9 @@ QVariant DataSet::masterValue() const
     return master->value(column);
 }
 
-void DataSet::applyFilter(bool keepCurrent)
+// Shows the rows matching the master's current record; true when another
+// record (or none) is current afterwards.
+bool DataSet::filterRows(bool keepCurrent)
 {
     const int previous = keepCurrent && m_current >= 0 ? storeIndex(m_current) : -1;
     const QVariant wanted = masterValue();
@@ -803,11 +994,18 @@ void DataSet::applyFilter(bool keepCurrent)
     }
     if (current < 0 && !shown.isEmpty())
         current = 0;
+    const bool moved = !keepCurrent || (current >= 0 ? shown.at(current) : -1) != previous;
     m_shown = std::move(shown);
     m_current = current;
     m_eof = m_shown->isEmpty();
+    return moved;
+}
+
+void DataSet::applyFilter(bool keepCurrent)
+{
+    const bool moved = filterRows(keepCurrent);
     Q_EMIT rowsReset();
-    Q_EMIT currentChanged(m_current);
+    emitCurrent(moved);
 }
 
 void DataSet::settleDetails()
@@ -823,10 +1021,82 @@ void DataSet::refreshDetails()
     // While the master is edited its details keep their rows.
     if (isEditing())
         return;
+    // A pending record must not be filtered away from under its buffer.
+    settleDetails();
+    refilterDetails();
+}
+
+void DataSet::refilterDetails()
+{
+    if (isEditing())
+        return;
     for (DataSet *detail : std::as_const(m_details)) {
-        if (detail->isDetail() && detail->isActive())
+        if (detail->isDetail() && detail->isActive() && !detail->isEditing())
             detail->applyFilter(true);
     }
+}
+
+void DataSet::checkTextLengths(const QString &table, const QList<int> &columns) const
+{
+    QHash<QString, int> lengths;
+    bool read = false;
+    for (int column : columns) {
+        const QVariant &value = m_buffer.at(column);
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        if (!read) {
+            lengths = m_connection->textLengths(table);
+            read = true;
+        }
+        const auto length = lengths.constFind(m_columns.at(column).toUpper());
+        if (length == lengths.constEnd())
+            continue;
+        const qsizetype count = characterCount(value.toString());
+        if (count > *length) {
+            throw DbError(QStringLiteral("Tekst w polu %1 jest za długi: ma %2, a pole mieści najwyżej %3. "
+                                         "Skróć go; niczego nie zapisano.")
+                              .arg(m_columns.at(column), characters(count), characters(*length)));
+        }
+    }
+}
+
+void DataSet::noteTransaction()
+{
+    if (!m_connection->inTransaction())
+        return;
+    auto snapshot = std::make_shared<Snapshot>(Snapshot{m_sql, m_parameters, m_state, m_columns, m_types, m_rows,
+                                                        m_shown, m_current, m_eof, m_buffer, m_changed, m_modified,
+                                                        m_currentBeforeInsert, m_updatable});
+    m_connection->addRollbackStep(this, [this, snapshot] { restore(*snapshot); });
+    // Details are filtered anew as this record moves or posts; they go back
+    // with it (each takes its own snapshot only once, too).
+    for (DataSet *detail : std::as_const(m_details)) {
+        if (detail->isDetail() && detail->m_connection == m_connection)
+            detail->noteTransaction();
+    }
+}
+
+void DataSet::restore(const Snapshot &snapshot)
+{
+    const bool hadRecord = m_current >= 0;
+    m_sql = snapshot.sql;
+    m_parameters = snapshot.parameters;
+    m_state = snapshot.state;
+    m_columns = snapshot.columns;
+    m_types = snapshot.types;
+    m_rows = snapshot.rows;
+    m_shown = snapshot.shown;
+    m_current = snapshot.current;
+    m_eof = snapshot.eof;
+    m_buffer = snapshot.buffer;
+    m_changed = snapshot.changed;
+    m_modified = snapshot.modified;
+    m_currentBeforeInsert = snapshot.currentBeforeInsert;
+    m_updatable = snapshot.updatable;
+    Q_EMIT rowsReset();
+    emitCurrent(hadRecord || m_current >= 0);
+    Q_EMIT stateChanged(m_state);
+    refilterDetails();
 }
 
 } // namespace Ferolin

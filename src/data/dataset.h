@@ -32,16 +32,26 @@ struct Parameter
 //   the order the database gave them; a record added later stays where it was
 //   inserted or appended, until the next opening.
 // - Posting sends one INSERT or UPDATE and deleting one DELETE, addressed by
-//   the table's primary key, and each is committed when the call returns.
+//   the table's primary key, and each is committed when the call returns
+//   (inside a Transaction: at its commit; see transaction.h).
+// - Only a dataset that reads one table as it is can be written: a join, an
+//   aggregate or a computed column refuses every change, as does a dataset
+//   marked read-only. A text longer than its column is refused before it is
+//   sent, naming the column: the driver would cut it short without a word.
 // - A failing statement throws DbError and leaves the dataset as it was: a
 //   record that failed to post stays in edit or insert state with its values.
 // - Moving to another record first settles a pending one: posted if a column
 //   was changed, else cancelled.
 // - A detail (a master link with a linked column) shows only the rows whose
 //   linked column equals the master column of the master's current record.
+//   Before its rows are filtered anew, for whatever reason (the master moves,
+//   posts, cancels, deletes, closes or opens), its pending record is settled.
+//   A new detail record needs a master record with a key value.
 //
 // Column names are matched without regard to case everywhere. Values are
-// null (an invalid QVariant), int/qlonglong, QString, QDate or QDateTime.
+// null (an invalid QVariant), int/qlonglong, QString, QDate or QDateTime; a
+// null QString, QByteArray, QDate or QDateTime is stored as that null, an empty
+// text stays an empty text.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -68,8 +78,19 @@ public:
     void setParameter(const QString &name, const QVariant &value);
     QVariant parameter(const QString &name) const;
 
-    // Close, replace the statement, set the parameters, open again.
+    // Query datasets only: close, replace the statement, set the parameters,
+    // open again. Listeners see one reset, not a close and an open.
     void requery(const QStringList &lines, const QList<Parameter> &parameters = {});
+    // Reads the rows again with the statement in force (any kind of dataset),
+    // with one reset. A pending record is discarded, as by close.
+    void reopen();
+
+    // A read-only dataset refuses insert, append, edit and delete.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+    // Whether insert, edit and delete are allowed now: open, not read-only,
+    // and reading one table as it is.
+    bool canModify() const { return isActive() && !m_readOnly && m_updatable; }
 
     // The master whose current record this dataset follows. Without a linked
     // column the link neither filters nor fills.
@@ -124,6 +145,11 @@ public:
     void setValue(int column, const QVariant &value);
     // A shown row's value, as a grid needs it.
     QVariant valueAt(int row, int column) const;
+    // A shown row as the database holds it, for readers (reports) that must
+    // not print what is still being typed: a record being edited gives its
+    // stored values, and the record being inserted is not stored at all.
+    bool isStored(int row) const;
+    QVariant storedValueAt(int row, int column) const;
 
 Q_SIGNALS:
     // Every shown row may have changed: opened, closed, filtered anew.
@@ -131,8 +157,14 @@ Q_SIGNALS:
     void rowInserted(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
-    // A new current record (row -1: none).
+    // The current record was set again: it moved, or it was posted,
+    // cancelled, applied or reread in place (row -1: none).
     void currentChanged(int row);
+    // Another record became current (or none, row -1): a move, an open, a
+    // filter anew, an insert, a delete or a dropped new record. Not emitted
+    // for a post or cancel that leaves the same record current, so a listener
+    // that reloads on a move keeps what was typed.
+    void currentRowMoved(int row);
     void stateChanged(Ferolin::DataSet::State state);
     // A value of the current record changed (through setValue).
     void valueChanged(int column);
@@ -147,7 +179,19 @@ private:
         QString linkedColumn;
     };
 
+    struct Snapshot;
+
     QString selectStatement() const;
+    void load();
+    void announceOpened(State stateBefore, bool hadRecord);
+    void clearRows();
+    void announceClosed(bool hadRecord);
+    void requireModifiable() const;
+    void requireMasterKey() const;
+    void checkTextLengths(const QString &table, const QList<int> &columns) const;
+    void emitCurrent(bool moved);
+    void noteTransaction();
+    void restore(const Snapshot &snapshot);
     QString updateTable() const;
     int requireColumn(const QString &name) const;
     QVariant boundValue(int column) const;
@@ -166,9 +210,11 @@ private:
     void removeShownRow(int row);
     QVariant masterValue() const;
     bool isDetail() const;
+    bool filterRows(bool keepCurrent);
     void applyFilter(bool keepCurrent);
     void settleDetails();
     void refreshDetails();
+    void refilterDetails();
 
     Kind m_kind;
     Connection *m_connection;
@@ -193,6 +239,9 @@ private:
     QList<bool> m_changed;    // columns set since edit or insert
     bool m_modified = false;
     int m_currentBeforeInsert = -1;
+
+    bool m_readOnly = false;
+    bool m_updatable = false; // every column read straight from the update table
 };
 
 } // namespace Ferolin

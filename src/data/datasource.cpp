@@ -12,6 +12,7 @@ DataSource::DataSource(DataSet *dataSet, const QString &name, QObject *parent)
     connect(dataSet, &DataSet::rowRemoved, this, &DataSource::rowRemoved);
     connect(dataSet, &DataSet::rowChanged, this, &DataSource::rowChanged);
     connect(dataSet, &DataSet::currentChanged, this, &DataSource::currentChanged);
+    connect(dataSet, &DataSet::currentRowMoved, this, &DataSource::currentRowMoved);
     connect(dataSet, &DataSet::stateChanged, this, &DataSource::stateChanged);
     connect(dataSet, &DataSet::valueChanged, this, &DataSource::valueChanged);
 }

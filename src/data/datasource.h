@@ -29,6 +29,7 @@ Q_SIGNALS:
     void rowRemoved(int row);
     void rowChanged(int row);
     void currentChanged(int row);
+    void currentRowMoved(int row);
     void stateChanged(Ferolin::DataSet::State state);
     void valueChanged(int column);
 

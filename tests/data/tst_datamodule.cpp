@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -54,8 +55,17 @@ private Q_SLOTS:
     void hoursFollowTheClassAcrossFiles();
     void notesDialogKeepsItsOwnRecord();
 
+    void pendingPupilIsSettledBeforeEveryRefilter_data();
+    void pendingPupilIsSettledBeforeEveryRefilter();
+    void newPupilNeedsASavedClass_data();
+    void newPupilNeedsASavedClass();
+    void requeryResetsListenersOnce();
+    void currentRowMovedOnlyWhenAnotherRecordIsCurrent_data();
+    void currentRowMovedOnlyWhenAnotherRecordIsCurrent();
+
 private:
     void addClasses(const QStringList &names);
+    void addPupils(int classRow, const QStringList &names);
 
     std::unique_ptr<TestInstallation> m_installation;
     std::unique_ptr<DataModule> m_ndb;
@@ -71,6 +81,16 @@ void TestDataModule::cleanup()
 {
     m_ndb.reset();
     m_installation.reset();
+}
+
+void TestDataModule::addPupils(int classRow, const QStringList &names)
+{
+    m_ndb->tklasy->moveTo(classRow);
+    for (const QString &name : names) {
+        m_ndb->quczniowie->append();
+        m_ndb->quczniowie->setValue(QStringLiteral("nazwisko"), name);
+        m_ndb->quczniowie->post();
+    }
 }
 
 void TestDataModule::addClasses(const QStringList &names)
@@ -231,9 +251,9 @@ void TestDataModule::hoursFollowTheClassAcrossFiles()
     m_ndb->connectDatabases(m_installation->folder());
     m_ndb->openDataSets();
     QCOMPARE(m_ndb->tgodz->recordCount(), 0);
-    m_ndb->tgodz->append();
-    QVERIFY(m_ndb->tgodz->value(QStringLiteral("ID")).isNull());
-    m_ndb->tgodz->cancel();
+    // With no class an hours row would belong to none.
+    QVERIFY(errorOf([&] { m_ndb->tgodz->append(); }).contains(QStringLiteral("tklasy")));
+    QCOMPARE(m_ndb->tgodz->state(), DataSet::State::Browse);
 
     addClasses({});
     for (const QString &klasa : {QStringLiteral("1a"), QStringLiteral("1b"), QStringLiteral("1c")}) {
@@ -267,6 +287,214 @@ void TestDataModule::notesDialogKeepsItsOwnRecord()
     m_ndb->qorg->moveTo(2);
     QCOMPARE(m_ndb->torg->currentRow(), 1);
     QCOMPARE(m_ndb->torg->recordCount(), 3);
+}
+
+void TestDataModule::pendingPupilIsSettledBeforeEveryRefilter_data()
+{
+    // What the master does while a pupil is pending, and what the pupil is.
+    QTest::addColumn<QString>("masterAction");
+    QTest::addColumn<bool>("newPupil");
+    QTest::newRow("close the class, pupil edited") << "close" << false;
+    QTest::newRow("close the class, pupil added") << "close" << true;
+    QTest::newRow("cancel a class edit, pupil added") << "cancel edit" << true;
+    QTest::newRow("cancel a class edit, pupil edited") << "cancel edit" << false;
+    QTest::newRow("cancel a new class, pupil edited") << "cancel insert" << false;
+    QTest::newRow("delete another class, pupil edited") << "delete" << false;
+}
+
+void TestDataModule::pendingPupilIsSettledBeforeEveryRefilter()
+{
+    QFETCH(QString, masterAction);
+    QFETCH(bool, newPupil);
+    addClasses({QStringLiteral("1a"), QStringLiteral("1b")});
+    addPupils(1, {QStringLiteral("Inny Jan")});
+    addPupils(0, {QStringLiteral("Bąk Ewa"), QStringLiteral("Cichy Piotr")});
+    DataSet *classes = m_ndb->tklasy;
+    DataSet *pupils = m_ndb->quczniowie;
+    const QVariant classId = classes->value(QStringLiteral("ID"));
+
+    // The master's own pending state comes first: the pupils keep their rows
+    // while the class is edited or inserted.
+    if (masterAction == "cancel edit") {
+        classes->edit();
+        classes->setValue(QStringLiteral("KLASA"), QStringLiteral("1a bis"));
+    } else if (masterAction == "cancel insert") {
+        classes->append();
+    }
+    if (newPupil) {
+        pupils->append();
+        pupils->setValue(QStringLiteral("nazwisko"), QStringLiteral("Nowak Ola"));
+    } else {
+        pupils->moveTo(0);
+        pupils->edit();
+        pupils->setValue(QStringLiteral("nazwisko"), QStringLiteral("Bąk Ewelina"));
+    }
+
+    if (masterAction == "close") {
+        classes->close();
+    } else if (masterAction == "delete") {
+        // Deleting moves to the next class; the pupil's class stays.
+        classes->moveTo(1);
+        QCOMPARE(pupils->state(), DataSet::State::Browse);
+        classes->remove();
+    } else {
+        classes->cancel();
+    }
+
+    // Posted with its class, no other pupil overwritten, nothing left pending.
+    QCOMPARE(pupils->state(), DataSet::State::Browse);
+    QSqlDatabase db = m_installation->connect(QStringLiteral("dyrdb.gdb"));
+    QStringList stored;
+    QSqlQuery query(db);
+    QVERIFY(query.exec(QStringLiteral("select nazwisko, idu from uczniowie order by nazwisko")));
+    while (query.next())
+        stored << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+    const QString id = classId.toString();
+    QStringList expected = newPupil ? QStringList{"Bąk Ewa|" + id, "Cichy Piotr|" + id, "Nowak Ola|" + id}
+                                    : QStringList{"Bąk Ewelina|" + id, "Cichy Piotr|" + id};
+    expected.insert(expected.size() - (newPupil ? 1 : 0), QStringLiteral("Inny Jan|2"));
+    expected.sort();
+    QCOMPARE(stored, expected);
+
+    // The pupils go on working: the next edit posts where it should.
+    if (!classes->isActive())
+        classes->open();
+    classes->locate(QStringLiteral("ID"), classId);
+    pupils->requery({QStringLiteral("select * from uczniowie order by nazwisko")});
+    pupils->edit();
+    pupils->setValue(QStringLiteral("nazwisko"), QStringLiteral("Adamek Ala"));
+    pupils->post();
+    QVERIFY(query.exec(QStringLiteral("select count(*) from uczniowie where nazwisko = 'Adamek Ala' and idu = ")
+                       + id));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+}
+
+void TestDataModule::newPupilNeedsASavedClass_data()
+{
+    QTest::addColumn<bool>("anyClass");
+    QTest::addColumn<QString>("operation");
+    for (const char *operation : {"insert", "append", "edit"}) {
+        QTest::addRow("no class, %s", operation) << false << QString::fromLatin1(operation);
+        QTest::addRow("class not yet saved, %s", operation) << true << QString::fromLatin1(operation);
+    }
+}
+
+void TestDataModule::newPupilNeedsASavedClass()
+{
+    QFETCH(bool, anyClass);
+    QFETCH(QString, operation);
+    addClasses({});
+    if (anyClass) {
+        m_ndb->tklasy->append();
+        m_ndb->tklasy->setValue(QStringLiteral("KLASA"), QStringLiteral("1a"));
+    }
+    DataSet *pupils = m_ndb->quczniowie;
+    const QString message = errorOf([&] {
+        if (operation == "insert")
+            pupils->insert();
+        else if (operation == "append")
+            pupils->append();
+        else
+            pupils->edit(); // on no pupils, an edit inserts
+    });
+    QVERIFY2(message.contains(QStringLiteral("tklasy")) && message.contains(QStringLiteral("ID")), qPrintable(message));
+    QCOMPARE(pupils->state(), DataSet::State::Browse);
+    QCOMPARE(pupils->recordCount(), 0);
+    if (anyClass) {
+        // Once the class is saved, its pupil can be added.
+        m_ndb->tklasy->post();
+        pupils->append();
+        QCOMPARE(pupils->value(QStringLiteral("idu")), m_ndb->tklasy->value(QStringLiteral("ID")));
+    }
+}
+
+void TestDataModule::requeryResetsListenersOnce()
+{
+    addClasses({QStringLiteral("1a"), QStringLiteral("1b")});
+    addPupils(0, {QStringLiteral("Bąk Ewa")});
+    // A query master of its own, so that it can be re-queried, with a detail.
+    DataSet classes(DataSet::Kind::Query, m_ndb->ZConnection1, QStringLiteral("qklasy"));
+    classes.setSql({QStringLiteral("select * from klasy order by id")});
+    DataSource classSource(&classes, QStringLiteral("klasySource"));
+    DataSet pupils(DataSet::Kind::Query, m_ndb->ZConnection1, QStringLiteral("quczen"));
+    pupils.setSql({QStringLiteral("select * from uczniowie")});
+    pupils.setMasterLink(&classSource, QStringLiteral("ID"), QStringLiteral("idu"));
+    classes.open();
+    pupils.open();
+    QCOMPARE(pupils.recordCount(), 1);
+
+    QSignalSpy classResets(&classes, &DataSet::rowsReset);
+    QSignalSpy classStates(&classes, &DataSet::stateChanged);
+    QSignalSpy pupilResets(&pupils, &DataSet::rowsReset);
+    classes.requery({QStringLiteral("select * from klasy order by id desc")});
+    QCOMPARE(classResets.size(), 1);
+    QCOMPARE(pupilResets.size(), 1);
+    QCOMPARE(classStates.size(), 0); // browse before, browse after
+    QCOMPARE(pupils.recordCount(), 0); // 1b first now
+
+    pupilResets.clear();
+    pupils.requery({QStringLiteral("select * from uczniowie order by nazwisko")});
+    QCOMPARE(pupilResets.size(), 1);
+
+    // A failed requery leaves the query closed, and says so once.
+    classResets.clear();
+    QVERIFY(!errorOf([&] { classes.requery({QStringLiteral("select * from brak_tabeli")}); }).isEmpty());
+    QCOMPARE(classResets.size(), 1);
+    QVERIFY(!classes.isActive());
+    QCOMPARE(pupils.recordCount(), 0);
+}
+
+void TestDataModule::currentRowMovedOnlyWhenAnotherRecordIsCurrent_data()
+{
+    QTest::addColumn<std::function<void(DataModule &)>>("action");
+    QTest::addColumn<int>("classMoves");
+    QTest::addColumn<int>("pupilMoves");
+    using Action = std::function<void(DataModule &)>;
+    const auto rename = [](DataModule &ndb) {
+        ndb.tklasy->edit();
+        ndb.tklasy->setValue(QStringLiteral("KLASA"), QStringLiteral("1a bis"));
+    };
+    QTest::newRow("move") << Action([](DataModule &ndb) { ndb.tklasy->moveTo(1); }) << 1 << 1;
+    QTest::newRow("post an edit") << Action([=](DataModule &ndb) { rename(ndb); ndb.tklasy->post(); }) << 0 << 0;
+    QTest::newRow("cancel an edit") << Action([=](DataModule &ndb) { rename(ndb); ndb.tklasy->cancel(); }) << 0 << 0;
+    QTest::newRow("apply updates") << Action([=](DataModule &ndb) { rename(ndb); ndb.tklasy->applyUpdates(); })
+                                   << 0 << 0;
+    QTest::newRow("cancel updates") << Action([=](DataModule &ndb) { rename(ndb); ndb.tklasy->cancelUpdates(); })
+                                    << 0 << 0;
+    QTest::newRow("insert and post") << Action([](DataModule &ndb) {
+        ndb.tklasy->insert();
+        ndb.tklasy->setValue(QStringLiteral("KLASA"), QStringLiteral("0"));
+        ndb.tklasy->post();
+    }) << 1 << 1;
+    QTest::newRow("insert and cancel") << Action([](DataModule &ndb) {
+        ndb.tklasy->insert();
+        ndb.tklasy->cancel();
+    }) << 2 << 0;
+    QTest::newRow("delete") << Action([](DataModule &ndb) {
+        ndb.tklasy->moveTo(1);
+        ndb.tklasy->remove();
+    }) << 2 << 2;
+    // The same class first again: its pupils keep their current record.
+    QTest::newRow("reopen") << Action([](DataModule &ndb) { ndb.tklasy->reopen(); }) << 1 << 0;
+}
+
+void TestDataModule::currentRowMovedOnlyWhenAnotherRecordIsCurrent()
+{
+    QFETCH(std::function<void(DataModule &)>, action);
+    QFETCH(int, classMoves);
+    QFETCH(int, pupilMoves);
+    addClasses({QStringLiteral("1a"), QStringLiteral("1b")});
+    addPupils(1, {QStringLiteral("Łoś Jan")});
+    addPupils(0, {QStringLiteral("Bąk Ewa")});
+    QSignalSpy classCurrent(m_ndb->DataSource10, &DataSource::currentChanged);
+    QSignalSpy classMoved(m_ndb->DataSource10, &DataSource::currentRowMoved);
+    QSignalSpy pupilMoved(m_ndb->DataSource11, &DataSource::currentRowMoved);
+    action(*m_ndb);
+    QCOMPARE(classMoved.size(), classMoves);
+    QCOMPARE(pupilMoved.size(), pupilMoves);
+    // The older signal still fires for all of them.
+    QVERIFY(!classCurrent.isEmpty());
 }
 
 // "--hold FILE": keeps the database file open until standard input closes,

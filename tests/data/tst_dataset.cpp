@@ -74,6 +74,12 @@ private Q_SLOTS:
     void equalRowsAreUpdatedAndDeletedAlone();
     void failedPostKeepsStateAndValues();
     void nullAndEmptyTextStayApart();
+    void nullsAreKeptAsTheFileKeepsThem_data();
+    void nullsAreKeptAsTheFileKeepsThem();
+    void writesAreRefusedWhereTheyCannotLand_data();
+    void writesAreRefusedWhereTheyCannotLand();
+    void tooLongTextIsRefusedNamingTheColumn_data();
+    void tooLongTextIsRefusedNamingTheColumn();
 
     void generatorIsDrawnAtPostOnly();
     void generatorLeavesASetKeyAlone();
@@ -258,6 +264,139 @@ void TestDataSet::nullAndEmptyTextStayApart()
     books->requery({QStringLiteral("select * from ksiazki")});
     QVERIFY(!books->value(QStringLiteral("wypozyczyl")).isNull());
     QVERIFY(books->value(QStringLiteral("autor")).isNull());
+}
+
+void TestDataSet::nullsAreKeptAsTheFileKeepsThem_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("columnName");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("null");
+    QTest::newRow("null text") << "pracownicy" << "imie" << QVariant(QString()) << true;
+    QTest::newRow("empty text") << "pracownicy" << "imie" << QVariant(QString(QLatin1String(""))) << false;
+    QTest::newRow("null long text") << "pracownicy" << "zakres" << QVariant(QString()) << true;
+    QTest::newRow("invalid date") << "pracownicy" << "zatrudnionyod" << QVariant(QDate()) << true;
+    QTest::newRow("invalid date-time") << "posiedzenia" << "data" << QVariant(QDateTime()) << true;
+    QTest::newRow("a date") << "pracownicy" << "zatrudnionyod" << QVariant(QDate(2026, 9, 1)) << false;
+}
+
+void TestDataSet::nullsAreKeptAsTheFileKeepsThem()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, columnName);
+    QFETCH(QVariant, value);
+    QFETCH(bool, null);
+    DataSet *dataSet = table == "pracownicy" ? m_ndb->qpracow : m_ndb->tposiedz;
+    dataSet->append();
+    dataSet->setValue(columnName, value);
+    QCOMPARE(dataSet->value(columnName).isNull(), null);
+    dataSet->post();
+    QCOMPARE(dataSet->value(columnName).isNull(), null);
+    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from %1 where %2 is null").arg(table, columnName)),
+             QStringList{null ? QStringLiteral("1") : QStringLiteral("0")});
+    dataSet->reopen();
+    QCOMPARE(dataSet->value(columnName).isNull(), null);
+}
+
+void TestDataSet::writesAreRefusedWhereTheyCannotLand_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("message");
+    const QString cannot = QStringLiteral("nie można zmieniać");
+    QTest::newRow("a join") << "select u.nazwisko, k.klasa from uczniowie u join klasy k on k.id = u.idu" << false
+                            << cannot;
+    QTest::newRow("a computed column") << "select klasa, upper(klasa) as duza from klasy" << false << cannot;
+    QTest::newRow("an aggregate") << "select count(*) as ile from klasy" << false << cannot;
+    QTest::newRow("marked read-only") << "select * from klasy" << true << QStringLiteral("tylko do odczytu");
+    QTest::newRow("one table, a condition") << "select * from klasy where klasa <> ''" << false << QString();
+}
+
+void TestDataSet::writesAreRefusedWhereTheyCannotLand()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, message);
+    QSqlQuery insert(m_db);
+    QVERIFY(insert.exec(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')")));
+    QVERIFY(insert.exec(QStringLiteral("insert into uczniowie (idu, nazwisko) values (1, 'Bąk Ewa')")));
+    insert.clear();
+
+    DataSet *query = m_ndb->qplan2;
+    query->requery({sql});
+    query->setReadOnly(readOnly);
+    QCOMPARE(query->canModify(), message.isEmpty());
+    const QList<std::function<void()>> writes = {
+        [&] { query->edit(); },
+        [&] { query->insert(); },
+        [&] { query->append(); },
+        [&] { query->remove(); },
+    };
+    for (const auto &write : writes) {
+        const QString error = errorOf(write);
+        if (message.isEmpty()) {
+            QCOMPARE(error, QString());
+            query->cancel();
+        } else {
+            QVERIFY2(error.contains(message) && error.contains(QStringLiteral("qplan2")), qPrintable(error));
+            QCOMPARE(query->state(), DataSet::State::Browse);
+        }
+    }
+    QCOMPARE(stored(m_db, QStringLiteral("select klasa from klasy")),
+             message.isEmpty() ? QStringList() : QStringList{QStringLiteral("1a")});
+    query->setReadOnly(false);
+
+    // A table's statement is its name: a requery is refused and changes nothing.
+    const QString tableRequery = errorOf([&] { m_ndb->tklasy->requery({QStringLiteral("select * from uczniowie")}); });
+    QVERIFY2(tableRequery.contains(QStringLiteral("tklasy")), qPrintable(tableRequery));
+    QVERIFY(m_ndb->tklasy->isActive());
+    QCOMPARE(m_ndb->tklasy->columnIndex(QStringLiteral("nazwisko")), -1);
+}
+
+void TestDataSet::tooLongTextIsRefusedNamingTheColumn_data()
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("500 emoji fit") << emoji.repeated(500) << false;
+    QTest::newRow("500 Polish letters fit") << QStringLiteral("ż").repeated(500) << false;
+    QTest::newRow("501 emoji") << emoji.repeated(501) << true;
+    QTest::newRow("a and 500 emoji") << QStringLiteral("a") + emoji.repeated(500) << true;
+    QTest::newRow("501 letters") << QString(501, QLatin1Char('x')) << true;
+}
+
+void TestDataSet::tooLongTextIsRefusedNamingTheColumn()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    DataSet *books = m_ndb->qksiazki;
+    for (bool editing : {false, true}) {
+        if (editing) {
+            books->append();
+            books->setValue(QStringLiteral("tytul"), QStringLiteral("Krótki"));
+            books->post();
+            books->edit();
+        } else {
+            books->append();
+        }
+        books->setValue(QStringLiteral("tytul"), text);
+        const QString message = errorOf([&] { books->post(); });
+        if (refused) {
+            QVERIFY2(message.contains(QStringLiteral("tytul"), Qt::CaseInsensitive)
+                         && message.contains(QStringLiteral("500 znaków")),
+                     qPrintable(message));
+            QCOMPARE(books->state(), editing ? DataSet::State::Edit : DataSet::State::Insert);
+            QCOMPARE(books->value(QStringLiteral("tytul")).toString(), text);
+            books->cancel();
+            QCOMPARE(stored(m_db, QStringLiteral("select tytul from ksiazki")),
+                     editing ? QStringList{QStringLiteral("Krótki")} : QStringList());
+        } else {
+            QCOMPARE(message, QString());
+            QCOMPARE(stored(m_db, QStringLiteral("select tytul from ksiazki")).count(text), 1);
+            if (!editing)
+                books->remove();
+        }
+    }
 }
 
 void TestDataSet::generatorIsDrawnAtPostOnly()

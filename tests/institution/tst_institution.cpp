@@ -204,7 +204,7 @@ void TestInstitution::refusedPostKeepsTheDialogOpen()
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("Ferolin"));
-    QVERIFY2(boxes[0].text.contains("truncation"), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains("za długi"), qPrintable(boxes[0].text));
     QCOMPARE(rows(program, "szkola"), 0);
     QCOMPARE(tszkola->state(), DataSet::State::Browse);
     QCOMPARE(program.named<QLabel>("AdvSmoothLabel6")->text(), QString());

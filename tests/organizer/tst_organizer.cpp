@@ -405,7 +405,7 @@ void TestOrganizer::failingOkKeepsTheDialogOpen()
     QCOMPARE(program.answers.pending(), 0);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes[0].text.contains("truncation"), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains("za długi"), qPrintable(boxes[0].text));
     QVERIFY(!dialog->isVisible());
     QCOMPARE(torg->state(), DataSet::State::Browse);
     QCOMPARE(storedNotes(program), QStringList{note(today, "Stary tytuł")});

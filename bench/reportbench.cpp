@@ -1,0 +1,326 @@
+// ferolin-reportbench: the book list of a large library through the report
+// renderer, against the bare work of measuring and drawing the same texts.
+// Also writes the three printed lists with sample rows as PDF files, or shows
+// the book list in the preview window, for looking at them.
+//   ferolin-reportbench [--books N] [--runs N]
+//   ferolin-reportbench --samples FOLDER
+//   ferolin-reportbench --show [--books N]
+
+#include "datamodule.h"
+#include "firebirdenv.h"
+#include "installer.h"
+#include "measure.h"
+#include "pageview.h"
+#include "printouts.h"
+#include "reportlayout.h"
+#include "reportpainter.h"
+#include "reportpreview.h"
+#include "sampledata.h"
+#include "table.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <malloc.h>
+
+#include <stdexcept>
+
+using namespace Ferolin;
+using namespace Ferolin::Bench;
+using namespace Ferolin::Reports;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 2 : 0);
+}
+
+QString ratio(double a, double b)
+{
+    return b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-");
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("NOT met");
+}
+
+// A library's books, read through the data module as the program reads them.
+struct Library
+{
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/ferolin-reportbench-XXXXXX")};
+    DataModule ndb;
+
+    explicit Library(int books)
+    {
+        if (!dir.isValid())
+            throw std::runtime_error("cannot make a temporary folder");
+        const QString folder = dir.path() + QLatin1Char('/');
+        Setup::createDatabases(folder);
+        SampleSize size;
+        size.books = books;
+        size.pupils = 0;
+        size.classes = 0;
+        fillSampleData(folder + Setup::mainDatabaseFile, size);
+        ndb.connectDatabases(folder);
+        ndb.openDataSets();
+    }
+};
+
+// The bare work the layout is held against: each cell text measured with
+// QFontMetricsF at the layout's resolution and its place noted.
+qsizetype measureBare(const ReportData &data)
+{
+    QImage reference(1, 1, QImage::Format_RGB32);
+    reference.setDotsPerMeterX(qRound(720 / 0.0254));
+    reference.setDotsPerMeterY(qRound(720 / 0.0254));
+    const QFontMetricsF metrics(reportFont({10, false}), &reference);
+    QList<QRectF> places;
+    places.reserve(data.rows.size() * 3);
+    qreal top = 0;
+    for (const QStringList &row : data.rows) {
+        qreal left = 0;
+        for (const QString &text : row) {
+            places.append(QRectF(left, top, metrics.horizontalAdvance(text), 6));
+            left += 66;
+        }
+        top += 6;
+    }
+    return places.size();
+}
+
+// The same texts drawn bare into a PDF: one drawText per cell, no frames,
+// no wrapping, the same number of pages.
+void writeBarePdf(const LaidOutReport &report, const QString &fileName)
+{
+    QPdfWriter writer(fileName);
+    writer.setPageLayout(report.definition().pageLayout());
+    QPainter painter(&writer);
+    QFont font = reportFont({10, false});
+    painter.setFont(font);
+    const qreal dotsPerMm = writer.logicalDpiY() / 25.4;
+    const int rowsPerPage = 45;
+    for (int row = 0; row < report.data().rows.size(); ++row) {
+        if (row > 0 && row % rowsPerPage == 0)
+            writer.newPage();
+        const qreal top = (16 + (row % rowsPerPage) * 6 + 4) * dotsPerMm;
+        const QStringList &texts = report.data().rows.at(row);
+        for (int column = 0; column < texts.size(); ++column)
+            painter.drawText(QPointF((10.5 + column * 66) * dotsPerMm, top), texts.at(column));
+    }
+}
+
+int runBenchmark(int books, int runs)
+{
+    out() << "Ferolin report benchmark: the book list of " << books << " books (Qt " << qVersion() << ")\n";
+    out() << "Generating the library ..." << Qt::endl;
+    Library library(books);
+
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 heapBefore = heapInUse();
+    ReportData data = bookListData(*library.ndb.qksiazki, QStringLiteral("12.12.2026"));
+    const double readMs = timer.nsecsElapsed() / 1e6;
+    const qint64 heapRows = heapInUse();
+
+    qint64 utf16 = 0;
+    qint64 utf8 = 0;
+    for (const QStringList &row : std::as_const(data.rows)) {
+        for (const QString &text : row) {
+            utf16 += text.size() * 2;
+            utf8 += text.toUtf8().size();
+        }
+    }
+
+    timer.restart();
+    auto laidOut = std::make_unique<LaidOutReport>(bookListDefinition(), data);
+    const double paginateMs = timer.nsecsElapsed() / 1e6;
+    const qint64 heapLaidOut = heapInUse();
+    const int pages = laidOut->pageCount();
+    out() << "Read " << data.rows.size() << " rows in " << ms(readMs) << " ms; " << pages << " pages.\n" << Qt::endl;
+
+    // Laying out every page (measuring and placing every cell) against the
+    // bare measuring of the same texts.
+    std::unique_ptr<LaidOutReport> timed;
+    const QList<Timing> layout = compare(runs, {
+        {[&] { timed.reset(); },
+         [&] {
+             timed = std::make_unique<LaidOutReport>(bookListDefinition(), data);
+             qsizetype cells = 0;
+             for (int page = 0; page < timed->pageCount(); ++page)
+                 cells += timed->page(page).cells.size();
+             if (cells == 0)
+                 throw std::runtime_error("no cells");
+         }},
+        {[] {}, [&] {
+             if (measureBare(data) == 0)
+                 throw std::runtime_error("no places");
+         }},
+    });
+    timed.reset();
+
+    // The preview from nothing to its first page painted.
+    timer.restart();
+    {
+        auto report = std::make_unique<LaidOutReport>(bookListDefinition(), data);
+        ReportPreview preview(std::move(report));
+        preview.show();
+        if (!QTest::qWaitForWindowExposed(&preview))
+            throw std::runtime_error("the preview did not show");
+        preview.pageView()->viewport()->repaint();
+    }
+    const double firstPageMs = timer.nsecsElapsed() / 1e6;
+
+    QTemporaryDir pdfDir;
+    const QString pdf = pdfDir.filePath(QStringLiteral("spis.pdf"));
+    const QString barePdf = pdfDir.filePath(QStringLiteral("bare.pdf"));
+    timer.restart();
+    const QString error = writePdf(*laidOut, pdf);
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    const double pdfMs = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    writeBarePdf(*laidOut, barePdf);
+    const double barePdfMs = timer.nsecsElapsed() / 1e6;
+
+    const double layoutMs = layout.at(0).medianMs;
+    const double bareMs = layout.at(1).medianMs;
+    Table times({QStringLiteral("measure"), QStringLiteral("report"), QStringLiteral("bare"), QStringLiteral("ratio"),
+                 QStringLiteral("target"), QStringLiteral("result")});
+    times.addRow({QStringLiteral("lay out all pages, ms (median of ") + QString::number(runs) + QStringLiteral(")"),
+                  ms(layoutMs), ms(bareMs), ratio(layoutMs, bareMs), QStringLiteral("<= 1.5"),
+                  verdict(layoutMs <= 1.5 * bareMs)});
+    times.addRow({QStringLiteral("preview: first page painted, ms"), ms(firstPageMs), ms(layoutMs),
+                  ratio(firstPageMs, layoutMs), QStringLiteral("<= 1.5"), verdict(firstPageMs <= 1.5 * layoutMs)});
+    times.addRow({QStringLiteral("  (counting the pages alone, ms)"), ms(paginateMs), QString(), QString(), QString(), QString()});
+    times.addRow({QStringLiteral("PDF of every page, ms"), ms(pdfMs), ms(barePdfMs), ratio(pdfMs, barePdfMs),
+                  QStringLiteral("(info)"), QString()});
+    times.addRow({QStringLiteral("PDF file size, MB"), QString::number(QFileInfo(pdf).size() / 1048576.0, 'f', 1),
+                  QString::number(QFileInfo(barePdf).size() / 1048576.0, 'f', 1),
+                  ratio(QFileInfo(pdf).size(), QFileInfo(barePdf).size()), QStringLiteral("(info)"), QString()});
+    times.print(out());
+
+    const qint64 held = heapLaidOut - heapBefore;
+    out() << "\nMemory (heap in use)\n";
+    Table memory({QStringLiteral("measure"), QStringLiteral("MB"), QStringLiteral("x raw UTF-16 text"),
+                  QStringLiteral("x raw UTF-8 text")});
+    auto addMemory = [&](const QString &what, qint64 bytes) {
+        memory.addRow({what, QString::number(bytes / 1048576.0, 'f', 1), ratio(bytes, utf16), ratio(bytes, utf8)});
+    };
+    addMemory(QStringLiteral("raw text of the rows, UTF-16"), utf16);
+    addMemory(QStringLiteral("rows as read (texts)"), heapRows - heapBefore);
+    addMemory(QStringLiteral("page placement"), heapLaidOut - heapRows);
+    addMemory(QStringLiteral("laid-out report (rows + placement)"), held);
+    memory.print(out());
+    out() << "Target: laid-out report <= 2 x the raw text: " << verdict(held <= 2 * utf16) << " (UTF-16)\n";
+    out() << "\nTimings on a shared machine vary; the ratios come from one run." << Qt::endl;
+    return 0;
+}
+
+void writeSamples(const QString &folder)
+{
+    QDir().mkpath(folder);
+    ReportData staff;
+    const QStringList surnames{"Kowalski", "Nowak", "Wiśniewska", "Wójcik", "Kamińska", "Lewandowski", "Żak",
+                               "Śliwiński", "Łuczak", "Ćwiklińska", "Gałązka", "Zięba"};
+    for (int row = 0; row < 60; ++row) {
+        staff.rows << QStringList{surnames.at(row % surnames.size()) + QStringLiteral(" Jan"),
+                                  row == 3 ? QStringLiteral("ul. Marszałka Józefa Piłsudskiego 124/18, 00-950 Warszawa")
+                                           : QStringLiteral("ul. Długa %1, Łódź").arg(row + 1),
+                                  row % 4 == 0 ? QString() : QStringLiteral("+48 600 100 %1").arg(100 + row)};
+    }
+    ReportData books;
+    books.titleValues = {QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)};
+    const QList<QStringList> titles{
+        {"Pan Tadeusz", "Adam Mickiewicz", "978-83-01-00000-1"},
+        {"Przygody dobrego wojaka Szwejka podczas wojny światowej, tom pierwszy i drugi", "Jaroslav Hašek", "83-07-01234-5"},
+        {"Lalka", "Bolesław Prus", ""},
+        {"", "Anonim", "9788301000001978830100000197883010000019788301"},
+        {"Zażółć gęślą jaźń", "Łucja Żaneta Źdźbło-Ćwiklińska", "978-83-240-0000-0"}};
+    for (int row = 0; row < 100; ++row)
+        books.rows << titles.at(row % titles.size());
+    ReportData timetable;
+    timetable.titleValues = {QStringLiteral("1a")};
+    timetable.headingValues = QStringList{"8:00", "8:00", "8:55", "8:00", "9:45", "", ""};
+    const QStringList subjects{"język polski", "matematyka", "Wychowanie fizyczne i zdrowotne z elementami tańca",
+                               "", "historia", "religia"};
+    for (int row = 0; row < 20; ++row) {
+        QStringList lesson;
+        for (int day = 0; day < 7; ++day)
+            lesson << (day == 6 && row > 0 ? QString() : subjects.at((row + day) % subjects.size()));
+        timetable.rows << lesson;
+    }
+    const QList<std::pair<QString, LaidOutReport *>> reports{
+        {QStringLiteral("staff.pdf"), new LaidOutReport(staffListDefinition(), staff)},
+        {QStringLiteral("books.pdf"), new LaidOutReport(bookListDefinition(), books)},
+        {QStringLiteral("timetable.pdf"), new LaidOutReport(timetableDefinition(), timetable)}};
+    for (const auto &[name, report] : reports) {
+        const QString error = writePdf(*report, QDir(folder).filePath(name));
+        out() << name << ": " << report->pageCount() << " pages " << (error.isEmpty() ? QStringLiteral("written") : error)
+              << Qt::endl;
+        delete report;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ferolin-reportbench"));
+    Firebird::prepareEnvironment();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Measures the report renderer on a large book list."));
+    parser.addHelpOption();
+    const QCommandLineOption booksOption(QStringLiteral("books"), QStringLiteral("Books to generate."),
+                                         QStringLiteral("n"), QStringLiteral("100000"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs of the layout."),
+                                        QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption samplesOption(QStringLiteral("samples"),
+                                           QStringLiteral("Write the three lists with sample rows as PDF files."),
+                                           QStringLiteral("folder"));
+    const QCommandLineOption showOption(QStringLiteral("show"), QStringLiteral("Show the book list in the preview."));
+    parser.addOptions({booksOption, runsOption, samplesOption, showOption});
+    parser.process(app);
+
+    try {
+        if (parser.isSet(samplesOption)) {
+            writeSamples(parser.value(samplesOption));
+            return 0;
+        }
+        if (parser.isSet(showOption)) {
+            Library library(parser.value(booksOption).toInt());
+            showReport(std::make_unique<LaidOutReport>(
+                           bookListDefinition(), bookListData(*library.ndb.qksiazki, QStringLiteral("12.12.2026"))),
+                       {}, nullptr);
+            return 0;
+        }
+        return runBenchmark(parser.value(booksOption).toInt(), std::max(1, parser.value(runsOption).toInt()));
+    } catch (const std::exception &error) {
+        out() << "Failed: " << error.what() << Qt::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,318 @@
+#include "reportlayout.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+
+#include <cmath>
+
+namespace Ferolin::Reports {
+
+namespace {
+
+// Texts are measured at a fine resolution of their own, so that the layout
+// is the same whatever screen or printer shows it later.
+constexpr int referenceDpi = 720;
+constexpr qreal millimetresPerDot = 25.4 / referenceDpi;
+
+// Sums of band heights in mm carry rounding errors of a few ULPs; a row that
+// ends exactly on the bottom margin still fits.
+constexpr qreal tolerance = 1e-6;
+
+} // namespace
+
+QSizeF ReportDefinition::pageSize() const
+{
+    return orientation == QPageLayout::Portrait ? QSizeF(210, 297) : QSizeF(297, 210);
+}
+
+QRectF ReportDefinition::printableArea() const
+{
+    return QRectF(QPointF(0, 0), pageSize()).adjusted(margin, margin, -margin, -margin);
+}
+
+QPageLayout ReportDefinition::pageLayout() const
+{
+    // The cells are placed on the whole sheet, margins included.
+    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+QFont reportFont(const TextStyle &style)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(style.pointSize);
+    font.setBold(style.bold);
+    // Unhinted glyphs keep the widths the layout measured at every size.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TextMeasure::Metrics
+{
+    explicit Metrics(const QFont &font, QPaintDevice *device)
+        : metrics(font, device)
+        , height(metrics.height() * millimetresPerDot)
+    {}
+
+    QFontMetricsF metrics;
+    qreal height;
+};
+
+TextMeasure::TextMeasure()
+{
+    auto reference = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+    const int dotsPerMetre = qRound(referenceDpi / 0.0254);
+    reference->setDotsPerMeterX(dotsPerMetre);
+    reference->setDotsPerMeterY(dotsPerMetre);
+    m_reference = std::move(reference);
+}
+
+TextMeasure::~TextMeasure() = default;
+
+TextMeasure::Metrics &TextMeasure::metrics(const TextStyle &style)
+{
+    const int key = int(std::lround(style.pointSize * 100)) * 2 + (style.bold ? 1 : 0);
+    auto found = m_metrics.constFind(key);
+    if (found == m_metrics.constEnd())
+        found = m_metrics.insert(key, std::make_shared<Metrics>(reportFont(style), m_reference.get()));
+    return **found;
+}
+
+qreal TextMeasure::width(const TextStyle &style, const QString &text)
+{
+    return metrics(style).metrics.horizontalAdvance(text) * millimetresPerDot;
+}
+
+qreal TextMeasure::lineHeight(const TextStyle &style)
+{
+    return metrics(style).height;
+}
+
+QStringList TextMeasure::lines(const TextStyle &style, const QString &text, qreal width, bool wrap, int maxLines)
+{
+    QStringList result;
+    if (text.isEmpty() || maxLines <= 0)
+        return result;
+
+    const QFontMetricsF &fm = metrics(style).metrics;
+    const qreal limit = width / millimetresPerDot + tolerance;
+    auto fits = [&](const QString &part) { return fm.horizontalAdvance(part) <= limit; };
+
+    // Most cells hold one line that fits: keep the text itself, uncopied.
+    const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+    if (oneLine && (!wrap || fits(text)))
+        return {text};
+
+    QString normalised = text;
+    normalised.remove(QLatin1Char('\r'));
+    const QStringList paragraphs = normalised.split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        if (result.size() >= maxLines)
+            break;
+        if (!wrap || fits(paragraph)) {
+            result.append(paragraph);
+            continue;
+        }
+        QString rest = paragraph;
+        while (!rest.isEmpty() && result.size() < maxLines) {
+            if (fits(rest)) {
+                result.append(rest);
+                break;
+            }
+            // The longest run of whole words that fits.
+            qsizetype breakAt = -1;
+            for (qsizetype blank = rest.indexOf(QLatin1Char(' '), 1); blank > 0;
+                 blank = rest.indexOf(QLatin1Char(' '), blank + 1)) {
+                if (!fits(rest.left(blank)))
+                    break;
+                breakAt = blank;
+            }
+            qsizetype next;
+            if (breakAt > 0) {
+                result.append(rest.left(breakAt));
+                next = breakAt;
+            } else {
+                // A word longer than the line is broken where it must be.
+                qsizetype low = 1, high = rest.size();
+                while (low < high) {
+                    const qsizetype middle = (low + high + 1) / 2;
+                    if (fits(rest.left(middle)))
+                        low = middle;
+                    else
+                        high = middle - 1;
+                }
+                if (low < rest.size() && rest.at(low - 1).isHighSurrogate() && low > 1)
+                    --low;
+                result.append(rest.left(low));
+                next = low;
+            }
+            rest = rest.mid(next);
+            qsizetype blanks = 0;
+            while (blanks < rest.size() && rest.at(blanks) == QLatin1Char(' '))
+                ++blanks;
+            rest.remove(0, blanks);
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+
+LaidOutReport::LaidOutReport(ReportDefinition definition, ReportData data)
+    : m_definition(std::move(definition))
+    , m_data(std::move(data))
+    , m_measure(std::make_unique<TextMeasure>())
+{
+    paginate();
+}
+
+const Band &LaidOutReport::band(BandKind kind) const
+{
+    switch (kind) {
+    case BandKind::Title:
+        return *m_definition.title;
+    case BandKind::PageHeader:
+        return *m_definition.pageHeader;
+    case BandKind::Headings:
+        return *m_definition.headings;
+    case BandKind::Detail:
+        return m_definition.detail;
+    case BandKind::Footer:
+        return *m_definition.footer;
+    }
+    Q_UNREACHABLE();
+}
+
+void LaidOutReport::paginate()
+{
+    const QRectF area = m_definition.printableArea();
+    qreal y = area.top();
+    bool pageHasRows = false;   // anything after the page header
+
+    auto add = [&](BandKind kind, int row = -1) {
+        m_pages.last().append(PlacedBand{kind, y, row});
+        y += band(kind).height;
+    };
+    auto startPage = [&] {
+        m_pages.append(QList<PlacedBand>());
+        y = area.top();
+        pageHasRows = false;
+        if (m_definition.pageHeader)
+            add(BandKind::PageHeader);
+    };
+    // A band that no longer fits above the bottom margin starts a new page,
+    // unless the page holds nothing yet (it could fit no better on the next).
+    // A band without cells that no longer fits is left out: it would only
+    // push an empty sheet out of the printer.
+    auto place = [&](BandKind kind, int row = -1) {
+        const Band &placed = band(kind);
+        if (y + placed.height > area.bottom() + tolerance && pageHasRows) {
+            if (placed.cells.isEmpty())
+                return;
+            startPage();
+        }
+        add(kind, row);
+        pageHasRows = true;
+    };
+
+    m_pages.append(QList<PlacedBand>());
+    if (m_definition.title) {
+        add(BandKind::Title);
+        pageHasRows = true;
+    }
+    if (m_definition.pageHeader)
+        add(BandKind::PageHeader);
+
+    if (!m_data.headingValues)
+        return;
+    if (m_definition.headings)
+        place(BandKind::Headings);
+    for (int row = 0; row < m_data.rows.size(); ++row)
+        place(BandKind::Detail, row);
+    if (m_definition.footer)
+        place(BandKind::Footer);
+}
+
+Page LaidOutReport::page(int index) const
+{
+    Page page;
+    for (const PlacedBand &placed : m_pages.at(index))
+        placeBand(page, placed);
+    return page;
+}
+
+void LaidOutReport::placeBand(Page &page, const PlacedBand &placed) const
+{
+    static const QStringList none;
+    const QStringList *values = &none;
+    switch (placed.kind) {
+    case BandKind::Title:
+        values = &m_data.titleValues;
+        break;
+    case BandKind::Headings:
+        values = &*m_data.headingValues;
+        break;
+    case BandKind::Detail:
+        values = &m_data.rows.at(placed.row);
+        break;
+    case BandKind::PageHeader:
+    case BandKind::Footer:
+        break;
+    }
+
+    const qreal left = m_definition.printableArea().left();
+    for (const CellTemplate &cell : band(placed.kind).cells) {
+        PlacedCell out;
+        out.rect = cell.rect.translated(left, placed.top);
+        out.framed = cell.framed;
+        out.filled = cell.filled;
+        out.style = cell.style;
+        out.alignment = cell.alignment;
+        out.padding = horizontalPadding;
+
+        const QString text = cell.field < 0 ? cell.text : cell.text + values->value(cell.field);
+        const qreal innerWidth = out.rect.width() - 2 * horizontalPadding;
+        const qreal innerHeight = out.rect.height() - 2 * verticalPadding;
+        out.lineHeight = m_measure->lineHeight(cell.style);
+        // Lines that begin inside the cell show, the last perhaps cut off.
+        const int visible = std::max(1, int(std::ceil(innerHeight / out.lineHeight - tolerance)));
+        out.lines = m_measure->lines(cell.style, text, innerWidth, cell.wrap, visible + 1);
+        if (out.lines.size() > visible) {
+            out.lines.removeLast();
+            out.clipped = true;
+        }
+        const qreal block = out.lines.size() * out.lineHeight;
+        if (block > innerHeight + tolerance)
+            out.clipped = true;
+        if (!cell.wrap) {
+            for (const QString &line : std::as_const(out.lines)) {
+                if (m_measure->width(cell.style, line) > innerWidth + tolerance) {
+                    out.clipped = true;
+                    break;
+                }
+            }
+        }
+
+        out.textTop = out.rect.top() + verticalPadding;
+        // Centred text that overflows starts at the top, so its beginning shows.
+        if (cell.alignment & Qt::AlignVCenter && block < innerHeight)
+            out.textTop += (innerHeight - block) / 2;
+        else if (cell.alignment & Qt::AlignBottom && block < innerHeight)
+            out.textTop += innerHeight - block;
+        page.cells.append(out);
+    }
+}
+
+qsizetype LaidOutReport::placementBytes() const
+{
+    qsizetype bytes = sizeof(*this) + m_pages.capacity() * sizeof(QList<PlacedBand>);
+    for (const QList<PlacedBand> &page : m_pages)
+        bytes += page.capacity() * sizeof(PlacedBand);
+    return bytes;
+}
+
+} // namespace Ferolin::Reports

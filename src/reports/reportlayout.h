@@ -1,0 +1,108 @@
+#pragma once
+
+#include "reportdefinition.h"
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QStringList>
+
+#include <memory>
+
+namespace Ferolin::Reports {
+
+enum class BandKind { Title, PageHeader, Headings, Detail, Footer };
+
+// A band put on a page: its top in mm from the sheet's top edge and, for a
+// detail band, the index of its row.
+struct PlacedBand
+{
+    BandKind kind;
+    qreal top;
+    int row = -1;
+};
+
+// A text cell ready to paint: everything in mm from the sheet's top left
+// corner, its text already broken into the lines that show.
+struct PlacedCell
+{
+    QRectF rect;
+    QStringList lines;        // top to bottom; the last may be cut by the lower edge
+    qreal textTop = 0;        // top of the first line
+    qreal lineHeight = 0;
+    qreal padding = 0;        // between the cell's edges and its text, left and right
+    bool framed = false;
+    bool filled = false;
+    bool clipped = false;     // some text reaches past the cell's edges
+    TextStyle style;
+    Qt::Alignment alignment;
+};
+
+struct Page
+{
+    QList<PlacedCell> cells;
+};
+
+// The font a style prints in: Arial's metrics, which Liberation Sans shares.
+QFont reportFont(const TextStyle &style);
+
+// Measures texts in mm, independently of any screen or printer.
+class TextMeasure
+{
+public:
+    TextMeasure();
+    ~TextMeasure();
+
+    qreal width(const TextStyle &style, const QString &text);
+    qreal lineHeight(const TextStyle &style);
+
+    // The lines a text takes in a cell of the given width: broken at line
+    // breaks and, when wrapping, between words (inside a word too long for a
+    // line). At most maxLines lines are made.
+    QStringList lines(const TextStyle &style, const QString &text, qreal width, bool wrap, int maxLines);
+
+private:
+    struct Metrics;
+    Metrics &metrics(const TextStyle &style);
+
+    std::unique_ptr<QPaintDevice> m_reference;
+    QHash<int, std::shared_ptr<Metrics>> m_metrics;
+};
+
+// A report laid out: the pages are counted and their bands placed at once
+// (the band heights decide them), and each page's cells are made when it is
+// asked for, so that a list of thousands of pages shows its first one at once.
+class LaidOutReport
+{
+public:
+    LaidOutReport(ReportDefinition definition, ReportData data);
+
+    const ReportDefinition &definition() const { return m_definition; }
+    const ReportData &data() const { return m_data; }
+
+    int pageCount() const { return int(m_pages.size()); }
+    const QList<PlacedBand> &bands(int page) const { return m_pages.at(page); }
+
+    // The page's cells, measured and placed. Not thread-safe: one measure is shared.
+    Page page(int index) const;
+
+    // Bytes held by the placement (not counting the rows' own texts).
+    qsizetype placementBytes() const;
+
+    // Padding between a cell's edges and its text.
+    static constexpr qreal horizontalPadding = 0.5;
+    static constexpr qreal verticalPadding = 0.25;
+
+private:
+    void paginate();
+    const Band &band(BandKind kind) const;
+    void placeBand(Page &page, const PlacedBand &placed) const;
+
+    ReportDefinition m_definition;
+    ReportData m_data;
+    QList<QList<PlacedBand>> m_pages;
+    std::unique_ptr<TextMeasure> m_measure;
+};
+
+} // namespace Ferolin::Reports

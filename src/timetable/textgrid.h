@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace Ferolin {
+
+// A rectangle of text cells, rows and columns numbered from 0: the timetable
+// grid as files hold it. A row keeps only the cells up to its last one ever
+// written, so that a file of many empty rows or fields costs a few bytes per
+// row and per cell, never a whole object per cell.
+class TextGrid
+{
+public:
+    TextGrid() = default;
+    TextGrid(int rows, int columns);
+
+    int rowCount() const { return int(m_rowFirst.size()); }
+    int columnCount() const { return m_columnCount; }
+
+    // Rows the grid gains start empty; rows it loses are gone.
+    void setRowCount(int rows);
+    // Columns the grid loses take their cells with them.
+    void setColumnCount(int columns);
+
+    // The empty text outside the grid.
+    QString cell(int row, int column) const;
+    // Grows the grid when the cell lies outside it.
+    void setCell(int row, int column, const QString &text);
+
+    // Rows from the first, cells of each row from column 0.
+    static TextGrid fromRows(const QList<QStringList> &rows);
+    QList<QStringList> rows() const;
+
+    friend bool operator==(const TextGrid &a, const TextGrid &b) { return a.rows() == b.rows(); }
+
+private:
+    friend class GridBuilder;
+
+    int storedCount(int row) const;
+    QStringView storedCell(int row, int index) const;
+
+    int m_columnCount = 0;
+    // Every stored cell's text, row after row.
+    QString m_text;
+    // Where each stored cell ends in m_text.
+    QList<qint32> m_ends;
+    // The index in m_ends of each row's first stored cell.
+    QList<qint32> m_rowFirst;
+};
+
+// Builds a grid row by row, appending cells: how the reader fills a grid in
+// one pass without moving text around.
+class GridBuilder
+{
+public:
+    void startRow();
+    void appendCell(QStringView text);
+    // Appends the cells of 'from's row from 'firstColumn' on, as stored.
+    void appendStoredCells(const TextGrid &from, int row, int firstColumn);
+    int cellsInRow() const { return int(m_grid.m_ends.size()) - m_grid.m_rowFirst.back(); }
+    TextGrid finish(int columnCount);
+
+private:
+    TextGrid m_grid;
+    int m_widest = 0;
+};
+
+} // namespace Ferolin
