@@ -113,7 +113,7 @@ qsizetype measureBare(const ReportData &data)
 
 // The same texts drawn bare into a PDF: one drawText per cell, no frames,
 // no wrapping, the same number of pages.
-void writeBarePdf(const LaidOutReport &report, const QString &fileName)
+void writeBarePdf(const LaidOutReport &report, const ReportData &data, const QString &fileName)
 {
     QPdfWriter writer(fileName);
     writer.setPageLayout(report.definition().pageLayout());
@@ -122,11 +122,11 @@ void writeBarePdf(const LaidOutReport &report, const QString &fileName)
     painter.setFont(font);
     const qreal dotsPerMm = writer.logicalDpiY() / 25.4;
     const int rowsPerPage = 45;
-    for (int row = 0; row < report.data().rows.size(); ++row) {
+    for (int row = 0; row < data.rows.size(); ++row) {
         if (row > 0 && row % rowsPerPage == 0)
             writer.newPage();
         const qreal top = (16 + (row % rowsPerPage) * 6 + 4) * dotsPerMm;
-        const QStringList &texts = report.data().rows.at(row);
+        const QStringList &texts = data.rows.at(row);
         for (int column = 0; column < texts.size(); ++column)
             painter.drawText(QPointF((10.5 + column * 66) * dotsPerMm, top), texts.at(column));
     }
@@ -141,13 +141,13 @@ int runBenchmark(int books, int runs)
     QElapsedTimer timer;
     timer.start();
     const qint64 heapBefore = heapInUse();
-    ReportData data = bookListData(*library.ndb.qksiazki, QStringLiteral("12.12.2026"));
+    ReportData read = bookListData(*library.ndb.qksiazki, QStringLiteral("12.12.2026"));
     const double readMs = timer.nsecsElapsed() / 1e6;
     const qint64 heapRows = heapInUse();
 
     qint64 utf16 = 0;
     qint64 utf8 = 0;
-    for (const QStringList &row : std::as_const(data.rows)) {
+    for (const QStringList &row : std::as_const(read.rows)) {
         for (const QString &text : row) {
             utf16 += text.size() * 2;
             utf8 += text.toUtf8().size();
@@ -155,10 +155,11 @@ int runBenchmark(int books, int runs)
     }
 
     timer.restart();
-    auto laidOut = std::make_unique<LaidOutReport>(bookListDefinition(), data);
+    auto laidOut = std::make_unique<LaidOutReport>(bookListDefinition(), std::move(read));
     const double paginateMs = timer.nsecsElapsed() / 1e6;
     const qint64 heapLaidOut = heapInUse();
     const int pages = laidOut->pageCount();
+    const ReportData data = laidOut->data();
     out() << "Read " << data.rows.size() << " rows in " << ms(readMs) << " ms; " << pages << " pages.\n" << Qt::endl;
 
     // Laying out every page (measuring and placing every cell) against the
@@ -202,7 +203,7 @@ int runBenchmark(int books, int runs)
         throw std::runtime_error(error.toStdString());
     const double pdfMs = timer.nsecsElapsed() / 1e6;
     timer.restart();
-    writeBarePdf(*laidOut, barePdf);
+    writeBarePdf(*laidOut, data, barePdf);
     const double barePdfMs = timer.nsecsElapsed() / 1e6;
 
     const double layoutMs = layout.at(0).medianMs;
@@ -214,7 +215,7 @@ int runBenchmark(int books, int runs)
                   verdict(layoutMs <= 1.5 * bareMs)});
     times.addRow({QStringLiteral("preview: first page painted, ms"), ms(firstPageMs), ms(layoutMs),
                   ratio(firstPageMs, layoutMs), QStringLiteral("<= 1.5"), verdict(firstPageMs <= 1.5 * layoutMs)});
-    times.addRow({QStringLiteral("  (counting the pages alone, ms)"), ms(paginateMs), QString(), QString(), QString(), QString()});
+    times.addRow({QStringLiteral("  (packing the rows and counting the pages, ms)"), ms(paginateMs), QString(), QString(), QString(), QString()});
     times.addRow({QStringLiteral("PDF of every page, ms"), ms(pdfMs), ms(barePdfMs), ratio(pdfMs, barePdfMs),
                   QStringLiteral("(info)"), QString()});
     times.addRow({QStringLiteral("PDF file size, MB"), QString::number(QFileInfo(pdf).size() / 1048576.0, 'f', 1),
@@ -230,9 +231,8 @@ int runBenchmark(int books, int runs)
         memory.addRow({what, QString::number(bytes / 1048576.0, 'f', 1), ratio(bytes, utf16), ratio(bytes, utf8)});
     };
     addMemory(QStringLiteral("raw text of the rows, UTF-16"), utf16);
-    addMemory(QStringLiteral("rows as read (texts)"), heapRows - heapBefore);
-    addMemory(QStringLiteral("page placement"), heapLaidOut - heapRows);
-    addMemory(QStringLiteral("laid-out report (rows + placement)"), held);
+    addMemory(QStringLiteral("rows as read (a QStringList a row)"), heapRows - heapBefore);
+    addMemory(QStringLiteral("laid-out report (packed rows + placement)"), held);
     memory.print(out());
     out() << "Target: laid-out report <= 2 x the raw text: " << verdict(held <= 2 * utf16) << " (UTF-16)\n";
     out() << "\nTimings on a shared machine vary; the ratios come from one run." << Qt::endl;

@@ -3,6 +3,8 @@
 #include "windows.h"
 #include "dataedits.h"
 #include "datamodule.h"
+#include "errorbox.h"
+#include "transaction.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,7 +32,6 @@ ClassDialog::ClassDialog(Windows &windows)
 int ClassDialog::addClass()
 {
     m_adding = true;
-    m_rowsWritten = 0;
     m_windows.ndb->tklasy->insert();
     return exec();
 }
@@ -39,6 +40,25 @@ int ClassDialog::editClass()
 {
     m_adding = false;
     return exec();
+}
+
+void ClassDialog::confirm()
+{
+    if (!m_adding) {
+        RecordDialog::confirm();
+        return;
+    }
+    guard([this] {
+        // The new class and its timetable rows reach the file together or
+        // not at all: a refused row, or the program ending half-way, must not
+        // leave a class with only some of them. After a failure the class is
+        // pending again with what was typed, and OK tries the whole anew.
+        Transaction transaction(m_windows.ndb->ZConnection1);
+        m_windows.ndb->tklasy->applyUpdates();
+        stepsAfterConfirming();
+        transaction.commit();
+        done(ResultYes);
+    });
 }
 
 void ClassDialog::stepsAfterConfirming()
@@ -50,22 +70,17 @@ void ClassDialog::stepsAfterConfirming()
     DataModule &ndb = *m_windows.ndb;
     // The class just written is the current record, with its generated key.
     const QVariant id = ndb.tklasy->value(QStringLiteral("ID"));
-    while (m_rowsWritten < timetableRows) {
-        // A row whose write failed is still pending: it is written again,
-        // not appended anew.
-        if (!ndb.tplan->isEditing()) {
-            ndb.tplan->append();
-            ndb.tplan->setValue(QStringLiteral("idp"), id);
-        }
+    for (int row = 0; row < timetableRows; ++row) {
+        ndb.tplan->append();
+        ndb.tplan->setValue(QStringLiteral("idp"), id);
         ndb.tplan->applyUpdates();
-        ++m_rowsWritten;
     }
 }
 
 void ClassDialog::reject()
 {
-    // After a failed timetable row the class is already written; the row
-    // that failed must not linger to be posted by some later move.
+    // A timetable row left pending by a failure must not linger to be
+    // posted by some later move.
     if (m_adding)
         m_windows.ndb->tplan->cancel();
     RecordDialog::reject();

@@ -35,15 +35,14 @@ public Q_SLOTS:
     void reject() override;
 
 protected:
+    // A new class and its timetable rows are written in one transaction.
+    void confirm() override;
     void stepsAfterConfirming() override;
 
 private:
     Windows &m_windows;
     DataLineEdit *m_classEdit;
     bool m_adding = false;
-    // Timetable rows of the new class already in the database: when one
-    // fails to be written, "OK" again writes only the rest.
-    int m_rowsWritten = 0;
 };
 
 } // namespace Ferolin

@@ -9,6 +9,7 @@
 #include "errorbox.h"
 #include "pupildialog.h"
 #include "questions.h"
+#include "transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,12 +186,37 @@ void PupilsPage::deleteClass()
             return;
         }
     }
-    // With no class the data layer refuses the delete in its own words.
-    if (!m_windows.confirmAndDelete(Questions::deleteClass, ndb.tklasy) || id.isNull())
+    if (!m_windows.confirm(Questions::deleteClass))
         return;
-    // Only once the class itself is gone: a class is never left without the
-    // rows its timetable is built from.
-    deleteClassTimetable(id);
+    // With no class the data layer refuses the delete in its own words.
+    if (id.isNull()) {
+        ndb.tklasy->remove();
+        return;
+    }
+    {
+        // The class with its timetable rows (dyrdb.gdb) and its lesson hours
+        // (bazadyrplan.fdb) go together or not at all: a class is never left
+        // without the rows its timetable is built from.
+        Transaction classes(ndb.ZConnection1);
+        Transaction hours(ndb.ZConnection2);
+        ndb.tklasy->remove();
+        deleteClassTimetable(id);
+        classes.commit();
+        // Should this second commit fail, the class is gone and only its
+        // hours row stays behind in bazadyrplan.fdb, where nothing shows it:
+        // a class key is never given again. Committed the other way round, a
+        // failure would lose the hours of a class that stays.
+        hours.commit();
+    }
+
+    // A file cannot be rolled back: it goes once the records are gone.
+    const QString file = m_windows.programFolder() + QStringLiteral("plany/") + QString::number(id.toLongLong());
+    QFile timetable(file);
+    if (QFileInfo::exists(file) && !timetable.remove()) {
+        throw std::runtime_error(QStringLiteral("Nie można usunąć pliku planu zajęć %1: %2")
+                                     .arg(QDir::toNativeSeparators(file), timetable.errorString())
+                                     .toStdString());
+    }
 }
 
 int PupilsPage::pupilCount(const QVariant &classId)
@@ -207,16 +233,9 @@ int PupilsPage::pupilCount(const QVariant &classId)
 void PupilsPage::deleteClassTimetable(const QVariant &classId)
 {
     DataModule &ndb = *m_windows.ndb;
+    // Inside the caller's transactions on both files.
     ndb.ZConnection1->execute(QStringLiteral("delete from planl where idp = ?"), {classId});
     ndb.ZConnection2->execute(QStringLiteral("delete from godziny where id = ?"), {classId});
-
-    const QString file = m_windows.programFolder() + QStringLiteral("plany/") + QString::number(classId.toLongLong());
-    QFile timetable(file);
-    if (QFileInfo::exists(file) && !timetable.remove()) {
-        throw std::runtime_error(QStringLiteral("Nie można usunąć pliku planu zajęć %1: %2")
-                                     .arg(QDir::toNativeSeparators(file), timetable.errorString())
-                                     .toStdString());
-    }
 }
 
 void PupilsPage::addPupil()

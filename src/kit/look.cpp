@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
@@ -68,6 +69,11 @@ void installLook(QApplication &app)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Button, QColor(0xf7, 0xf9, 0xfb));
     QApplication::setPalette(palette);
+
+    // Without a desktop that names an icon theme, file types still get their
+    // icons from the common one.
+    if (!QIcon::hasThemeIcon(QStringLiteral("text-x-generic")))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     QFile sheet(QStringLiteral(":/look/ferolin.qss"));
     if (sheet.open(QIODevice::ReadOnly))

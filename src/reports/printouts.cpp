@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "dberror.h"
+#include "transaction.h"
 
 #include <algorithm>
 
@@ -185,6 +186,9 @@ void stageLessonRows(DataSet &tplandyr, const QList<QStringList> &lessonRows)
     requireOpen(tplandyr);
     if (tplandyr.isEditing())
         tplandyr.cancel();
+    // All or nothing: a failure leaves the previous printout's rows, never
+    // half of this one's.
+    Transaction transaction(tplandyr.connection());
     tplandyr.first();
     while (!tplandyr.isEmpty())
         tplandyr.remove();
@@ -201,6 +205,7 @@ void stageLessonRows(DataSet &tplandyr, const QList<QStringList> &lessonRows)
             throw;
         }
     }
+    transaction.commit();
 }
 
 } // namespace Ferolin::Reports

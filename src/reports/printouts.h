@@ -34,9 +34,9 @@ ReportDefinition timetableDefinition();
 ReportData timetableData(const DataSet &tklasy, const DataSet &tgodz, const DataSet &tplandyr);
 
 // The staging a timetable printout reads: tplandyr emptied, then one row per
-// lesson row (seven day texts, Monday first; an empty text stays null). A row
-// whose post fails is cancelled and the error thrown on, so that nothing
-// pending is left for the next printout.
+// lesson row (seven day texts, Monday first; an empty text stays null), in
+// one transaction. When a step fails the error is thrown on, the table keeps
+// the previous printout's rows and nothing is left pending.
 void stageLessonRows(DataSet &tplandyr, const QList<QStringList> &lessonRows);
 
 // The day columns of the staging table and of the hours row, Monday first.

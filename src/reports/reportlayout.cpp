@@ -14,6 +14,10 @@ namespace {
 constexpr int referenceDpi = 720;
 constexpr qreal millimetresPerDot = 25.4 / referenceDpi;
 
+// Between the fields of a packed row: a control character no printed text
+// holds (it is dropped from the values).
+constexpr QChar fieldSeparator(0x1F);
+
 // Sums of band heights in mm carry rounding errors of a few ULPs; a row that
 // ends exactly on the bottom margin still fits.
 constexpr qreal tolerance = 1e-6;
@@ -164,10 +168,72 @@ QStringList TextMeasure::lines(const TextStyle &style, const QString &text, qrea
 
 LaidOutReport::LaidOutReport(ReportDefinition definition, ReportData data)
     : m_definition(std::move(definition))
-    , m_data(std::move(data))
+    , m_titleValues(std::move(data.titleValues))
+    , m_headingValues(std::move(data.headingValues))
     , m_measure(std::make_unique<TextMeasure>())
 {
+    m_rows.reserve(data.rows.size());
+    for (QStringList &row : data.rows) {
+        if (row.size() == 1 && !row.first().contains(fieldSeparator)) {
+            m_rows.append(row.first());
+        } else {
+            qsizetype length = row.size();
+            for (const QString &value : std::as_const(row))
+                length += value.size();
+            QString packed;
+            packed.reserve(length);
+            for (qsizetype field = 0; field < row.size(); ++field) {
+                if (field > 0)
+                    packed.append(fieldSeparator);
+                const QString &value = row.at(field);
+                if (value.contains(fieldSeparator))
+                    packed.append(QString(value).remove(fieldSeparator));
+                else
+                    packed.append(value);
+            }
+            m_rows.append(packed);
+        }
+        row = QStringList();
+    }
+    data.rows = QList<QStringList>();
     paginate();
+    m_bands.squeeze();
+    m_pageStarts.squeeze();
+}
+
+ReportData LaidOutReport::data() const
+{
+    ReportData data;
+    data.titleValues = m_titleValues;
+    data.headingValues = m_headingValues;
+    data.rows.reserve(m_rows.size());
+    for (const QString &row : m_rows)
+        data.rows.append(row.split(fieldSeparator));
+    return data;
+}
+
+QString LaidOutReport::field(int row, int field) const
+{
+    const QString &packed = m_rows.at(row);
+    qsizetype start = 0;
+    for (int skipped = 0; skipped < field; ++skipped) {
+        start = packed.indexOf(fieldSeparator, start);
+        if (start < 0)
+            return {};
+        ++start;
+    }
+    qsizetype end = packed.indexOf(fieldSeparator, start);
+    if (end < 0)
+        end = packed.size();
+    // A row of one field is handed out whole, uncopied.
+    return start == 0 && end == packed.size() ? packed : packed.mid(start, end - start);
+}
+
+std::span<const PlacedBand> LaidOutReport::bands(int page) const
+{
+    const qsizetype start = m_pageStarts.at(page);
+    const qsizetype end = page + 1 < m_pageStarts.size() ? m_pageStarts.at(page + 1) : m_bands.size();
+    return std::span<const PlacedBand>(m_bands.constData() + start, size_t(end - start));
 }
 
 const Band &LaidOutReport::band(BandKind kind) const
@@ -194,11 +260,11 @@ void LaidOutReport::paginate()
     bool pageHasRows = false;   // anything after the page header
 
     auto add = [&](BandKind kind, int row = -1) {
-        m_pages.last().append(PlacedBand{kind, y, row});
+        m_bands.append(PlacedBand{y, row, kind});
         y += band(kind).height;
     };
     auto startPage = [&] {
-        m_pages.append(QList<PlacedBand>());
+        m_pageStarts.append(int(m_bands.size()));
         y = area.top();
         pageHasRows = false;
         if (m_definition.pageHeader)
@@ -219,7 +285,7 @@ void LaidOutReport::paginate()
         pageHasRows = true;
     };
 
-    m_pages.append(QList<PlacedBand>());
+    m_pageStarts.append(0);
     if (m_definition.title) {
         add(BandKind::Title);
         pageHasRows = true;
@@ -227,11 +293,11 @@ void LaidOutReport::paginate()
     if (m_definition.pageHeader)
         add(BandKind::PageHeader);
 
-    if (!m_data.headingValues)
+    if (!m_headingValues)
         return;
     if (m_definition.headings)
         place(BandKind::Headings);
-    for (int row = 0; row < m_data.rows.size(); ++row)
+    for (int row = 0; row < m_rows.size(); ++row)
         place(BandKind::Detail, row);
     if (m_definition.footer)
         place(BandKind::Footer);
@@ -240,29 +306,27 @@ void LaidOutReport::paginate()
 Page LaidOutReport::page(int index) const
 {
     Page page;
-    for (const PlacedBand &placed : m_pages.at(index))
+    for (const PlacedBand &placed : bands(index))
         placeBand(page, placed);
     return page;
 }
 
 void LaidOutReport::placeBand(Page &page, const PlacedBand &placed) const
 {
-    static const QStringList none;
-    const QStringList *values = &none;
-    switch (placed.kind) {
-    case BandKind::Title:
-        values = &m_data.titleValues;
-        break;
-    case BandKind::Headings:
-        values = &*m_data.headingValues;
-        break;
-    case BandKind::Detail:
-        values = &m_data.rows.at(placed.row);
-        break;
-    case BandKind::PageHeader:
-    case BandKind::Footer:
-        break;
-    }
+    auto value = [&](int field) -> QString {
+        switch (placed.kind) {
+        case BandKind::Title:
+            return m_titleValues.value(field);
+        case BandKind::Headings:
+            return m_headingValues->value(field);
+        case BandKind::Detail:
+            return this->field(placed.row, field);
+        case BandKind::PageHeader:
+        case BandKind::Footer:
+            break;
+        }
+        return {};
+    };
 
     const qreal left = m_definition.printableArea().left();
     for (const CellTemplate &cell : band(placed.kind).cells) {
@@ -274,7 +338,7 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed) const
         out.alignment = cell.alignment;
         out.padding = horizontalPadding;
 
-        const QString text = cell.field < 0 ? cell.text : cell.text + values->value(cell.field);
+        const QString text = cell.field < 0 ? cell.text : cell.text.isEmpty() ? value(cell.field) : cell.text + value(cell.field);
         const qreal innerWidth = out.rect.width() - 2 * horizontalPadding;
         const qreal innerHeight = out.rect.height() - 2 * verticalPadding;
         out.lineHeight = m_measure->lineHeight(cell.style);
@@ -305,14 +369,6 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed) const
             out.textTop += innerHeight - block;
         page.cells.append(out);
     }
-}
-
-qsizetype LaidOutReport::placementBytes() const
-{
-    qsizetype bytes = sizeof(*this) + m_pages.capacity() * sizeof(QList<PlacedBand>);
-    for (const QList<PlacedBand> &page : m_pages)
-        bytes += page.capacity() * sizeof(PlacedBand);
-    return bytes;
 }
 
 } // namespace Ferolin::Reports

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <span>
 
 namespace Ferolin::Reports {
 
@@ -18,9 +19,9 @@ enum class BandKind { Title, PageHeader, Headings, Detail, Footer };
 // detail band, the index of its row.
 struct PlacedBand
 {
-    BandKind kind;
     qreal top;
-    int row = -1;
+    int row;
+    BandKind kind;
 };
 
 // A text cell ready to paint: everything in mm from the sheet's top left
@@ -73,22 +74,24 @@ private:
 // A report laid out: the pages are counted and their bands placed at once
 // (the band heights decide them), and each page's cells are made when it is
 // asked for, so that a list of thousands of pages shows its first one at once.
+// The rows are kept packed, one text a row, since a long list holds as many
+// rows as a library has books.
 class LaidOutReport
 {
 public:
     LaidOutReport(ReportDefinition definition, ReportData data);
 
     const ReportDefinition &definition() const { return m_definition; }
-    const ReportData &data() const { return m_data; }
+    // What the report prints, unpacked again.
+    ReportData data() const;
+    int rowCount() const { return int(m_rows.size()); }
+    QString field(int row, int field) const;
 
-    int pageCount() const { return int(m_pages.size()); }
-    const QList<PlacedBand> &bands(int page) const { return m_pages.at(page); }
+    int pageCount() const { return int(m_pageStarts.size()); }
+    std::span<const PlacedBand> bands(int page) const;
 
     // The page's cells, measured and placed. Not thread-safe: one measure is shared.
     Page page(int index) const;
-
-    // Bytes held by the placement (not counting the rows' own texts).
-    qsizetype placementBytes() const;
 
     // Padding between a cell's edges and its text.
     static constexpr qreal horizontalPadding = 0.5;
@@ -100,8 +103,11 @@ private:
     void placeBand(Page &page, const PlacedBand &placed) const;
 
     ReportDefinition m_definition;
-    ReportData m_data;
-    QList<QList<PlacedBand>> m_pages;
+    QStringList m_titleValues;
+    std::optional<QStringList> m_headingValues;
+    QStringList m_rows;              // a row's fields joined by fieldSeparator
+    QList<PlacedBand> m_bands;       // every page's bands, page after page
+    QList<int> m_pageStarts;         // each page's first band in m_bands
     std::unique_ptr<TextMeasure> m_measure;
 };
 

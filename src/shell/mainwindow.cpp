@@ -6,6 +6,7 @@
 #include "datagrid.h"
 #include "datamodule.h"
 #include "diarypage.h"
+#include "documentspages.h"
 #include "errorbox.h"
 #include "headmasterpage.h"
 #include "institutiontypedialog.h"
@@ -21,14 +22,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <stdexcept>
 
 namespace Ferolin {
@@ -139,19 +139,8 @@ void MainWindow::buildPages()
     m_organisationPager->setCurrentWidget(m_statutePage);
 
     // "Dokumenty    " and "Moje dokumenty     ": the two document folders.
-    m_documentsTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage1"), QStringLiteral("Dokumenty    "));
-    m_myDocumentsTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage2"), QStringLiteral("Moje dokumenty     "));
-    auto *heading = new QWidget(m_myDocumentsTab);
-    heading->setProperty("role", QStringLiteral("headingBar"));
-    heading->setFixedHeight(41);
-    m_myDocumentsHeading = new QLabel(heading);
-    m_myDocumentsHeading->setObjectName(QStringLiteral("Label16"));
-    auto *headingLayout = new QHBoxLayout(heading);
-    headingLayout->addWidget(m_myDocumentsHeading);
-    auto *myDocuments = new QVBoxLayout(m_myDocumentsTab);
-    myDocuments->setContentsMargins(0, 0, 0, 0);
-    myDocuments->addWidget(heading);
-    myDocuments->addStretch();
+    m_documentsPage = addPage(m_pager, new DocumentsPage(m_pager), QStringLiteral("Dokumenty    "));
+    m_myDocumentsPage = addPage(m_pager, new MyDocumentsPage(m_pager), QStringLiteral("Moje dokumenty     "));
 
     // "Biblioteka        ": the library.
     m_libraryTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
@@ -185,7 +174,7 @@ void MainWindow::formCreate()
     guard([&] { setFolders(programFolder); });
 
     // 5. The heading of "Moje dokumenty     ".
-    m_myDocumentsHeading->setText(QStringLiteral("Pliki znajdujące się w katalogu ") + programFolder + myDocumentsFolder);
+    m_myDocumentsPage->setHeading(QStringLiteral("Pliki znajdujące się w katalogu ") + programFolder + myDocumentsFolder);
 
     // 6 to 12 stop at the first error; the window still opens with what the
     // steps before it prepared.
@@ -206,14 +195,19 @@ void MainWindow::formCreate()
 
 void MainWindow::setFolders(const QString &programFolder)
 {
-    // Each document view makes its folder the current directory; the last
-    // one, "moje dokumenty", stays so.
+    // Both views are pointed at their folders even when one is missing; the
+    // process's current directory is left alone.
     QStringList missing;
-    for (const QString &name : {documentsFolder, myDocumentsFolder}) {
+    const auto point = [&](const QString &name, const std::function<void(const QString &)> &setFolder) {
         const QString folder = programFolder + name;
-        if (!QFileInfo(folder).isDir() || !QDir::setCurrent(folder))
+        try {
+            setFolder(folder);
+        } catch (const std::runtime_error &) {
             missing << QStringLiteral("„%1”").arg(QDir::toNativeSeparators(folder));
-    }
+        }
+    };
+    point(documentsFolder, [this](const QString &folder) { m_documentsPage->setFolder(folder); });
+    point(myDocumentsFolder, [this](const QString &folder) { m_myDocumentsPage->setFolder(folder); });
     if (missing.size() == 1)
         throw std::runtime_error(QStringLiteral("Nie można otworzyć katalogu %1").arg(missing[0]).toStdString());
     if (missing.size() == 2)

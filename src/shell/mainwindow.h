@@ -12,7 +12,9 @@ class Application;
 class ConfirmDialog;
 class DataSet;
 class DiaryPage;
+class DocumentsPage;
 class HeadmasterPage;
+class MyDocumentsPage;
 class PupilsPage;
 class SchoolPage;
 
@@ -64,9 +66,8 @@ private:
     QWidget *m_meetingsPage;
     QWidget *m_renovationsPage;
 
-    QWidget *m_documentsTab; // "Dokumenty    "
-    QWidget *m_myDocumentsTab; // "Moje dokumenty     "
-    QLabel *m_myDocumentsHeading;
+    DocumentsPage *m_documentsPage; // "Dokumenty    "
+    MyDocumentsPage *m_myDocumentsPage; // "Moje dokumenty     "
 
     QWidget *m_libraryTab; // "Biblioteka        "
 

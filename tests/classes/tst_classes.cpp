@@ -179,7 +179,7 @@ class TestClasses : public QObject
 private Q_SLOTS:
     void newClass_data();
     void newClass();
-    void failedTimetableRowIsWrittenOnTheNextOk();
+    void refusedTimetableRowWritesNothing();
     void editClass_data();
     void editClass();
 
@@ -195,6 +195,7 @@ private Q_SLOTS:
 
     void deleteClass_data();
     void deleteClass();
+    void refusedHoursDeleteKeepsTheWholeClass();
     void deletePupil_data();
     void deletePupil();
     void deleteOnEmptyList_data();
@@ -261,7 +262,7 @@ void TestClasses::newClass()
     }
 }
 
-void TestClasses::failedTimetableRowIsWrittenOnTheNextOk()
+void TestClasses::refusedTimetableRowWritesNothing()
 {
     StartedProgram program;
     // The database refuses timetable rows beyond the fifth while blocked.
@@ -286,10 +287,13 @@ void TestClasses::failedTimetableRowIsWrittenOnTheNextOk()
             ModalAnswers::pressOkInMessageBox()(box);
         })
         .then([&](QWidget *modal) {
-            // The class is written with the rows before the refused one.
+            // Neither the class nor the rows before the refused one are
+            // written; the class is still pending with what was typed.
             stillOpen = modal == dialog;
-            QCOMPARE(column(program, "select klasa from klasy"), QStringList{"1a"});
-            QCOMPARE(timetableRowsOf(program, 1), 5);
+            QCOMPARE(count(program, "select count(*) from klasy"), 0);
+            QCOMPARE(count(program, "select count(*) from planl"), 0);
+            QCOMPARE(program.app->ndb->tklasy->state(), DataSet::State::Insert);
+            QCOMPARE(dialog->findChild<DataLineEdit *>("klasa")->text(), QStringLiteral("1a"));
             dialog->confirmButton()->click();
         });
     page.AdvGlowButton23->click();
@@ -300,8 +304,12 @@ void TestClasses::failedTimetableRowIsWrittenOnTheNextOk()
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].text.contains("Plan zablokowany"), qPrintable(boxes[0].text));
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(count(program, "select count(*) from klasy"), 1);
-    QCOMPARE(timetableRowsOf(program, 1), ClassDialog::timetableRows);
+    // The second OK wrote the whole, under the key it drew (the engine never
+    // gives back the first one).
+    QCOMPARE(column(program, "select klasa from klasy"), QStringList{"1a"});
+    const int id = program.app->ndb->tklasy->value("ID").toInt();
+    QCOMPARE(count(program, "select id from klasy"), id);
+    QCOMPARE(timetableRowsOf(program, id), ClassDialog::timetableRows);
     QCOMPARE(count(program, "select count(*) from planl"), ClassDialog::timetableRows);
     QCOMPARE(program.app->ndb->tplan->state(), DataSet::State::Browse);
 }
@@ -665,6 +673,39 @@ void TestClasses::deleteClass()
         QCOMPARE(gridTexts(page.DBAdvGrid2), QStringList{"Cichy Piotr"});
     for (DataSet *dataSet : {ndb.tklasy, ndb.quczniowie})
         QCOMPARE(dataSet->state(), DataSet::State::Browse);
+}
+
+void TestClasses::refusedHoursDeleteKeepsTheWholeClass()
+{
+    StartedProgram program;
+    QSqlDatabase plan = program.installation.connect("bazadyrplan.fdb");
+    addClass(program, 1, "1a");
+    addTimetable(program, plan, 1, true);
+    // The last step, in the other file, fails.
+    exec(plan, "create exception e_godziny 'Godziny zablokowane'");
+    exec(plan, "create trigger t_godziny for godziny before delete as begin exception e_godziny; end");
+    program.startSchool();
+    const Pupils page = showPupilsPage(program);
+    DataModule &ndb = *program.app->ndb;
+
+    program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::pressOkInMessageBox());
+    page.AdvGlowButton25->click();
+
+    QCOMPARE(program.answers.pending(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains("Godziny zablokowane"), qPrintable(boxes[0].text));
+    // Nothing of the earlier steps remains: the class, its rows, its hours
+    // and its file are all there, and the page shows the class.
+    QCOMPARE(column(program, "select klasa from klasy"), QStringList{"1a"});
+    QCOMPARE(timetableRowsOf(program, 1), ClassDialog::timetableRows);
+    QSqlQuery hours(plan);
+    QVERIFY(hours.exec("select count(*) from godziny where id = 1") && hours.next());
+    QCOMPARE(hours.value(0).toInt(), 1);
+    QVERIFY(QFileInfo::exists(program.installation.filePath("plany/1")));
+    QCOMPARE(gridTexts(page.DBAdvGrid8), QStringList{"1a"});
+    QCOMPARE(ndb.tklasy->state(), DataSet::State::Browse);
+    QCOMPARE(ndb.tklasy->value("KLASA").toString(), QStringLiteral("1a"));
 }
 
 void TestClasses::deletePupil_data()

@@ -3,12 +3,16 @@
 // table, and one report written to PDF and read back.
 
 #include "datamodule.h"
+#include "modalanswers.h"
+#include "printing.h"
 #include "printouts.h"
 #include "reportlayout.h"
 #include "reportpainter.h"
+#include "reportpreview.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -60,8 +64,11 @@ private Q_SLOTS:
     void bookListFollowsTheGrid();
     void closedDataSetIsRefused();
     void timetableStagingOfTwoClasses();
-    void failedStagingRowIsNotLeftPending();
+    void failedStagingKeepsThePreviousRows();
     void pdfHoldsTheTextsAndPages();
+    void eachPressShowsAFreshList();
+    void timetablePrintsTheHourBeingTyped();
+    void failedStagingShowsNoPreview();
 
 private:
     void addClass(const QString &name);
@@ -189,17 +196,23 @@ void TestPrintouts::timetableStagingOfTwoClasses()
     QVERIFY(timetableData(*m_ndb->tklasy, *m_ndb->tgodz, *m_ndb->tplandyr).rows.isEmpty());
 }
 
-// A lesson text too long for its column fails to post: the error goes on to
-// the caller and the row does not stay pending into the next printout.
-void TestPrintouts::failedStagingRowIsNotLeftPending()
+// A lesson text too long for its column fails: the error goes on to the
+// caller, the staging table keeps the previous printout's rows, in the file
+// and in the dataset, and nothing stays pending into the next printout.
+void TestPrintouts::failedStagingKeepsThePreviousRows()
 {
     addClass(QStringLiteral("3c"));
+    stageLessonRows(*m_ndb->tplandyr, {{"stary"}});
     const QString tooLong(600, QLatin1Char('x'));
     QVERIFY(!errorOf([&] { stageLessonRows(*m_ndb->tplandyr, {{"a"}, {tooLong}, {"c"}}); }).isEmpty());
     QVERIFY(!m_ndb->tplandyr->isEditing());
+    const QString n = QStringLiteral("<null>");
+    QCOMPARE(stagedInTheFile(m_installation->connect(QStringLiteral("bazadyrplan.fdb"))),
+             (QList<QStringList>{{"stary", n, n, n, n, n, n}}));
+    QCOMPARE(timetableData(*m_ndb->tklasy, *m_ndb->tgodz, *m_ndb->tplandyr).rows,
+             (QList<QStringList>{{"stary", "", "", "", "", "", ""}}));
 
     stageLessonRows(*m_ndb->tplandyr, {{"b"}});
-    const QString n = QStringLiteral("<null>");
     QCOMPARE(stagedInTheFile(m_installation->connect(QStringLiteral("bazadyrplan.fdb"))),
              (QList<QStringList>{{"b", n, n, n, n, n, n}}));
 }
@@ -236,6 +249,77 @@ void TestPrintouts::pdfHoldsTheTextsAndPages()
 
     QCOMPARE(writePdf(report, dir.filePath(QStringLiteral("brak/lista.pdf"))),
              QStringLiteral("Nie można zapisać pliku „%1”.").arg(dir.filePath(QStringLiteral("brak/lista.pdf"))));
+}
+
+namespace {
+
+// Closes the preview an action opens, keeping what it showed.
+ModalAnswers::Answer keepReport(QList<ReportData> &shown, QStringList &titles)
+{
+    return [&](QWidget *modal) {
+        auto *preview = qobject_cast<ReportPreview *>(modal);
+        QVERIFY(preview);
+        shown << preview->report().data();
+        titles << preview->windowTitle();
+        preview->reject();
+    };
+}
+
+} // namespace
+
+void TestPrintouts::eachPressShowsAFreshList()
+{
+    addEmployee(m_ndb->qpracow, QStringLiteral("Nowak"), QStringLiteral("Jan"), QVariant(), QVariant());
+    QList<ReportData> shown;
+    QStringList titles;
+    ModalAnswers answers;
+    answers.then(keepReport(shown, titles)).then(keepReport(shown, titles));
+    printStaffList(*m_ndb, nullptr);
+    addEmployee(m_ndb->qpracow, QStringLiteral("Adamek"), QStringLiteral("Ewa"), QVariant(), QVariant());
+    printStaffList(*m_ndb, nullptr);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).rows, (QList<QStringList>{{"Nowak Jan", "", ""}}));
+    QCOMPARE(shown.at(1).rows, (QList<QStringList>{{"Nowak Jan", "", ""}, {"Adamek Ewa", "", ""}}));
+    QCOMPARE(titles.at(0), QStringLiteral("Podgląd wydruku – Lista pracowników"));
+}
+
+// An hour typed into the timetable window and not yet written is written by
+// the printout and printed with the grid's rows as they stand.
+void TestPrintouts::timetablePrintsTheHourBeingTyped()
+{
+    addClass(QStringLiteral("1a"));
+    m_ndb->tgodz->edit();
+    m_ndb->tgodz->setValue(QStringLiteral("WT"), QStringLiteral("7:10"));
+
+    QList<ReportData> shown;
+    QStringList titles;
+    ModalAnswers answers;
+    answers.then(keepReport(shown, titles));
+    printClassTimetable(*m_ndb, {{"polski", "", "", "", "", "", ""}}, nullptr);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).headingValues, (QStringList{"8:00", "7:10", "", "", "", "", "10:15"}));
+    QCOMPARE(shown.at(0).rows, (QList<QStringList>{{"polski", "", "", "", "", "", ""}}));
+    QCOMPARE(titles.at(0), QStringLiteral("Podgląd wydruku – Plan zajęć 1a"));
+    QCOMPARE(m_ndb->tgodz->state(), DataSet::State::Browse);
+    QSqlQuery query(m_installation->connect(QStringLiteral("bazadyrplan.fdb")));
+    QVERIFY(query.exec(QStringLiteral("select wt from godziny")) && query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("7:10"));
+}
+
+// A staging write that fails ends the printout with the error: no preview,
+// nothing left pending.
+void TestPrintouts::failedStagingShowsNoPreview()
+{
+    addClass(QStringLiteral("1a"));
+    ModalAnswers answers;
+    const QString message =
+        errorOf([&] { printClassTimetable(*m_ndb, {{"polski"}, {QString(600, QLatin1Char('x'))}}, nullptr); });
+    QVERIFY(!message.isEmpty());
+    QApplication::processEvents();
+    QVERIFY(answers.seen().isEmpty());
+    QVERIFY(!m_ndb->tplandyr->isEditing());
 }
 
 QTEST_MAIN(TestPrintouts)

@@ -291,6 +291,11 @@ void TestReportLayout::cellTexts_data()
                                                    << QStringList{"", "", "978830100000197883010000019788301000001"}
                                                    << 2 << QStringList{"97883010000019788301000001978", "8301000001"}
                                                    << true;
+    // The rows are kept packed with a control character between the fields:
+    // one inside a value must not shift the fields after it.
+    QTest::newRow("separator inside a value") << "books"
+                                              << QStringList{QStringLiteral("Ala") + QChar(0x1F) + QStringLiteral("ma"), "Autor", ""}
+                                              << 1 << QStringList{"Autor"} << false;
     // The staff list does not wrap: an address too long is cut at the edge.
     QTest::newRow("staff address too long") << "staff"
                                             << QStringList{"Kowalski Jan", "ul. Marszałka Józefa Piłsudskiego 124/18, 00-950 Warszawa", ""}

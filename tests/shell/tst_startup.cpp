@@ -302,6 +302,7 @@ void TestStartup::startupError()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     if (databasesOpen) // start-up goes on to ask for the institution type
         program.answers.then(ModalAnswers::clickButton("confirmButton"));
+    const QString currentBefore = QDir::currentPath();
     program.start();
 
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
@@ -325,10 +326,8 @@ void TestStartup::startupError()
     // The heading names the folder whatever became of it.
     QCOMPARE(app.Form1->findChild<QLabel *>("Label16")->text(),
              QStringLiteral("Pliki znajdujące się w katalogu ") + program.installation.folder() + "moje dokumenty");
-    // The folder views leave "moje dokumenty" current when it is there.
-    const QString myDocuments = program.installation.filePath("moje dokumenty");
-    if (QFileInfo(myDocuments).isDir())
-        QCOMPARE(QDir::current().canonicalPath(), QDir(myDocuments).canonicalPath());
+    // The folder views leave the process's current directory alone.
+    QCOMPARE(QDir::currentPath(), currentBefore);
 }
 
 void TestStartup::fullStopRule_data()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QListWidget>
+#include <QString>
+
+namespace Ferolin {
+
+class FileListBox;
+
+// A folder tree as a list: the path from the root down to the current folder,
+// one folder a line, indented by depth, then the current folder's
+// sub-folders. A click on a line (or Enter on the selected one) opens that
+// folder; the linked file list follows. A folder gone from the disk
+// meanwhile is reported and the tree keeps its folder.
+class FolderTree : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    // Each line holds its folder's path and depth.
+    enum Role { PathRole = Qt::UserRole, DepthRole };
+
+    FolderTree(const QString &name, QWidget *parent);
+
+    // The file list that shows the current folder's documents.
+    void setFileList(FileListBox *fileList) { m_fileList = fileList; }
+
+    // Makes a folder current and rebuilds the lines; the folder already
+    // current is not read again. Throws when the folder is not there,
+    // keeping the previous one.
+    void setFolder(const QString &folder);
+    QString folder() const { return m_folder; }
+
+    // Opens the folder of a line, reporting a failure in the error box.
+    void openLine(QListWidgetItem *line);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QString m_folder;
+    FileListBox *m_fileList = nullptr;
+    QFileSystemWatcher m_watcher;
+    QListWidgetItem *m_pressedLine = nullptr;
+
+    void rebuild();
+    void selectCurrentLine();
+};
+
+} // namespace Ferolin

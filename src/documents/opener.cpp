@@ -1,0 +1,31 @@
+#include "opener.h"
+
+#include <QDesktopServices>
+
+namespace Ferolin {
+
+namespace {
+
+DocumentOpener::Open &replacement()
+{
+    static DocumentOpener::Open open;
+    return open;
+}
+
+} // namespace
+
+void DocumentOpener::openFile(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (replacement())
+        replacement()(url);
+    else
+        QDesktopServices::openUrl(url); // starts the application detached
+}
+
+void DocumentOpener::setOpen(Open open)
+{
+    replacement() = std::move(open);
+}
+
+} // namespace Ferolin

@@ -1,0 +1,37 @@
+#include "printing.h"
+
+#include "dataedits.h"
+#include "datamodule.h"
+#include "printouts.h"
+#include "reportpreview.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace Ferolin::Reports {
+
+void printStaffList(const DataModule &ndb, QWidget *parent)
+{
+    auto report = std::make_unique<LaidOutReport>(staffListDefinition(), staffListData(*ndb.qpracow));
+    showReport(std::move(report), {}, parent);
+}
+
+void printBookList(const DataModule &ndb, QWidget *parent)
+{
+    // The date as the program's date fields show it.
+    const QString today = QLocale().toString(QDate::currentDate(), shortDateFormatWithFullYear());
+    auto report = std::make_unique<LaidOutReport>(bookListDefinition(), bookListData(*ndb.qksiazki, today));
+    showReport(std::move(report), {}, parent);
+}
+
+void printClassTimetable(DataModule &ndb, const QList<QStringList> &lessonRows, QWidget *parent)
+{
+    // A start hour typed and not yet written is written now, and printed.
+    ndb.tgodz->checkBrowseMode();
+    stageLessonRows(*ndb.tplandyr, lessonRows);
+    ReportData data = timetableData(*ndb.tklasy, *ndb.tgodz, *ndb.tplandyr);
+    const QString name = QStringLiteral("Plan zajęć ") + data.titleValues.value(0);
+    showReport(std::make_unique<LaidOutReport>(timetableDefinition(), std::move(data)), name, parent);
+}
+
+} // namespace Ferolin::Reports
