@@ -88,10 +88,14 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     layout->addLayout(grids, 1);
     layout->addWidget(bottomBar);
 
-    // Notes typed while there is no class would make a pupil of no class.
-    connect(ndb.DataSource10, &DataSource::rowsReset, this, &PupilsPage::updateNotesEditable);
-    connect(ndb.DataSource10, &DataSource::rowInserted, this, &PupilsPage::updateNotesEditable);
-    connect(ndb.DataSource10, &DataSource::rowRemoved, this, &PupilsPage::updateNotesEditable);
+    // Notes belong to a pupil: typed while there is none, they would start a
+    // nameless one.
+    for (DataSource *source : {ndb.DataSource10, ndb.DataSource11}) {
+        connect(source, &DataSource::rowsReset, this, &PupilsPage::updateNotesEditable);
+        connect(source, &DataSource::rowInserted, this, &PupilsPage::updateNotesEditable);
+        connect(source, &DataSource::rowRemoved, this, &PupilsPage::updateNotesEditable);
+        connect(source, &DataSource::currentChanged, this, &PupilsPage::updateNotesEditable);
+    }
     updateNotesEditable();
 }
 
@@ -128,6 +132,7 @@ void PupilsPage::setColumnHeaders(const QString &classHeader, const QString &pup
 
 void PupilsPage::applyPreschoolWording()
 {
+    m_preschool = true;
     m_addClassButton->setText(QStringLiteral("Dodaj grupę"));
     m_editClassButton->setText(QStringLiteral("Edytuj grupę"));
     m_deleteClassButton->setText(QStringLiteral("Usuń grupę"));
@@ -140,7 +145,8 @@ void PupilsPage::applyPreschoolWording()
 void PupilsPage::updateNotesEditable()
 {
     const DataSet *tklasy = m_windows.ndb->tklasy;
-    const bool readOnly = !tklasy->isActive() || tklasy->isEmpty();
+    const DataSet *quczniowie = m_windows.ndb->quczniowie;
+    const bool readOnly = !tklasy->isActive() || tklasy->isEmpty() || quczniowie->currentRow() < 0;
     if (m_notesMemo->isReadOnly() == readOnly)
         return;
     m_notesMemo->setReadOnly(readOnly);
@@ -182,7 +188,10 @@ void PupilsPage::deleteClass()
     if (!id.isNull()) {
         // Pupils of a deleted class could never be shown again.
         if (const int pupils = pupilCount(id); pupils > 0) {
-            showMessage(QStringLiteral("Klasa ma uczniów (%1). Usuń najpierw jej uczniów.").arg(pupils));
+            showMessage(m_preschool ? QStringLiteral("Nie można usunąć grupy, do której należą dzieci. "
+                                                     "Usuń najpierw jej dzieci.")
+                                    : QStringLiteral("Nie można usunąć klasy, do której należą uczniowie. "
+                                                     "Usuń najpierw jej uczniów."));
             return;
         }
     }

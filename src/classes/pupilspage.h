@@ -67,6 +67,7 @@ private:
     QPushButton *m_addPupilButton; // "Dodaj ucznia"
     QPushButton *m_editPupilButton; // "Edytuj ucznia"
     QPushButton *m_deletePupilButton; // "Usuń ucznia"
+    bool m_preschool = false; // groups and children instead of classes and pupils
 };
 
 } // namespace Ferolin

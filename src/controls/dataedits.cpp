@@ -1,10 +1,14 @@
 #include "dataedits.h"
 
+#include "dateformat.h"
+
+#include "connection.h"
+#include "dataset.h"
+
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 
 namespace Ferolin {
@@ -22,12 +26,6 @@ QString nonNullText(const QString &text)
 QDate nullDate()
 {
     return QDate(100, 1, 1);
-}
-
-QString withFullYear(QString format)
-{
-    static const QRegularExpression years(QStringLiteral("y+"));
-    return format.replace(years, QStringLiteral("yyyy"));
 }
 
 // What the pickers show for a null value; a blank, as the special value text
@@ -64,22 +62,71 @@ void selectFirstSection(QDateTimeEdit *picker)
 
 } // namespace
 
-QString shortDateFormatWithFullYear()
+// ---------------------------------------------------------------------------
+
+void preparePopupCalendar(QCalendarWidget *calendar)
 {
-    return withFullYear(QLocale().dateFormat(QLocale::ShortFormat));
+    calendar->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    // The popup takes the width the calendar asked for when it was made,
+    // before its day names were Polish.
+    QFont heading = calendar->font();
+    heading.setBold(true);
+    const QFontMetrics metrics(heading);
+    int widest = 0;
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        widest = std::max(widest, metrics.horizontalAdvance(calendar->locale().dayName(day, QLocale::ShortFormat)));
+    calendar->setMinimumWidth(std::max(calendar->sizeHint().width(), 7 * (widest + 14)));
 }
 
-// ---------------------------------------------------------------------------
+int textColumnLength(DataSet *dataSet, const QString &column)
+{
+    if (!dataSet || !dataSet->isActive() || column.isEmpty())
+        return 0;
+    try {
+        return dataSet->connection()->textLengths(dataSet->writtenTable()).value(Connection::storedName(column), 0);
+    } catch (const std::exception &) {
+        return 0; // no limit rather than no typing; the database still checks
+    }
+}
 
 DataLineEdit::DataLineEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     m_binding = new DataBinding(this, [this](const QVariant &value) {
+        limitToColumn();
         setText(value.toString());
         setCursorPosition(0);
     });
-    connect(this, &QLineEdit::textChanged, m_binding,
-            [this](const QString &text) { m_binding->write(nonNullText(text)); });
+    connect(this, &QLineEdit::textChanged, m_binding, [this](const QString &text) {
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            if (!m_binding->isLoading()) {
+                textEdited(text);
+                return;
+            }
+        }
+        m_binding->write(nonNullText(text));
+    });
+}
+
+void DataLineEdit::limitToColumn()
+{
+    const int length = textColumnLength(m_binding->dataSet(), m_binding->column());
+    // QLineEdit's own default when there is no limit.
+    setMaxLength(length > 0 ? length : 32767);
+}
+
+void DataLineEdit::textEdited(const QString &text)
+{
+    // One line: a pasted line break becomes a blank, a Windows one included.
+    QString oneLine = text;
+    oneLine.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const int cursor = std::min<int>(cursorPosition(), int(oneLine.size()));
+    setText(oneLine); // written through textChanged once more
+    setCursorPosition(cursor);
 }
 
 DataLineEdit::DataLineEdit(DataSource *source, const QString &column, QWidget *parent)
@@ -106,6 +153,25 @@ DataMemo::DataMemo(DataSource *source, const QString &column, QWidget *parent)
     m_binding->setDataSource(source);
 }
 
+void DataMemo::keyPressEvent(QKeyEvent *event)
+{
+    // Tab belongs to the text; with Ctrl it leaves, as in Qt's own editors
+    // (and instead of switching the main window's tabs behind the memo).
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier)) {
+            QWidget::focusNextPrevChild(true); // the memo's own keeps Tab for the text
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier))) {
+            QWidget::focusNextPrevChild(false);
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 void DataMemo::setWordWrap(bool wrap)
 {
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -127,6 +193,7 @@ DataPicker::DataPicker(QMetaType::Type valueType, Qt::TimeSpec timeSpec, const Q
     setDisplayFormat(format);
     setMinimumDateTime(QDateTime(nullDate(), QTime(0, 0), timeSpec));
     setSpecialValueText(blank);
+    preparePopupCalendar(calendarWidget());
     calendarWidget()->installEventFilter(this);
 }
 
@@ -166,7 +233,7 @@ void DataPicker::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------
 
 DataDateEdit::DataDateEdit(QWidget *parent)
-    : DataPicker(QMetaType::QDate, Qt::LocalTime, shortDateFormatWithFullYear(), parent)
+    : DataPicker(QMetaType::QDate, Qt::LocalTime, dateFormat(), parent)
 {
     showNull();
     m_binding = new DataBinding(this, [this](const QVariant &value) {
@@ -203,7 +270,7 @@ void DataDateEdit::showNull()
 // ---------------------------------------------------------------------------
 
 DataDateTimeEdit::DataDateTimeEdit(QWidget *parent)
-    : DataPicker(QMetaType::QDateTime, Qt::UTC, withFullYear(QLocale().dateTimeFormat(QLocale::ShortFormat)), parent)
+    : DataPicker(QMetaType::QDateTime, Qt::UTC, dateTimeFormat(), parent)
 {
     showNull();
     m_binding = new DataBinding(this, [this](const QVariant &value) { load(value); });

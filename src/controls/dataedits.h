@@ -2,18 +2,20 @@
 
 #include "databinding.h"
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace Ferolin {
 
-// The system's short date format, but with the whole year: a two-digit year
-// can neither be typed nor shown unambiguously. Every date field uses it.
-QString shortDateFormatWithFullYear();
-
 class DataSet;
 class DataSource;
+
+// Prepares the drop-down calendar of a date field: Polish month and day
+// names, no week numbers, and wide enough for the longest day name
+// ("niedz.") in its heading.
+void preparePopupCalendar(QCalendarWidget *calendar);
 
 // Data-aware edits: each shows one column of its data source's current record
 // and writes every change the user makes to it, starting the record's edit
@@ -38,8 +40,14 @@ protected:
     DataBinding *m_binding = nullptr;
 };
 
+// The length in characters of a text column as the database defines it, for
+// the table the dataset writes to; 0 when it has none (not a text column, a
+// long text, no such table), as the connection reads it once per table.
+int textColumnLength(DataSet *dataSet, const QString &column);
+
 // One line of text; writes a QString (an empty text, not null, when the user
-// clears it).
+// clears it). It takes no more characters than its column holds, and a line
+// break pasted into it becomes a blank.
 class DataLineEdit : public QLineEdit, public BoundControl
 {
     Q_OBJECT
@@ -47,9 +55,15 @@ class DataLineEdit : public QLineEdit, public BoundControl
 public:
     explicit DataLineEdit(QWidget *parent = nullptr);
     DataLineEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
+
+private:
+    void limitToColumn();
+    void textEdited(const QString &text);
 };
 
-// Multi-line text; writes its whole text as a QString.
+// Multi-line text; writes its whole text as a QString. Tab types a tab;
+// Ctrl+Tab and Ctrl+Shift+Tab leave the memo for the next or the previous
+// field.
 class DataMemo : public QPlainTextEdit, public BoundControl
 {
     Q_OBJECT
@@ -61,6 +75,9 @@ public:
     // Lines wrap at the control's width (the default) or scroll sideways.
     void setWordWrap(bool wrap);
     bool wordWrap() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // What the date and the date-time picker share, each with a drop-down

@@ -1,5 +1,7 @@
 #include "datagrid.h"
 
+#include "dateformat.h"
+
 #include "controlerrors.h"
 #include "datasource.h"
 
@@ -174,9 +176,9 @@ QString DataGridModel::displayText(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+        return dateText(value.toDate());
     case QMetaType::QDateTime:
-        return QLocale().toString(value.toDateTime(), QLocale::ShortFormat);
+        return dateTimeText(value.toDateTime());
     case QMetaType::QString: {
         QString text = value.toString();
         if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {

@@ -70,6 +70,9 @@ public:
     // Table datasets: opening sends "SELECT * FROM " + the table name.
     void setTableName(const QString &table);
     QString tableName() const { return m_tableName; }
+    // The table that posting writes to: a query's FROM table. Throws DbError
+    // when there is none.
+    QString writtenTable() const { return updateTable(); }
 
     // Query datasets: the statement is the lines joined by line breaks, sent
     // unchanged but for its named parameters.

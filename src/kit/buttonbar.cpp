@@ -9,6 +9,9 @@ QPushButton *makeButton(const QString &name, const QString &caption, QWidget *pa
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
+    // Enter presses a focused button, as Space does, on a page as in a
+    // dialog (where Qt does it by itself).
+    button->setAutoDefault(true);
     return button;
 }
 

@@ -8,6 +8,41 @@
 
 namespace Ferolin {
 
+namespace {
+
+// A message box centred over the window it belongs to, a frameless dialog
+// included, which the window system would not centre it over.
+class CentredBox : public QMessageBox
+{
+public:
+    CentredBox(Icon icon, const QString &text)
+        : QMessageBox(icon, applicationTitle, text, QMessageBox::Ok, owner())
+    {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (QWidget *over = parentWidget()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(over->window()->frameGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+
+private:
+    // The modal window in front, else the active one: the box comes up on
+    // top of the dialog whose handler failed.
+    static QWidget *owner()
+    {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            return modal;
+        return QApplication::activeWindow();
+    }
+};
+
+} // namespace
+
 QString withFullStop(const QString &message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
@@ -17,17 +52,14 @@ QString withFullStop(const QString &message)
 
 void showError(const QString &message)
 {
-    // Over whatever window is active, so that an error raised in a dialog
-    // comes up on top of that dialog.
-    QMessageBox box(QMessageBox::Critical, applicationTitle, withFullStop(message), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    CentredBox box(QMessageBox::Critical, withFullStop(message));
     box.setObjectName(QStringLiteral("errorBox"));
     box.exec();
 }
 
 void showMessage(const QString &message)
 {
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle, message, QMessageBox::Ok, QApplication::activeWindow());
+    CentredBox box(QMessageBox::NoIcon, message);
     box.setObjectName(QStringLiteral("messageBox"));
     box.exec();
 }

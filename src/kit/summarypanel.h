@@ -2,14 +2,61 @@
 
 #include <QList>
 #include <QString>
+#include <QLabel>
 #include <QWidget>
 
 class QGridLayout;
-class QLabel;
 
 namespace Ferolin {
 
 class DataSet;
+
+// A value of the summary. Whatever it holds, it never asks for more width
+// than its cell has: a word longer than the cell is broken anywhere, a value
+// longer than the lines it may take is cut short with an ellipsis, and the
+// whole value is then in its tooltip. So no record can widen the window.
+class SummaryValue : public QLabel
+{
+    Q_OBJECT
+
+public:
+    enum class Fit {
+        Wrap,  // up to maxWrappedLines lines
+        Elide, // one line, for a cell of fixed width
+    };
+    static constexpr int maxWrappedLines = 3;
+
+    explicit SummaryValue(Fit fit, QWidget *parent = nullptr);
+
+    // Shows value (QLabel::setText is not virtual: use this).
+    void setValue(const QString &value);
+    // Whether the whole value is shown, without an ellipsis.
+    bool isWhole() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Lines
+    {
+        QStringList lines;
+        bool whole = true;
+    };
+    Lines linesFor(int textWidth) const;
+    int maxLines() const;
+    int extraWidth() const;
+    int extraHeight() const;
+    void updateToolTip();
+
+    Fit m_fit;
+};
 
 // A read-only summary of one record: caption strips, each directly above the
 // label that shows its column's value, in rows of one or three cells. The
@@ -39,12 +86,12 @@ public:
     void refresh(const DataSet &dataSet);
 
 private:
-    QWidget *makeCell(const Cell &cell);
+    QWidget *makeCell(const Cell &cell, SummaryValue::Fit fit);
 
     struct Shown
     {
         QString column;
-        QLabel *label;
+        SummaryValue *label;
     };
     QList<Shown> m_shown;
     QGridLayout *m_layout;

@@ -3,6 +3,7 @@
 #include "windows.h"
 #include "buttonbar.h"
 #include "dataedits.h"
+#include "dateformat.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dberror.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace Ferolin {
@@ -55,6 +58,7 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     const auto showDay = [this] { guard([this] { showDayNotes(); }); };
     connect(m_calendar, &QCalendarWidget::clicked, this, showDay);
     connect(m_calendar, &QCalendarWidget::activated, this, showDay);
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DiaryPage::followShownMonth);
 
     m_notesBar = new QWidget(this);
     m_notesBar->setObjectName(QStringLiteral("notesBar"));
@@ -104,6 +108,9 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     // there would start a note without a key, which can never be stored.
     connect(ndb.DataSource3, &DataSource::rowsReset, this, &DiaryPage::updateMemoAccess);
     connect(ndb.DataSource3, &DataSource::currentChanged, this, &DiaryPage::updateMemoAccess);
+    // Nor is it typed into while the note dialog edits the same note: the
+    // dialog's "Ok" would write over the one or the other.
+    connect(ndb.DataSource4, &DataSource::stateChanged, this, &DiaryPage::updateMemoAccess);
     updateMemoAccess();
 
     auto *layout = new QVBoxLayout(this);
@@ -127,6 +134,20 @@ void DiaryPage::setCalendarDate(const QDate &day)
     m_calendar->setSelectedDate(day);
 }
 
+void DiaryPage::followShownMonth(int year, int month)
+{
+    // Another month shown by its arrows or menus: the chosen day moves to the
+    // same day of that month (the last one, for a shorter month) and the
+    // list follows, as after a click. Choosing a day of another month shows
+    // that month already holding the day, and nothing more happens here.
+    const QDate chosen = calendarDate();
+    if (chosen.year() == year && chosen.month() == month)
+        return;
+    const int days = QDate(year, month, 1).daysInMonth();
+    m_calendar->setSelectedDate(QDate(year, month, std::min(chosen.day(), days)));
+    guard([this] { showDayNotes(); });
+}
+
 QDate DiaryPage::calendarDate() const
 {
     return m_calendar->selectedDate();
@@ -134,12 +155,28 @@ QDate DiaryPage::calendarDate() const
 
 QString DiaryPage::calendarDateText() const
 {
-    return QLocale().toString(calendarDate(), QLocale::ShortFormat);
+    return dateText(calendarDate());
+}
+
+bool DiaryPage::isEditedInDialog() const
+{
+    const DataModule &ndb = *m_windows.ndb;
+    if (ndb.torg->state() != DataSet::State::Edit || ndb.qorg->currentRow() < 0)
+        return false;
+    const QVariant edited = ndb.torg->value(QStringLiteral("ID"));
+    return !edited.isNull() && edited == ndb.qorg->value(QStringLiteral("ID"));
 }
 
 void DiaryPage::updateMemoAccess()
 {
-    m_detailsMemo->setReadOnly(m_windows.ndb->qorg->currentRow() < 0);
+    const bool readOnly = m_windows.ndb->qorg->currentRow() < 0 || isEditedInDialog();
+    if (m_detailsMemo->isReadOnly() == readOnly)
+        return;
+    m_detailsMemo->setReadOnly(readOnly);
+    // The style sheet shows the state; it reads the property only when
+    // polishing.
+    m_detailsMemo->style()->unpolish(m_detailsMemo);
+    m_detailsMemo->style()->polish(m_detailsMemo);
 }
 
 void DiaryPage::requeryNotes(const QStringList &lines, const QDate &day)
@@ -217,7 +254,13 @@ void DiaryPage::editNote()
         torg->edit();
     }
 
-    // Not modal: the main window stays usable beside it.
+    // Not modal: the main window stays usable beside it, but the dialog
+    // stays above it, so that a click on the main window does not hide it.
+    dialog->winId();
+    if (QWidget *main = m_windows.mainWindow) {
+        main->winId();
+        dialog->windowHandle()->setTransientParent(main->windowHandle());
+    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -46,10 +46,13 @@ private:
     void editNote();
     void deleteNote();
     void showAllNotes();
+    void followShownMonth(int year, int month);
     void requeryNotes(const QStringList &lines, const QDate &day = {});
     // When the note edit dialog is open: brings it to the front, beeps and
     // returns true, so that no other note is started over it.
     bool bringOpenEditDialogForward() const;
+    // The note the list shows is open in the note dialog for editing.
+    bool isEditedInDialog() const;
     void updateMemoAccess();
 
     Windows &m_windows;

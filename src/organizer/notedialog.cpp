@@ -2,6 +2,7 @@
 
 #include "windows.h"
 #include "dataedits.h"
+#include "dateformat.h"
 #include "datamodule.h"
 #include "diarypage.h"
 #include "errorbox.h"
@@ -48,9 +49,8 @@ NoteDialog::NoteDialog(Windows &windows)
     m_dayPicker = new DayPicker(QDate::currentDate(), body());
     m_dayPicker->setObjectName(QStringLiteral("AdvSmoothDatePicker1"));
     m_dayPicker->setCalendarPopup(true);
-    m_dayPicker->setDisplayFormat(shortDateFormatWithFullYear());
-    m_dayPicker->calendarWidget()->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
-    m_dayPicker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_dayPicker->setDisplayFormat(dateFormat());
+    preparePopupCalendar(m_dayPicker->calendarWidget());
     m_dayPicker->setMinimumWidth(160);
 
     m_titleEdit = new DataLineEdit(source, QStringLiteral("tytul"), body());

@@ -1,12 +1,11 @@
 #include "printing.h"
 
-#include "dataedits.h"
+#include "dateformat.h"
 #include "datamodule.h"
 #include "printouts.h"
 #include "reportpreview.h"
 
 #include <QDate>
-#include <QLocale>
 
 namespace Ferolin::Reports {
 
@@ -19,7 +18,7 @@ void printStaffList(const DataModule &ndb, QWidget *parent)
 void printBookList(const DataModule &ndb, QWidget *parent)
 {
     // The date as the program's date fields show it.
-    const QString today = QLocale().toString(QDate::currentDate(), shortDateFormatWithFullYear());
+    const QString today = dateText(QDate::currentDate());
     auto report = std::make_unique<LaidOutReport>(bookListDefinition(), bookListData(*ndb.qksiazki, today));
     showReport(std::move(report), {}, parent);
 }

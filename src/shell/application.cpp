@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <iostream>
+
 namespace Ferolin {
 
 using Confirming = RecordDialog::Confirming;
@@ -58,6 +60,20 @@ void Application::bringToFront()
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
+}
+
+void Application::settleBeforeSignalledEnd()
+{
+    // Open dialogs first, as their "Anuluj" would: what they were typing is
+    // dropped, and no dialog's record is posted with the in-place edits.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<RecordDialog *>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (Form1)
+        Form1->storeInPlaceEdits([](const QString &refusal) {
+            std::cerr << "Ferolin: " << refusal.toLocal8Bit().constData() << std::endl;
+        });
 }
 
 template<typename Window>

@@ -41,6 +41,11 @@ public:
     // main window restored and raised, or the modal dialog in front of it.
     void bringToFront();
 
+    // Before a termination signal (a logout, a shutdown) ends the event
+    // loops, the close box's steps: an open dialog is cancelled and what was
+    // typed in place is stored (a refusal is written to stderr).
+    void settleBeforeSignalledEnd();
+
     // The windows the features reach live in the registry (Windows); these
     // two only the shell uses.
     InstitutionTypeDialog *Form20 = nullptr;

@@ -41,6 +41,10 @@ InstitutionTypeDialog::InstitutionTypeDialog(Application &app)
 void InstitutionTypeDialog::showEvent(QShowEvent *event)
 {
     RecordDialog::showEvent(event);
+    // In front with the keyboard, so that Enter confirms at once, also when
+    // an error box came and went before it (start-up's missing folder).
+    raise();
+    activateWindow();
     // The arrow keys move the choice from the option that is chosen.
     for (QRadioButton *option : {m_preschool, m_school, m_languageSchool}) {
         if (option->isChecked())

@@ -72,6 +72,11 @@ int main(int argc, char *argv[])
     Ferolin::Application app(programFolder);
     QObject::connect(&instance, &Ferolin::SingleInstance::activationRequested, &app,
                      &Ferolin::Application::bringToFront);
+    // A logout or a shutdown ends the program as its close box does.
+    Ferolin::setTerminationHandler([&app] {
+        app.settleBeforeSignalledEnd();
+        QCoreApplication::exit(0);
+    });
     app.start();
     if (Ferolin::terminationRequested())
         return 0;

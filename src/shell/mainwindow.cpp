@@ -4,7 +4,9 @@
 #include "buttonbar.h"
 #include "confirmdialog.h"
 #include "datagrid.h"
+#include "databasefileerror.h"
 #include "datamodule.h"
+#include "dberror.h"
 #include "diarypage.h"
 #include "documentspages.h"
 #include "errorbox.h"
@@ -14,6 +16,9 @@
 #include "recorddialog.h"
 #include "schoolpage.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -22,9 +27,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -179,8 +187,14 @@ void MainWindow::formCreate()
     // 6 to 12 stop at the first error; the window still opens with what the
     // steps before it prepared.
     guard([&] {
-        // 6, 7. Both database files of the program folder.
-        ndb.connectDatabases(programFolder);
+        // 6, 7. Both database files of the program folder; a file that cannot
+        // be opened is named and explained before the engine's words.
+        try {
+            ndb.connectDatabases(programFolder);
+        } catch (const DbError &error) {
+            const Connection *failed = ndb.ZConnection1->isConnected() ? ndb.ZConnection2 : ndb.ZConnection1;
+            throw DbError(databaseFileError(failed->database(), error.message()));
+        }
         // 8. Every dataset, in order (all notes in the notes list).
         ndb.openDataSets();
         // 9. The calendar on today; the list keeps all notes, the heading
@@ -191,6 +205,26 @@ void MainWindow::formCreate()
         // 12. The institution type, asked for at the first start.
         applyInstitutionType();
     });
+    // Without the databases every action on the data would fail, one error
+    // box after another: such actions are disabled instead.
+    if (!ndb.tdyr->isActive())
+        disableDataActions();
+}
+
+void MainWindow::disableDataActions()
+{
+    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryTab, m_optionsTab};
+    for (QWidget *page : pages) {
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (widget == m_helpButton || qobject_cast<QTabBar *>(widget->parentWidget()))
+                continue;
+            if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+                || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+                || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
+                || qobject_cast<QCalendarWidget *>(widget))
+                widget->setEnabled(false);
+        }
+    }
 }
 
 void MainWindow::setFolders(const QString &programFolder)
@@ -273,15 +307,26 @@ QList<DataSet *> MainWindow::dataSetsEditedInPlace() const
     return {ndb.qorg, ndb.quczniowie};
 }
 
+bool MainWindow::storeInPlaceEdits(const std::function<void(const QString &refusal)> &reportRefusal)
+{
+    bool stored = true;
+    for (DataSet *dataSet : dataSetsEditedInPlace()) {
+        try {
+            dataSet->checkBrowseMode();
+        } catch (const std::exception &error) {
+            reportRefusal(errorMessage(error));
+            stored = false;
+        }
+    }
+    return stored;
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // What was typed in place is stored before the program ends. If the
     // database refuses it, the window stays open with the text, so that
     // nothing is lost unseen.
-    const bool settled = guard([this] {
-        for (DataSet *dataSet : dataSetsEditedInPlace())
-            dataSet->checkBrowseMode();
-    });
+    const bool settled = storeInPlaceEdits([](const QString &refusal) { showError(refusal); });
     if (!settled) {
         event->ignore();
         return;

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -38,6 +40,12 @@ public:
 
     // Fills the summary labels of "Dane szkoły" and "Dyrektor".
     void refreshSummaryLabels();
+
+    // Posts what was typed straight into a page (the note details, the
+    // pupil notes), as the program ends. Each refusal is handed to
+    // reportRefusal and the others are still tried; returns whether all
+    // were stored.
+    bool storeInPlaceEdits(const std::function<void(const QString &refusal)> &reportRefusal);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,6 +94,9 @@ private:
     void applyInstitutionType();
     void applyPreschoolWording();
     void formCanResize();
+    // After the databases could not be opened: every page that needs them
+    // is shown but takes no action; the help button stays.
+    void disableDataActions();
     void showHelp();
     QList<DataSet *> dataSetsEditedInPlace() const;
 

@@ -15,6 +15,13 @@ namespace {
 
 std::atomic_bool requested = false;
 
+// Read and written on the user-interface thread only.
+std::function<void()> &handler()
+{
+    static std::function<void()> current;
+    return current;
+}
+
 sigset_t terminationSignals()
 {
     sigset_t blocked;
@@ -41,9 +48,22 @@ void quitOnTerminationSignals()
             QCoreApplication *app = QCoreApplication::instance();
             if (!app)
                 ::_exit(128 + signal);
-            QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app,
+                [] {
+                    if (handler())
+                        handler()();
+                    else
+                        QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
         }
     }).detach();
+}
+
+void setTerminationHandler(std::function<void()> onSignal)
+{
+    handler() = std::move(onSignal);
 }
 
 bool terminationRequested()

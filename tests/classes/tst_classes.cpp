@@ -28,7 +28,8 @@ using namespace Ferolin;
 
 namespace {
 
-const QString deleteWithPupils = QStringLiteral("Klasa ma uczniów (%1). Usuń najpierw jej uczniów.");
+const QString deleteWithPupils =
+    QStringLiteral("Nie można usunąć klasy, do której należą uczniowie. Usuń najpierw jej uczniów.");
 
 void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
@@ -202,6 +203,9 @@ private Q_SLOTS:
     void deleteOnEmptyList();
 
     void preschoolWording();
+    void refusalWordedForTheInstitution_data();
+    void refusalWordedForTheInstitution();
+    void notesNeedAPupil();
 };
 
 void TestClasses::newClass_data()
@@ -539,10 +543,11 @@ void TestClasses::needsAClass()
     for (DataSet *dataSet : {ndb.tklasy, ndb.quczniowie})
         QCOMPARE(dataSet->state(), DataSet::State::Browse);
 
-    // With a class the memo takes notes.
+    // A class alone is not enough: notes wait for a pupil (notesNeedAPupil).
     program.answers.then(finish("ok"));
     page.AdvGlowButton23->click();
-    QVERIFY(!page.DBAdvMemo2->isReadOnly());
+    QCOMPARE(count(program, "select count(*) from klasy"), 1);
+    QVERIFY(page.DBAdvMemo2->isReadOnly());
 }
 
 void TestClasses::timetableOfTheCurrentClass()
@@ -580,10 +585,9 @@ void TestClasses::deleteClass_data()
     QTest::newRow("Ok") << 0 << false << "file" << "okButton" << "" << true << false;
     QTest::newRow("Ok, no timetable file") << 0 << false << "none" << "okButton" << "" << true << false;
     QTest::newRow("Anuluj") << 0 << false << "file" << "cancelButton" << "" << false << false;
-    QTest::newRow("class with pupils") << 3 << false << "file" << "" << deleteWithPupils.arg(3) << false << false;
-    // The notes started a pupil of this class: it is kept, and so is the class.
-    QTest::newRow("notes typed for a new pupil") << 0 << true << "file" << "" << deleteWithPupils.arg(1) << false
-                                                 << false;
+    QTest::newRow("class with pupils") << 3 << false << "file" << "" << deleteWithPupils << false << false;
+    // Without a pupil the notes take no typing, and start no pupil.
+    QTest::newRow("notes typed without a pupil") << 0 << true << "file" << "okButton" << "" << true << false;
     // The class and its rows are gone; the file that stays is reported.
     QTest::newRow("timetable file cannot be removed") << 0 << false << "folder" << "okButton" << "" << true << true;
 }
@@ -661,7 +665,7 @@ void TestClasses::deleteClass()
     QCOMPARE(timetableRowsOf(program, 1), deleted ? 0 : ClassDialog::timetableRows);
     QCOMPARE(hoursOf(1), deleted ? 0 : 1);
     QCOMPARE(QFileInfo::exists(timetableFile), file == "folder" || (file == "file" && !deleted));
-    QCOMPARE(count(program, "select count(*) from uczniowie where idu = 1"), pupils + (notesTyped ? 1 : 0));
+    QCOMPARE(count(program, "select count(*) from uczniowie where idu = 1"), deleted ? 0 : pupils);
 
     QCOMPARE(timetableRowsOf(program, 2), ClassDialog::timetableRows);
     QCOMPARE(hoursOf(2), 1);
@@ -795,6 +799,64 @@ void TestClasses::preschoolWording()
     QCOMPARE(page.notesLabel->text(), QStringLiteral("Notatki dotyczące ucznia"));
     QCOMPARE(program.app->Form4->title(), QStringLiteral("  Klasy"));
     QCOMPARE(program.app->uczn->title(), QStringLiteral("  Uczeń"));
+}
+
+void TestClasses::refusalWordedForTheInstitution_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("school") << int(TypeSchool) << deleteWithPupils;
+    QTest::newRow("preschool") << int(TypePreschool)
+                               << "Nie można usunąć grupy, do której należą dzieci. Usuń najpierw jej dzieci.";
+}
+
+void TestClasses::refusalWordedForTheInstitution()
+{
+    QFETCH(int, type);
+    QFETCH(QString, message);
+    StartedProgram program;
+    addClass(program, 1, "Motylki");
+    addPupil(program, 1, "Nowak Anna");
+    program.setType(type);
+    program.start();
+    const Pupils page = showPupilsPage(program);
+
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    page.AdvGlowButton25->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.seen().size(), 1);
+    QCOMPARE(program.answers.seen().first().text, message);
+    QCOMPARE(count(program, "select count(*) from klasy"), 1);
+}
+
+void TestClasses::notesNeedAPupil()
+{
+    StartedProgram program;
+    addClass(program, 1, "1a");
+    addClass(program, 2, "2b");
+    addPupil(program, 2, "Cichy Piotr");
+    program.startSchool();
+    const Pupils page = showPupilsPage(program);
+    DataModule &ndb = *program.app->ndb;
+
+    // A class without pupils: typing would start a nameless pupil.
+    QVERIFY(page.DBAdvMemo2->isReadOnly());
+    typeText(page.DBAdvMemo2, "Bez ucznia");
+    QCOMPARE(ndb.quczniowie->state(), DataSet::State::Browse);
+    clickRow(page.DBAdvGrid8, 1);
+    QVERIFY(!page.DBAdvMemo2->isReadOnly());
+    clickRow(page.DBAdvGrid8, 0);
+    QVERIFY(page.DBAdvMemo2->isReadOnly());
+    QCOMPARE(column(program, "select nazwisko from uczniowie"), QStringList{"Cichy Piotr"});
+
+    // The first pupil of the class takes notes.
+    program.answers.then([](QWidget *modal) {
+        typeText(modal->findChild<QLineEdit *>(), "Adamski Jan");
+        ModalAnswers::clickButton("confirmButton")(modal);
+    });
+    page.AdvGlowButton27->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QVERIFY(!page.DBAdvMemo2->isReadOnly());
 }
 
 QTEST_MAIN(TestClasses)

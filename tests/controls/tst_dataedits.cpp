@@ -3,6 +3,7 @@
 
 #include "controlfixture.h"
 #include "dataedits.h"
+#include "dateformat.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -165,6 +166,12 @@ private Q_SLOTS:
     void typingAndClearingADate();
     void tabLeavesADateField_data();
     void tabLeavesADateField();
+    void lineEditTakesOneLineItsColumnHolds_data();
+    void lineEditTakesOneLineItsColumnHolds();
+    void ctrlTabLeavesAMemo_data();
+    void ctrlTabLeavesAMemo();
+    void datesInPolishForm_data();
+    void datesInPolishForm();
 };
 
 void TestDataEdits::initTestCase()
@@ -542,6 +549,100 @@ void TestDataEdits::tabLeavesADateField()
     QTest::keyClick(picker, Qt::Key_Tab);
     QTRY_VERIFY(next->hasFocus());
     QCOMPARE(binding.dataSet->state(), DataSet::State::Browse);
+}
+
+void TestDataEdits::lineEditTakesOneLineItsColumnHolds_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("line break") << "Nowak\nJan" << "Nowak Jan";
+    QTest::newRow("Windows line break") << "Nowak\r\nJan" << "Nowak Jan";
+    QTest::newRow("two lines and a last break") << "Nowak\rJan\n" << "Nowak Jan ";
+    // The column holds 500 characters; the rest never reaches the record.
+    QTest::newRow("longer than the column") << QString(600, QLatin1Char('x')) << QString(500, QLatin1Char('x'));
+    QTest::newRow("Polish letters at the limit") << QString(499, QLatin1Char('x')) + "żź" << QString(499, QLatin1Char('x')) + "ż";
+}
+
+void TestDataEdits::lineEditTakesOneLineItsColumnHolds()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, stored);
+    ModuleFixture fixture(seed);
+    DataModule &ndb = fixture.ndb;
+    Window window;
+    auto *edit = static_cast<DataLineEdit *>(makeControl(Kind::Line, ndb.DataSource9, "NAZWISKO", &window.widget));
+    window.show(edit);
+    QCOMPARE(edit->maxLength(), 500); // read from the database's definition of the column
+
+    edit->selectAll();
+    edit->insert(pasted); // what pasting does
+    QCOMPARE(edit->text(), stored);
+    QCOMPARE(ndb.qpracow->value("NAZWISKO").toString(), stored);
+    ndb.qpracow->post();
+    QCOMPARE(selectColumn(fixture.db, "select nazwisko from pracownicy where imie = 'Anna'"), QStringList{stored});
+}
+
+void TestDataEdits::ctrlTabLeavesAMemo_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus"); // "before", "memo", "after"
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Tab types a tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "memo" << "\tNotatka";
+    QTest::newRow("Ctrl+Tab leaves forwards") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "after" << "Notatka";
+    QTest::newRow("Ctrl+Shift+Tab leaves backwards")
+        << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << "before" << "Notatka";
+}
+
+void TestDataEdits::ctrlTabLeavesAMemo()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    QFETCH(QString, text);
+    ModuleFixture fixture(seed);
+    fixture.ndb.qpracow->last();
+    Window window;
+    auto *before = new QLineEdit(&window.widget);
+    window.widget.layout()->addWidget(before);
+    QWidget *memo = makeControl(Kind::Memo, fixture.ndb.DataSource9, "Notatki", &window.widget);
+    auto *after = new QLineEdit(&window.widget);
+    window.widget.layout()->addWidget(after);
+    window.show(memo);
+    QTRY_VERIFY(memo->hasFocus());
+
+    QTest::keyClick(memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QMap<QString, QWidget *> widgets{{"before", before}, {"memo", memo}, {"after", after}};
+    QTRY_VERIFY(widgets.value(focus)->hasFocus());
+    QCOMPARE(shown(memo), text);
+}
+
+void TestDataEdits::datesInPolishForm_data()
+{
+    // Whatever the system's language, dates are never written in English
+    // beside a Polish calendar; a Polish system keeps its own short form.
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("dayAndTime");
+    QTest::newRow("C") << "C" << "02.12.2026" << "02.12.2026 14:30";
+    QTest::newRow("English") << "en_US" << "02.12.2026" << "02.12.2026 14:30";
+    QTest::newRow("German") << "de_DE" << "02.12.2026" << "02.12.2026 14:30";
+    QTest::newRow("Polish") << "pl_PL" << "2.12.2026" << "2.12.2026 14:30";
+}
+
+void TestDataEdits::datesInPolishForm()
+{
+    QFETCH(QString, system);
+    QFETCH(QString, day);
+    QFETCH(QString, dayAndTime);
+    const QLocale locale(system);
+    QCOMPARE(dateLocale(locale).language(), QLocale::Polish);
+    const QLocale polish = dateLocale(locale);
+    QCOMPARE(polish.toString(QDate(2026, 12, 2), dateFormat(locale)), day);
+    QCOMPARE(polish.toString(QDateTime(QDate(2026, 12, 2), QTime(14, 30)), dateTimeFormat(locale)), dayAndTime);
+    // The pickers show and take the same form.
+    DataDateEdit picker;
+    QCOMPARE(picker.displayFormat(), dateFormat());
 }
 
 QTEST_MAIN(TestDataEdits)

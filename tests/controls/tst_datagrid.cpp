@@ -4,6 +4,7 @@
 
 #include "controlfixture.h"
 #include "datagrid.h"
+#include "dateformat.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -232,7 +233,7 @@ void TestDataGrid::cellsShowTheChosenColumns()
                                   QStringLiteral("Zatrudniony od"), QStringLiteral("Notatki"), QStringLiteral("Brak")}));
 
     QCOMPARE(window.cell(0, 2), QStringLiteral("Anna"));
-    QCOMPARE(window.cell(0, 3), QLocale().toString(QDate(2019, 9, 1), QLocale::ShortFormat));
+    QCOMPARE(window.cell(0, 3), dateText(QDate(2019, 9, 1))); // the program's date form, never an English one
     QCOMPARE(window.cell(0, 4), QStringLiteral("Pierwsza Druga"));
     QCOMPARE(window.cell(1, 2), QString()); // null
     QCOMPARE(window.cell(1, 3), QString());

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace Ferolin;
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void secondEditChangesTheSameRow();
     void refusedPostKeepsTheDialogOpen();
     void nullColumnShowsEmpty();
+    void longValuesNeverWidenTheWindow();
 };
 
 void TestInstitution::summariesAtStart()
@@ -184,7 +186,11 @@ void TestInstitution::refusedPostKeepsTheDialogOpen()
     program.answers
         .then([&](QWidget *dialog) {
             typeText(edit(dialog, "NAZWA"), "Szkoła");
+            // The edit takes no more than its column holds...
             typeText(edit(dialog, "ADRES"), tooLong);
+            QCOMPARE(edit(dialog, "ADRES")->text(), tooLong.left(500));
+            // ...so only a value set otherwise meets the database's refusal.
+            tszkola->setValue("adres", tooLong);
             static_cast<RecordDialog *>(dialog)->confirmButton()->click();
         })
         .then(ModalAnswers::pressOkInMessageBox())
@@ -227,6 +233,43 @@ void TestInstitution::nullColumnShowsEmpty()
     QVERIFY(program.scalar("select fax from szkola").isNull());
     QCOMPARE(program.named<QLabel>("AdvSmoothLabel23")->text(), QString());
     QCOMPARE(program.named<QLabel>("AdvSmoothLabel6")->text(), QStringLiteral("Szkoła"));
+}
+
+void TestInstitution::longValuesNeverWidenTheWindow()
+{
+    // One word of 500 letters in a wide cell, in the middle cell and in a
+    // cell of fixed width; a short value beside them.
+    const QString word(500, QLatin1Char('W'));
+    StartedProgram program;
+    {
+        QSqlQuery query(program.db());
+        query.prepare("insert into szkola (nazwa, adres, liczbapracowni, email, telefon) values (?, ?, ?, ?, '12 345')");
+        for (int i = 0; i < 4; ++i)
+            query.addBindValue(word);
+        QVERIFY(query.exec());
+    }
+    program.startSchool();
+    MainWindow &form = *program.app->Form1;
+    auto *pager = program.named<QTabWidget>("fdf");
+    pager->setCurrentWidget(program.named("AdvSmoothTabPager12"));
+
+    form.showNormal();
+    form.resize(1366, 768);
+    QTRY_COMPARE(form.width(), 1366);
+    QVERIFY(form.minimumSizeHint().width() <= 1366);
+    QVERIFY(form.minimumSizeHint().height() <= 768);
+    auto *editButton = program.named<QWidget>("AdvGlowButton1");
+    QVERIFY(editButton->mapTo(&form, QPoint(editButton->width(), editButton->height())).x() <= form.width());
+
+    // Each label keeps the whole value; what it cannot show is in its tooltip.
+    for (const char *name : {"AdvSmoothLabel6", "AdvSmoothLabel2", "AdvSmoothLabel17", "AdvSmoothLabel24"}) {
+        auto *label = program.named<QLabel>(name);
+        QCOMPARE(label->text(), word);
+        QCOMPARE(label->toolTip(), word);
+        QVERIFY2(label->width() < form.width(), name);
+    }
+    QCOMPARE(program.named<QLabel>("AdvSmoothLabel22")->text(), QStringLiteral("12 345"));
+    QCOMPARE(program.named<QLabel>("AdvSmoothLabel22")->toolTip(), QString());
 }
 
 QTEST_MAIN(TestInstitution)

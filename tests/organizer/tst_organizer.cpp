@@ -6,6 +6,7 @@
 #include "confirmdialog.h"
 #include "dataedits.h"
 #include "datagrid.h"
+#include "dateformat.h"
 #include "datamodule.h"
 #include "diarypage.h"
 #include "mainwindow.h"
@@ -21,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <QWindow>
 
 using namespace Ferolin;
 
@@ -71,9 +74,10 @@ DataMemo *textMemo(NoteDialog *dialog)
 const QString dayNotesSql = QStringLiteral("select * from org where data=:nazwa");
 const QString allNotesSql = QStringLiteral("select * from org ");
 
+// A day as the program writes it (in Polish, whatever the system's language).
 QString shortDate(const QDate &day)
 {
-    return QLocale().toString(day, QLocale::ShortFormat);
+    return dateText(day);
 }
 
 // A note stored behind the program's back; returns its ID.
@@ -165,6 +169,13 @@ private Q_SLOTS:
     void editDialogOnANoteDeletedMeanwhile();
     void addOrEditWhileEditing_data();
     void addOrEditWhileEditing();
+    void detailsOfTheNoteInTheDialogCannotBeTyped();
+    void editDialogStaysAboveTheMainWindow();
+    void datesInPolishForm();
+    void monthArrowsMoveTheDay_data();
+    void monthArrowsMoveTheDay();
+    void enterPressesAFocusedButton_data();
+    void enterPressesAFocusedButton();
 };
 
 void TestOrganizer::pageAtStart()
@@ -379,11 +390,15 @@ void TestOrganizer::failingOkKeepsTheDialogOpen()
     QString typed;
     QString heading;
     const auto failOnce = [&] {
+        // The title takes no more than its column holds...
         titleEdit(dialog)->setText(tooLong);
+        QCOMPARE(titleEdit(dialog)->text(), tooLong.left(500));
+        // ...so only a value set otherwise is refused.
+        torg->setValue("tytul", tooLong);
         dialog->confirmButton()->click();
         stillOpen = dialog->isVisible();
         pending = torg->state();
-        typed = titleEdit(dialog)->text();
+        typed = torg->value("tytul").toString();
         heading = page.AdvSmoothLabel36->text();
         dialog->cancelButton()->click();
     };
@@ -659,6 +674,133 @@ void TestOrganizer::addOrEditWhileEditing()
 
     dialog->confirmButton()->click();
     QCOMPARE(storedNotes(program), QStringList({note(today, "Pierwsza, w trakcie"), note(today, "Druga")}));
+}
+
+void TestOrganizer::detailsOfTheNoteInTheDialogCannotBeTyped()
+{
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    storeNote(program, today, "Pierwsza", "Opis pierwszej");
+    storeNote(program, today, "Druga", "Opis drugiej");
+    program.startSchool();
+    Diary page(program);
+    NoteDialog *dialog = program.app->Tnotatka;
+    clickDay(page, today);
+
+    // The note open in the dialog: its details are not typed into behind it.
+    page.AdvGlowButton9->click();
+    QVERIFY(page.DBAdvMemo1->isReadOnly());
+    typeText(page.DBAdvMemo1, "z tyłu");
+    QCOMPARE(page.DBAdvMemo1->toPlainText(), QStringLiteral("Opis pierwszej"));
+    textMemo(dialog)->selectAll();
+    typeText(textMemo(dialog), "Treść z okna");
+
+    // Another note in the list is typed into as ever.
+    clickRow(page.DBAdvGrid3, 1);
+    QVERIFY(!page.DBAdvMemo1->isReadOnly());
+    page.DBAdvMemo1->moveCursor(QTextCursor::End);
+    typeText(page.DBAdvMemo1, ", dopisany");
+    clickRow(page.DBAdvGrid3, 0);
+    QVERIFY(page.DBAdvMemo1->isReadOnly());
+
+    dialog->confirmButton()->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(storedNotes(program), QStringList({note(today, "Pierwsza", "Treść z okna"),
+                                                note(today, "Druga", "Opis drugiej, dopisany")}));
+    QVERIFY(!page.DBAdvMemo1->isReadOnly());
+}
+
+void TestOrganizer::editDialogStaysAboveTheMainWindow()
+{
+    StartedProgram program;
+    storeNote(program, QDate::currentDate(), "Pierwsza");
+    program.startSchool();
+    Diary page(program);
+    NoteDialog *dialog = program.app->Tnotatka;
+
+    page.AdvGlowButton9->click();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    // Kept above the main window by the window system, which still lets
+    // the main window take clicks.
+    QCOMPARE(dialog->windowHandle()->transientParent(), program.app->Form1->windowHandle());
+    clickDay(page, QDate::currentDate().addDays(-1));
+    QVERIFY(dialog->isVisible());
+    dialog->cancelButton()->click();
+}
+
+void TestOrganizer::datesInPolishForm()
+{
+    StartedProgram program;
+    program.startSchool();
+    Diary page(program);
+    NoteDialog *dialog = program.app->Tnotatka;
+    const QDate day(2026, 12, 12);
+
+    clickDay(page, day);
+    QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki z dnia 12.12.2026"));
+    program.answers.then([&](QWidget *) {
+        QCOMPARE(dialog->title(), QStringLiteral("Notatka na dzień 12.12.2026"));
+        QCOMPARE(dayPicker(dialog)->findChild<QLineEdit *>()->text(), QStringLiteral("12.12.2026"));
+        dialog->cancelButton()->click();
+    });
+    page.AdvGlowButton7->click();
+    QCOMPARE(program.answers.pending(), 0);
+}
+
+void TestOrganizer::monthArrowsMoveTheDay_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QString>("arrow");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("next month, same day") << QDate(2026, 3, 15) << "qt_calendar_nextmonth" << QDate(2026, 4, 15);
+    QTest::newRow("previous month, same day") << QDate(2026, 3, 15) << "qt_calendar_prevmonth" << QDate(2026, 2, 15);
+    QTest::newRow("into a shorter month") << QDate(2026, 1, 31) << "qt_calendar_nextmonth" << QDate(2026, 2, 28);
+    QTest::newRow("into a leap February") << QDate(2024, 3, 31) << "qt_calendar_prevmonth" << QDate(2024, 2, 29);
+    QTest::newRow("over the year's end") << QDate(2026, 12, 31) << "qt_calendar_nextmonth" << QDate(2027, 1, 31);
+}
+
+void TestOrganizer::monthArrowsMoveTheDay()
+{
+    QFETCH(QDate, from);
+    QFETCH(QString, arrow);
+    QFETCH(QDate, to);
+
+    StartedProgram program;
+    storeNote(program, from, "Przed");
+    storeNote(program, to, "Po");
+    program.startSchool();
+    Diary page(program);
+    clickDay(page, from);
+    QCOMPARE(listed(page), QStringList{"Przed"});
+
+    // What the calendar shows and the day of the list stay one.
+    page.MonthCalendar1->findChild<QToolButton *>(arrow)->click();
+    QCOMPARE(page.MonthCalendar1->selectedDate(), to);
+    QCOMPARE(page.MonthCalendar1->yearShown(), to.year());
+    QCOMPARE(page.MonthCalendar1->monthShown(), to.month());
+    QCOMPARE(listed(page), QStringList{"Po"});
+    QCOMPARE(page.AdvSmoothLabel36->text(), "Notatki z dnia " + shortDate(to));
+}
+
+void TestOrganizer::enterPressesAFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void TestOrganizer::enterPressesAFocusedButton()
+{
+    QFETCH(int, key);
+    StartedProgram program;
+    program.startSchool();
+    Diary page(program);
+
+    page.AdvGlowButton22->setFocus();
+    QTest::keyClick(page.AdvGlowButton22, Qt::Key(key));
+    QTRY_COMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki z wszystkich dni"));
 }
 
 QTEST_MAIN(TestOrganizer)

@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "classdialog.h"
+#include "databasefileerror.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dberror.h"
@@ -23,6 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -84,6 +89,9 @@ private Q_SLOTS:
     void startupError_data();
     void startupError();
 
+    void databaseFileExplained_data();
+    void databaseFileExplained();
+    void signalStoresWhatWasTypedInPlace();
     void fullStopRule_data();
     void fullStopRule();
     void guardShowsTheErrorAndGoesOn();
@@ -273,20 +281,25 @@ void TestStartup::pagesFirstShown()
 void TestStartup::startupError_data()
 {
     QTest::addColumn<QString>("missing");
-    QTest::addColumn<QString>("message");       // a part of the error box's text
+    QTest::addColumn<QString>("damage");        // "removed", or "damaged" (a file of no database)
+    QTest::addColumn<QString>("message");       // the beginning of the error box's text
     QTest::addColumn<bool>("databasesOpen");
 
     // A missing document folder is reported, and the databases still open.
-    QTest::newRow("dokumenty") << "dokumenty" << "dokumenty”" << true;
-    QTest::newRow("moje dokumenty") << "moje dokumenty" << "moje dokumenty”" << true;
-    // A missing database ends start-up there.
-    QTest::newRow("dyrdb.gdb") << "dyrdb.gdb" << "dyrdb.gdb" << false;
-    QTest::newRow("bazadyrplan.fdb") << "bazadyrplan.fdb" << "bazadyrplan.fdb" << false;
+    QTest::newRow("dokumenty") << "dokumenty" << "removed" << "Nie można otworzyć katalogu" << true;
+    QTest::newRow("moje dokumenty") << "moje dokumenty" << "removed" << "Nie można otworzyć katalogu" << true;
+    // A database file that cannot be opened ends start-up there, explained in
+    // Polish before the engine's words.
+    QTest::newRow("dyrdb.gdb missing") << "dyrdb.gdb" << "removed" << "Brak pliku bazy danych „" << false;
+    QTest::newRow("bazadyrplan.fdb missing") << "bazadyrplan.fdb" << "removed" << "Brak pliku bazy danych „"
+                                             << false;
+    QTest::newRow("dyrdb.gdb damaged") << "dyrdb.gdb" << "damaged" << "Plik bazy danych „" << false;
 }
 
 void TestStartup::startupError()
 {
     QFETCH(QString, missing);
+    QFETCH(QString, damage);
     QFETCH(QString, message);
     QFETCH(bool, databasesOpen);
 
@@ -298,10 +311,22 @@ void TestStartup::startupError()
         QVERIFY(QDir(path).removeRecursively());
     else
         QVERIFY(QFile::remove(path));
+    if (damage == "damaged") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+    }
 
     program.answers.then(ModalAnswers::pressOkInMessageBox());
-    if (databasesOpen) // start-up goes on to ask for the institution type
-        program.answers.then(ModalAnswers::clickButton("confirmButton"));
+    if (databasesOpen) {
+        // Start-up goes on to ask for the institution type, which has the
+        // keyboard although an error box came before it: Enter confirms.
+        program.answers.then([](QWidget *modal) {
+            QTRY_VERIFY(modal->isActiveWindow());
+            QVERIFY(modal->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+    }
     const QString currentBefore = QDir::currentPath();
     program.start();
 
@@ -310,7 +335,8 @@ void TestStartup::startupError()
     QCOMPARE(boxes[0].title, QStringLiteral("Ferolin"));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY2(boxes[0].text.contains(message), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.startsWith(message), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes[0].text));
     QVERIFY(boxes[0].text.endsWith(QLatin1Char('.')));
     QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.unexpected(), 0);
@@ -322,12 +348,95 @@ void TestStartup::startupError()
         QCOMPARE(dataSet->isActive(), databasesOpen);
     if (databasesOpen)
         QCOMPARE(program.scalar("select typ2 from ver").toInt(), int(TypeSchool));
+    // Without the databases the pages take no action, rather than failing
+    // at every one; the help stays.
+    for (const char *action : {"AdvGlowButton7", "AdvGlowButton9", "DBAdvGrid3", "DBAdvMemo1", "MonthCalendar1",
+                               "AdvGlowButton1", "AdvGlowButton4", "AdvGlowButton23", "DBAdvMemo2"})
+        QVERIFY2(app.Form1->findChild<QWidget *>(action)->isEnabled() == databasesOpen, action);
+    QVERIFY(app.Form1->findChild<QWidget *>("AdvGlowButton46")->isEnabled());
 
     // The heading names the folder whatever became of it.
     QCOMPARE(app.Form1->findChild<QLabel *>("Label16")->text(),
              QStringLiteral("Pliki znajdujące się w katalogu ") + program.installation.folder() + "moje dokumenty");
     // The folder views leave the process's current directory alone.
     QCOMPARE(QDir::currentPath(), currentBefore);
+}
+
+void TestStartup::databaseFileExplained_data()
+{
+    // What the engine says is kept below the explanation; whether the file
+    // is there is looked at, not guessed from the words.
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("explanation");
+    QTest::newRow("missing") << false << "I/O error during \"open\" operation for file"
+                             << "Brak pliku bazy danych „%1”. Bez niego programu nie można używać: "
+                                "przywróć ten plik z kopii zapasowej do katalogu programu.";
+    QTest::newRow("read-only") << true << "no permission for read-write access to database"
+                               << "Plik bazy danych „%1” jest tylko do odczytu albo program nie ma prawa go "
+                                  "zapisywać. Nadaj mu prawo zapisu albo przywróć go z kopii zapasowej.";
+    QTest::newRow("too short") << true << "File size is less than expected"
+                               << "Plik bazy danych „%1” jest uszkodzony albo nie jest bazą danych programu. "
+                                  "Przywróć go z kopii zapasowej.";
+    QTest::newRow("not a database") << true << "file is not a valid database"
+                                    << "Plik bazy danych „%1” jest uszkodzony albo nie jest bazą danych programu. "
+                                       "Przywróć go z kopii zapasowej.";
+    QTest::newRow("anything else") << true << "lock time-out on wait transaction"
+                                   << "Nie można otworzyć pliku bazy danych „%1”. Jeśli plik jest uszkodzony, "
+                                      "przywróć go z kopii zapasowej.";
+}
+
+void TestStartup::databaseFileExplained()
+{
+    QFETCH(bool, exists);
+    QFETCH(QString, engine);
+    QFETCH(QString, explanation);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("dyrdb.gdb");
+    if (exists) {
+        QFile touched(file);
+        QVERIFY(touched.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(databaseFileError(file, engine),
+             explanation.arg(QDir::toNativeSeparators(file)) + "\n\nKomunikat bazy danych: " + engine);
+}
+
+void TestStartup::signalStoresWhatWasTypedInPlace()
+{
+    // A logout ends the program as the close box does: what was typed
+    // straight into a page is stored, a dialog's typing is dropped.
+    StartedProgram program;
+    {
+        QSqlQuery query(program.db());
+        query.exec("insert into org (id, data, tytul, opis) values (gen_id(GEN_ORG_ID, 1), current_date, 'Rada', 'Plan')");
+        query.exec("insert into klasy (id, klasa) values (1, '1a')");
+        query.exec("insert into uczniowie (nazwisko, idu) values ('Adamski Jan', 1)");
+    }
+    program.startSchool();
+    Application &app = *program.app;
+
+    // This program's own widgets: windows of earlier tests may linger.
+    MainWindow &form = *app.Form1;
+    auto *details = form.findChild<QPlainTextEdit *>("DBAdvMemo1");
+    details->moveCursor(QTextCursor::End);
+    typeText(details, " pracy");
+    form.findChild<QTabWidget *>("fdf")->setCurrentIndex(1);
+    form.findChild<QTabWidget *>("AdvOfficePager1")->setCurrentWidget(form.findChild<QWidget *>("AdvOfficePage2"));
+    auto *pupilNotes = form.findChild<QPlainTextEdit *>("DBAdvMemo2");
+    typeText(pupilNotes, "Alergia");
+
+    // The signal comes while a new note is being typed.
+    program.answers.then([&](QWidget *modal) {
+        typeText(modal->findChild<QLineEdit *>("tytul"), "Nowa");
+        app.settleBeforeSignalledEnd();
+    });
+    form.findChild<QPushButton *>("AdvGlowButton7")->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+    QVERIFY(!app.Tnotatka->isVisible());
+    QCOMPARE(program.scalar("select opis from org").toString(), QStringLiteral("Plan pracy"));
+    QCOMPARE(program.scalar("select notatki from uczniowie").toString(), QStringLiteral("Alergia"));
+    QCOMPARE(program.scalar("select count(*) from org").toInt(), 1);
 }
 
 void TestStartup::fullStopRule_data()
