@@ -11,6 +11,8 @@
 #include "pupildialog.h"
 #include "recorddialog.h"
 #include "schooldialog.h"
+#include "subjectdialog.h"
+#include "timetablewindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -108,10 +110,8 @@ void Application::start()
                                     Confirming::ApplyUpdates, Cancelling::CancelUpdates));
     remont = keep(new RecordDialog(QStringLiteral("remont"), QStringLiteral(" Remont"), ndb->tremont,
                                    Confirming::ApplyUpdates, Cancelling::CancelUpdates));
-    plan = keep(new QDialog);
-    plan->setObjectName(QStringLiteral("plan"));
-    Form16 = keep(new RecordDialog(QStringLiteral("Form16"), QStringLiteral("  Zajęcia"), ndb->qslprzedm,
-                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    plan = keep(new TimetableWindow(*this));
+    Form16 = keep(new SubjectDialog(*ndb));
     Form18 = keep(new RecordDialog(QStringLiteral("Form18"), QStringLiteral("  Wybierz osobę"), ndb->quczniowie,
                                    Confirming::ModalResult, Cancelling::ModalResult));
     Form20 = keep(new InstitutionTypeDialog(*this));

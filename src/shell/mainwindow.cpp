@@ -15,6 +15,7 @@
 #include "pupilspage.h"
 #include "recorddialog.h"
 #include "schoolpage.h"
+#include "subjectspage.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -161,7 +162,7 @@ void MainWindow::buildPages()
     m_publishersPage = addPage(m_libraryOptionsPager, QStringLiteral("AdvOfficePager32"), QStringLiteral("Wydawnictwa"));
     m_authorsPage = addPage(m_libraryOptionsPager, QStringLiteral("AdvOfficePager31"), QStringLiteral("Autorzy"));
     m_libraryOptionsPager->setCurrentWidget(m_authorsPage);
-    m_subjectsPage = addPage(m_optionsPager, QStringLiteral("AdvOfficePage5"), QStringLiteral("Zajęcia"));
+    m_subjectsPage = addPage(m_optionsPager, new SubjectsPage(m_app, m_optionsPager), QStringLiteral("Zajęcia"));
     m_optionsPager->setCurrentWidget(m_libraryOptionsTab);
 
     m_pager->setCurrentWidget(m_diaryPage);

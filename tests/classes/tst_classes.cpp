@@ -101,8 +101,9 @@ struct Pupils
     explicit Pupils(StartedProgram &program)
         : page(program.named("AdvOfficePage2"))
         , AdvGlowButton38(program.named<QPushButton>("AdvGlowButton38"))
-        , DBAdvGrid8(program.named<DataGrid>("DBAdvGrid8"))
-        , DBAdvGrid2(program.named<DataGrid>("DBAdvGrid2"))
+        // The timetable window has a class list of the same name.
+        , DBAdvGrid8(page->findChild<DataGrid *>("DBAdvGrid8"))
+        , DBAdvGrid2(page->findChild<DataGrid *>("DBAdvGrid2"))
         , notesLabel(program.named<QLabel>("notesLabel"))
         , DBAdvMemo2(program.named<DataMemo>("DBAdvMemo2"))
         , AdvGlowButton23(program.named<QPushButton>("AdvGlowButton23"))

@@ -1,0 +1,175 @@
+#include "classtimetable.h"
+
+#include "datamodule.h"
+#include "gridfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace Ferolin {
+
+const QStringList ClassTimetable::heading = {
+    QString(),          QStringLiteral("Poniedziałek"), QStringLiteral("Wtorek"), QStringLiteral("Środa"),
+    QStringLiteral("Czwartek"), QStringLiteral("Piątek"), QStringLiteral("Sobota"), QStringLiteral("Niedziela"),
+};
+
+const QStringList ClassTimetable::dayColumns = {
+    QStringLiteral("PON"), QStringLiteral("WT"), QStringLiteral("SR"),  QStringLiteral("CZW"),
+    QStringLiteral("PN"),  QStringLiteral("SOB"), QStringLiteral("NDZ"),
+};
+
+ClassTimetable::ClassTimetable(DataModule &ndb, const QString &programFolder)
+    : m_ndb(ndb)
+    , m_programFolder(programFolder)
+    , m_grid(0, columnCount)
+{
+}
+
+QString ClassTimetable::fileName(const QVariant &classId) const
+{
+    return m_programFolder + QStringLiteral("plany/") + QString::number(classId.toLongLong());
+}
+
+void ClassTimetable::clear()
+{
+    m_grid = TextGrid(0, columnCount);
+    m_classId = QVariant();
+    m_unsaved = false;
+}
+
+void ClassTimetable::load()
+{
+    // Whatever the grid held belongs to the class left: changes not yet in
+    // its file are kept for a later save.
+    if (holdsClass() && m_unsaved)
+        m_kept.insert(m_classId.toLongLong(), m_grid);
+    clear();
+    const QVariant id = m_ndb.tklasy->value(QStringLiteral("ID"));
+    if (id.isNull())
+        return;
+
+    // 1. The class's placeholder rows.
+    m_ndb.qplan2->requery({QStringLiteral("select * from planl"), QStringLiteral(" where idp=:id ")},
+                          {{QStringLiteral("id"), id.toInt()}});
+    // 2. The grid built from them, the heading first.
+    TextGrid grid = placeholderGrid();
+    // 3. The hours row, made the first time the class is prepared.
+    makeHoursRow();
+
+    // 4. Changes that could not be saved come before the file they are
+    // newer than; else the file, when there is one.
+    if (const auto kept = m_kept.constFind(id.toLongLong()); kept != m_kept.cend()) {
+        m_grid = *kept;
+        m_classId = id;
+        m_unsaved = true;
+        return;
+    }
+    const QString file = fileName(id);
+    if (QFileInfo::exists(file)) {
+        try {
+            readGridFile(file, grid);
+        } catch (const GridFileError &error) {
+            if (error.kind() != GridFileError::Kind::Empty)
+                throw;
+            // An empty file holds nothing to lose: the placeholder rows stand.
+            m_grid = grid;
+            m_classId = id;
+            throw;
+        }
+    }
+    m_grid = grid;
+    m_classId = id;
+}
+
+TextGrid ClassTimetable::placeholderGrid() const
+{
+    const DataSet &rows = *m_ndb.qplan2;
+    QList<int> columns;
+    for (const QString &day : dayColumns)
+        columns.append(rows.columnIndex(day));
+
+    TextGrid grid(1 + rows.recordCount(), columnCount);
+    for (int column = 0; column < columnCount; ++column)
+        grid.setCell(0, column, heading.at(column));
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        for (int day = 0; day < columns.size(); ++day) {
+            if (columns.at(day) >= 0)
+                grid.setCell(row + 1, placeholderColumn + day, rows.valueAt(row, columns.at(day)).toString());
+        }
+    }
+    return grid;
+}
+
+void ClassTimetable::makeHoursRow()
+{
+    DataSet &hours = *m_ndb.tgodz;
+    if (!hours.isEmpty())
+        return;
+    // The master link gives the new row the class's ID.
+    hours.append();
+    hours.setValue(QStringLiteral("ID"), m_ndb.tklasy->value(QStringLiteral("ID")));
+    hours.applyUpdates();
+}
+
+bool ClassTimetable::setCell(int row, int column, const QString &text)
+{
+    if (!holdsClass() || row < 1 || column < 1 || row >= m_grid.rowCount() || column >= m_grid.columnCount())
+        return false;
+    const QString clean = singleLineCellText(text);
+    if (m_grid.cell(row, column) == clean)
+        return false;
+    m_grid.setCell(row, column, clean);
+    m_unsaved = true;
+    return true;
+}
+
+void ClassTimetable::save()
+{
+    std::optional<GridFileError> failure;
+    // The folder is made beside the program when it is missing; when that
+    // fails, writing the file says why.
+    QDir().mkpath(m_programFolder + QStringLiteral("plany"));
+
+    if (holdsClass() && m_unsaved) {
+        try {
+            writeGridFile(m_grid, fileName(m_classId));
+            m_unsaved = false;
+            m_kept.remove(m_classId.toLongLong());
+        } catch (const GridFileError &error) {
+            // Kept, should the class be left before a save succeeds.
+            m_kept.insert(m_classId.toLongLong(), m_grid);
+            failure = error;
+        }
+    }
+    // Grids of classes left earlier; each stays kept until written.
+    for (auto kept = m_kept.begin(); kept != m_kept.end();) {
+        if (holdsClass() && kept.key() == m_classId.toLongLong()) {
+            ++kept;
+            continue;
+        }
+        try {
+            writeGridFile(kept.value(), fileName(kept.key()));
+            kept = m_kept.erase(kept);
+        } catch (const GridFileError &error) {
+            if (!failure)
+                failure = error;
+            ++kept;
+        }
+    }
+    if (failure)
+        throw *failure;
+}
+
+QList<QVariant> ClassTimetable::classesWithUnsavedChanges() const
+{
+    QList<QVariant> classes;
+    for (auto kept = m_kept.cbegin(); kept != m_kept.cend(); ++kept) {
+        if (!holdsClass() || kept.key() != m_classId.toLongLong())
+            classes.append(kept.key());
+    }
+    return classes;
+}
+
+} // namespace Ferolin

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "textgrid.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace Ferolin {
+
+class DataModule;
+
+// The timetable of the current class as the timetable window edits it: the
+// grid, which class it belongs to, and loading and saving its file in the
+// folder `plany`. No widgets.
+//
+// The grid holds one class at a time and knows which. A load that fails
+// part-way leaves it empty and holding no class, so nothing is saved until a
+// load completes, and a file that exists but could not be read is never
+// replaced. A grid whose save failed is kept here, in memory, for as long as
+// the program runs: the class shows it again, and each later save tries it
+// again, until it reaches its file.
+class ClassTimetable
+{
+public:
+    static constexpr int columnCount = 8;
+    static constexpr int placeholderColumn = 1; // first day column of qplan2's rows in the grid
+    // Row 0 of every timetable: column 0 empty, then the days.
+    static const QStringList heading;
+    // The day columns of `planl` and `godziny`, Monday first.
+    static const QStringList dayColumns;
+
+    ClassTimetable(DataModule &ndb, const QString &programFolder);
+
+    // The file of a class: `plany` in the program folder, named by the ID.
+    QString fileName(const QVariant &classId) const;
+
+    // Prepares the grid for the current class of `tklasy`: its placeholder
+    // rows from `qplan2`, its hours row made when missing, then its file when
+    // there is one (or its grid whose save failed). Throws the failing step's
+    // error; the grid is then empty and holds no class. An empty file is
+    // reported by a GridFileError of kind Empty thrown once the load is
+    // complete: the grid then holds the placeholder rows, and the next save
+    // replaces the empty file.
+    void load();
+
+    const TextGrid &grid() const { return m_grid; }
+    // The class whose timetable the grid holds; null when none.
+    QVariant classId() const { return m_classId; }
+    bool holdsClass() const { return !m_classId.isNull(); }
+
+    // Sets a day cell (row 1 on, column 1 on) to text without line breaks;
+    // returns whether the cell changed. Nothing changes while no class is held.
+    bool setCell(int row, int column, const QString &text);
+
+    // Writes the grid to its class's file when it holds changes not yet
+    // written, making `plany` when it is missing. Throws GridFileError; the
+    // changes are then kept for the next save.
+    void save();
+    bool hasUnsavedChanges() const { return m_unsaved; }
+    // Classes other than the one shown whose changes have not reached their
+    // files.
+    QList<QVariant> classesWithUnsavedChanges() const;
+
+private:
+    TextGrid placeholderGrid() const;
+    void makeHoursRow();
+    void clear();
+
+    DataModule &m_ndb;
+    QString m_programFolder;
+    TextGrid m_grid;
+    QVariant m_classId;
+    bool m_unsaved = false;
+    // Grids whose save failed when their class was left, by class ID.
+    QHash<qlonglong, TextGrid> m_kept;
+};
+
+} // namespace Ferolin

@@ -1,0 +1,59 @@
+#include "subjectspage.h"
+
+#include "buttonbar.h"
+#include "datagrid.h"
+#include "datamodule.h"
+#include "questions.h"
+#include "recorddialog.h"
+#include "windows.h"
+
+#include <QVBoxLayout>
+
+namespace Ferolin {
+
+SubjectsPage::SubjectsPage(Windows &windows, QWidget *parent)
+    : QWidget(parent)
+    , m_windows(windows)
+{
+    setObjectName(QStringLiteral("AdvOfficePage5"));
+
+    m_subjectGrid = new DataGrid(this);
+    m_subjectGrid->setObjectName(QStringLiteral("DBAdvGrid12"));
+    m_subjectGrid->setDataSource(windows.ndb->DataSource17);
+    m_subjectGrid->addColumn(QStringLiteral("nazwa"), QStringLiteral("Nazwa zajęć"), 0, Qt::AlignHCenter);
+
+    m_addButton = makeButton(QStringLiteral("addSubjectButton"), QStringLiteral("Dodaj zajęcia"), this);
+    m_editButton = makeButton(QStringLiteral("editSubjectButton"), QStringLiteral("Edytuj zajęcia"), this);
+    m_deleteButton = makeButton(QStringLiteral("deleteSubjectButton"), QStringLiteral("Usuń zajęcia"), this);
+    connectGuarded(m_addButton, this, &SubjectsPage::addSubject);
+    connectGuarded(m_editButton, this, &SubjectsPage::editSubject);
+    connectGuarded(m_deleteButton, this, &SubjectsPage::deleteSubject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_subjectGrid, 1);
+    layout->addWidget(makeButtonBar({m_addButton, m_editButton, m_deleteButton}, this));
+}
+
+void SubjectsPage::addSubject()
+{
+    // The new subject goes before the current one, shown in the grid while
+    // the dialog is open.
+    m_windows.ndb->qslprzedm->insert();
+    m_windows.Form16->exec();
+}
+
+void SubjectsPage::editSubject()
+{
+    // The first keystroke starts the edit (a new subject on an empty list).
+    m_windows.Form16->exec();
+}
+
+void SubjectsPage::deleteSubject()
+{
+    // On an empty list the data layer refuses in its own words.
+    m_windows.confirmAndDelete(Questions::deleteSubject, m_windows.ndb->qslprzedm);
+}
+
+} // namespace Ferolin

@@ -1,0 +1,266 @@
+#include "timetablewindow.h"
+
+#include "buttonbar.h"
+#include "datagrid.h"
+#include "dataedits.h"
+#include "datamodule.h"
+#include "errorbox.h"
+#include "gridfile.h"
+#include "timetablegrid.h"
+#include "windows.h"
+
+#include <QCollator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Ferolin {
+
+namespace {
+
+// The grid's column widths, the fixed column first; wider than the grid
+// together, so it scrolls sideways.
+constexpr int columnWidths[] = {64, 118, 122, 119, 124, 147, 160, 223};
+constexpr int headingHeight = 22;
+constexpr int classGridWidth = 207;
+constexpr int classColumnWidth = 182;
+constexpr int hourEditWidth = 121;
+// The length of the hours columns.
+constexpr int hourLength = 500;
+
+struct HourField
+{
+    const char *column;
+    const char *caption;
+};
+
+// In three columns: Monday to Wednesday, Thursday to Saturday, Sunday.
+constexpr HourField hourFields[] = {
+    {"PON", "poniedziałek"}, {"WT", "wtorek"}, {"SR", "środa"},     {"CZW", "czwartek"},
+    {"PN", "piątek"},        {"SOB", "sobota"}, {"NDZ", "niedziela"},
+};
+
+} // namespace
+
+TimetableWindow::TimetableWindow(Windows &windows)
+    : m_windows(windows)
+    , m_timetable(*windows.ndb, windows.programFolder())
+{
+    setObjectName(QStringLiteral("plan"));
+    setWindowTitle(QStringLiteral("plan"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    DataModule &ndb = *windows.ndb;
+
+    m_classGrid = new DataGrid(this);
+    m_classGrid->setObjectName(QStringLiteral("DBAdvGrid8"));
+    QFont classFont = m_classGrid->font();
+    classFont.setPixelSize(15);
+    m_classGrid->setFont(classFont);
+    m_classGrid->setDataSource(ndb.DataSource10);
+    m_classGrid->addColumn(QStringLiteral("KLASA"), QStringLiteral("Klasa"), classColumnWidth, Qt::AlignHCenter);
+    QFont headerFont = m_classGrid->horizontalHeader()->font();
+    headerFont.setBold(true);
+    m_classGrid->horizontalHeader()->setFont(headerFont);
+    m_classGrid->setFixedWidth(classGridWidth);
+
+    m_model = new TimetableModel(m_timetable, this);
+    m_delegate = new SubjectDelegate([this] { return fillSubjectList(); }, this);
+    m_timetableGrid = new TimetableView(this);
+    m_timetableGrid->setModel(m_model);
+    m_timetableGrid->setItemDelegate(m_delegate);
+    m_timetableGrid->horizontalHeader()->setFixedHeight(headingHeight);
+    m_timetableGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_timetableGrid->verticalHeader()->setFixedWidth(columnWidths[0]);
+    m_timetableGrid->setMinimumSize(667, 399);
+
+    m_saveStatus = new QLabel(this);
+    m_saveStatus->setObjectName(QStringLiteral("saveStatus"));
+    m_saveStatus->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_saveStatus->setWordWrap(true);
+    m_saveStatus->hide();
+
+    m_printButton = makeButton(QStringLiteral("AdvGlowButton26"), QStringLiteral("Drukuj listę"), this);
+    connectGuarded(m_printButton, this, &TimetableWindow::printTimetable);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_saveStatus, 1);
+    bottom->addWidget(m_printButton, 0, Qt::AlignRight);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(8);
+    right->addWidget(makeHoursBlock());
+    right->addWidget(m_timetableGrid, 1);
+    right->addLayout(bottom);
+
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("timetablePage"));
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 8, 8);
+    pageLayout->setSpacing(10);
+    pageLayout->addWidget(m_classGrid);
+    pageLayout->addLayout(right, 1);
+
+    m_pager = new QTabWidget(this);
+    m_pager->setObjectName(QStringLiteral("timetablePager"));
+    m_pager->setDocumentMode(true);
+    m_pager->addTab(page, QStringLiteral("Plan lekcji"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pager);
+    resize(896, 655);
+
+    // Only once the move is over: the hours row follows its class after the
+    // class list has announced the move.
+    connect(ndb.DataSource10, &DataSource::currentChanged, this, &TimetableWindow::classChanged,
+            Qt::QueuedConnection);
+    connect(m_model, &TimetableModel::cellCommitted, this, [this] {
+        if (!m_loading)
+            saveClassTimetable();
+    });
+}
+
+TimetableWindow::~TimetableWindow() = default;
+
+QWidget *TimetableWindow::makeHoursBlock()
+{
+    auto *block = new QWidget(this);
+    block->setObjectName(QStringLiteral("hoursBlock"));
+    auto *heading = new QLabel(QStringLiteral("Godzina rozpoczęcia zajęć"), block);
+    heading->setObjectName(QStringLiteral("hoursHeading"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(8);
+    fields->setVerticalSpacing(4);
+    for (int i = 0; i < int(std::size(hourFields)); ++i) {
+        const QString column = QString::fromLatin1(hourFields[i].column);
+        auto *label = new QLabel(QString::fromUtf8(hourFields[i].caption), block);
+        auto *edit = new DataLineEdit(m_windows.ndb->DataSource24, column, block);
+        edit->setObjectName(QStringLiteral("hour") + column);
+        edit->setFixedWidth(hourEditWidth);
+        edit->setMaxLength(hourLength);
+        label->setBuddy(edit);
+        m_hourEdits.append(edit);
+        const int row = i % 3;
+        const int pair = i / 3;
+        fields->addWidget(label, row, 2 * pair, Qt::AlignRight);
+        fields->addWidget(edit, row, 2 * pair + 1);
+    }
+    fields->setColumnStretch(6, 1);
+
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(heading);
+    layout->addLayout(fields);
+    return block;
+}
+
+void TimetableWindow::showEvent(QShowEvent *event)
+{
+    m_saveErrorShown = false;
+    QDialog::showEvent(event);
+    showClassTimetable();
+}
+
+void TimetableWindow::classChanged()
+{
+    if (!isVisible() || m_loading)
+        return;
+    const QVariant id = m_windows.ndb->tklasy->value(QStringLiteral("ID"));
+    // The class the grid holds already (moves that came back to it).
+    if (m_timetable.holdsClass() && !id.isNull() && id.toLongLong() == m_timetable.classId().toLongLong())
+        return;
+    showClassTimetable();
+}
+
+void TimetableWindow::showClassTimetable()
+{
+    // What was typed for the class being left reaches its file first (or is
+    // kept, should the file refuse it).
+    m_timetableGrid->finishEditing();
+    saveClassTimetable();
+
+    m_loading = true;
+    guard([this] { m_timetable.load(); });
+    m_model->reload();
+    for (int column = 1; column < m_model->columnCount() + 1 && column < int(std::size(columnWidths)); ++column)
+        m_timetableGrid->setColumnWidth(column - 1, columnWidths[column]);
+    m_timetableGrid->setEnabled(m_timetable.holdsClass());
+    m_loading = false;
+    updateSaveStatus();
+}
+
+QStringList TimetableWindow::fillSubjectList() const
+{
+    const DataSet &subjects = *m_windows.ndb->qslprzedm;
+    QStringList names;
+    const int column = subjects.isActive() ? subjects.columnIndex(QStringLiteral("nazwa")) : -1;
+    if (column >= 0) {
+        for (int row = 0; row < subjects.recordCount(); ++row)
+            names.append(subjects.valueAt(row, column).toString());
+    }
+    QCollator collator{QLocale(QLocale::Polish, QLocale::Poland)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(),
+                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return names;
+}
+
+bool TimetableWindow::saveClassTimetable()
+{
+    bool saved = true;
+    try {
+        m_timetable.save();
+    } catch (const GridFileError &error) {
+        saved = false;
+        if (!m_saveErrorShown) {
+            m_saveErrorShown = true;
+            showError(error.message());
+        }
+    }
+    updateSaveStatus();
+    return saved;
+}
+
+void TimetableWindow::updateSaveStatus()
+{
+    const bool unsaved = m_timetable.hasUnsavedChanges() || !m_timetable.classesWithUnsavedChanges().isEmpty();
+    m_saveStatus->setText(unsaved ? QStringLiteral("Zmian w planie nie udało się zapisać do pliku; program "
+                                                   "spróbuje ponownie przy kolejnej zmianie.")
+                                  : QString());
+    m_saveStatus->setVisible(unsaved);
+}
+
+void TimetableWindow::printTimetable()
+{
+    // The printout shows the grid and the hours as they stand: both are
+    // written first.
+    m_timetableGrid->finishEditing();
+    saveClassTimetable();
+    m_windows.ndb->tgodz->checkBrowseMode();
+    showMessage(QStringLiteral("Drukowanie planu zajęć nie jest jeszcze dostępne."));
+}
+
+void TimetableWindow::done(int result)
+{
+    // A cell being edited, the grid and a start hour being typed are all
+    // written before the window goes.
+    m_timetableGrid->finishEditing();
+    saveClassTimetable();
+    guard([this] { m_windows.ndb->tgodz->checkBrowseMode(); });
+    QDialog::done(result);
+}
+
+} // namespace Ferolin

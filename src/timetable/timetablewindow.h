@@ -1,0 +1,84 @@
+#pragma once
+
+#include "classtimetable.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace Ferolin {
+
+class DataGrid;
+class DataLineEdit;
+class SubjectDelegate;
+class TimetableModel;
+class TimetableView;
+class Windows;
+
+// The class timetable window `plan`: the classes on the left, the lesson
+// start hours of the current class, and its weekly timetable, whose cells
+// offer the subjects. Choosing a class here makes it the current class
+// everywhere.
+//
+// Nothing the user sees in a cell is lost: the class's file is written when
+// a cell's text is committed, before another class is loaded and when the
+// window closes; a grid that could not be written stays in memory and is
+// written at the next chance. A start hour still being typed is posted when
+// the class changes and when the window closes.
+class TimetableWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TimetableWindow(Windows &windows);
+    ~TimetableWindow() override;
+
+    ClassTimetable &timetable() { return m_timetable; }
+    DataGrid *classGrid() const { return m_classGrid; }
+    TimetableView *timetableGrid() const { return m_timetableGrid; }
+    QList<DataLineEdit *> hourEdits() const { return m_hourEdits; }
+    QPushButton *printButton() const { return m_printButton; }
+
+    // Loads the current class's timetable and hours into the window.
+    void showClassTimetable();
+    // The subjects, sorted, duplicates kept, read without moving the
+    // subjects page's current row.
+    QStringList fillSubjectList() const;
+    // Writes the grid to its class's file if it holds changes; an error is
+    // shown once per opening of the window. Returns whether all is written.
+    bool saveClassTimetable();
+    // The printout of the timetable shown.
+    void printTimetable();
+
+public Q_SLOTS:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *makeHoursBlock();
+    void classChanged();
+    void updateSaveStatus();
+
+    Windows &m_windows;
+    ClassTimetable m_timetable;
+    TimetableModel *m_model;
+    SubjectDelegate *m_delegate;
+
+    QTabWidget *m_pager;
+    DataGrid *m_classGrid;
+    QList<DataLineEdit *> m_hourEdits;
+    TimetableView *m_timetableGrid;
+    QLabel *m_saveStatus;
+    QPushButton *m_printButton;
+
+    bool m_loading = false;
+    // A failed save is shown once per opening of the window.
+    bool m_saveErrorShown = false;
+};
+
+} // namespace Ferolin
