@@ -9,6 +9,7 @@
 #include "datamodule.h"
 #include "firebirdenv.h"
 #include "installer.h"
+#include "look.h"
 #include "measure.h"
 #include "pageview.h"
 #include "printouts.h"
@@ -312,6 +313,8 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (parser.isSet(showOption)) {
+            installPolishTranslations(app);
+            installLook(app);
             Library library(parser.value(booksOption).toInt());
             showReport(std::make_unique<LaidOutReport>(
                            bookListDefinition(), bookListData(*library.ndb.qksiazki, QStringLiteral("12.12.2026"))),

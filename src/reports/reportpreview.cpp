@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace Ferolin::Reports {
@@ -88,13 +89,22 @@ ReportPreview::ReportPreview(std::unique_ptr<LaidOutReport> report, const QStrin
     auto *zoomIn = button(QStringLiteral("+"), QStringLiteral("zoomInButton"), QStringLiteral("Powiększ (Ctrl++)"), this);
     auto *fitWidth = button(QStringLiteral("Szerokość strony"), QStringLiteral("fitWidthButton"), QStringLiteral("Dopasuj do szerokości strony"), this);
     auto *fitPage = button(QStringLiteral("Cała strona"), QStringLiteral("fitPageButton"), QStringLiteral("Pokaż całą stronę"), this);
-    auto *firstPage = button(QStringLiteral("|◀"), QStringLiteral("firstPageButton"), QStringLiteral("Pierwsza strona (Home)"), this);
-    auto *previousPage = button(QStringLiteral("◀"), QStringLiteral("previousPageButton"), QStringLiteral("Poprzednia strona"), this);
-    auto *nextPage = button(QStringLiteral("▶"), QStringLiteral("nextPageButton"), QStringLiteral("Następna strona"), this);
-    auto *lastPage = button(QStringLiteral("▶|"), QStringLiteral("lastPageButton"), QStringLiteral("Ostatnia strona (End)"), this);
+    auto *firstPage = button({}, QStringLiteral("firstPageButton"), QStringLiteral("Pierwsza strona (Home)"), this);
+    auto *previousPage = button({}, QStringLiteral("previousPageButton"), QStringLiteral("Poprzednia strona"), this);
+    auto *nextPage = button({}, QStringLiteral("nextPageButton"), QStringLiteral("Następna strona"), this);
+    auto *lastPage = button({}, QStringLiteral("lastPageButton"), QStringLiteral("Ostatnia strona (End)"), this);
     auto *close = button(QStringLiteral("Zamknij"), QStringLiteral("closeButton"), QStringLiteral("Zamknij podgląd (Esc)"), this);
+
+    // The page arrows are the style's own, which every font can show.
+    firstPage->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    previousPage->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    nextPage->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    lastPage->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    for (QPushButton *arrow : {firstPage, previousPage, nextPage, lastPage})
+        arrow->setAccessibleName(arrow->toolTip());
+    // Sign and arrow buttons need no more room than their sign.
     for (QPushButton *narrow : {zoomOut, zoomIn, firstPage, previousPage, nextPage, lastPage})
-        narrow->setFixedWidth(std::max(36, narrow->sizeHint().height() + 8));
+        narrow->setStyleSheet(QStringLiteral("QPushButton { min-width: 30px; padding: 0 6px; }"));
 
     m_zoomLabel = new QLabel(this);
     m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));

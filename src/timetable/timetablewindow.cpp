@@ -6,6 +6,7 @@
 #include "datamodule.h"
 #include "errorbox.h"
 #include "gridfile.h"
+#include "printing.h"
 #include "timetablegrid.h"
 #include "windows.h"
 
@@ -249,8 +250,15 @@ void TimetableWindow::printTimetable()
     // written first.
     m_timetableGrid->finishEditing();
     saveClassTimetable();
-    m_windows.ndb->tgodz->checkBrowseMode();
-    showMessage(QStringLiteral("Drukowanie planu zajęć nie jest jeszcze dostępne."));
+    const TextGrid &grid = m_timetable.grid();
+    QList<QStringList> lessons;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        QStringList days;
+        for (int column = 1; column <= 7; ++column)
+            days << grid.cell(row, column);
+        lessons << days;
+    }
+    Reports::printClassTimetable(*m_windows.ndb, lessons, this);
 }
 
 void TimetableWindow::done(int result)

@@ -9,6 +9,7 @@
 #include "dataedits.h"
 #include "gridfile.h"
 #include "recorddialog.h"
+#include "reportpreview.h"
 #include "startedprogram.h"
 #include "subjectdialog.h"
 #include "subjectspage.h"
@@ -263,8 +264,16 @@ void TestTimetable::typedTextIsCommittedOnEveryWayOut()
         plan.chooseClass(1);
         QCOMPARE(plan.cell(4, 7), QString());
     } else {
-        program.answers.then(ModalAnswers::pressOkInMessageBox());
+        // The printout shows the text typed, in its row and day.
+        QStringList printed;
+        program.answers.then([&](QWidget *modal) {
+            auto *preview = qobject_cast<Reports::ReportPreview *>(modal);
+            QVERIFY(preview);
+            printed = preview->report().data().rows.value(3);
+            preview->reject();
+        });
         plan.window->printButton()->click();
+        QCOMPARE(printed.value(6), QStringLiteral("Koło szachowe, sala 3"));
     }
     QCOMPARE(fileRows(program, 1).at(4).at(7), QStringLiteral("Koło szachowe, sala 3"));
     QCOMPARE(program.answers.unexpected(), 0);
