@@ -5,6 +5,7 @@
 #include "datamodule.h"
 #include "firebirdenv.h"
 #include "installer.h"
+#include "librarysearch.h"
 #include "measure.h"
 #include "sampledata.h"
 #include "table.h"
@@ -32,6 +33,9 @@ const QString bareSearchSql =
 const QString pupilsOfClassSql = QStringLiteral("select * from uczniowie where idu = ?");
 
 constexpr double timeTarget = 1.3;
+constexpr double typedTarget = 1.5;
+// Six letters whose first ones find most of the books.
+const QString typedWord = QStringLiteral("wieczn");
 // Allowance for the noise of resident-size readings.
 constexpr double memoryNoise = 1.02;
 
@@ -238,6 +242,28 @@ void printTimes(const QList<TimeCase> &cases, int runs)
              "read only: the same rows read through QSqlQuery and none kept (engine and driver alone).\n";
 }
 
+void printTypedSearch(const TypedSearch &typed)
+{
+    out() << "\nTitle search typed key by key: \"" << typed.word << "\", a key every " << typed.keyIntervalMs
+          << " ms (median of the runs)\n";
+    Table table({QStringLiteral("way"), QStringLiteral("searches"), QStringLiteral("last key to result, ms"),
+                 QStringLiteral("one bare query, ms"), QStringLiteral("ratio"), QStringLiteral("target"),
+                 QStringLiteral("result")});
+    const double bare = typed.bareQuery.medianMs;
+    const auto row = [&](const QString &way, int searches, double ms, bool targeted) {
+        const double ratio = ms / bare;
+        table.addRow({way, QString::number(searches), milliseconds(ms), milliseconds(bare),
+                      QString::number(ratio, 'f', 2), targeted ? QStringLiteral("<= 1.50") : QStringLiteral("(info)"),
+                      targeted ? verdict(ratio <= typedTarget) : QString()});
+    };
+    row(QStringLiteral("keys during a search coalesced (the program)"), typed.coalescedSearches,
+        typed.coalescedLastKeyToResultMs, true);
+    row(QStringLiteral("every key searched in turn"), typed.eachKeySearches, typed.eachKeyLastKeyToResultMs, false);
+    table.print(out());
+    out() << "Title list of " << typed.titles << " books filled from the open qksiazki: " << milliseconds(typed.titleListMs)
+          << " ms; bare read of the same titles into a QStringList: " << milliseconds(typed.bareTitlesMs) << " ms\n";
+}
+
 void printMemory(const QList<MemoryProbe> &probes, qint64 rawBytes)
 {
     const double rawKb = rawBytes / 1024.0;
@@ -289,12 +315,16 @@ int runBenchmark(const SampleSize &size, int runs)
     out() << "Raw text of the books (UTF-8 bytes of every text value): " << QString::number(sample.bookTextBytes / 1048576.0, 'f', 1)
           << " MB (" << sample.bookTextBytes / size.books << " bytes a row)" << Qt::endl;
 
-    const QList<TimeCase> cases = measureTimes(folder, runs);
+    QList<TimeCase> cases = measureTimes(folder, runs);
+    for (const LibraryCase &library : measureLibrarySearches(folder, runs))
+        cases.append({library.what, library.rows, library.timings});
+    const TypedSearch typed = measureTypedTitleSearch(folder, typedWord, 100, runs);
     QList<MemoryProbe> probes;
     for (const MemoryKind &kind : memoryKinds)
         probes << probeMemory(kind.option, folder);
 
     printTimes(cases, runs);
+    printTypedSearch(typed);
     printMemory(probes, sample.bookTextBytes);
     out() << "\nTargets are information only; timings on a shared machine vary." << Qt::endl;
     return 0;

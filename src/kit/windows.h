@@ -14,10 +14,14 @@ class DataSet;
 // Features' own windows, known here by name only: a feature dereferences the
 // pointers of its own windows, and reaches another feature's window through a
 // plain Qt type (QDialog) or a signal that the shell connects.
+class BookDialog;
 class ClassDialog;
 class DiaryPage;
+class DictionaryDialog;
 class HeadmasterDialog;
 class HeadmasterPage;
+class LendDialog;
+class LibraryPage;
 class NoteDialog;
 class PupilDialog;
 class RecordDialog;
@@ -64,14 +68,17 @@ public:
     PupilDialog *uczn = nullptr;
     ClassDialog *Form4 = nullptr;
 
+    // The library.
+    DictionaryDialog *Dial = nullptr;
+    BookDialog *ksiazka = nullptr;
+    LendDialog *Form18 = nullptr;
+    LibraryPage *libraryPage = nullptr;
+
     // Windows of the features still to come, as bare frames until then.
-    RecordDialog *Dial = nullptr;
-    RecordDialog *ksiazka = nullptr;
     RecordDialog *pracow = nullptr;
     RecordDialog *posiedz = nullptr;
     RecordDialog *remont = nullptr;
     RecordDialog *Form16 = nullptr;
-    RecordDialog *Form18 = nullptr;
 
     // The class timetable window, opened from the pupils page.
     QDialog *plan = nullptr;

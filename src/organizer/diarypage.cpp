@@ -7,16 +7,25 @@
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dberror.h"
+#include "duepanel.h"
 #include "errorbox.h"
 #include "notedialog.h"
 #include "questions.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QTextCharFormat>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QWindow>
 #include <QVBoxLayout>
@@ -27,6 +36,25 @@ namespace {
 
 const QString dayNotes = QStringLiteral("select * from org where data=:nazwa");
 const QString allNotes = QStringLiteral("select * from org "); // the trailing blank is part of it
+
+// How long typing must pause before the notes are searched: a search per
+// keystroke would queue searches that are stale before they run.
+constexpr int searchPause = 250;
+constexpr int maxSearchWords = 8;
+const QString dueShownKey = QStringLiteral("terminarz/najblizszeTerminyWidoczne");
+
+// A text with "ł" as "l": the engine's accent-blind comparison takes "ó" for
+// "o" but keeps "ł" a letter of its own.
+QString withoutStrokes(QString text)
+{
+    return text.replace(QChar(0x0142), QLatin1Char('l')).replace(QChar(0x0141), QLatin1Char('L'));
+}
+
+// A column compared blind to letter case and Polish letters.
+QString blind(const QString &column)
+{
+    return QStringLiteral("replace(replace(%1, 'ł', 'l'), 'Ł', 'L') collate unicode_ci_ai").arg(column);
+}
 
 QLabel *makeHeading(const QString &name, const QString &text, QWidget *parent)
 {
@@ -58,7 +86,7 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     const auto showDay = [this] { guard([this] { showDayNotes(); }); };
     connect(m_calendar, &QCalendarWidget::clicked, this, showDay);
     connect(m_calendar, &QCalendarWidget::activated, this, showDay);
-    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DiaryPage::followShownMonth);
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DiaryPage::shownMonthChanged);
 
     m_notesBar = new QWidget(this);
     m_notesBar->setObjectName(QStringLiteral("notesBar"));
@@ -74,10 +102,29 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     connectGuarded(m_deleteNoteButton, this, &DiaryPage::deleteNote);
     connectGuarded(m_showAllButton, this, &DiaryPage::showAllNotes);
 
+    m_searchEdit = new QLineEdit(m_notesBar);
+    m_searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    m_searchEdit->setPlaceholderText(QStringLiteral("Szukaj w notatkach"));
+    m_searchEdit->setClearButtonEnabled(true);
+    m_searchEdit->setMinimumWidth(260);
+    m_searchEdit->installEventFilter(this);
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(searchPause);
+    connect(m_searchEdit, &QLineEdit::textChanged, this, &DiaryPage::searchTextChanged);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { guard([this] { searchNotes(m_searchEdit->text()); }); });
+
+    m_dueButton = makeButton(QStringLiteral("dueButton"), QStringLiteral("Najbliższe terminy"), m_notesBar);
+    m_dueButton->setCheckable(true);
+
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     for (QPushButton *button : {m_addNoteButton, m_editNoteButton, m_deleteNoteButton, m_showAllButton})
         buttons->addWidget(button);
+    buttons->addSpacing(16);
+    buttons->addWidget(m_searchEdit);
+    buttons->addSpacing(16);
+    buttons->addWidget(m_dueButton);
     auto *leftSide = new QVBoxLayout;
     leftSide->setSpacing(6);
     leftSide->addWidget(m_notesHeading);
@@ -112,11 +159,28 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     // dialog's "Ok" would write over the one or the other.
     connect(ndb.DataSource4, &DataSource::stateChanged, this, &DiaryPage::updateMemoAccess);
     updateMemoAccess();
+    // A found note shows its day in the calendar.
+    connect(ndb.DataSource3, &DataSource::currentChanged, this, &DiaryPage::followFoundNote);
+
+    m_duePanel = new DuePanel(this);
+    m_duePanel->setFixedSize(440, 160); // beside the calendar, as high
+    connect(m_duePanel, &DuePanel::itemOpened, this,
+            [this](const DueItem &item) { guard([&] { openDueItem(item); }); });
+    const bool dueShown = QSettings(settingsFile(), QSettings::IniFormat).value(dueShownKey, true).toBool();
+    m_dueButton->setChecked(dueShown);
+    m_duePanel->setVisible(dueShown);
+    connect(m_dueButton, &QPushButton::toggled, this, &DiaryPage::setDuePanelShown);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(m_calendar, 1);
+    top->addWidget(m_duePanel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_calendar);
+    layout->addLayout(top);
     layout->addWidget(m_notesBar);
     layout->addWidget(m_notesGrid);
     layout->addWidget(m_detailsBar);
@@ -132,6 +196,180 @@ void DiaryPage::setHelpButton(QPushButton *button)
 void DiaryPage::setCalendarDate(const QDate &day)
 {
     m_calendar->setSelectedDate(day);
+    // What start-up shows beside the calendar; a failure here is shown and
+    // start-up goes on.
+    guard([this] { markDaysWithNotes(); });
+    guard([this] { refreshDueItems(); });
+}
+
+void DiaryPage::shownMonthChanged(int year, int month)
+{
+    followShownMonth(year, month);
+    guard([this] { markDaysWithNotes(); });
+}
+
+void DiaryPage::markDaysWithNotes()
+{
+    DataModule &ndb = *m_windows.ndb;
+    if (!ndb.ZConnection1->isConnected())
+        return;
+    const QDate first(m_calendar->yearShown(), m_calendar->monthShown(), 1);
+    QSet<QDate> marked;
+    ndb.ZConnection1->run(QStringLiteral("select distinct data from org where data between ? and ?"),
+                          {first, first.addDays(first.daysInMonth() - 1)}, [&](QSqlQuery &query) {
+                              while (query.next())
+                                  marked.insert(query.value(0).toDate());
+                          });
+    const QDate today = QDate::currentDate();
+    // Today keeps its own mark, underlined, with notes or without.
+    const auto formatOf = [&](const QDate &day, bool hasNotes) {
+        QTextCharFormat format;
+        if (hasNotes)
+            format.setFontWeight(QFont::Bold);
+        if (day == today)
+            format.setFontUnderline(true);
+        return format;
+    };
+    for (const QDate &day : std::as_const(m_markedDays)) {
+        if (!marked.contains(day))
+            m_calendar->setDateTextFormat(day, formatOf(day, false));
+    }
+    for (const QDate &day : std::as_const(marked))
+        m_calendar->setDateTextFormat(day, formatOf(day, true));
+    if (!marked.contains(today))
+        m_calendar->setDateTextFormat(today, formatOf(today, false));
+    m_markedDays = marked;
+}
+
+void DiaryPage::refreshDueItems()
+{
+    DataModule &ndb = *m_windows.ndb;
+    if (!ndb.ZConnection1->isConnected())
+        return;
+    const QDate today = QDate::currentDate();
+    m_duePanel->setItems(dueItems(*ndb.ZConnection1, today), today);
+}
+
+void DiaryPage::notesChanged()
+{
+    guard([this] { markDaysWithNotes(); });
+    guard([this] { refreshDueItems(); });
+}
+
+QString DiaryPage::settingsFile() const
+{
+    return m_windows.programFolder() + QStringLiteral("ferolin.ini");
+}
+
+void DiaryPage::setDuePanelShown(bool shown)
+{
+    m_duePanel->setVisible(shown);
+    QSettings(settingsFile(), QSettings::IniFormat).setValue(dueShownKey, shown);
+}
+
+void DiaryPage::openDueItem(const DueItem &item)
+{
+    switch (item.kind) {
+    case DueItem::Kind::Note:
+        // The note among the notes of its day, as a click on that day and
+        // then on the note would show it.
+        setCalendarDate(item.day);
+        showDayNotes();
+        m_windows.ndb->qorg->locate(QStringLiteral("ID"), item.key);
+        break;
+    case DueItem::Kind::ContractEnd:
+        emit employeeRequested(item.key);
+        break;
+    case DueItem::Kind::Renovation:
+        emit renovationRequested(item.key);
+        break;
+    }
+}
+
+bool DiaryPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Esc in the search field returns to the day's list.
+    if (watched == m_searchEdit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_searchEdit->text().isEmpty()) {
+        m_searchEdit->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DiaryPage::searchTextChanged(const QString &text)
+{
+    if (text.trimmed().isEmpty()) {
+        m_searchTimer->stop();
+        if (m_searching)
+            guard([this] { showDayNotes(); });
+        return;
+    }
+    // Only the text standing when typing pauses is searched.
+    m_searchTimer->start();
+}
+
+void DiaryPage::searchNotes(const QString &text)
+{
+    m_searchTimer->stop();
+    const QStringList words = withoutStrokes(text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                  .mid(0, maxSearchWords);
+    if (words.isEmpty()) {
+        showDayNotes();
+        return;
+    }
+    QStringList conditions;
+    QList<Parameter> parameters;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString name = QStringLiteral("slowo%1").arg(i);
+        conditions << QStringLiteral("(%1 containing :%3 or %2 containing :%3)")
+                          .arg(blind(QStringLiteral("tytul")), blind(QStringLiteral("opis")), name);
+        parameters.append({name, words.at(i)});
+    }
+    DataSet *qorg = m_windows.ndb->qorg;
+    qorg->checkBrowseMode();
+    qorg->requery({QStringLiteral("select * from org where ") + conditions.join(QStringLiteral(" and ")),
+                   QStringLiteral("order by data desc, id desc")},
+                  parameters);
+    if (!m_searching) {
+        m_searching = true;
+        setSearchColumns(true);
+    }
+    const int found = qorg->recordCount();
+    m_notesHeading->setText(found == 0 ? QStringLiteral("Nie znaleziono notatek")
+                                       : QStringLiteral("Znalezione notatki: %1").arg(found));
+    followFoundNote();
+}
+
+void DiaryPage::followFoundNote()
+{
+    if (!m_searching)
+        return;
+    const DataSet *qorg = m_windows.ndb->qorg;
+    if (qorg->currentRow() < 0)
+        return;
+    const QDate day = qorg->value(QStringLiteral("data")).toDate();
+    if (day.isValid() && day != calendarDate())
+        m_calendar->setSelectedDate(day);
+}
+
+void DiaryPage::leaveSearch()
+{
+    if (!m_searching)
+        return;
+    m_searching = false;
+    m_searchTimer->stop();
+    const QSignalBlocker quiet(m_searchEdit);
+    m_searchEdit->clear();
+    setSearchColumns(false);
+}
+
+void DiaryPage::setSearchColumns(bool searching)
+{
+    m_notesGrid->clearColumns();
+    if (searching)
+        m_notesGrid->addColumn(QStringLiteral("data"), QStringLiteral("Dzień"), 110, Qt::AlignHCenter);
+    m_notesGrid->addColumn(QStringLiteral("tytul"), QStringLiteral("Notatki"), 0, Qt::AlignHCenter);
 }
 
 void DiaryPage::followShownMonth(int year, int month)
@@ -194,12 +432,14 @@ void DiaryPage::requeryNotes(const QStringList &lines, const QDate &day)
 void DiaryPage::showDayNotes()
 {
     requeryNotes({dayNotes}, calendarDate());
+    leaveSearch();
     m_notesHeading->setText(QStringLiteral("Notatki z dnia ") + calendarDateText());
 }
 
 void DiaryPage::showAllNotes()
 {
     requeryNotes({allNotes});
+    leaveSearch();
     m_notesHeading->setText(QStringLiteral("Notatki z wszystkich dni"));
 }
 
@@ -268,9 +508,11 @@ void DiaryPage::editNote()
 
 void DiaryPage::deleteNote()
 {
-    m_windows.confirmAndDelete(Questions::deleteNote, m_windows.ndb->qorg);
+    const bool deleted = m_windows.confirmAndDelete(Questions::deleteNote, m_windows.ndb->qorg);
     // Whatever the answer; a failed delete has stopped before this.
     showDayNotes();
+    if (deleted)
+        notesChanged();
 }
 
 } // namespace Ferolin

@@ -1,18 +1,23 @@
 #pragma once
 
 #include <QDate>
+#include <QSet>
 #include <QWidget>
 
 class QCalendarWidget;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace Ferolin {
 
 class Windows;
 class DataGrid;
 class DataMemo;
+class DuePanel;
+struct DueItem;
 
 // The page "Terminarz     ": the month calendar, the notes of the chosen day
 // (or of all days) in `qorg`, and the text of the selected note, which can be
@@ -38,8 +43,30 @@ public:
     void showDayNotes();
 
     // Chooses a day in the calendar, as a click would without showing its
-    // notes.
+    // notes; the days of its month that hold notes are marked and what is
+    // due soon is read.
     void setCalendarDate(const QDate &day);
+
+    // Marks, in bold, the days of the month shown that hold a note, reading
+    // that month's days alone.
+    void markDaysWithNotes();
+    // Reads "Najbliższe terminy" again.
+    void refreshDueItems();
+    // A note was added, changed or deleted: the marks and the list of what
+    // is due follow.
+    void notesChanged();
+
+    // Lists the notes whose title or text holds every word of text (letter
+    // case and Polish letters aside), newest first, each with its day. An
+    // empty text returns to the calendar day's list.
+    void searchNotes(const QString &text);
+    bool isSearching() const { return m_searching; }
+
+Q_SIGNALS:
+    // A line of "Najbliższe terminy" asks for an employee or a renovation,
+    // kept on other pages: the key is the row's RID.
+    void employeeRequested(const QVariant &key);
+    void renovationRequested(const QVariant &key);
 
 private:
     void addNote();
@@ -47,6 +74,15 @@ private:
     void deleteNote();
     void showAllNotes();
     void followShownMonth(int year, int month);
+    void shownMonthChanged(int year, int month);
+    void leaveSearch();
+    void setSearchColumns(bool searching);
+    void searchTextChanged(const QString &text);
+    void followFoundNote();
+    void openDueItem(const DueItem &item);
+    void setDuePanelShown(bool shown);
+    QString settingsFile() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void requeryNotes(const QStringList &lines, const QDate &day = {});
     // When the note edit dialog is open: brings it to the front, beeps and
     // returns true, so that no other note is started over it.
@@ -68,6 +104,12 @@ private:
     QLabel *m_detailsLabel; // "Szczegóły"
     DataMemo *m_detailsMemo; // the selected note's text
     QHBoxLayout *m_notesBarLayout;
+    QLineEdit *m_searchEdit; // "Szukaj w notatkach"
+    QTimer *m_searchTimer; // waits for a pause in typing
+    bool m_searching = false;
+    QSet<QDate> m_markedDays;
+    DuePanel *m_duePanel; // "Najbliższe terminy"
+    QPushButton *m_dueButton; // shows or hides it
 };
 
 } // namespace Ferolin

@@ -86,6 +86,7 @@ void NoteDialog::stepsAfterConfirming()
     // be read again (a change typed into the details memo that the database
     // refuses); that error is shown on its own.
     guard([this] { m_windows.diaryPage->showDayNotes(); });
+    m_windows.diaryPage->notesChanged();
 }
 
 } // namespace Ferolin

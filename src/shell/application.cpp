@@ -1,11 +1,14 @@
 #include "application.h"
 
+#include "bookdialog.h"
 #include "classdialog.h"
 #include "controlerrors.h"
 #include "datamodule.h"
+#include "dictionarydialog.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
+#include "lending.h"
 #include "mainwindow.h"
 #include "notedialog.h"
 #include "pupildialog.h"
@@ -99,10 +102,8 @@ void Application::start()
     Tnotatka = keep(new NoteDialog(*this));
     dyrek = keep(new HeadmasterDialog(*this));
     szkola = keep(new SchoolDialog(*this));
-    Dial = keep(new RecordDialog(QStringLiteral("Dial"), QString(), ndb->qwyd, Confirming::ModalResult,
-                                 Cancelling::ModalResult, QStringLiteral("Ok")));
-    ksiazka = keep(new RecordDialog(QStringLiteral("ksiazka"), QStringLiteral("   Nowa książka"), ndb->qksiazki,
-                                    Confirming::ApplyUpdates, Cancelling::Cancel, QStringLiteral("Ok")));
+    Dial = keep(new DictionaryDialog(*ndb));
+    ksiazka = keep(new BookDialog(*this));
     pracow = keep(new RecordDialog(QStringLiteral("pracow"), QStringLiteral(" Pracownicy"), ndb->qpracow,
                                    Confirming::ApplyUpdates, Cancelling::CancelUpdates));
     uczn = keep(new PupilDialog(*ndb));
@@ -112,8 +113,7 @@ void Application::start()
                                    Confirming::ApplyUpdates, Cancelling::CancelUpdates));
     plan = keep(new TimetableWindow(*this));
     Form16 = keep(new SubjectDialog(*ndb));
-    Form18 = keep(new RecordDialog(QStringLiteral("Form18"), QStringLiteral("  Wybierz osobę"), ndb->quczniowie,
-                                   Confirming::ModalResult, Cancelling::ModalResult));
+    Form18 = keep(new LendDialog(*this));
     Form20 = keep(new InstitutionTypeDialog(*this));
 
     // 4. The main window; its creation handler connects the databases and

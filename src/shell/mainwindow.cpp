@@ -8,10 +8,12 @@
 #include "datamodule.h"
 #include "dberror.h"
 #include "diarypage.h"
+#include "dictionarypage.h"
 #include "documentspages.h"
 #include "errorbox.h"
 #include "headmasterpage.h"
 #include "institutiontypedialog.h"
+#include "librarypage.h"
 #include "pupilspage.h"
 #include "recorddialog.h"
 #include "schoolpage.h"
@@ -84,6 +86,17 @@ QTabWidget *addInnerPager(QWidget *page, const QString &name)
     return pager;
 }
 
+// Shows a record on its page: the tab, the page of its pager, and the row of
+// the dataset with the key.
+void showRecord(QTabWidget *pager, QWidget *tab, QTabWidget *innerPager, QWidget *page, DataSet *dataSet,
+                const QVariant &key)
+{
+    pager->setCurrentWidget(tab);
+    innerPager->setCurrentWidget(page);
+    if (dataSet->isActive())
+        dataSet->locate(QStringLiteral("RID"), key);
+}
+
 // A column value holds the given type; a null never does.
 bool holdsType(const QVariant &value, InstitutionType type)
 {
@@ -147,20 +160,35 @@ void MainWindow::buildPages()
     m_renovationsPage = addPage(m_organisationPager, QStringLiteral("AdvOfficePage4"), QStringLiteral("Remonty"));
     m_organisationPager->setCurrentWidget(m_statutePage);
 
+    // "Najbliższe terminy" of the diary leads to an employee or a renovation.
+    connect(m_diaryPage, &DiaryPage::employeeRequested, this, [this](const QVariant &key) {
+        guard([&] { showRecord(m_pager, m_schoolTab, m_schoolPager, m_staffPage, m_app.ndb->qpracow, key); });
+    });
+    connect(m_diaryPage, &DiaryPage::renovationRequested, this, [this](const QVariant &key) {
+        guard([&] {
+            showRecord(m_pager, m_organisationTab, m_organisationPager, m_renovationsPage, m_app.ndb->tremont, key);
+        });
+    });
+
     // "Dokumenty    " and "Moje dokumenty     ": the two document folders.
     m_documentsPage = addPage(m_pager, new DocumentsPage(m_pager), QStringLiteral("Dokumenty    "));
     m_myDocumentsPage = addPage(m_pager, new MyDocumentsPage(m_pager), QStringLiteral("Moje dokumenty     "));
 
     // "Biblioteka        ": the library.
-    m_libraryTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
+    m_libraryPage = addPage(m_pager, new LibraryPage(m_app, m_pager), QStringLiteral("Biblioteka        "));
+    m_app.libraryPage = m_libraryPage;
 
     // "Opcje      ": the library's dictionaries and the subjects.
     m_optionsTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage4"), QStringLiteral("Opcje      "));
     m_optionsPager = addInnerPager(m_optionsTab, QStringLiteral("AdvOfficePager2"));
     m_libraryOptionsTab = addPage(m_optionsPager, QStringLiteral("AdvOfficePager21"), QStringLiteral("Biblioteka "));
     m_libraryOptionsPager = addInnerPager(m_libraryOptionsTab, QStringLiteral("AdvOfficePager3"));
-    m_publishersPage = addPage(m_libraryOptionsPager, QStringLiteral("AdvOfficePager32"), QStringLiteral("Wydawnictwa"));
-    m_authorsPage = addPage(m_libraryOptionsPager, QStringLiteral("AdvOfficePager31"), QStringLiteral("Autorzy"));
+    m_publishersPage = addPage(m_libraryOptionsPager,
+                               new DictionaryPage(m_app, DictionaryPage::Kind::Publishers, m_libraryOptionsPager),
+                               QStringLiteral("Wydawnictwa"));
+    m_authorsPage = addPage(m_libraryOptionsPager,
+                            new DictionaryPage(m_app, DictionaryPage::Kind::Authors, m_libraryOptionsPager),
+                            QStringLiteral("Autorzy"));
     m_libraryOptionsPager->setCurrentWidget(m_authorsPage);
     m_subjectsPage = addPage(m_optionsPager, new SubjectsPage(m_app, m_optionsPager), QStringLiteral("Zajęcia"));
     m_optionsPager->setCurrentWidget(m_libraryOptionsTab);
@@ -203,6 +231,8 @@ void MainWindow::formCreate()
         m_diaryPage->setCalendarDate(QDate::currentDate());
         // 10. The school and headmaster summaries.
         refreshSummaryLabels();
+        // 11. The library's search lists.
+        m_libraryPage->fillSearchLists();
         // 12. The institution type, asked for at the first start.
         applyInstitutionType();
     });
@@ -214,7 +244,7 @@ void MainWindow::formCreate()
 
 void MainWindow::disableDataActions()
 {
-    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryTab, m_optionsTab};
+    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryPage, m_optionsTab};
     for (QWidget *page : pages) {
         for (QWidget *widget : page->findChildren<QWidget *>()) {
             if (widget == m_helpButton || qobject_cast<QTabBar *>(widget->parentWidget()))

@@ -14,8 +14,10 @@ class Application;
 class ConfirmDialog;
 class DataSet;
 class DiaryPage;
+class DictionaryPage;
 class DocumentsPage;
 class HeadmasterPage;
+class LibraryPage;
 class MyDocumentsPage;
 class PupilsPage;
 class SchoolPage;
@@ -77,14 +79,14 @@ private:
     DocumentsPage *m_documentsPage; // "Dokumenty    "
     MyDocumentsPage *m_myDocumentsPage; // "Moje dokumenty     "
 
-    QWidget *m_libraryTab; // "Biblioteka        "
+    LibraryPage *m_libraryPage; // "Biblioteka        "
 
     QWidget *m_optionsTab; // "Opcje      "
     QTabWidget *m_optionsPager;
     QWidget *m_libraryOptionsTab;
     QTabWidget *m_libraryOptionsPager;
-    QWidget *m_publishersPage;
-    QWidget *m_authorsPage;
+    DictionaryPage *m_publishersPage;
+    DictionaryPage *m_authorsPage;
     QWidget *m_subjectsPage;
 
     ConfirmDialog *m_confirmDialog; // the deletion question

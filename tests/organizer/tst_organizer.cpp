@@ -9,6 +9,7 @@
 #include "dateformat.h"
 #include "datamodule.h"
 #include "diarypage.h"
+#include "duedates.h"
 #include "mainwindow.h"
 #include "notedialog.h"
 #include "startedprogram.h"
@@ -22,7 +23,9 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QSettings>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 
 using namespace Ferolin;
@@ -176,6 +179,10 @@ private Q_SLOTS:
     void monthArrowsMoveTheDay();
     void enterPressesAFocusedButton_data();
     void enterPressesAFocusedButton();
+    void daysWithNotesMarked();
+    void searchFindsNotes_data();
+    void searchFindsNotes();
+    void dueWithinTwoWeeks();
 };
 
 void TestOrganizer::pageAtStart()
@@ -200,7 +207,7 @@ void TestOrganizer::pageAtStart()
     for (QPushButton *button : buttons)
         captions << button->text();
     QCOMPARE(captions, QStringList({"Dodaj notatkę", "Edytuj notatkę", "Usuń notatkę", "Pokaż wszystkie",
-                                    "Pomoc do programu"}));
+                                    "Najbliższe terminy", "Pomoc do programu"}));
 
     NoteDialog *dialog = program.app->Tnotatka;
     QCOMPARE(dialog->title(), QStringLiteral("  Notatka"));
@@ -801,6 +808,166 @@ void TestOrganizer::enterPressesAFocusedButton()
     page.AdvGlowButton22->setFocus();
     QTest::keyClick(page.AdvGlowButton22, Qt::Key(key));
     QTRY_COMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki z wszystkich dni"));
+}
+
+namespace {
+
+bool marked(const Diary &page, const QDate &day)
+{
+    return page.MonthCalendar1->dateTextFormat(day).fontWeight() == QFont::Bold;
+}
+
+// The titles listed, whatever columns the grid shows.
+QStringList listedTitles(StartedProgram &program)
+{
+    DataSet *qorg = program.app->ndb->qorg;
+    QStringList titles;
+    for (int row = 0; row < qorg->recordCount(); ++row)
+        titles << qorg->valueAt(row, qorg->columnIndex("tytul")).toString();
+    return titles;
+}
+
+} // namespace
+
+void TestOrganizer::daysWithNotesMarked()
+{
+    StartedProgram program;
+    const QDate first(2026, 5, 10);
+    const QDate second(2026, 5, 20);
+    const QDate empty(2026, 5, 15);
+    const QDate june(2026, 6, 3);
+    storeNote(program, first, "Pierwsza");
+    storeNote(program, second, "Druga");
+    storeNote(program, june, "Czerwcowa");
+    program.startSchool();
+    Diary page(program);
+    NoteDialog *dialog = program.app->Tnotatka;
+
+    clickDay(page, empty);
+    QVERIFY(marked(page, first));
+    QVERIFY(marked(page, second));
+    QVERIFY(!marked(page, empty));
+
+    // Added from the calendar's day to another: the other day is marked.
+    program.answers.then([&](QWidget *) {
+        dayPicker(dialog)->setDate(QDate(2026, 5, 16));
+        typeText(titleEdit(dialog), "Nowa");
+        dialog->confirmButton()->click();
+    });
+    page.AdvGlowButton7->click();
+    QVERIFY(marked(page, QDate(2026, 5, 16)));
+    QVERIFY(!marked(page, empty));
+
+    // The day's only note deleted: no longer marked.
+    clickDay(page, first);
+    program.answers.then(ModalAnswers::clickButton("okButton"));
+    page.AdvGlowButton8->click();
+    QVERIFY(!marked(page, first));
+    QVERIFY(marked(page, second));
+
+    // Another month shows its own marks.
+    page.MonthCalendar1->findChild<QToolButton *>("qt_calendar_nextmonth")->click();
+    QVERIFY(marked(page, june));
+    QVERIFY(!marked(page, second));
+}
+
+void TestOrganizer::searchFindsNotes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found"); // newest first
+    QTest::newRow("Polish capitals") << "ŻÓŁW" << QStringList{"Żółw w łazience"};
+    QTest::newRow("without Polish letters") << "zolw" << QStringList{"Żółw w łazience"};
+    QTest::newRow("in the text") << "GĘŚLĄ" << QStringList{"Żółw w łazience"};
+    QTest::newRow("two words, anywhere") << "plan rada" << QStringList{"Wycieczka", "Rada pedagogiczna"};
+    QTest::newRow("two words, one note") << "rada wyjazdu" << QStringList{"Wycieczka"};
+    QTest::newRow("nothing") << "sprawozdanie" << QStringList{};
+}
+
+void TestOrganizer::searchFindsNotes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    StartedProgram program;
+    storeNote(program, QDate(2026, 3, 1), "Żółw w łazience", "Zażółć gęślą jaźń");
+    storeNote(program, QDate(2026, 4, 2), "Rada pedagogiczna", "Plan pracy na semestr");
+    storeNote(program, QDate(2026, 5, 3), "Wycieczka", "Rada rodziców i plan wyjazdu");
+    program.startSchool();
+    Diary page(program);
+    const QDate day(2026, 4, 20);
+    clickDay(page, day);
+    auto *search = program.named<QLineEdit>("searchEdit");
+    QCOMPARE(search->placeholderText(), QStringLiteral("Szukaj w notatkach"));
+
+    typeText(search, typed);
+    QTRY_VERIFY(program.app->diaryPage->isSearching());
+    QCOMPARE(listedTitles(program), found);
+    QCOMPARE(page.DBAdvGrid3->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Dzień"));
+    if (!found.isEmpty()) {
+        // The found note's day is the calendar's.
+        QCOMPARE(page.MonthCalendar1->selectedDate(), program.app->ndb->qorg->value("data").toDate());
+    }
+
+    // Esc returns to the notes of the calendar's day.
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(page.AdvSmoothLabel36->text(), "Notatki z dnia " + shortDate(page.MonthCalendar1->selectedDate()));
+    QCOMPARE(page.DBAdvGrid3->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Notatki"));
+}
+
+void TestOrganizer::dueWithinTwoWeeks()
+{
+    // The edges of the range with a "today" of the test's own.
+    StartedProgram program;
+    const QDate today(2026, 12, 12);
+    storeNote(program, today.addDays(-1), "Wczoraj");
+    storeNote(program, today, "Dziś");
+    storeNote(program, today.addDays(14), "Za dwa tygodnie");
+    storeNote(program, today.addDays(15), "Za daleko");
+    {
+        QSqlQuery query(program.db());
+        query.prepare("insert into pracownicy (nazwisko, imie, zatrudnionydo) values (?, ?, ?)");
+        for (const auto &[surname, day] : {std::pair{"Nowak", today.addDays(3)}, std::pair{"Kowal", today.addDays(20)}}) {
+            query.addBindValue(QString::fromUtf8(surname));
+            query.addBindValue(QStringLiteral("Anna"));
+            query.addBindValue(day);
+            QVERIFY(query.exec());
+        }
+        query.prepare("insert into remonty (obiekt, planowanytermin) values (?, ?)");
+        query.addBindValue(QStringLiteral("Sala gimnastyczna"));
+        query.addBindValue(today.addDays(14));
+        QVERIFY(query.exec());
+    }
+    program.startSchool();
+
+    QStringList lines;
+    for (const DueItem &item : dueItems(*program.app->ndb->ZConnection1, today))
+        lines << dueWhen(item.day, today) + " | " + item.what;
+    const QString inTwoWeeks = dateText(today.addDays(14));
+    QCOMPARE(lines, (QStringList{dateText(today) + ", dziś | Dziś",
+                                 dateText(today.addDays(3)) + ", za 3 dni | Koniec zatrudnienia: Nowak Anna",
+                                 inTwoWeeks + ", za 14 dni | Za dwa tygodnie",
+                                 inTwoWeeks + ", za 14 dni | Planowany remont: Sala gimnastyczna"}));
+
+    // The panel, with the real today: a double click on a note goes to it.
+    const QDate now = QDate::currentDate();
+    storeNote(program, now.addDays(2), "Wkrótce");
+    Diary page(program);
+    page.AdvGlowButton22->click();
+    program.app->diaryPage->refreshDueItems();
+    auto *list = program.named<QTreeWidget>("dueList");
+    QTreeWidgetItem *line = list->findItems("Wkrótce", Qt::MatchExactly, 1).value(0);
+    QVERIFY(line);
+    emit list->itemActivated(line, 1);
+    QCOMPARE(page.MonthCalendar1->selectedDate(), now.addDays(2));
+    QCOMPARE(program.app->ndb->qorg->value("tytul").toString(), QStringLiteral("Wkrótce"));
+
+    // Hidden and shown by its button, as the next start remembers.
+    auto *toggle = program.named<QPushButton>("dueButton");
+    QVERIFY(program.named("duePanel")->isVisibleTo(program.app->Form1));
+    toggle->click();
+    QVERIFY(!program.named("duePanel")->isVisibleTo(program.app->Form1));
+    QSettings settings(program.installation.filePath("ferolin.ini"), QSettings::IniFormat);
+    QCOMPARE(settings.value("terminarz/najblizszeTerminyWidoczne").toBool(), false);
 }
 
 QTEST_MAIN(TestOrganizer)

@@ -3,14 +3,17 @@
 // one error box that start-up errors go through.
 
 #include "application.h"
+#include "bookdialog.h"
 #include "classdialog.h"
 #include "databasefileerror.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dberror.h"
+#include "dictionarydialog.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
+#include "lending.h"
 #include "look.h"
 #include "mainwindow.h"
 #include "notedialog.h"

@@ -1,0 +1,211 @@
+#include "bookdialog.h"
+
+#include "buttonbar.h"
+#include "cataloguesearch.h"
+#include "dataedits.h"
+#include "datamodule.h"
+#include "dictionarydialog.h"
+#include "windows.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace Ferolin {
+
+namespace {
+
+const QString authorColumn = QStringLiteral("autor");
+const QString publisherColumn = QStringLiteral("wydawnictwo");
+
+} // namespace
+
+BookDialog::BookDialog(Windows &windows)
+    : RecordDialog(QStringLiteral("ksiazka"), QStringLiteral("   Nowa książka"), windows.ndb->qksiazki,
+                   Confirming::ApplyUpdates, Cancelling::Cancel, QStringLiteral("Ok"))
+    , m_windows(windows)
+{
+    DataSource *books = windows.ndb->DataSource8;
+    auto *layout = new QGridLayout(body());
+    layout->setContentsMargins(16, 14, 16, 8);
+    layout->setHorizontalSpacing(14);
+    layout->setVerticalSpacing(3);
+
+    int row = 0;
+    // A caption directly above its control, in one of the two columns.
+    const auto place = [&](const QString &caption, QWidget *control, int column, int span = 1) {
+        auto *label = new QLabel(caption, body());
+        label->setBuddy(control);
+        layout->addWidget(label, row, column, 1, span);
+        layout->addWidget(control, row + 1, column, 1, span);
+    };
+    const auto edit = [&](const QString &caption, const QString &column, int cell, int span = 1) {
+        auto *control = new DataLineEdit(books, column, body());
+        control->setObjectName(column);
+        place(caption, control, cell, span);
+        return control;
+    };
+    const auto nextRow = [&] {
+        row += 2;
+        layout->setRowMinimumHeight(row, 4);
+        ++row;
+    };
+
+    edit(QStringLiteral("Numer inwentarzowy"), QStringLiteral("nrinw"), 0);
+    edit(QStringLiteral("NumerISBN"), QStringLiteral("isbn"), 1);
+    nextRow();
+    edit(QStringLiteral("Tytuł"), QStringLiteral("tytul"), 0, 2);
+    nextRow();
+
+    m_authorList = new QComboBox(body());
+    m_authorList->setObjectName(QStringLiteral("authorList"));
+    m_addAuthorButton = makeButton(QStringLiteral("addAuthorButton"), QStringLiteral("Dodaj autora"), body());
+    place(QStringLiteral("Autor"), m_authorList, 0);
+    layout->addWidget(m_addAuthorButton, row + 1, 1, Qt::AlignLeft);
+    nextRow();
+
+    m_publisherList = new QComboBox(body());
+    m_publisherList->setObjectName(QStringLiteral("publisherList"));
+    m_addPublisherButton =
+        makeButton(QStringLiteral("addPublisherButton"), QStringLiteral("Dodaj wydawnictwo"), body());
+    place(QStringLiteral("Wydawnictwo"), m_publisherList, 0);
+    layout->addWidget(m_addPublisherButton, row + 1, 1, Qt::AlignLeft);
+    nextRow();
+
+    edit(QStringLiteral("Rok wydania"), QStringLiteral("rok"), 0);
+    edit(QStringLiteral("Ilość stron"), QStringLiteral("strony"), 1);
+    nextRow();
+    edit(QStringLiteral("Wartość"), QStringLiteral("wartosc"), 0);
+    edit(QStringLiteral("Poziom (1-10)"), QStringLiteral("poziom"), 1);
+
+    for (QComboBox *list : {m_authorList, m_publisherList}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(24);
+        list->setMaxVisibleItems(16);
+    }
+    for (QPushButton *button : {m_addAuthorButton, m_addPublisherButton})
+        button->setAutoDefault(false);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    setMinimumWidth(560);
+
+    connectGuarded(m_addAuthorButton, this, &BookDialog::addAuthor);
+    connectGuarded(m_addPublisherButton, this, &BookDialog::addPublisher);
+}
+
+void BookDialog::fillBookDialogLists()
+{
+    const DataModule &ndb = *m_windows.ndb;
+    // The dictionaries' rows are read where they stand: their pages keep
+    // their selected rows.
+    m_publisherList->clear();
+    m_publisherList->addItems(CatalogueSearch::listItems(*ndb.qwyd, publisherColumn));
+    m_authorList->clear();
+    m_authorList->addItems(CatalogueSearch::listItems(*ndb.qaut, authorColumn));
+}
+
+void BookDialog::newBook()
+{
+    DataSet *books = m_windows.ndb->qksiazki;
+    // 1. The lists as the dictionaries are now.
+    fillBookDialogLists();
+    // 2. The new row stands before the first book.
+    books->first();
+    books->insert();
+    // 3. The publisher on its empty item, the author on none.
+    m_publisherList->setCurrentIndex(0);
+    m_authorList->setCurrentIndex(-1);
+    m_newBook = true;
+    m_publisherAtStart = chosen(m_publisherList);
+    m_authorAtStart = chosen(m_authorList);
+    // 4. "Ok" and "Anuluj" do the rest.
+    exec();
+}
+
+void BookDialog::editBook()
+{
+    DataSet *books = m_windows.ndb->qksiazki;
+    // The lists show the book's own author and publisher, so that "Ok"
+    // keeps them unless the user chooses others.
+    fillBookDialogLists();
+    choose(m_authorList, books->value(authorColumn));
+    choose(m_publisherList, books->value(publisherColumn));
+    m_newBook = false;
+    m_publisherAtStart = chosen(m_publisherList);
+    m_authorAtStart = chosen(m_authorList);
+    exec();
+}
+
+void BookDialog::choose(QComboBox *list, const QVariant &name)
+{
+    if (name.isNull()) {
+        list->setCurrentIndex(-1);
+        return;
+    }
+    const QString text = name.toString();
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i) == text) {
+            list->setCurrentIndex(i);
+            return;
+        }
+    }
+    list->addItem(text);
+    list->setCurrentIndex(list->count() - 1);
+}
+
+void BookDialog::stepsBeforeConfirming()
+{
+    // 1, 2. The names chosen, as text. A new book takes what the lists show
+    // (the publisher's empty item by default); an existing one only what the
+    // user changed.
+    storeChosen(m_publisherList, m_publisherAtStart, publisherColumn);
+    storeChosen(m_authorList, m_authorAtStart, authorColumn);
+    // 3, 4: the frame applies the update and closes.
+}
+
+std::optional<QString> BookDialog::chosen(const QComboBox *list)
+{
+    if (list->currentIndex() < 0)
+        return std::nullopt;
+    // The empty item stores an empty text, not null.
+    const QString text = list->currentText();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+void BookDialog::storeChosen(const QComboBox *list, const std::optional<QString> &chosenAtStart,
+                             const QString &column)
+{
+    const std::optional<QString> name = chosen(list);
+    if (!name || (!m_newBook && name == chosenAtStart))
+        return;
+    DataSet *books = m_windows.ndb->qksiazki;
+    if (!books->isEditing())
+        books->edit();
+    books->setValue(column, *name);
+}
+
+void BookDialog::addAuthor()
+{
+    addEntry(authors(*m_windows.ndb), m_authorList);
+}
+
+void BookDialog::addPublisher()
+{
+    addEntry(publishers(*m_windows.ndb), m_publisherList);
+}
+
+void BookDialog::addEntry(const Dictionary &dictionary, QComboBox *list)
+{
+    if (!m_windows.Dial->addEntry(dictionary))
+        return;
+    // The list anew, on the entry just added (the dictionary's current row;
+    // the list's first item is the empty one). The other list and the book's
+    // fields keep what the user chose and typed.
+    const int added = dictionary.dataSet->currentRow() + 1;
+    list->clear();
+    list->addItems(CatalogueSearch::listItems(*dictionary.dataSet, dictionary.column));
+    list->setCurrentIndex(added);
+}
+
+} // namespace Ferolin

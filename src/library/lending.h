@@ -1,0 +1,59 @@
+#pragma once
+
+#include "recorddialog.h"
+
+#include <QString>
+
+namespace Ferolin {
+
+class DataGrid;
+class Windows;
+
+// What lending and returning tell the user.
+namespace LendingMessages {
+inline const QString returned = QStringLiteral("Książka jest ponownie na stanie.");
+inline const QString notLent = QStringLiteral("Ta książka nie jest wypożyczona.");
+inline const QString noBook = QStringLiteral("Wybierz w katalogu książkę, którą chcesz wypożyczyć.");
+inline const QString noBookToReturn = QStringLiteral("Wybierz w katalogu książkę, którą chcesz przyjąć.");
+inline const QString noPupil = QStringLiteral("Wybierz ucznia, któremu chcesz wypożyczyć książkę.");
+inline const QString pupilWithoutName =
+    QStringLiteral("Wybrany uczeń nie ma wpisanego nazwiska. Uzupełnij je na stronie „Uczniowie”.");
+// The question before lending a book that is out.
+QString lendAgain(const QString &borrower, const QString &pupil);
+} // namespace LendingMessages
+
+// Lends the current book of `qksiazki` to the current pupil of `quczniowie`:
+// marks it lent and writes the pupil's name into it. Refuses, writing
+// nothing, when there is no book or no pupil with a name; a book already out
+// is lent again only if the user agrees. Returns whether the book was lent.
+bool lendCurrentBook(Windows &windows);
+
+// Takes the current book back: not lent any more, no borrower. A book that is
+// not lent is only reported.
+void returnCurrentBook(Windows &windows);
+
+// The lending window `Form18`: the pupils of the current class; "OK" lends
+// the current book to the pupil selected there. It is shown beside the main
+// window, so the book and the class may be changed while it is open; "OK"
+// takes those current when it is pressed.
+class LendDialog : public RecordDialog
+{
+    Q_OBJECT
+
+public:
+    explicit LendDialog(Windows &windows);
+
+    // Shows the window, or brings it to the front when it is open already.
+    void showOrRaise();
+
+    DataGrid *pupilGrid() const { return m_pupilGrid; }
+
+protected:
+    void confirm() override;
+
+private:
+    Windows &m_windows;
+    DataGrid *m_pupilGrid;
+};
+
+} // namespace Ferolin

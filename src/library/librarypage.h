@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStringListModel;
+
+namespace Ferolin {
+
+class CatalogueSearch;
+class DataGrid;
+class Windows;
+
+// The tab "Biblioteka        ": the search lists, the title search, the
+// book list printout and the lent-only filter above the book grid; adding,
+// editing, deleting, lending and returning books below it. Everything acts on
+// the one book dataset `qksiazki` and its current book.
+class LibraryPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    LibraryPage(Windows &windows, QWidget *parent = nullptr);
+
+    // Fills the title, author and publisher lists; run once at start-up.
+    // No item is selected afterwards, and no search runs.
+    void fillSearchLists();
+
+    CatalogueSearch *search() const { return m_search; }
+
+private:
+    QWidget *makeTopBar();
+
+    void newBook();
+    void editBook();
+    void deleteBook();
+    void lendBook();
+    void returnBook();
+    void showLentOnly(bool lentOnly);
+    void searchByLists();
+    void searchByTitle(const QString &text);
+    // The book list printout of the books the grid shows.
+    void printBookList();
+
+    // The list's chosen caption; none for no item or the empty first one.
+    static std::optional<QString> chosenCondition(const QComboBox *list);
+
+    Windows &m_windows;
+    CatalogueSearch *m_search;
+    QComboBox *m_titleList; // "Tytuł"
+    QComboBox *m_authorList; // "Autor"
+    QComboBox *m_publisherList; // "Wydawnictwo"
+    QLineEdit *m_titleSearchEdit; // "Szukaj tytuł"
+    QPushButton *m_printButton; // "Drukuj listę"
+    QCheckBox *m_lentOnlyBox; // "Pokaż tylko  wypożyczone"
+    DataGrid *m_bookGrid;
+    QPushButton *m_newBookButton;
+    QPushButton *m_editBookButton;
+    QPushButton *m_deleteBookButton;
+    QPushButton *m_lendButton;
+    QPushButton *m_returnButton;
+};
+
+} // namespace Ferolin
