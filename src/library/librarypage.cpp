@@ -7,6 +7,7 @@
 #include "datamodule.h"
 #include "errorbox.h"
 #include "lending.h"
+#include "printing.h"
 #include "questions.h"
 #include "windows.h"
 
@@ -212,8 +213,7 @@ void LibraryPage::returnBook()
 
 void LibraryPage::printBookList()
 {
-    // The printout of the book list comes with the reports: it reads the rows
-    // of `qksiazki` in the grid's order without moving the current book.
+    Reports::printBookList(*m_windows.ndb, window());
 }
 
 } // namespace Ferolin
