@@ -72,8 +72,9 @@ void installLook(QApplication &app)
 
     // Without a desktop that names an icon theme, file types still get their
     // icons from the common one.
-    if (!QIcon::hasThemeIcon(QStringLiteral("text-x-generic")))
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    const QString theme = QIcon::themeName();
+    if ((theme.isEmpty() || theme == QLatin1String("hicolor")) && !QIcon::hasThemeIcon(QStringLiteral("text-x-generic")))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
 
     QFile sheet(QStringLiteral(":/look/ferolin.qss"));
     if (sheet.open(QIODevice::ReadOnly))

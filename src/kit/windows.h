@@ -14,6 +14,7 @@ class DataSet;
 // Features' own windows, known here by name only: a feature dereferences the
 // pointers of its own windows, and reaches another feature's window through a
 // plain Qt type (QDialog) or a signal that the shell connects.
+class BackupPage;
 class BookDialog;
 class ClassDialog;
 class DiaryPage;
@@ -48,6 +49,13 @@ public:
     // guard.
     bool confirmAndDelete(const QString &question, DataSet *dataSet) const;
 
+    // Work on the database files themselves (restoring a backup): every
+    // dataset closed and both connections ended, then connected and opened
+    // again as at start-up, the pages refreshed. Reopening throws the data
+    // layer's errors.
+    virtual void closeDatabases() {}
+    virtual void reopenDatabases() {}
+
     DataModule *ndb = nullptr;
 
     // The main window, as the parent of what a feature shows over it.
@@ -79,6 +87,9 @@ public:
     RecordDialog *posiedz = nullptr;
     RecordDialog *remont = nullptr;
     RecordDialog *Form16 = nullptr;
+
+    // Backups, on the options tab.
+    BackupPage *backupPage = nullptr;
 
     // The class timetable window, opened from the pupils page.
     QDialog *plan = nullptr;

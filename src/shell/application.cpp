@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "backuppage.h"
 #include "bookdialog.h"
 #include "classdialog.h"
 #include "controlerrors.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <iostream>
 
@@ -81,6 +83,16 @@ void Application::settleBeforeSignalledEnd()
         });
 }
 
+void Application::closeDatabases()
+{
+    Form1->closeDatabases();
+}
+
+void Application::reopenDatabases()
+{
+    Form1->reopenDatabases();
+}
+
 template<typename Window>
 Window *Application::keep(Window *window)
 {
@@ -127,6 +139,9 @@ void Application::start()
 
     // 6. The main window, maximized. The event loop is the caller's.
     Form1->showMaximized();
+
+    // Once the window shows: the reminder, when the last backup is old.
+    QTimer::singleShot(0, backupPage, [this] { backupPage->remindIfDue(); });
 }
 
 } // namespace Ferolin

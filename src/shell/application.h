@@ -37,6 +37,9 @@ public:
     // The folder of the program's files, ending with a separator.
     QString programFolder() const override;
 
+    void closeDatabases() override;
+    void reopenDatabases() override;
+
     // Brings the program to the user's eyes when it is started again: the
     // main window restored and raised, or the modal dialog in front of it.
     void bringToFront();

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "application.h"
+#include "backuppage.h"
 #include "buttonbar.h"
 #include "confirmdialog.h"
 #include "datagrid.h"
@@ -191,6 +192,8 @@ void MainWindow::buildPages()
                             QStringLiteral("Autorzy"));
     m_libraryOptionsPager->setCurrentWidget(m_authorsPage);
     m_subjectsPage = addPage(m_optionsPager, new SubjectsPage(m_app, m_optionsPager), QStringLiteral("Zajęcia"));
+    m_backupPage = addPage(m_optionsPager, new BackupPage(m_app, m_optionsPager), QStringLiteral("Kopia zapasowa"));
+    m_app.backupPage = m_backupPage;
     m_optionsPager->setCurrentWidget(m_libraryOptionsTab);
 
     m_pager->setCurrentWidget(m_diaryPage);
@@ -280,6 +283,25 @@ void MainWindow::setFolders(const QString &programFolder)
             QStringLiteral("Nie można otworzyć katalogów %1 i %2").arg(missing[0], missing[1]).toStdString());
 }
 
+void MainWindow::closeDatabases()
+{
+    DataModule &ndb = *m_app.ndb;
+    for (DataSet *dataSet : ndb.dataSets())
+        dataSet->close();
+    ndb.ZConnection1->disconnect();
+    ndb.ZConnection2->disconnect();
+}
+
+void MainWindow::reopenDatabases()
+{
+    // Start-up's database steps, on the files now in place.
+    DataModule &ndb = *m_app.ndb;
+    ndb.connectDatabases(m_app.programFolder());
+    ndb.openDataSets();
+    m_diaryPage->setCalendarDate(QDate::currentDate());
+    refreshSummaryLabels();
+}
+
 void MainWindow::refreshSummaryLabels()
 {
     m_schoolPage->refreshSchoolSummary();
@@ -362,6 +384,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The backup asked for at closing, waited for.
+    m_backupPage->backupOnClose();
     QMainWindow::closeEvent(event);
     // Closing the main window ends the program, also while a non-modal
     // dialog is still open.

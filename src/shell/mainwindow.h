@@ -11,6 +11,7 @@ class QTabWidget;
 namespace Ferolin {
 
 class Application;
+class BackupPage;
 class ConfirmDialog;
 class DataSet;
 class DiaryPage;
@@ -39,6 +40,11 @@ public:
     // summaries and the institution type. Errors are shown, and the window
     // opens all the same with what was prepared.
     void formCreate();
+
+    // Every dataset closed and both connections ended, for work on the
+    // files; then everything open again as after start-up.
+    void closeDatabases();
+    void reopenDatabases();
 
     // Fills the summary labels of "Dane szkoły" and "Dyrektor".
     void refreshSummaryLabels();
@@ -88,6 +94,7 @@ private:
     DictionaryPage *m_publishersPage;
     DictionaryPage *m_authorsPage;
     QWidget *m_subjectsPage;
+    BackupPage *m_backupPage; // "Kopia zapasowa"
 
     ConfirmDialog *m_confirmDialog; // the deletion question
 

@@ -1,0 +1,399 @@
+#include "backuppage.h"
+
+#include "backup.h"
+#include "buttonbar.h"
+#include "dberror.h"
+#include "errorbox.h"
+#include "restoredialog.h"
+#include "windows.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace Ferolin {
+
+namespace {
+
+QString shownDate(const QDateTime &moment)
+{
+    return QLocale(QLocale::Polish, QLocale::Poland).toString(moment, QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+// The outcome of work done in the background, read on the UI thread.
+struct Outcome
+{
+    QString error;
+    QString result;
+};
+
+void capture(Outcome &outcome, const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &error) {
+        outcome.error = errorMessage(error);
+    }
+}
+
+} // namespace
+
+int BackupPage::schemaVersion()
+{
+    return 0;
+}
+
+BackupPage::BackupPage(Windows &windows, QWidget *parent)
+    : QWidget(parent)
+    , m_windows(windows)
+{
+    setObjectName(QStringLiteral("backupPage"));
+
+    auto *intro = new QLabel(QStringLiteral("Kopia zapasowa obejmuje obie bazy danych i plany zajęć. Każda kopia "
+                                            "jest sprawdzana przez odczytanie jej z powrotem."),
+                             this);
+    intro->setWordWrap(true);
+    m_lastBackupLabel = new QLabel(this);
+    m_lastBackupLabel->setObjectName(QStringLiteral("lastBackupLabel"));
+
+    m_createButton = makeButton(QStringLiteral("createBackupButton"), QStringLiteral("Utwórz kopię teraz"), this);
+    m_restoreButton = makeButton(QStringLiteral("restoreBackupButton"), QStringLiteral("Przywróć z kopii…"), this);
+    connect(m_createButton, &QPushButton::clicked, this, [this] { createBackup(); });
+    connectGuarded(m_restoreButton, this, &BackupPage::restoreBackup);
+
+    m_folderEdit = new QLineEdit(this);
+    m_folderEdit->setObjectName(QStringLiteral("backupFolderEdit"));
+    m_folderEdit->setReadOnly(true);
+    m_folderButton = makeButton(QStringLiteral("backupFolderButton"), QStringLiteral("Zmień…"), this);
+    connectGuarded(m_folderButton, this, &BackupPage::chooseFolder);
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_folderEdit, 1);
+    folderRow->addWidget(m_folderButton);
+
+    m_keepSpin = new QSpinBox(this);
+    m_keepSpin->setObjectName(QStringLiteral("keepBackupsSpin"));
+    m_keepSpin->setRange(1, 999);
+    m_keepSpin->setMaximumWidth(90);
+    m_onCloseCheck = new QCheckBox(QStringLiteral("Twórz kopię przy zamykaniu programu"), this);
+    m_onCloseCheck->setObjectName(QStringLiteral("backupOnCloseCheck"));
+    m_remindCheck = new QCheckBox(QStringLiteral("Przypominaj, gdy ostatnia kopia jest starsza niż"), this);
+    m_remindCheck->setObjectName(QStringLiteral("remindCheck"));
+    m_remindDaysSpin = new QSpinBox(this);
+    m_remindDaysSpin->setObjectName(QStringLiteral("remindDaysSpin"));
+    m_remindDaysSpin->setRange(1, 365);
+    m_remindDaysSpin->setSuffix(QStringLiteral(" dni"));
+    auto *remindRow = new QHBoxLayout;
+    remindRow->addWidget(m_remindCheck);
+    remindRow->addWidget(m_remindDaysSpin);
+    remindRow->addStretch();
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Folder kopii:"), folderRow);
+    form->addRow(QStringLiteral("Liczba przechowywanych kopii:"), m_keepSpin);
+    form->addRow(QString(), m_onCloseCheck);
+    form->addRow(QString(), remindRow);
+
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("backupProgress"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->hide();
+    m_stepLabel = new QLabel(this);
+    m_stepLabel->setObjectName(QStringLiteral("backupStepLabel"));
+
+    auto *content = new QVBoxLayout;
+    content->addWidget(intro);
+    content->addWidget(m_lastBackupLabel);
+    content->addLayout(form);
+    content->addWidget(m_progressBar);
+    content->addWidget(m_stepLabel);
+    content->addStretch();
+    auto *contentBox = new QWidget(this);
+    contentBox->setMaximumWidth(760);
+    contentBox->setLayout(content);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeButtonBar({m_createButton, m_restoreButton}, this));
+    layout->addWidget(contentBox, 1, Qt::AlignLeft);
+
+    m_settings = BackupSettings::load(programFolder());
+    if (!m_settings.firstSeen.isValid()) {
+        m_settings.firstSeen = QDateTime::currentDateTime();
+        m_settings.save(programFolder());
+    }
+    showSettings();
+    const auto store = [this] { storeSettings(); };
+    connect(m_keepSpin, &QSpinBox::valueChanged, this, store);
+    connect(m_remindDaysSpin, &QSpinBox::valueChanged, this, store);
+    connect(m_onCloseCheck, &QCheckBox::toggled, this, store);
+    connect(m_remindCheck, &QCheckBox::toggled, this, store);
+    refreshLastBackup();
+}
+
+BackupPage::~BackupPage()
+{
+    if (m_worker)
+        m_worker->wait();
+}
+
+QString BackupPage::programFolder() const
+{
+    return m_windows.programFolder();
+}
+
+void BackupPage::showSettings()
+{
+    const QSignalBlocker keep(m_keepSpin), days(m_remindDaysSpin), onClose(m_onCloseCheck), remind(m_remindCheck);
+    m_folderEdit->setText(QDir::toNativeSeparators(m_settings.backupFolder(programFolder())));
+    m_keepSpin->setValue(m_settings.keep);
+    m_onCloseCheck->setChecked(m_settings.onClose);
+    m_remindCheck->setChecked(m_settings.remind);
+    m_remindDaysSpin->setValue(m_settings.remindDays);
+    m_remindDaysSpin->setEnabled(m_settings.remind);
+}
+
+void BackupPage::storeSettings()
+{
+    m_settings.keep = m_keepSpin->value();
+    m_settings.onClose = m_onCloseCheck->isChecked();
+    m_settings.remind = m_remindCheck->isChecked();
+    m_settings.remindDays = m_remindDaysSpin->value();
+    m_remindDaysSpin->setEnabled(m_settings.remind);
+    m_settings.save(programFolder());
+}
+
+void BackupPage::chooseFolder()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder kopii zapasowych"),
+                                                             m_settings.backupFolder(programFolder()));
+    if (chosen.isEmpty())
+        return;
+    m_settings.folder = chosen;
+    m_settings.save(programFolder());
+    showSettings();
+    refreshLastBackup();
+}
+
+void BackupPage::refreshLastBackup()
+{
+    for (const Backup::Item &item : Backup::itemsIn(m_settings.backupFolder(programFolder()))) {
+        if (item.verified) {
+            m_lastBackupLabel->setText(QStringLiteral("Ostatnia sprawdzona kopia: %1 (%2).")
+                                           .arg(shownDate(item.madeAt), readableSize(item.size)));
+            return;
+        }
+    }
+    m_lastBackupLabel->setText(QStringLiteral("W wybranym folderze nie ma jeszcze żadnej sprawdzonej kopii."));
+}
+
+void BackupPage::setBusy(bool busy)
+{
+    m_createButton->setEnabled(!busy);
+    m_restoreButton->setEnabled(!busy);
+    m_folderButton->setEnabled(!busy);
+    m_progressBar->setVisible(busy);
+    if (busy)
+        m_progressBar->setValue(0);
+    else if (isVisible())
+        m_createButton->setFocus(); // not the folder field, next in line
+}
+
+void BackupPage::showProgress(int percent, const QString &step)
+{
+    m_progressBar->setValue(percent);
+    m_stepLabel->setText(step);
+    if (m_restoreProgress) {
+        m_restoreProgress->setValue(percent);
+        m_restoreProgress->setLabelText(step);
+    }
+}
+
+std::function<void(int, const QString &)> BackupPage::progressReporter()
+{
+    QPointer<BackupPage> page(this);
+    return [page](int percent, const QString &step) {
+        QMetaObject::invokeMethod(
+            page, [page, percent, step] { if (page) page->showProgress(percent, step); }, Qt::QueuedConnection);
+    };
+}
+
+void BackupPage::runInBackground(std::function<void()> work, std::function<void()> done)
+{
+    m_worker = QThread::create(std::move(work));
+    connect(m_worker, &QThread::finished, this, [this, done = std::move(done)] {
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        done();
+    });
+    m_worker->start();
+}
+
+void BackupPage::waitForWork()
+{
+    if (!m_worker)
+        return;
+    QEventLoop loop;
+    connect(this, &BackupPage::workFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool BackupPage::createBackup()
+{
+    if (m_worker)
+        return false; // one at a time; the buttons say so too
+    const QString folder = m_settings.backupFolder(programFolder());
+    std::shared_ptr<Backup::Run> run;
+    // The quick first step runs here, on the thread that writes the
+    // databases, so that the moment it records is one moment.
+    if (!guard([&] { run = std::make_shared<Backup::Run>(programFolder(), folder, QDateTime::currentDateTime(),
+                                                         schemaVersion()); }))
+        return false;
+
+    setBusy(true);
+    m_stepLabel->setText(QStringLiteral("Tworzenie kopii…"));
+    auto outcome = std::make_shared<Outcome>();
+    const auto progress = progressReporter();
+    runInBackground(
+        [run, outcome, progress] { capture(*outcome, [&] { outcome->result = run->finish(progress).path; }); },
+        [this, run, outcome, folder]() mutable {
+            run.reset(); // an unfinished item goes now
+            setBusy(false);
+            const bool succeeded = outcome->error.isEmpty();
+            if (succeeded) {
+                guard([&] { Backup::removeOldItems(folder, m_settings.keep); });
+                m_stepLabel->setText(QStringLiteral("Kopia utworzona i sprawdzona: %1")
+                                         .arg(QDir::toNativeSeparators(outcome->result)));
+            } else {
+                m_stepLabel->setText(QStringLiteral("Kopii nie utworzono."));
+            }
+            refreshLastBackup();
+            emit workFinished(succeeded);
+            if (!succeeded)
+                showError(QStringLiteral("Nie udało się utworzyć kopii zapasowej. %1").arg(outcome->error));
+        });
+    return true;
+}
+
+void BackupPage::restoreBackup()
+{
+    if (m_worker)
+        return;
+    const QString folder = m_settings.backupFolder(programFolder());
+    const QList<Backup::Item> items = Backup::itemsIn(folder);
+    if (items.isEmpty()) {
+        showMessage(QStringLiteral("W folderze „%1” nie ma żadnej kopii zapasowej.").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    RestoreDialog dialog(items, m_windows.mainWindow);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenItem().isEmpty())
+        return;
+    const QString item = dialog.chosenItem();
+    QDateTime madeAt;
+    for (const Backup::Item &candidate : items)
+        if (candidate.path == item)
+            madeAt = candidate.madeAt;
+    if (!m_windows.confirm(QStringLiteral("Przywrócić dane z kopii z %1? Bieżące dane zostaną odłożone do folderu "
+                                          "z datą.")
+                               .arg(shownDate(madeAt))))
+        return;
+
+    setBusy(true);
+    m_restoreProgress = new QProgressDialog(QStringLiteral("Przywracanie danych…"), QString(), 0, 100,
+                                            m_windows.mainWindow);
+    m_restoreProgress->setObjectName(QStringLiteral("restoreProgress"));
+    m_restoreProgress->setWindowTitle(QStringLiteral("Przywracanie z kopii"));
+    m_restoreProgress->setWindowModality(Qt::ApplicationModal);
+    m_restoreProgress->setMinimumDuration(0);
+    m_restoreProgress->setAutoClose(false);
+    m_restoreProgress->setAutoReset(false);
+    m_restoreProgress->show();
+
+    m_windows.closeDatabases();
+    auto outcome = std::make_shared<Outcome>();
+    const auto progress = progressReporter();
+    const QString program = programFolder();
+    runInBackground(
+        [item, program, outcome, progress] {
+            capture(*outcome, [&] {
+                outcome->result = Backup::restore(item, program, QDateTime::currentDateTime(), schemaVersion(), progress);
+            });
+        },
+        [this, outcome, madeAt] {
+            delete m_restoreProgress;
+            m_restoreProgress = nullptr;
+            setBusy(false);
+            // Whatever became of the restore, the program works on the files
+            // now in place: the backup's, or the previous ones put back.
+            const bool reopened = guard([this] { m_windows.reopenDatabases(); });
+            const bool succeeded = outcome->error.isEmpty() && reopened;
+            refreshLastBackup();
+            m_stepLabel->setText(succeeded ? QStringLiteral("Dane przywrócone z kopii.") : QString());
+            emit workFinished(succeeded);
+            if (!outcome->error.isEmpty())
+                showError(QStringLiteral("Nie udało się przywrócić danych; bieżące dane pozostały bez zmian. %1")
+                              .arg(outcome->error));
+            else if (reopened)
+                showMessage(QStringLiteral("Przywrócono dane z kopii z %1.\nPoprzednie dane odłożono do folderu "
+                                           "„%2”.")
+                                .arg(shownDate(madeAt), QDir::toNativeSeparators(outcome->result)));
+        });
+}
+
+void BackupPage::remindIfDue()
+{
+    std::optional<QDateTime> last;
+    for (const Backup::Item &item : Backup::itemsIn(m_settings.backupFolder(programFolder()))) {
+        if (item.verified) {
+            last = item.madeAt;
+            break;
+        }
+    }
+    // Until a first backup, the days count from the first start with backups.
+    const std::optional<QDateTime> since = last ? last : std::optional<QDateTime>(m_settings.firstSeen);
+    if (!Backup::reminderDue(m_settings.remind, m_settings.remindDays, since, QDateTime::currentDateTime()))
+        return;
+
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ferolin"),
+                    last ? QStringLiteral("Ostatnia kopia zapasowa danych pochodzi z %1. Warto zrobić nową.")
+                               .arg(shownDate(*last))
+                         : QStringLiteral("Nie ma jeszcze żadnej kopii zapasowej danych. Warto ją zrobić."),
+                    QMessageBox::NoButton, m_windows.mainWindow);
+    box.setObjectName(QStringLiteral("backupReminder"));
+    QPushButton *now = box.addButton(QStringLiteral("Utwórz kopię teraz"), QMessageBox::AcceptRole);
+    now->setObjectName(QStringLiteral("backupNowButton"));
+    QPushButton *later = box.addButton(QStringLiteral("Później"), QMessageBox::RejectRole);
+    later->setObjectName(QStringLiteral("backupLaterButton"));
+    box.setDefaultButton(now);
+    box.setEscapeButton(later);
+    box.exec();
+    if (box.clickedButton() == now)
+        createBackup();
+}
+
+void BackupPage::backupOnClose()
+{
+    if (!m_settings.onClose)
+        return;
+    waitForWork();
+    if (createBackup())
+        waitForWork();
+}
+
+} // namespace Ferolin

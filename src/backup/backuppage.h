@@ -1,0 +1,88 @@
+#pragma once
+
+#include "backupsettings.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QProgressDialog;
+class QPushButton;
+class QSpinBox;
+class QThread;
+
+namespace Ferolin {
+
+class Windows;
+
+// "Kopia zapasowa" on the options tab: making a backup now (in the
+// background, the program staying usable), restoring one, the backup
+// folder, how many backups are kept, a backup when the program closes and
+// the reminder.
+class BackupPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    BackupPage(Windows &windows, QWidget *parent);
+    ~BackupPage() override; // waits for work still running
+
+    // Starts a backup in the background. False when one is running already
+    // or it could not start (the reason is shown).
+    bool createBackup();
+    // Chooses a backup and puts it in place of the current data.
+    void restoreBackup();
+
+    // Start-up: a plain reminder, with a button to make a backup now, when
+    // the newest verified backup is older than the days chosen.
+    void remindIfDue();
+    // Closing: the backup the user asked for at closing, waited for.
+    void backupOnClose();
+
+    bool isBusy() const { return m_worker != nullptr; }
+    // Returns when the work running now has ended and been reported.
+    void waitForWork();
+
+    // The data's schema version that backups record and restores accept up
+    // to; the data layer's, when it keeps one.
+    static int schemaVersion();
+
+signals:
+    void workFinished(bool succeeded);
+
+private:
+    Windows &m_windows;
+    BackupSettings m_settings;
+
+    QLabel *m_lastBackupLabel;
+    QPushButton *m_createButton; // "Utwórz kopię teraz"
+    QPushButton *m_restoreButton; // "Przywróć z kopii…"
+    QLineEdit *m_folderEdit;
+    QPushButton *m_folderButton;
+    QSpinBox *m_keepSpin;
+    QCheckBox *m_onCloseCheck;
+    QCheckBox *m_remindCheck;
+    QSpinBox *m_remindDaysSpin;
+    QProgressBar *m_progressBar;
+    QLabel *m_stepLabel;
+    QProgressDialog *m_restoreProgress = nullptr;
+
+    QThread *m_worker = nullptr;
+
+    void chooseFolder();
+    void storeSettings();
+    void showSettings();
+    void refreshLastBackup();
+    void setBusy(bool busy);
+    void showProgress(int percent, const QString &step);
+    // Runs work off the user-interface thread, then done on it.
+    void runInBackground(std::function<void()> work, std::function<void()> done);
+    std::function<void(int, const QString &)> progressReporter();
+    QString programFolder() const;
+};
+
+} // namespace Ferolin

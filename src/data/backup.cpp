@@ -1,0 +1,479 @@
+#include "backup.h"
+
+#include "dberror.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace Ferolin::Backup {
+
+namespace {
+
+const QString namePrefix = QStringLiteral("kopia-");
+const QString nameStamp = QStringLiteral("yyyy-MM-dd-HHmmss");
+const QString partialSuffix = QStringLiteral(".tworzona");
+constexpr qint64 chunkSize = 1 << 20;
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw DbError(message);
+}
+
+QByteArray sha256Of(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in))
+        return {};
+    return hash.result();
+}
+
+// Writes bytes to a new file and makes sure they reached the medium: a full
+// disk or a stick pulled out fails here, not later.
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
+        || ::fsync(out.handle()) != 0)
+        fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).").arg(native(path)));
+}
+
+QMap<QString, QByteArray> readTimetables(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile in(dir.filePath(name));
+        if (!in.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Nie można odczytać planu zajęć „%1”.").arg(native(in.fileName())));
+        files.insert(name, in.readAll());
+    }
+    return files;
+}
+
+qint64 sizeOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return info.size();
+    qint64 total = 0;
+    for (const QFileInfo &entry : QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        total += sizeOf(entry.filePath());
+    return total;
+}
+
+void report(const Progress &progress, int percent, const QString &step)
+{
+    if (progress)
+        progress(percent, step);
+}
+
+} // namespace
+
+void Manifest::write(const QString &file) const
+{
+    QFile::remove(file);
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("kopia/utworzona"), madeAt.toString(Qt::ISODate));
+        ini.setValue(QStringLiteral("kopia/schemat"), schemaVersion);
+        ini.setValue(QStringLiteral("kopia/sprawdzona"), verified);
+        ini.setValue(QStringLiteral("kopia/bazy"), QStringList([this] {
+                         QStringList names;
+                         for (const Database &database : databases)
+                             names << database.name;
+                         return names;
+                     }()));
+        for (const Database &database : databases) {
+            ini.beginGroup(QStringLiteral("baza-") + database.name);
+            ini.setValue(QStringLiteral("rozmiar"), database.size);
+            ini.setValue(QStringLiteral("sha256"), QString::fromLatin1(database.sha256.toHex()));
+            ini.setValue(QStringLiteral("tabele"), database.tables);
+            QStringList rows;
+            for (qint64 count : database.rows)
+                rows << QString::number(count);
+            ini.setValue(QStringLiteral("wiersze"), rows);
+            ini.endGroup();
+        }
+        ini.beginGroup(QStringLiteral("plany"));
+        for (auto it = timetables.cbegin(); it != timetables.cend(); ++it)
+            ini.setValue(QStringLiteral("plik-") + it.key(), QString::fromLatin1(it.value().toHex()));
+        ini.endGroup();
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            fail(QStringLiteral("Nie można zapisać opisu kopii „%1”.").arg(native(file)));
+    }
+}
+
+Manifest Manifest::read(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        fail(QStringLiteral("Kopia jest niekompletna: brak pliku „%1”.").arg(native(file)));
+    QSettings ini(file, QSettings::IniFormat);
+    Manifest manifest;
+    manifest.madeAt = QDateTime::fromString(ini.value(QStringLiteral("kopia/utworzona")).toString(), Qt::ISODate);
+    if (ini.status() != QSettings::NoError || !manifest.madeAt.isValid())
+        fail(QStringLiteral("Opis kopii „%1” jest uszkodzony.").arg(native(file)));
+    manifest.schemaVersion = ini.value(QStringLiteral("kopia/schemat")).toInt();
+    manifest.verified = ini.value(QStringLiteral("kopia/sprawdzona")).toBool();
+    for (const QString &name : ini.value(QStringLiteral("kopia/bazy")).toStringList()) {
+        Database database;
+        database.name = name;
+        ini.beginGroup(QStringLiteral("baza-") + name);
+        database.size = ini.value(QStringLiteral("rozmiar")).toLongLong();
+        database.sha256 = QByteArray::fromHex(ini.value(QStringLiteral("sha256")).toString().toLatin1());
+        database.tables = ini.value(QStringLiteral("tabele")).toStringList();
+        for (const QString &count : ini.value(QStringLiteral("wiersze")).toStringList())
+            database.rows << count.toLongLong();
+        ini.endGroup();
+        if (database.tables.size() != database.rows.size())
+            fail(QStringLiteral("Opis kopii „%1” jest uszkodzony.").arg(native(file)));
+        manifest.databases << database;
+    }
+    if (manifest.databases.size() != databaseFiles.size())
+        fail(QStringLiteral("Opis kopii „%1” jest uszkodzony.").arg(native(file)));
+    ini.beginGroup(QStringLiteral("plany"));
+    for (const QString &key : ini.childKeys())
+        if (key.startsWith(QStringLiteral("plik-")))
+            manifest.timetables.insert(key.mid(5), QByteArray::fromHex(ini.value(key).toString().toLatin1()));
+    ini.endGroup();
+    return manifest;
+}
+
+QString itemName(const QDateTime &madeAt)
+{
+    return namePrefix + madeAt.toString(nameStamp);
+}
+
+QList<Item> itemsIn(const QString &backupFolder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^kopia-(\\d{4}-\\d\\d-\\d\\d-\\d{6})$"));
+    QList<Item> items;
+    const QDir dir(backupFolder);
+    QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        Item item;
+        item.path = dir.filePath(name);
+        item.madeAt = QDateTime::fromString(match.captured(1), nameStamp);
+        item.size = sizeOf(item.path);
+        try {
+            item.verified = Manifest::read(QDir(item.path).filePath(manifestFileName)).verified;
+        } catch (const DbError &) {
+            item.verified = false;
+        }
+        items << item;
+    }
+    return items;
+}
+
+Run::Run(const QString &programFolder, const QString &backupFolder, const QDateTime &now, int schemaVersion)
+    : m_programFolder(programFolder)
+{
+    const QDir target(backupFolder);
+    m_finalPath = target.filePath(itemName(now));
+    m_partialPath = m_finalPath + partialSuffix;
+    if (QFileInfo::exists(m_finalPath))
+        fail(QStringLiteral("Kopia z tą samą datą i godziną już istnieje. Spróbuj ponownie za chwilę."));
+    if (!QDir().mkpath(backupFolder) || !QDir().mkpath(m_partialPath)
+        || !QFileInfo(m_partialPath).isWritable())
+        fail(QStringLiteral("Nie można utworzyć kopii w folderze „%1”: folder jest niedostępny "
+                            "albo tylko do odczytu.")
+                 .arg(native(backupFolder)));
+
+    try {
+        m_manifest.madeAt = now;
+        m_manifest.schemaVersion = schemaVersion;
+        // One moment for both databases and the timetables: counted and
+        // frozen one right after the other, with nothing written between.
+        for (const QString &name : databaseFiles) {
+            const QString file = QDir(programFolder).filePath(name);
+            Manifest::Database database;
+            database.name = name;
+            {
+                Firebird::Attachment attachment(file);
+                database.tables = attachment.tables();
+                database.rows = attachment.rowCounts(database.tables);
+            }
+            m_frozen.push_back(std::make_unique<Firebird::FrozenDatabase>(file));
+            m_manifest.databases << database;
+        }
+        m_timetableBytes = readTimetables(QDir(programFolder).filePath(timetableFolder));
+    } catch (...) {
+        m_frozen.clear();
+        QDir(m_partialPath).removeRecursively();
+        throw;
+    }
+}
+
+Run::~Run()
+{
+    m_frozen.clear();
+    if (!m_finished)
+        QDir(m_partialPath).removeRecursively();
+}
+
+Item Run::finish(const Progress &progress)
+{
+    const QDir source(m_programFolder);
+    const QDir partial(m_partialPath);
+    try {
+        // The frozen files, chunk by chunk, hashed as they are read.
+        qint64 total = 0;
+        for (const QString &name : databaseFiles)
+            total += QFileInfo(source.filePath(name)).size();
+        qint64 copied = 0;
+        for (Manifest::Database &database : m_manifest.databases) {
+            QFile in(source.filePath(database.name));
+            QFile out(partial.filePath(database.name));
+            if (!in.open(QIODevice::ReadOnly))
+                fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(in.fileName())));
+            if (!out.open(QIODevice::WriteOnly))
+                fail(QStringLiteral("Nie można zapisać pliku „%1”.").arg(native(out.fileName())));
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            while (!in.atEnd()) {
+                const QByteArray chunk = in.read(chunkSize);
+                if (chunk.isEmpty() && in.error() != QFile::NoError)
+                    fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(in.fileName())));
+                if (out.write(chunk) != chunk.size())
+                    fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
+                             .arg(native(out.fileName())));
+                hash.addData(chunk);
+                copied += chunk.size();
+                report(progress, total > 0 ? int(copied * 50 / total) : 50,
+                       QStringLiteral("Kopiowanie bazy %1…").arg(database.name));
+            }
+            if (!out.flush() || ::fsync(out.handle()) != 0)
+                fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
+                         .arg(native(out.fileName())));
+            database.size = out.size();
+            database.sha256 = hash.result();
+        }
+        // The databases go on as usual; what was written meanwhile merges in.
+        for (auto &frozen : m_frozen)
+            frozen->thaw();
+        m_frozen.clear();
+
+        // The timetables, read back and compared byte for byte.
+        partial.mkpath(timetableFolder);
+        const QDir timetables(partial.filePath(timetableFolder));
+        for (auto it = m_timetableBytes.cbegin(); it != m_timetableBytes.cend(); ++it) {
+            const QString path = timetables.filePath(it.key());
+            writeFile(path, it.value());
+            QFile back(path);
+            if (!back.open(QIODevice::ReadOnly) || back.readAll() != it.value())
+                fail(QStringLiteral("Plan zajęć „%1” w kopii różni się od oryginału.").arg(it.key()));
+            m_manifest.timetables.insert(it.key(), QCryptographicHash::hash(it.value(), QCryptographicHash::Sha256));
+        }
+        m_manifest.write(partial.filePath(manifestFileName));
+
+        QTemporaryDir work(QDir::tempPath() + QStringLiteral("/ferolin-sprawdzanie-XXXXXX"));
+        if (!work.isValid())
+            fail(QStringLiteral("Nie można utworzyć folderu tymczasowego do sprawdzenia kopii."));
+        verify(m_partialPath, work.path(), [&progress](int percent, const QString &step) {
+            report(progress, 50 + percent / 2, step);
+        });
+
+        m_manifest.verified = true;
+        m_manifest.write(partial.filePath(manifestFileName));
+        if (!QDir().rename(m_partialPath, m_finalPath))
+            fail(QStringLiteral("Nie można nadać kopii jej nazwy „%1”.").arg(native(m_finalPath)));
+    } catch (...) {
+        m_frozen.clear();
+        QDir(m_partialPath).removeRecursively();
+        throw;
+    }
+    m_finished = true;
+    report(progress, 100, QStringLiteral("Kopia gotowa i sprawdzona."));
+    Item item;
+    item.path = m_finalPath;
+    item.madeAt = m_manifest.madeAt;
+    item.size = sizeOf(m_finalPath);
+    item.verified = true;
+    return item;
+}
+
+void verify(const QString &itemPath, const QString &workFolder, const Progress &progress, bool keepRestored)
+{
+    const QDir item(itemPath);
+    const QDir work(workFolder);
+    const QString itemShown = native(itemPath);
+    const Manifest manifest = Manifest::read(item.filePath(manifestFileName));
+
+    int step = 0;
+    const int steps = int(manifest.databases.size()) * 3 + 1;
+    for (const Manifest::Database &database : manifest.databases) {
+        // The bytes as they were written.
+        report(progress, 100 * step++ / steps, QStringLiteral("Sprawdzanie pliku %1…").arg(database.name));
+        const QString copy = item.filePath(database.name);
+        if (QFileInfo(copy).size() != database.size || sha256Of(copy) != database.sha256)
+            fail(QStringLiteral("Plik %1 w kopii „%2” jest uszkodzony albo zmieniony: jego zawartość nie zgadza "
+                                "się z zapisaną przy tworzeniu kopii.")
+                     .arg(database.name, itemShown));
+
+        // The engine makes a working database of it and validates it.
+        report(progress, 100 * step++ / steps, QStringLiteral("Odtwarzanie bazy %1 do sprawdzenia…").arg(database.name));
+        const QString restored = work.filePath(database.name);
+        QFile::remove(restored);
+        try {
+            Firebird::restoreFrozenCopy(copy, restored);
+        } catch (const DbError &error) {
+            QFile::remove(restored);
+            fail(QStringLiteral("Nie można odtworzyć bazy %1 z kopii „%2”:\n%3").arg(database.name, itemShown,
+                                                                                  error.message()));
+        }
+        try {
+            report(progress, 100 * step++ / steps, QStringLiteral("Sprawdzanie bazy %1…").arg(database.name));
+            const QStringList problems = Firebird::validate(restored);
+            if (!problems.isEmpty())
+                fail(QStringLiteral("Baza %1 w kopii „%2” ma błędy:\n%3")
+                         .arg(database.name, itemShown, problems.mid(0, 5).join(QLatin1Char('\n'))));
+            Firebird::Attachment attachment(restored);
+            if (attachment.tables() != database.tables)
+                fail(QStringLiteral("Baza %1 w kopii „%2” ma inne tabele niż w chwili wykonania kopii.")
+                         .arg(database.name, itemShown));
+            const QList<qint64> rows = attachment.rowCounts(database.tables);
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i] != database.rows[i])
+                    fail(QStringLiteral("Tabela %1 bazy %2 w kopii „%3” ma %4 wierszy, a w chwili wykonania kopii "
+                                        "miała %5.")
+                             .arg(database.tables[i], database.name, itemShown)
+                             .arg(rows[i])
+                             .arg(database.rows[i]));
+        } catch (...) {
+            QFile::remove(restored);
+            throw;
+        }
+        if (!keepRestored)
+            QFile::remove(restored);
+    }
+
+    // The timetables, each file against its hash, and nothing added.
+    report(progress, 100 * step / steps, QStringLiteral("Sprawdzanie planów zajęć…"));
+    const QDir timetables(item.filePath(timetableFolder));
+    QStringList present = timetables.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList expected = manifest.timetables.keys();
+    present.sort();
+    expected.sort();
+    if (expected != present)
+        fail(QStringLiteral("Pliki planów zajęć w kopii „%1” nie zgadzają się z zapisanymi przy tworzeniu kopii.")
+                 .arg(itemShown));
+    for (auto it = manifest.timetables.cbegin(); it != manifest.timetables.cend(); ++it)
+        if (sha256Of(timetables.filePath(it.key())) != it.value())
+            fail(QStringLiteral("Plan zajęć „%1” w kopii „%2” jest uszkodzony albo zmieniony.").arg(it.key(), itemShown));
+    report(progress, 100, QStringLiteral("Kopia sprawdzona."));
+}
+
+int removeOldItems(const QString &backupFolder, int keep)
+{
+    int removed = 0;
+    int verified = 0;
+    for (const Item &item : itemsIn(backupFolder)) {
+        const bool drop = item.verified ? ++verified > keep : verified > 0;
+        if (drop && QDir(item.path).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
+QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now, int maxSchemaVersion,
+                const Progress &progress)
+{
+    const QDir program(programFolder);
+    const Manifest manifest = Manifest::read(QDir(itemPath).filePath(manifestFileName));
+    if (manifest.schemaVersion > maxSchemaVersion)
+        fail(QStringLiteral("Ta kopia pochodzi z nowszej wersji programu (wersja danych %1, ten program zna "
+                            "wersje do %2). Zainstaluj nowszą wersję programu. Niczego nie zmieniono.")
+                 .arg(manifest.schemaVersion)
+                 .arg(maxSchemaVersion));
+
+    // Everything is made ready beside the installation first; until the
+    // files change places, a failure leaves the current data as it is.
+    const QString staging = program.filePath(QStringLiteral(".przywracanie"));
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(staging))
+        fail(QStringLiteral("Nie można utworzyć folderu roboczego „%1”.").arg(native(staging)));
+    const auto dropStaging = qScopeGuard([&staging] { QDir(staging).removeRecursively(); });
+    verify(itemPath, staging, [&progress](int percent, const QString &step) { report(progress, percent * 9 / 10, step); },
+           true);
+    const QDir stagingDir(staging);
+    stagingDir.mkpath(timetableFolder);
+    const QDir fromTimetables(QDir(itemPath).filePath(timetableFolder));
+    for (const QString &name : fromTimetables.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!QFile::copy(fromTimetables.filePath(name), stagingDir.filePath(timetableFolder + QLatin1Char('/') + name)))
+            fail(QStringLiteral("Nie można skopiować planu zajęć „%1” z kopii.").arg(name));
+
+    // The current files step aside into a dated safety folder, the backup's
+    // take their place; any failure puts everything back.
+    report(progress, 92, QStringLiteral("Zamiana plików…"));
+    const QString safety = program.filePath(defaultFolderName + QStringLiteral("/przed-przywroceniem-")
+                                            + now.toString(nameStamp));
+    if (!QDir().mkpath(safety))
+        fail(QStringLiteral("Nie można utworzyć folderu „%1” na kopię bieżących danych.").arg(native(safety)));
+    QStringList names = databaseFiles;
+    names << timetableFolder;
+    // A delta file left by a backup that never ended belongs to the old files.
+    QStringList aside = names;
+    for (const QString &name : databaseFiles)
+        if (QFileInfo::exists(program.filePath(name + QStringLiteral(".delta"))))
+            aside << name + QStringLiteral(".delta");
+    QStringList movedAside;
+    QStringList placed;
+    const auto putBack = [&] {
+        for (const QString &name : placed)
+            if (QFileInfo(program.filePath(name)).isDir())
+                QDir(program.filePath(name)).removeRecursively();
+            else
+                QFile::remove(program.filePath(name));
+        for (const QString &name : movedAside)
+            QDir().rename(QDir(safety).filePath(name), program.filePath(name));
+    };
+    for (const QString &name : aside) {
+        if (QFileInfo::exists(program.filePath(name))) {
+            if (!QDir().rename(program.filePath(name), QDir(safety).filePath(name))) {
+                putBack();
+                fail(QStringLiteral("Nie można przenieść „%1” do kopii bieżących danych; niczego nie zmieniono.")
+                         .arg(name));
+            }
+            movedAside << name;
+        }
+    }
+    for (const QString &name : names) {
+        if (!QDir().rename(stagingDir.filePath(name), program.filePath(name))) {
+            putBack();
+            fail(QStringLiteral("Nie można umieścić „%1” z kopii w folderze programu; przywrócono poprzednie dane.")
+                     .arg(name));
+        }
+        placed << name;
+    }
+    report(progress, 100, QStringLiteral("Dane przywrócone."));
+    return safety;
+}
+
+bool reminderDue(bool enabled, int days, const std::optional<QDateTime> &lastVerified, const QDateTime &now)
+{
+    if (!enabled)
+        return false;
+    if (!lastVerified)
+        return true;
+    return lastVerified->secsTo(now) >= qint64(days) * 24 * 60 * 60;
+}
+
+} // namespace Ferolin::Backup

@@ -1,0 +1,314 @@
+#include "firebirdtools.h"
+
+#include "dberror.h"
+#include "firebirdenv.h"
+
+#include <QFile>
+
+#include <ibase.h>
+
+#include <cstring>
+#include <vector>
+
+namespace Ferolin::Firebird {
+
+namespace {
+
+QString statusText(const ISC_STATUS *status)
+{
+    QStringList parts;
+    char buffer[1024];
+    const ISC_STATUS *cursor = status;
+    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+        parts << QString::fromUtf8(buffer);
+    return parts.join(QLatin1Char('\n'));
+}
+
+void check(const ISC_STATUS *status, ISC_STATUS failed)
+{
+    if (failed)
+        throw DbError(statusText(status));
+}
+
+QByteArray user()
+{
+    return QString::fromUtf16(userName).toUtf8();
+}
+
+// A service parameter holding a string: tag, two-byte length, bytes.
+void appendString(QByteArray &spb, char tag, const QByteArray &value)
+{
+    spb.append(tag);
+    spb.append(char(value.size() & 0xff)).append(char((value.size() >> 8) & 0xff));
+    spb.append(value);
+}
+
+// Runs one action of the engine's service manager to its end and returns the
+// lines it printed.
+QStringList runService(const QByteArray &request)
+{
+    prepareEnvironment();
+    ISC_STATUS_ARRAY status = {};
+    isc_svc_handle service = 0;
+    const QByteArray name = user();
+    QByteArray attach;
+    attach.append(char(isc_spb_version)).append(char(isc_spb_current_version));
+    attach.append(char(isc_spb_user_name)).append(char(name.size())).append(name);
+    char serviceName[] = "service_mgr";
+    check(status, isc_service_attach(status, 0, serviceName, &service, short(attach.size()), attach.constData()));
+
+    QStringList lines;
+    try {
+        check(status, isc_service_start(status, &service, nullptr, short(request.size()), request.constData()));
+        const char query[] = {isc_info_svc_line};
+        std::vector<char> buffer(16 * 1024);
+        for (;;) {
+            check(status, isc_service_query(status, &service, nullptr, 0, nullptr, sizeof query, query,
+                                            short(buffer.size()), buffer.data()));
+            const char *cursor = buffer.data();
+            if (*cursor != isc_info_svc_line)
+                break;
+            ++cursor;
+            const int length = isc_vax_integer(cursor, 2);
+            cursor += 2;
+            if (length == 0)
+                break;
+            lines << QString::fromUtf8(cursor, length).trimmed();
+        }
+    } catch (...) {
+        isc_service_detach(status, &service);
+        throw;
+    }
+    isc_service_detach(status, &service);
+    return lines;
+}
+
+} // namespace
+
+struct Attachment::Handles
+{
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+};
+
+Attachment::Attachment(const QString &file)
+    : m_handles(new Handles)
+    , m_file(file)
+{
+    prepareEnvironment();
+    const QByteArray name = user();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(name.size())).append(name);
+    dpb.append(char(isc_dpb_lc_ctype)).append(char(4)).append("UTF8");
+    const QByteArray path = QFile::encodeName(file);
+    if (isc_attach_database(m_handles->status, 0, path.constData(), &m_handles->db, short(dpb.size()),
+                            dpb.constData())) {
+        const QString message = statusText(m_handles->status);
+        delete m_handles;
+        throw DbError(message);
+    }
+}
+
+Attachment::~Attachment()
+{
+    ISC_STATUS_ARRAY status;
+    if (m_handles->db)
+        isc_detach_database(status, &m_handles->db);
+    delete m_handles;
+}
+
+void Attachment::execute(const QString &sql)
+{
+    ISC_STATUS *status = m_handles->status;
+    isc_tr_handle transaction = 0;
+    check(status, isc_start_transaction(status, &transaction, 1, &m_handles->db, 0, nullptr));
+    const QByteArray text = sql.toUtf8();
+    if (isc_dsql_execute_immediate(status, &m_handles->db, &transaction, 0, text.constData(), SQL_DIALECT_V6,
+                                   nullptr)) {
+        const QString message = statusText(status);
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &transaction);
+        throw DbError(message);
+    }
+    check(status, isc_commit_transaction(status, &transaction));
+}
+
+namespace {
+
+// One integer of the first row of a query, in the given transaction.
+std::optional<qint64> readInteger(ISC_STATUS *status, isc_db_handle *db, isc_tr_handle *transaction,
+                                  const QString &sql)
+{
+    isc_stmt_handle statement = 0;
+    check(status, isc_dsql_allocate_statement(status, db, &statement));
+    std::vector<char> sqlda(XSQLDA_LENGTH(1));
+    auto *out = reinterpret_cast<XSQLDA *>(sqlda.data());
+    out->version = SQLDA_VERSION1;
+    out->sqln = 1;
+    ISC_INT64 value = 0;
+    short null = 0;
+    const QByteArray text = sql.toUtf8();
+    std::optional<qint64> result;
+    ISC_STATUS failed = isc_dsql_prepare(status, transaction, &statement, 0, text.constData(), SQL_DIALECT_V6, out);
+    if (!failed) {
+        out->sqlvar[0].sqltype = SQL_INT64 + 1;
+        out->sqlvar[0].sqlscale = 0;
+        out->sqlvar[0].sqldata = reinterpret_cast<char *>(&value);
+        out->sqlvar[0].sqlind = &null;
+        failed = isc_dsql_execute(status, transaction, &statement, SQL_DIALECT_V6, nullptr);
+    }
+    if (!failed) {
+        const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, out);
+        if (fetched == 0 && !null)
+            result = value;
+        else if (fetched != 100)
+            failed = 1;
+    }
+    const QString message = failed ? statusText(status) : QString();
+    ISC_STATUS_ARRAY ignored;
+    isc_dsql_free_statement(ignored, &statement, DSQL_drop);
+    if (failed)
+        throw DbError(message);
+    return result;
+}
+
+} // namespace
+
+std::optional<qint64> Attachment::integer(const QString &sql)
+{
+    ISC_STATUS *status = m_handles->status;
+    isc_tr_handle transaction = 0;
+    check(status, isc_start_transaction(status, &transaction, 1, &m_handles->db, 0, nullptr));
+    try {
+        const std::optional<qint64> value = readInteger(status, &m_handles->db, &transaction, sql);
+        check(status, isc_commit_transaction(status, &transaction));
+        return value;
+    } catch (...) {
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &transaction);
+        throw;
+    }
+}
+
+QStringList Attachment::tables()
+{
+    QStringList names;
+    ISC_STATUS *status = m_handles->status;
+    isc_tr_handle transaction = 0;
+    isc_stmt_handle statement = 0;
+    check(status, isc_start_transaction(status, &transaction, 1, &m_handles->db, 0, nullptr));
+    try {
+        check(status, isc_dsql_allocate_statement(status, &m_handles->db, &statement));
+        std::vector<char> sqlda(XSQLDA_LENGTH(1));
+        auto *out = reinterpret_cast<XSQLDA *>(sqlda.data());
+        out->version = SQLDA_VERSION1;
+        out->sqln = 1;
+        const char sql[] = "select trim(rdb$relation_name) from rdb$relations "
+                           "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                           "order by rdb$relation_name";
+        check(status, isc_dsql_prepare(status, &transaction, &statement, 0, sql, SQL_DIALECT_V6, out));
+        // Read as a varying text: a two-byte length, then the bytes.
+        std::vector<char> value(2 + 1024);
+        short null = 0;
+        out->sqlvar[0].sqltype = SQL_VARYING + 1;
+        out->sqlvar[0].sqllen = short(value.size() - 2);
+        out->sqlvar[0].sqldata = value.data();
+        out->sqlvar[0].sqlind = &null;
+        check(status, isc_dsql_execute(status, &transaction, &statement, SQL_DIALECT_V6, nullptr));
+        for (;;) {
+            const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, out);
+            if (fetched == 100)
+                break;
+            check(status, fetched);
+            quint16 length = 0;
+            std::memcpy(&length, value.data(), sizeof length);
+            if (!null)
+                names << QString::fromUtf8(value.data() + 2, length);
+        }
+        ISC_STATUS_ARRAY ignored;
+        isc_dsql_free_statement(ignored, &statement, DSQL_drop);
+        check(status, isc_commit_transaction(status, &transaction));
+    } catch (...) {
+        ISC_STATUS_ARRAY ignored;
+        if (statement)
+            isc_dsql_free_statement(ignored, &statement, DSQL_drop);
+        isc_rollback_transaction(ignored, &transaction);
+        throw;
+    }
+    return names;
+}
+
+QList<qint64> Attachment::rowCounts(const QStringList &tables)
+{
+    // One snapshot transaction for all of them: one moment of the database.
+    QList<qint64> counts;
+    ISC_STATUS *status = m_handles->status;
+    isc_tr_handle transaction = 0;
+    check(status, isc_start_transaction(status, &transaction, 1, &m_handles->db, 0, nullptr));
+    try {
+        for (const QString &table : tables) {
+            QString quoted = table;
+            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            counts << readInteger(status, &m_handles->db, &transaction,
+                                  QStringLiteral("select count(*) from \"%1\"").arg(quoted))
+                          .value_or(0);
+        }
+        check(status, isc_commit_transaction(status, &transaction));
+    } catch (...) {
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &transaction);
+        throw;
+    }
+    return counts;
+}
+
+FrozenDatabase::FrozenDatabase(const QString &file)
+    : m_file(file)
+{
+    Attachment(file).execute(QStringLiteral("alter database begin backup"));
+    m_frozen = true;
+}
+
+FrozenDatabase::~FrozenDatabase()
+{
+    try {
+        thaw();
+    } catch (const DbError &) {
+        // The delta file is merged back at the next END BACKUP.
+    }
+}
+
+void FrozenDatabase::thaw()
+{
+    if (!m_frozen)
+        return;
+    Attachment(m_file).execute(QStringLiteral("alter database end backup"));
+    m_frozen = false;
+}
+
+void restoreFrozenCopy(const QString &copy, const QString &database)
+{
+    QByteArray request;
+    request.append(char(isc_action_svc_nrest));
+    appendString(request, char(isc_spb_dbname), QFile::encodeName(database));
+    appendString(request, char(isc_spb_nbk_file), QFile::encodeName(copy));
+    runService(request);
+}
+
+QStringList validate(const QString &database)
+{
+    QByteArray request;
+    request.append(char(isc_action_svc_repair));
+    appendString(request, char(isc_spb_dbname), QFile::encodeName(database));
+    request.append(char(isc_spb_options));
+    const quint32 options = isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_check_db;
+    request.append(reinterpret_cast<const char *>(&options), sizeof options);
+    QStringList problems;
+    for (const QString &line : runService(request))
+        if (!line.isEmpty())
+            problems << line;
+    return problems;
+}
+
+} // namespace Ferolin::Firebird

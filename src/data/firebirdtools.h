@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Ferolin::Firebird {
+
+// An attachment of its own to one database file through the engine's C API,
+// beside the data module's connections. Usable from any one thread at a time,
+// so that long work runs off the user-interface thread. Throws DbError with
+// the engine's message.
+class Attachment
+{
+public:
+    explicit Attachment(const QString &file);
+    ~Attachment();
+
+    Attachment(const Attachment &) = delete;
+    Attachment &operator=(const Attachment &) = delete;
+
+    // Runs one statement in a transaction of its own and commits it.
+    void execute(const QString &sql);
+
+    // The user tables, upper case, by name.
+    QStringList tables();
+
+    // The rows of each of the given tables, read in one snapshot.
+    QList<qint64> rowCounts(const QStringList &tables);
+
+    // An integer of the first row of a query; null when it returns no row.
+    std::optional<qint64> integer(const QString &sql);
+
+private:
+    struct Handles;
+    Handles *m_handles;
+    QString m_file;
+};
+
+// A database frozen for copying: "ALTER DATABASE BEGIN BACKUP" now, "END
+// BACKUP" when the object goes. While frozen the engine writes no page of the
+// main file (changes go to a delta file beside it), so a plain copy of the
+// main file is one consistent moment of the database.
+class FrozenDatabase
+{
+public:
+    explicit FrozenDatabase(const QString &file);
+    ~FrozenDatabase(); // ends the backup state; a failure is left to the next start
+
+    FrozenDatabase(const FrozenDatabase &) = delete;
+    FrozenDatabase &operator=(const FrozenDatabase &) = delete;
+
+    // Ends the backup state now, throwing DbError on failure.
+    void thaw();
+
+private:
+    QString m_file;
+    bool m_frozen = false;
+};
+
+// Makes a working database from a copy taken while frozen: the engine's
+// service restores the copy to a new file (whose file must not exist yet).
+void restoreFrozenCopy(const QString &copy, const QString &database);
+
+// The engine's full validation of a database no one else has open. Returns
+// the problems it reports; empty for a sound database. Throws DbError when
+// the file cannot be opened at all.
+QStringList validate(const QString &database);
+
+} // namespace Ferolin::Firebird
