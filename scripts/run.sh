@@ -10,7 +10,8 @@ folder="${1:-$HOME/Ferolin}"
 
 scripts/deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
-cmake --build build-release -j"$(nproc)"
+# Only what is started and installed: the program, the creator, the help.
+cmake --build build-release -j"$(nproc)" --target ferolin ferolin-setup helpdoc_pdf
 
 if [ -e "$folder/dyrdb.gdb" ] || [ -e "$folder/bazadyrplan.fdb" ]; then
     install -m 755 build-release/bin/ferolin "$folder/ferolin"

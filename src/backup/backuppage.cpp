@@ -4,7 +4,9 @@
 #include "buttonbar.h"
 #include "dberror.h"
 #include "errorbox.h"
+#include "progresswindow.h"
 #include "restoredialog.h"
+#include "upgrades.h"
 #include "windows.h"
 
 #include <QCheckBox>
@@ -19,7 +21,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
@@ -54,11 +55,6 @@ void capture(Outcome &outcome, const std::function<void()> &work)
 }
 
 } // namespace
-
-int BackupPage::schemaVersion()
-{
-    return 0;
-}
 
 BackupPage::BackupPage(Windows &windows, QWidget *parent)
     : QWidget(parent)
@@ -220,8 +216,7 @@ void BackupPage::showProgress(int percent, const QString &step)
     m_progressBar->setValue(percent);
     m_stepLabel->setText(step);
     if (m_restoreProgress) {
-        m_restoreProgress->setValue(percent);
-        m_restoreProgress->setLabelText(step);
+        m_restoreProgress->setProgress(percent, step);
     }
 }
 
@@ -263,7 +258,7 @@ bool BackupPage::createBackup()
     // The quick first step runs here, on the thread that writes the
     // databases, so that the moment it records is one moment.
     if (!guard([&] { run = std::make_shared<Backup::Run>(programFolder(), folder, QDateTime::currentDateTime(),
-                                                         schemaVersion()); }))
+                                                         Schema::installationVersion()); }))
         return false;
 
     setBusy(true);
@@ -315,14 +310,9 @@ void BackupPage::restoreBackup()
         return;
 
     setBusy(true);
-    m_restoreProgress = new QProgressDialog(QStringLiteral("Przywracanie danych…"), QString(), 0, 100,
-                                            m_windows.mainWindow);
+    m_restoreProgress = new ProgressWindow(QStringLiteral("Przywracanie z kopii"),
+                                           QStringLiteral("Przywracanie danych…"), m_windows.mainWindow);
     m_restoreProgress->setObjectName(QStringLiteral("restoreProgress"));
-    m_restoreProgress->setWindowTitle(QStringLiteral("Przywracanie z kopii"));
-    m_restoreProgress->setWindowModality(Qt::ApplicationModal);
-    m_restoreProgress->setMinimumDuration(0);
-    m_restoreProgress->setAutoClose(false);
-    m_restoreProgress->setAutoReset(false);
     m_restoreProgress->show();
 
     m_windows.closeDatabases();
@@ -332,7 +322,8 @@ void BackupPage::restoreBackup()
     runInBackground(
         [item, program, outcome, progress] {
             capture(*outcome, [&] {
-                outcome->result = Backup::restore(item, program, QDateTime::currentDateTime(), schemaVersion(), progress);
+                outcome->result = Backup::restore(item, program, QDateTime::currentDateTime(),
+                                                  Schema::installationVersion(), progress);
             });
         },
         [this, outcome, madeAt] {

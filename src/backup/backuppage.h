@@ -10,13 +10,13 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QThread;
 
 namespace Ferolin {
 
+class ProgressWindow;
 class Windows;
 
 // "Kopia zapasowa" on the options tab: making a backup now (in the
@@ -47,9 +47,6 @@ public:
     // Returns when the work running now has ended and been reported.
     void waitForWork();
 
-    // The data's schema version that backups record and restores accept up
-    // to; the data layer's, when it keeps one.
-    static int schemaVersion();
 
 signals:
     void workFinished(bool succeeded);
@@ -69,7 +66,7 @@ private:
     QSpinBox *m_remindDaysSpin;
     QProgressBar *m_progressBar;
     QLabel *m_stepLabel;
-    QProgressDialog *m_restoreProgress = nullptr;
+    ProgressWindow *m_restoreProgress = nullptr;
 
     QThread *m_worker = nullptr;
 

@@ -141,7 +141,13 @@ DataLineEdit::DataLineEdit(DataSource *source, const QString &column, QWidget *p
 DataMemo::DataMemo(QWidget *parent)
     : QPlainTextEdit(parent)
 {
-    m_binding = new DataBinding(this, [this](const QVariant &value) { setPlainText(value.toString()); });
+    m_binding = new DataBinding(this, [this](const QVariant &value) {
+        // The same text again (the record posted, another column changed)
+        // keeps the cursor and the scrolling of a long text where they are.
+        const QString text = value.toString();
+        if (text != toPlainText())
+            setPlainText(text);
+    });
     connect(this, &QPlainTextEdit::textChanged, m_binding,
             [this] { m_binding->write(nonNullText(toPlainText())); });
 }

@@ -55,6 +55,8 @@ void Connection::connect()
         throw DbError(QStringLiteral("Brak sterownika Firebird (QIBASE) dla Qt"));
     if (db.isOpen())
         return;
+    if (const QString problem = Firebird::lockFolderProblem(); !problem.isEmpty())
+        throw DbError(problem);
     m_primaryKeys.clear();
     m_textLengths.clear();
     db.setDatabaseName(m_file);

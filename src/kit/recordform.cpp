@@ -21,23 +21,30 @@ RecordForm::RecordForm(QWidget *body, int columns)
 DataLineEdit *RecordForm::add(const QString &caption, DataSource *source, const QString &column, int row, int cell,
                               int span)
 {
+    auto *edit = new DataLineEdit(source, column, m_body);
+    edit->setObjectName(column);
+    addControl(caption, edit, row, cell, span);
+    return edit;
+}
+
+QWidget *RecordForm::addControl(const QString &caption, QWidget *control, int row, int cell, int span)
+{
     auto *box = new QWidget(m_body);
     auto *label = new QLabel(caption, box);
-    auto *edit = new DataLineEdit(source, column, box);
-    edit->setObjectName(column);
-    label->setBuddy(edit);
+    control->setParent(box);
+    label->setBuddy(control);
 
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
     layout->addWidget(label);
-    layout->addWidget(edit);
+    layout->addWidget(control);
     m_layout->addWidget(box, row, cell, 1, span);
 
     if (m_lastEdit)
-        QWidget::setTabOrder(m_lastEdit, edit);
-    m_lastEdit = edit;
-    return edit;
+        QWidget::setTabOrder(m_lastEdit, control);
+    m_lastEdit = control;
+    return control;
 }
 
 } // namespace Ferolin

@@ -20,6 +20,9 @@ public:
     // span cells.
     DataLineEdit *add(const QString &caption, DataSource *source, const QString &column, int row, int cell,
                       int span = 1);
+    // Any control, made by the caller on the body, under its caption.
+    QWidget *addControl(const QString &caption, QWidget *control, int row, int cell, int span = 1);
+    QGridLayout *layout() const { return m_layout; }
 
 private:
     QWidget *m_body;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QDialog;
@@ -19,15 +20,19 @@ class BookDialog;
 class ClassDialog;
 class DiaryPage;
 class DictionaryDialog;
+class EmployeeDialog;
 class HeadmasterDialog;
 class HeadmasterPage;
 class LendDialog;
 class LibraryPage;
+class MeetingDialog;
 class NoteDialog;
 class PupilDialog;
 class RecordDialog;
+class RenovationDialog;
 class SchoolDialog;
 class SchoolPage;
+class StaffPage;
 
 // The registry of the windows a feature may reach, filled by the shell as it
 // creates them; every pointer carries its window's instance name. Features
@@ -76,16 +81,26 @@ public:
     PupilDialog *uczn = nullptr;
     ClassDialog *Form4 = nullptr;
 
+    // The staff register.
+    EmployeeDialog *pracow = nullptr;
+    StaffPage *staffPage = nullptr;
+
+    // The council's meetings and the renovations.
+    MeetingDialog *posiedz = nullptr;
+    RenovationDialog *remont = nullptr;
+
+    // Datasets that pages let the user type into in place, with no dialog
+    // whose OK stores them; the main window stores what is pending in them
+    // before the program ends. Features add theirs as they build their pages.
+    QList<DataSet *> inPlaceDataSets;
+
     // The library.
     DictionaryDialog *Dial = nullptr;
     BookDialog *ksiazka = nullptr;
     LendDialog *Form18 = nullptr;
     LibraryPage *libraryPage = nullptr;
 
-    // Windows of the features still to come, as bare frames until then.
-    RecordDialog *pracow = nullptr;
-    RecordDialog *posiedz = nullptr;
-    RecordDialog *remont = nullptr;
+    // The subjects dialog.
     RecordDialog *Form16 = nullptr;
 
     // Backups, on the options tab.

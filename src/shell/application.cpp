@@ -6,14 +6,17 @@
 #include "controlerrors.h"
 #include "datamodule.h"
 #include "dictionarydialog.h"
+#include "employeedialog.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
 #include "lending.h"
 #include "mainwindow.h"
+#include "meetingdialog.h"
 #include "notedialog.h"
 #include "pupildialog.h"
 #include "recorddialog.h"
+#include "renovationdialog.h"
 #include "schooldialog.h"
 #include "subjectdialog.h"
 #include "timetablewindow.h"
@@ -116,13 +119,10 @@ void Application::start()
     szkola = keep(new SchoolDialog(*this));
     Dial = keep(new DictionaryDialog(*ndb));
     ksiazka = keep(new BookDialog(*this));
-    pracow = keep(new RecordDialog(QStringLiteral("pracow"), QStringLiteral(" Pracownicy"), ndb->qpracow,
-                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    pracow = keep(new EmployeeDialog(*ndb));
     uczn = keep(new PupilDialog(*ndb));
-    posiedz = keep(new RecordDialog(QStringLiteral("posiedz"), QStringLiteral("  Posiedzenia"), ndb->tposiedz,
-                                    Confirming::ApplyUpdates, Cancelling::CancelUpdates));
-    remont = keep(new RecordDialog(QStringLiteral("remont"), QStringLiteral(" Remont"), ndb->tremont,
-                                   Confirming::ApplyUpdates, Cancelling::CancelUpdates));
+    posiedz = keep(new MeetingDialog(*ndb));
+    remont = keep(new RenovationDialog(*ndb));
     plan = keep(new TimetableWindow(*this));
     Form16 = keep(new SubjectDialog(*ndb));
     Form18 = keep(new LendDialog(*this));

@@ -18,6 +18,7 @@
 
 int main(int argc, char *argv[])
 {
+    Ferolin::Firebird::restartWithUtf8FileNames(argv);
     Ferolin::quitOnTerminationSignals();
     Ferolin::Firebird::prepareEnvironment();
     QApplication qtApp(argc, argv);

@@ -14,11 +14,16 @@
 #include "errorbox.h"
 #include "headmasterpage.h"
 #include "institutiontypedialog.h"
+#include "meetingspage.h"
 #include "librarypage.h"
 #include "pupilspage.h"
 #include "recorddialog.h"
+#include "renovationspage.h"
 #include "schoolpage.h"
+#include "staffpage.h"
 #include "subjectspage.h"
+#include "textspage.h"
+#include "upgrades.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -144,21 +149,22 @@ void MainWindow::buildPages()
     m_headmasterPage = addPage(m_schoolPager, new HeadmasterPage(m_app, m_schoolPager), QStringLiteral("Dyrektor"));
     m_app.schoolPage = m_schoolPage;
     m_app.headmasterPage = m_headmasterPage;
-    m_staffPage = addPage(m_schoolPager, QStringLiteral("AdvOfficePage1"), QStringLiteral("Pracownicy"));
+    m_staffPage = addPage(m_schoolPager, new StaffPage(m_app, m_schoolPager), QStringLiteral("Pracownicy"));
+    m_app.staffPage = m_staffPage;
     m_pupilsPage = addPage(m_schoolPager, new PupilsPage(m_app, m_schoolPager), QStringLiteral("Uczniowie"));
     m_schoolPager->setCurrentWidget(m_schoolPage);
 
     // "Organizacyjne   ": statute, safety, the teachers' council, renovations.
     m_organisationTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPager13"), QStringLiteral("Organizacyjne   "));
     m_organisationPager = addInnerPager(m_organisationTab, QStringLiteral("AdvOfficePager4"));
-    m_statutePage = addPage(m_organisationPager, QStringLiteral("AdvOfficePager41"), QStringLiteral("Statut szkoły"));
-    m_safetyPage = addPage(m_organisationPager, QStringLiteral("AdvOfficePager42"), QStringLiteral("BHP"));
+    m_statutePage = addPage(m_organisationPager, makeStatutePage(m_app, m_organisationPager), QStringLiteral("Statut szkoły"));
+    m_safetyPage = addPage(m_organisationPager, makeSafetyPage(m_app, m_organisationPager), QStringLiteral("BHP"));
     m_councilTab = addPage(m_organisationPager, QStringLiteral("AdvOfficePager43"), QStringLiteral("Rada Pedagogiczna"));
     m_councilPager = addInnerPager(m_councilTab, QStringLiteral("AdvOfficePager5"));
-    m_councilRulesPage = addPage(m_councilPager, QStringLiteral("AdvOfficePager51"), QStringLiteral("Regulamin Rady"));
-    m_meetingsPage = addPage(m_councilPager, QStringLiteral("AdvOfficePager52"), QStringLiteral("Posiedzenia"));
+    m_councilRulesPage = addPage(m_councilPager, makeCouncilRulesPage(m_app, m_councilPager), QStringLiteral("Regulamin Rady"));
+    m_meetingsPage = addPage(m_councilPager, new MeetingsPage(m_app, m_councilPager), QStringLiteral("Posiedzenia"));
     m_councilPager->setCurrentWidget(m_meetingsPage);
-    m_renovationsPage = addPage(m_organisationPager, QStringLiteral("AdvOfficePage4"), QStringLiteral("Remonty"));
+    m_renovationsPage = addPage(m_organisationPager, new RenovationsPage(m_app, m_organisationPager), QStringLiteral("Remonty"));
     m_organisationPager->setCurrentWidget(m_statutePage);
 
     // "Najbliższe terminy" of the diary leads to an employee or a renovation.
@@ -219,8 +225,11 @@ void MainWindow::formCreate()
     // 6 to 12 stop at the first error; the window still opens with what the
     // steps before it prepared.
     guard([&] {
-        // 6, 7. Both database files of the program folder; a file that cannot
+        // 6, 7. Both database files of the program folder, brought to this
+        // version's schema first if an earlier version made them (the
+        // upgrade names the file it cannot use itself); a file that cannot
         // be opened is named and explained before the engine's words.
+        Schema::upgradeInstallation(programFolder);
         try {
             ndb.connectDatabases(programFolder);
         } catch (const DbError &error) {
@@ -294,8 +303,10 @@ void MainWindow::closeDatabases()
 
 void MainWindow::reopenDatabases()
 {
-    // Start-up's database steps, on the files now in place.
+    // Start-up's database steps, on the files now in place: a backup made by
+    // an earlier version is brought to this version's schema first.
     DataModule &ndb = *m_app.ndb;
+    Schema::upgradeInstallation(m_app.programFolder());
     ndb.connectDatabases(m_app.programFolder());
     ndb.openDataSets();
     m_diaryPage->setCalendarDate(QDate::currentDate());
@@ -342,8 +353,7 @@ void MainWindow::showHelp()
 void MainWindow::formCanResize()
 {
     // The surname column of the staff list keeps to the grid's width.
-    if (auto *staff = findChild<DataGrid *>(QStringLiteral("DBAdvGrid1")))
-        staff->setColumnWidth(DataGridModel::IndicatorColumn + 1, staff->width() - 40);
+    m_staffPage->fitSurnameColumn();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -355,9 +365,9 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 QList<DataSet *> MainWindow::dataSetsEditedInPlace() const
 {
     // Typed into straight on a page, with no dialog whose OK stores them:
-    // the note details and the pupil notes.
+    // the note details, the pupil notes and what the features listed.
     const DataModule &ndb = *m_app.ndb;
-    return {ndb.qorg, ndb.quczniowie};
+    return QList<DataSet *>{ndb.qorg, ndb.quczniowie} + m_app.inPlaceDataSets;
 }
 
 bool MainWindow::storeInPlaceEdits(const std::function<void(const QString &refusal)> &reportRefusal)

@@ -22,6 +22,7 @@ class LibraryPage;
 class MyDocumentsPage;
 class PupilsPage;
 class SchoolPage;
+class StaffPage;
 
 // The main window `Form1`: one tab pager over the whole window, with the pages
 // on which every feature places its content. Its widgets carry their design
@@ -69,7 +70,7 @@ private:
     QTabWidget *m_schoolPager;
     SchoolPage *m_schoolPage;
     HeadmasterPage *m_headmasterPage;
-    QWidget *m_staffPage;
+    StaffPage *m_staffPage;
     PupilsPage *m_pupilsPage;
 
     QWidget *m_organisationTab; // "Organizacyjne   "

@@ -1,21 +1,60 @@
 // The backup page as the user drives it: a backup made while the program
 // goes on, refused a second time while running, and restored through the
-// list and the question, with the program's pages showing the restored data.
+// list and the question, with the program's pages showing the restored data;
+// a backup of an earlier version is brought to this version's schema.
 
 #include "backup.h"
 #include "backuppage.h"
+#include "connection.h"
 #include "datamodule.h"
 #include "restoredialog.h"
 #include "startedprogram.h"
+#include "testinstallation.h"
+#include "upgrades.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Ferolin;
+
+namespace {
+
+// Restores the only backup in the program's backup folder through the page's
+// list, question and progress; the page's report of success or failure.
+bool restoreTheOnlyBackup(StartedProgram &program)
+{
+    auto *page = program.named<BackupPage>("backupPage");
+    QSignalSpy finished(page, &BackupPage::workFinished);
+    // The test's own attachment would keep the engine's cache of the file
+    // being replaced alive for the program's next attachment.
+    program.closeDb();
+    int listedRows = -1;
+    QString listedVerified;
+    program.answers
+        .then([&](QWidget *modal) {
+            auto *list = modal->findChild<QTableWidget *>("backupList");
+            listedRows = list->rowCount();
+            listedVerified = list->item(0, 2)->text();
+            modal->findChild<QPushButton *>("restoreButton")->click();
+        })
+        .then(ModalAnswers::clickButton("okButton")) // the question
+        .then([](QWidget *) {})                       // the progress, closed by the work
+        .then(ModalAnswers::pressOkInMessageBox());   // what was restored
+    program.named<QPushButton>("restoreBackupButton")->click();
+    if (!finished.wait(120000) || !finished.last().first().toBool())
+        return false;
+    if (!QTest::qWaitFor([&] { return program.answers.pending() == 0; }))
+        return false;
+    return listedRows == 1 && listedVerified == QStringLiteral("tak") && program.answers.unexpected() == 0
+        && program.answers.messageBoxes().last().text.contains(QStringLiteral("Przywrócono dane z kopii"));
+}
+
+} // namespace
 
 class TestBackupPage : public QObject
 {
@@ -23,6 +62,7 @@ class TestBackupPage : public QObject
 
 private slots:
     void backupAndRestoreRoundTrip();
+    void backupOfAnEarlierVersionIsUpgraded();
 };
 
 void TestBackupPage::backupAndRestoreRoundTrip()
@@ -49,34 +89,50 @@ void TestBackupPage::backupAndRestoreRoundTrip()
 
     // Work after the backup, then the backup restored.
     QSqlQuery(program.db()).exec("insert into klasy (id, klasa) values (2, '2b')");
-    program.closeDb();
     program.app->ndb->tklasy->close();
     program.app->ndb->tklasy->open();
     QCOMPARE(program.app->ndb->tklasy->recordCount(), 2);
 
-    program.answers
-        .then([](QWidget *modal) {
-            auto *list = modal->findChild<QTableWidget *>("backupList");
-            QCOMPARE(list->rowCount(), 1);
-            QCOMPARE(list->item(0, 2)->text(), QStringLiteral("tak"));
-            modal->findChild<QPushButton *>("restoreButton")->click();
-        })
-        .then(ModalAnswers::clickButton("okButton")) // the question
-        .then([](QWidget *) {})                       // the progress, closed by the work
-        .then(ModalAnswers::pressOkInMessageBox());   // what was restored
-    program.named<QPushButton>("restoreBackupButton")->click();
-    QVERIFY(finished.wait(120000));
-    QCOMPARE(finished.last().first().toBool(), true);
-    QTRY_COMPARE(program.answers.pending(), 0);
-    QCOMPARE(program.answers.unexpected(), 0);
-    QVERIFY2(program.answers.messageBoxes().last().text.contains("Przywrócono dane z kopii"),
-             qPrintable(program.answers.messageBoxes().last().text));
+    QVERIFY(restoreTheOnlyBackup(program));
 
     // The program works on the restored files.
     DataSet *classes = program.app->ndb->tklasy;
     QVERIFY(classes->isActive());
     QCOMPARE(classes->recordCount(), 1);
     QCOMPARE(program.scalar("select count(*) from klasy").toInt(), 1);
+}
+
+void TestBackupPage::backupOfAnEarlierVersionIsUpgraded()
+{
+    StartedProgram program;
+    program.startSchool();
+
+    // A backup of an installation that never had an upgrade step, with a
+    // class that has no timetable rows yet.
+    QTemporaryDir earlier;
+    const QString earlierFolder = earlier.path() + QLatin1Char('/');
+    createFirstVersionInstallation(earlierFolder);
+    {
+        Connection db(QStringLiteral("earlier"));
+        db.setDatabase(earlierFolder + Schema::mainDatabaseFile);
+        db.connect();
+        db.execute(QStringLiteral("insert into klasy (id, klasa) values (5, '3c')"), {});
+    }
+    {
+        Backup::Run run(earlierFolder, program.installation.filePath("kopie"), QDateTime::currentDateTime(), 0);
+        run.finish({});
+    }
+
+    QVERIFY(restoreTheOnlyBackup(program));
+
+    // The earlier data, now in this version's schema: the class got its
+    // timetable rows from the upgrade.
+    QCOMPARE(program.app->ndb->tklasy->recordCount(), 1);
+    Connection check(QStringLiteral("check"));
+    check.setDatabase(program.installation.filePath(Schema::mainDatabaseFile));
+    check.connect();
+    QCOMPARE(Schema::storedVersion(check), int(Schema::upgradeSteps().main.size()));
+    QCOMPARE(program.scalar("select count(*) from planl where idp = 5").toInt(), 16);
 }
 
 QTEST_MAIN(TestBackupPage)

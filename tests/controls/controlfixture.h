@@ -8,6 +8,7 @@
 #include "datamodule.h"
 #include "dberror.h"
 #include "testinstallation.h"
+#include "typing.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,18 +46,6 @@ inline QStringList selectColumn(QSqlDatabase db, const QString &sql)
             values << value.toString();
     }
     return values;
-}
-
-// QTest::keyClicks takes Latin-1 only; Polish letters are sent as key events
-// carrying their text.
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(widget, char(ch.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
 }
 
 struct ModuleFixture

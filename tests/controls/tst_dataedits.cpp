@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -158,6 +160,7 @@ private Q_SLOTS:
     void loadedValuesAreNotEdits_data();
     void loadedValuesAreNotEdits();
     void controlsOverOneColumnStayInStep();
+    void postKeepsTheMemosWhereTheUserWas();
     void emptyWhereThereIsNoValue_data();
     void emptyWhereThereIsNoValue();
     void pickingADateWritesIt_data();
@@ -351,6 +354,53 @@ void TestDataEdits::controlsOverOneColumnStayInStep()
     for (const QString &text : {first->text(), second->text(), memo->toPlainText()})
         QCOMPARE(text, QStringLiteral("Borowski"));
     QCOMPARE(staff->state(), DataSet::State::Browse);
+}
+
+void TestDataEdits::postKeepsTheMemosWhereTheUserWas()
+{
+    // A long text typed into one memo and posted as the user moves to the
+    // next: neither memo jumps back to its start.
+    ModuleFixture fixture(seed);
+    DataSet *staff = fixture.ndb.qpracow;
+    Window window;
+    auto typed = new DataMemo(fixture.ndb.DataSource9, QStringLiteral("notatki"), &window.widget);
+    auto next = new DataMemo(fixture.ndb.DataSource9, QStringLiteral("zakres"), &window.widget);
+    for (DataMemo *memo : {typed, next}) {
+        memo->setWordWrap(false);
+        window.widget.layout()->addWidget(memo);
+    }
+    QStringList lines;
+    for (int i = 1; i <= 80; ++i)
+        lines << QStringLiteral("Wiersz %1").arg(i);
+    execSql(fixture.db, QStringLiteral("update pracownicy set zakres = ? where nazwisko = 'Adamska'"),
+            {lines.join(QLatin1Char('\n'))});
+    staff->close();
+    staff->open();
+    window.show(typed);
+
+    typed->moveCursor(QTextCursor::End);
+    type(typed, QStringLiteral("\nDopisek"));
+    next->setFocus();
+    QTextCursor cursor = next->textCursor();
+    cursor.setPosition(next->document()->findBlockByNumber(60).position());
+    next->setTextCursor(cursor);
+    next->ensureCursorVisible();
+    const int scrolled = next->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    const int typedAt = typed->textCursor().position();
+
+    staff->post();
+    QCOMPARE(staff->state(), DataSet::State::Browse);
+    QCOMPARE(selectColumn(fixture.db, QStringLiteral("select notatki from pracownicy where nazwisko = 'Adamska'")),
+             QStringList{QStringLiteral("Wychowawczyni 1a\nRada pedagogiczna\nDopisek")});
+    QCOMPARE(typed->textCursor().position(), typedAt);
+    QCOMPARE(next->textCursor().blockNumber(), 60);
+    QCOMPARE(next->verticalScrollBar()->value(), scrolled);
+
+    // Another record shows its own text from the start.
+    staff->next();
+    QCOMPARE(typed->toPlainText(), QString());
+    QCOMPARE(next->textCursor().position(), 0);
 }
 
 void TestDataEdits::emptyWhereThereIsNoValue_data()

@@ -31,12 +31,12 @@ using Cancelling = RecordDialog::Cancelling;
 
 // A renovation dialog as a feature would make one: the frame with one bound
 // edit.
-struct RenovationDialog
+struct RenovationFrame
 {
     RecordDialog dialog;
     DataLineEdit *object;
 
-    RenovationDialog(DataModule &ndb, Confirming confirming, Cancelling cancelling)
+    RenovationFrame(DataModule &ndb, Confirming confirming, Cancelling cancelling)
         : dialog("testDialog", " Remont", ndb.tremont, confirming, cancelling)
         , object(new DataLineEdit(ndb.DataSource14, "OBIEKT", dialog.body()))
     {
@@ -119,7 +119,7 @@ void TestRecordDialog::endingTheEdit()
     addRenovations(program, {"Sala gimnastyczna"});
     program.startSchool();
     DataSet *tremont = program.app->ndb->tremont;
-    RenovationDialog renovation(*program.app->ndb, confirming, cancelling);
+    RenovationFrame renovation(*program.app->ndb, confirming, cancelling);
 
     program.answers.then([&](QWidget *modal) {
         QCOMPARE(modal, &renovation.dialog);
@@ -148,7 +148,7 @@ void TestRecordDialog::frameLooksAsItShould()
 {
     StartedProgram program;
     program.startSchool();
-    RenovationDialog renovation(*program.app->ndb, Confirming::ApplyUpdates, Cancelling::CancelUpdates);
+    RenovationFrame renovation(*program.app->ndb, Confirming::ApplyUpdates, Cancelling::CancelUpdates);
 
     program.answers.then([&](QWidget *modal) {
         QVERIFY(modal->windowFlags() & Qt::FramelessWindowHint);

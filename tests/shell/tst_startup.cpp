@@ -10,15 +10,18 @@
 #include "datamodule.h"
 #include "dberror.h"
 #include "dictionarydialog.h"
+#include "employeedialog.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
 #include "lending.h"
 #include "look.h"
 #include "mainwindow.h"
+#include "meetingdialog.h"
 #include "notedialog.h"
 #include "pupildialog.h"
 #include "recorddialog.h"
+#include "renovationdialog.h"
 #include "schooldialog.h"
 #include "startedprogram.h"
 
@@ -91,6 +94,8 @@ private Q_SLOTS:
     void pagesFirstShown();
     void startupError_data();
     void startupError();
+    void olderInstallationIsUpgradedAtStart_data();
+    void olderInstallationIsUpgradedAtStart();
 
     void databaseFileExplained_data();
     void databaseFileExplained();
@@ -363,6 +368,51 @@ void TestStartup::startupError()
              QStringLiteral("Pliki znajdujące się w katalogu ") + program.installation.folder() + "moje dokumenty");
     // The folder views leave the process's current directory alone.
     QCOMPARE(QDir::currentPath(), currentBefore);
+}
+
+void TestStartup::olderInstallationIsUpgradedAtStart_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("upgraded") << false;
+    QTest::newRow("the upgrade fails") << true;
+}
+
+void TestStartup::olderInstallationIsUpgradedAtStart()
+{
+    QFETCH(bool, refused);
+    StartedProgram program;
+    program.setType(TypeSchool);
+    // Back to the first schema, with a class short of timetable rows, which
+    // the first upgrade step completes.
+    QSqlQuery query(program.db());
+    QVERIFY(query.exec("drop table wersja_schematu"));
+    QVERIFY(query.exec("insert into klasy (id, klasa) values (1, '1a')"));
+    for (int row = 0; row < 5; ++row)
+        QVERIFY(query.exec("insert into planl (idp) values (1)"));
+    if (refused)
+        QVERIFY(query.exec("create exception e_planl 'Plan zablokowany'")
+                && query.exec("create trigger t_planl for planl before insert as begin exception e_planl; end"));
+    query.clear();
+    program.closeDb();
+
+    if (refused)
+        program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.start();
+
+    QCOMPARE(program.answers.pending(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), refused ? 1 : 0);
+    if (refused) {
+        QVERIFY2(boxes[0].text.contains("Plan zablokowany") && boxes[0].text.contains("przywrócono"),
+                 qPrintable(boxes[0].text));
+        QVERIFY(boxes[0].text.endsWith(QLatin1Char('.')));
+    }
+    for (DataSet *dataSet : program.app->ndb->dataSets())
+        QCOMPARE(dataSet->isActive(), !refused);
+    QCOMPARE(program.scalar("select count(*) from planl where idp = 1").toInt(), refused ? 5 : 16);
+    // The copies stay beside the files after an upgrade, as a backup.
+    const QStringList copies = QDir(program.installation.folder()).entryList({"*.kopia-*"}, QDir::Files);
+    QCOMPARE(copies.size(), refused ? 0 : 2);
 }
 
 void TestStartup::databaseFileExplained_data()

@@ -3,10 +3,35 @@
 
 #include "testinstallation.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
+
+namespace {
+
+// Past start-up as far as a signal is concerned: the program holds both
+// database files and its main thread waits in an event loop (the main
+// window's, or a start-up dialog's). Read from /proc, without touching the
+// files, which the embedded engine lets one process at a time use.
+bool readyForSignals(qint64 pid, const QString &folder)
+{
+    QSet<QString> open;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        open << QFileInfo(fd.symLinkTarget()).canonicalFilePath();
+    for (const char *name : {"dyrdb.gdb", "bazadyrplan.fdb"}) {
+        if (!open.contains(QFileInfo(folder + QLatin1String(name)).canonicalFilePath()))
+            return false;
+    }
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("poll");
+}
+
+} // namespace
 
 class TestTermination : public QObject
 {
@@ -45,9 +70,15 @@ void TestTermination::endsOnTerminationSignal()
     ferolin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ferolin.start(program, {});
     QVERIFY(ferolin.waitForStarted());
-    // Long enough to be past start-up and holding both databases.
-    QTest::qWait(2500);
+    // Twice in a row, so that a poll between two steps of start-up does not count.
+    int readySamples = 0;
+    const QDeadlineTimer deadline(30000);
+    while (readySamples < 2 && !deadline.hasExpired() && ferolin.state() == QProcess::Running) {
+        readySamples = readyForSignals(ferolin.processId(), installation.folder()) ? readySamples + 1 : 0;
+        QTest::qWait(50);
+    }
     QCOMPARE(ferolin.state(), QProcess::Running);
+    QVERIFY2(readySamples == 2, "start-up must end holding both databases");
 
     ferolin.terminate();
     QVERIFY2(ferolin.waitForFinished(20000), "the program must end on SIGTERM");

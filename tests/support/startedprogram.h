@@ -4,6 +4,7 @@
 #include "datamodule.h"
 #include "modalanswers.h"
 #include "testinstallation.h"
+#include "typing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -86,17 +87,3 @@ private:
     QSqlDatabase m_db;
 };
 
-// Types text into a widget key by key, Polish letters included (which
-// QTest::keyClicks cannot send).
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
-// Types text over the whole of what the edit holds.
-inline void replaceText(QLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    typeText(edit, text);
-}

@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "firebirdenv.h"
+#include "firebirdscript.h"
 #include "installer.h"
 
 #include <QDir>
@@ -28,6 +29,21 @@ const QString &templateFolder()
 }
 
 } // namespace
+
+QString schemaScript(const QString &name)
+{
+    QFile file(QStringLiteral(":/schema/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no schema script " + name.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+void createFirstVersionInstallation(const QString &folder)
+{
+    Ferolin::Setup::createDatabase(folder + Ferolin::Setup::mainDatabaseFile, schemaScript(QStringLiteral("dyrdb.sql")));
+    Ferolin::Setup::createDatabase(folder + Ferolin::Setup::planDatabaseFile,
+                                   schemaScript(QStringLiteral("bazadyrplan.sql")));
+}
 
 TestInstallation::TestInstallation()
     : m_dir(QDir::tempPath() + QStringLiteral("/ferolin-test-XXXXXX"))

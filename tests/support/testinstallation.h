@@ -31,3 +31,10 @@ private:
     QTemporaryDir m_dir;
     QStringList m_connections;
 };
+
+// One of the schema scripts the installation creator runs, by file name.
+QString schemaScript(const QString &name);
+
+// Both databases in folder (ending with a separator) as the first installation
+// creator made them: the schema scripts alone, none of the later upgrades.
+void createFirstVersionInstallation(const QString &folder);

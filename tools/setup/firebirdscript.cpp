@@ -122,6 +122,8 @@ QStringList scriptStatements(const QString &script)
 void createDatabase(const QString &file, const QString &script)
 {
     Firebird::prepareEnvironment();
+    if (const QString problem = Firebird::lockFolderProblem(); !problem.isEmpty())
+        throw DbError(problem);
     const QByteArray path = QFile::encodeName(file);
     if (QFile::exists(file))
         throw DbError(QStringLiteral("Plik %1 już istnieje").arg(file));

@@ -1,6 +1,8 @@
 #include "installer.h"
 
+#include "connection.h"
 #include "firebirdscript.h"
+#include "upgrades.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,21 @@ void refuseExistingDatabases(const QDir &dir)
     }
 }
 
+// The outermost folder of path that does not exist yet; empty when path exists.
+QString topmostMissing(const QString &path)
+{
+    QString missing;
+    QFileInfo info(path);
+    while (!info.exists()) {
+        missing = info.absoluteFilePath();
+        const QString parent = info.absolutePath();
+        if (parent == missing)
+            break;
+        info = QFileInfo(parent);
+    }
+    return missing;
+}
+
 void copyFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
@@ -46,8 +63,18 @@ QStringList createDatabases(const QString &folder)
     createDatabase(mainFile, readScript(QStringLiteral("dyrdb.sql")));
     try {
         createDatabase(planFile, readScript(QStringLiteral("bazadyrplan.sql")));
+        // The scripts are the first schema; a new installation gets every
+        // later step too, exactly as an old one does at its next start.
+        const Schema::UpgradeSteps &steps = Schema::upgradeSteps();
+        for (const auto &[file, fileSteps] : {std::pair{mainFile, &steps.main}, std::pair{planFile, &steps.plan}}) {
+            Connection db(QStringLiteral("setup"));
+            db.setDatabase(file);
+            db.connect();
+            Schema::upgradeDatabase(db, *fileSteps);
+        }
     } catch (...) {
         QFile::remove(mainFile);
+        QFile::remove(planFile);
         throw;
     }
     return {mainFile, planFile};
@@ -67,11 +94,14 @@ QStringList layOut(const QString &folder, const QString &programDir, const QStri
             throw SetupError(QStringLiteral("Brak pliku %1 w folderze %2").arg(name, source.absolutePath()));
     }
 
-    if (!dir.exists() && !QDir().mkpath(dir.absolutePath()))
-        throw SetupError(QStringLiteral("Nie można utworzyć folderu %1").arg(dir.absolutePath()));
-
-    QStringList made = createDatabases(dir.absolutePath());
+    // What this call makes, it removes again when it fails: a second try
+    // must not find a half-made installation or an empty folder in its way.
+    const QString madeFolder = topmostMissing(dir.absolutePath());
+    QStringList made;
     try {
+        if (!madeFolder.isEmpty() && !QDir().mkpath(dir.absolutePath()))
+            throw SetupError(QStringLiteral("Nie można utworzyć folderu %1").arg(dir.absolutePath()));
+        made = createDatabases(dir.absolutePath());
         for (const QString &name : dataFolders) {
             if (!dir.exists(name)) {
                 if (!dir.mkdir(name))
@@ -84,10 +114,16 @@ QStringList layOut(const QString &folder, const QString &programDir, const QStri
             made << dir.filePath(name);
         }
     } catch (...) {
-        // Without its databases the folder is no installation; a second try
-        // must not be refused because of this one.
-        QFile::remove(dir.filePath(mainDatabaseFile));
-        QFile::remove(dir.filePath(planDatabaseFile));
+        if (!madeFolder.isEmpty()) {
+            QDir(madeFolder).removeRecursively();
+        } else {
+            for (auto path = made.crbegin(); path != made.crend(); ++path) {
+                if (QFileInfo(*path).isDir())
+                    QDir().rmdir(*path);
+                else
+                    QFile::remove(*path);
+            }
+        }
         throw;
     }
     return made;

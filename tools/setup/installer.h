@@ -25,7 +25,8 @@ public:
 };
 
 // Creates both database files in folder (which must exist) from the schema
-// scripts. Throws SetupError if either file exists already (touching nothing)
+// scripts and brings them to the latest schema version by every upgrade step
+// (upgrades.h). Throws SetupError if either file exists already (touching nothing)
 // and DbError if the engine fails; on any failure neither new file remains.
 // Returns the paths it made.
 QStringList createDatabases(const QString &folder);

@@ -1,6 +1,7 @@
 // ferolin-setup FOLDER: lays out a new, empty installation of Ferolin.
 
 #include "dberror.h"
+#include "firebirdenv.h"
 #include "installer.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    Ferolin::Firebird::restartWithUtf8FileNames(argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

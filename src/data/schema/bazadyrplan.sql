@@ -1,5 +1,6 @@
 -- Schema of bazadyrplan.fdb: the timetable print staging rows and the lesson
--- start hours of each class. Same conventions as dyrdb.sql.
+-- start hours of each class. Same conventions as dyrdb.sql, and frozen
+-- like it: later changes are upgrade steps (src/data/upgrades.cpp).
 
 CREATE COLLATION PL_PL FOR UTF8 FROM UNICODE 'LOCALE=pl_PL';
 CREATE DOMAIN T_TEKST AS VARCHAR(500) CHARACTER SET UTF8 COLLATE PL_PL;

@@ -1,4 +1,7 @@
 -- Schema of dyrdb.gdb: every record of Ferolin.
+-- This is schema version 0, as the first installations were made: it stays
+-- as it is. Change the schema by an upgrade step (src/data/upgrades.cpp),
+-- which new and old installations alike receive.
 -- Read by ferolin-setup, which runs each statement in its own transaction, in
 -- the order written, and inserts the first rows only after all DDL is committed.
 -- Statements end with a semicolon at the end of a line.

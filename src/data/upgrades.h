@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Ferolin {
+
+class Connection;
+
+// Schema versions and the upgrades between them.
+//
+// Each database file keeps its version in the one-row table
+// WERSJA_SCHEMATU (column WERSJA): the number of its upgrade steps applied.
+// A file without that table is version 0, the schema of the scripts in
+// src/data/schema as the installation creator first ran them. Those scripts
+// stay as they are: every later change of the schema is a step appended to
+// the list of its file in upgrades.cpp, so that an installation of any age
+// reaches the same schema as a new one (the creator applies every step too).
+//
+// Adding a step: append {description, statements(...)} or a function to the
+// list of its file, never reorder or remove one. A step runs in one
+// transaction with the raising of the version: it is done whole or not at
+// all. The engine brings a new table or column into force only at commit, so
+// a step that fills what an earlier statement of it created goes in a step of
+// its own, after it.
+namespace Schema {
+
+// The names of the two files, relative to the program folder.
+inline const QString mainDatabaseFile = QStringLiteral("dyrdb.gdb");
+inline const QString planDatabaseFile = QStringLiteral("bazadyrplan.fdb");
+
+struct UpgradeStep
+{
+    QString description;                   // in words, for the error message
+    std::function<void(Connection &)> apply; // runs inside the step's transaction
+};
+
+// A step that runs the statements in order, without parameters. Named
+// parameters are not needed in DDL and Qt would take ":name" for one.
+UpgradeStep statements(const QString &description, const QStringList &sql);
+
+struct UpgradeSteps
+{
+    QList<UpgradeStep> main; // dyrdb.gdb
+    QList<UpgradeStep> plan; // bazadyrplan.fdb
+};
+
+// The program's steps, in order.
+const UpgradeSteps &upgradeSteps();
+
+// The version of the installation's data as a whole, as a backup records it:
+// the steps of both files together. Steps are only ever appended, so a larger
+// number always means the data of a newer program.
+int installationVersion(const UpgradeSteps &steps = upgradeSteps());
+
+// The version a connected file holds: 0 without the version table.
+int storedVersion(Connection &connection);
+
+// Applies to a connected file the steps it has not had yet, each in a
+// transaction of its own with its new version. Throws DbError naming the
+// step that failed; the steps before it stay applied.
+void upgradeDatabase(Connection &connection, const QList<UpgradeStep> &steps);
+
+// Upgrades the installation in folder (ending with a separator) in place,
+// before the program opens it: nothing is done when both files are current.
+// Otherwise both files are first copied beside themselves
+// ("dyrdb.gdb.kopia-2026-12-12-184600"), then upgraded. On any failure both
+// are put back from the copies, the copies removed, and DbError says what
+// failed; after a success the copies stay as the user's backup. A file that
+// is not there or cannot be opened is left for the connection to report.
+// Returns the copies made.
+QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps = upgradeSteps(),
+                                const QDateTime &now = QDateTime::currentDateTime());
+
+} // namespace Schema
+} // namespace Ferolin

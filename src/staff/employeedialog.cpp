@@ -1,0 +1,80 @@
+#include "employeedialog.h"
+
+#include "dataedits.h"
+#include "datamodule.h"
+#include "recordform.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace Ferolin {
+
+namespace {
+
+struct NotesPage
+{
+    const char *caption;
+    const char *column;
+};
+
+constexpr NotesPage notesPages[] = {
+    {"Zakres zadań", "zakres"},
+    {"Zadania zlecone", "zadania"},
+    {"Urlopy", "urlopy"},
+    {"Nagrody", "nagrody"},
+    {"Wnioski z obserwacji", "wnioski"},
+    {"Notatki", "notatki"},
+};
+
+} // namespace
+
+EmployeeDialog::EmployeeDialog(DataModule &ndb)
+    : RecordDialog(QStringLiteral("pracow"), QStringLiteral(" Pracownicy"), ndb.qpracow, Confirming::ApplyUpdates,
+                   Cancelling::CancelUpdates)
+{
+    DataSource *source = ndb.DataSource9;
+    RecordForm form(body(), 2);
+    const auto text = [&](const QString &caption, const char *column, int row, int cell, int span = 1) {
+        form.add(caption, source, QString::fromLatin1(column), row, cell, span);
+    };
+    const auto date = [&](const QString &caption, const char *column, int row, int cell) {
+        auto *picker = new DataDateEdit(source, QString::fromLatin1(column), body());
+        picker->setObjectName(QString::fromLatin1(column));
+        picker->setToolTip(QStringLiteral("Aby usunąć datę, zaznacz ją całą (Ctrl+A) i naciśnij Delete."));
+        form.addControl(caption, picker, row, cell);
+    };
+    text(QStringLiteral("Nazwisko"), "nazwisko", 0, 0);
+    text(QStringLiteral("Imię"), "imie", 0, 1);
+    text(QStringLiteral("Adres"), "adres", 1, 0, 2);
+    text(QStringLiteral("Telefon"), "telefon", 2, 0);
+    text(QStringLiteral("Email"), "email", 2, 1);
+    date(QStringLiteral("Zatrudniony  od"), "zatrudnionyod", 3, 0);
+    date(QStringLiteral("Zatrudniony  do"), "zatrudnionydo", 3, 1);
+    text(QStringLiteral("Zatrudniony na podstawie"), "typ", 4, 0);
+    text(QStringLiteral("Wychowawca"), "wychowawca", 4, 1);
+    // The list shows the position, so the dialog lets it be typed too.
+    text(QStringLiteral("Stanowisko"), "stanowisko", 5, 0);
+
+    m_notesPager = new QTabWidget(body());
+    m_notesPager->setObjectName(QStringLiteral("AdvOfficePager6"));
+    m_notesPager->setDocumentMode(true);
+    m_notesPager->tabBar()->setProperty("role", QStringLiteral("officeTabs"));
+    m_notesPager->tabBar()->setExpanding(false);
+    for (const NotesPage &page : notesPages) {
+        auto *memo = new DataMemo(source, QString::fromLatin1(page.column), m_notesPager);
+        memo->setObjectName(QString::fromLatin1(page.column));
+        memo->setWordWrap(false);
+        // Tab moves on to the next field; a tab character is not a note.
+        memo->setTabChangesFocus(true);
+        m_notesPager->addTab(memo, QString::fromUtf8(page.caption));
+    }
+    m_notesPager->setCurrentIndex(0);
+    m_notesPager->setMinimumHeight(260);
+    form.layout()->addWidget(m_notesPager, 6, 0, 1, 2);
+    form.layout()->setRowStretch(6, 1);
+
+    // Wide enough for all six page tabs.
+    setMinimumSize(800, 600);
+}
+
+} // namespace Ferolin

@@ -1,0 +1,207 @@
+// Schema versions: an installation made by the first installation creator is
+// upgraded in place at its next start, with copies of both files beside them,
+// and a failed upgrade puts both files back as they were.
+
+#include "connection.h"
+#include "datamodule.h"
+#include "firebirdenv.h"
+#include "firebirdscript.h"
+#include "installer.h"
+#include "testhelpers.h"
+#include "testinstallation.h"
+#include "upgrades.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Ferolin;
+
+namespace {
+
+const QDateTime upgradeTime(QDate(2026, 12, 12), QTime(18, 46, 0));
+
+// What the first creator ran, statement by statement (comments may change).
+QByteArray statementsHash(const QString &name)
+{
+    return QCryptographicHash::hash(Setup::scriptStatements(schemaScript(name)).join(QStringLiteral("\n;\n")).toUtf8(),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .left(16);
+}
+
+// A statement run on a file of the installation by a connection of its own.
+QVariant onFile(const QString &file, const QString &sql, const QVariantList &values = {})
+{
+    Connection db(QStringLiteral("probe"));
+    db.setDatabase(file);
+    db.connect();
+    QVariant first;
+    db.run(sql, values, [&](QSqlQuery &query) {
+        if (query.isSelect() && query.next())
+            first = query.value(0);
+    });
+    return first;
+}
+
+int versionOf(const QString &file)
+{
+    Connection db(QStringLiteral("probe"));
+    db.setDatabase(file);
+    db.connect();
+    return Schema::storedVersion(db);
+}
+
+} // namespace
+
+class TestUpgrade : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstSchemaStaysAsItWas();
+    void firstInstallationIsUpgradedInPlace();
+    void newInstallationIsCurrent();
+    void failedStepPutsBothFilesBack_data();
+    void failedStepPutsBothFilesBack();
+
+private:
+    QString main() const { return m_folder + Schema::mainDatabaseFile; }
+    QString plan() const { return m_folder + Schema::planDatabaseFile; }
+    QStringList filesInFolder() const { return QDir(m_folder).entryList(QDir::Files, QDir::Name); }
+
+    std::unique_ptr<QTemporaryDir> m_template; // the first creator's files with old classes
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+};
+
+void TestUpgrade::initTestCase()
+{
+    Firebird::prepareEnvironment();
+    m_template = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ferolin-first-XXXXXX"));
+    const QString folder = m_template->path() + QLatin1Char('/');
+    createFirstVersionInstallation(folder);
+    // Classes left by an older program with too few timetable rows, and one
+    // with all of them.
+    Connection db(QStringLiteral("fixture"));
+    db.setDatabase(folder + Schema::mainDatabaseFile);
+    db.connect();
+    for (const auto &[id, rows] : {std::pair{7, 5}, std::pair{8, 16}, std::pair{9, 0}}) {
+        db.execute(QStringLiteral("insert into klasy (id, klasa) values (?, ?)"), {id, QString::number(id) + "a"});
+        for (int row = 0; row < rows; ++row)
+            db.execute(QStringLiteral("insert into planl (idp) values (?)"), {id});
+    }
+    db.disconnect();
+    onFile(folder + Schema::planDatabaseFile, QStringLiteral("insert into godziny (id, pon) values (7, '8:00')"));
+}
+
+void TestUpgrade::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ferolin-upgrade-XXXXXX"));
+    m_folder = m_dir->path() + QLatin1Char('/');
+    for (const QString &name : {Schema::mainDatabaseFile, Schema::planDatabaseFile})
+        QVERIFY(QFile::copy(m_template->filePath(name), m_folder + name));
+}
+
+void TestUpgrade::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestUpgrade::firstSchemaStaysAsItWas()
+{
+    // The files of the first installations were made by these statements; a
+    // change of the schema belongs in an upgrade step, or old installations
+    // and new ones would differ.
+    QCOMPARE(statementsHash(QStringLiteral("dyrdb.sql")), QByteArray("9b60782845a05f4d"));
+    QCOMPARE(statementsHash(QStringLiteral("bazadyrplan.sql")), QByteArray("d961a804a17bb693"));
+}
+
+void TestUpgrade::firstInstallationIsUpgradedInPlace()
+{
+    const Schema::UpgradeSteps &steps = Schema::upgradeSteps();
+    QCOMPARE(versionOf(main()), 0);
+
+    const QStringList copies = Schema::upgradeInstallation(m_folder, steps, upgradeTime);
+    QCOMPARE(copies, (QStringList{main() + ".kopia-2026-12-12-184600", plan() + ".kopia-2026-12-12-184600"}));
+    for (const QString &copy : copies)
+        QVERIFY(QFileInfo(copy).size() > 0);
+    QCOMPARE(versionOf(main()), steps.main.size());
+    QCOMPARE(versionOf(plan()), steps.plan.size());
+
+    // Every class has its 16 timetable rows; nothing else changed.
+    for (int id : {7, 8, 9})
+        QCOMPARE(onFile(main(), QStringLiteral("select count(*) from planl where idp = ?"), {id}).toInt(), 16);
+    QCOMPARE(onFile(plan(), QStringLiteral("select pon from godziny where id = 7")).toString(), QStringLiteral("8:00"));
+
+    // The program opens it as it opens a new one.
+    {
+        DataModule ndb;
+        ndb.connectDatabases(m_folder);
+        ndb.openDataSets();
+        QCOMPARE(ndb.tklasy->recordCount(), 3);
+    }
+
+    // A current installation is left alone: no copies, no changes.
+    const QStringList files = filesInFolder();
+    QCOMPARE(Schema::upgradeInstallation(m_folder, steps, upgradeTime.addDays(1)), QStringList());
+    QCOMPARE(filesInFolder(), files);
+}
+
+void TestUpgrade::newInstallationIsCurrent()
+{
+    TestInstallation installation;
+    QCOMPARE(versionOf(installation.filePath(Schema::mainDatabaseFile)), Schema::upgradeSteps().main.size());
+    QCOMPARE(versionOf(installation.filePath(Schema::planDatabaseFile)), Schema::upgradeSteps().plan.size());
+    const QStringList files = QDir(installation.folder()).entryList(QDir::Files);
+    QCOMPARE(Schema::upgradeInstallation(installation.folder()), QStringList());
+    QCOMPARE(QDir(installation.folder()).entryList(QDir::Files), files);
+}
+
+void TestUpgrade::failedStepPutsBothFilesBack_data()
+{
+    QTest::addColumn<bool>("planFails");
+    QTest::newRow("a later step of dyrdb.gdb fails") << false;
+    QTest::newRow("bazadyrplan.fdb fails after dyrdb.gdb is done") << true;
+}
+
+void TestUpgrade::failedStepPutsBothFilesBack()
+{
+    QFETCH(bool, planFails);
+    const Schema::UpgradeStep failing = Schema::statements(QStringLiteral("krok, który zawodzi"),
+                                                           {QStringLiteral("insert into brak_tabeli values (1)")});
+    Schema::UpgradeSteps steps = Schema::upgradeSteps();
+    steps.main << Schema::statements(QStringLiteral("nowa tabela"), {QStringLiteral("create table proba (a integer)")});
+    steps.plan << Schema::statements(QStringLiteral("nowa tabela"), {QStringLiteral("create table proba (a integer)")});
+    (planFails ? steps.plan : steps.main) << failing;
+    const QStringList files = filesInFolder();
+
+    const QString message = errorOf([&] { Schema::upgradeInstallation(m_folder, steps, upgradeTime); });
+    QVERIFY2(message.contains(QStringLiteral("krok, który zawodzi")) && message.contains(QStringLiteral("przywrócono")),
+             qPrintable(message));
+
+    // Both files as before: the steps that had been committed are gone too.
+    QCOMPARE(filesInFolder(), files);
+    QCOMPARE(versionOf(main()), 0);
+    QCOMPARE(versionOf(plan()), 0);
+    QCOMPARE(onFile(main(), QStringLiteral("select count(*) from planl where idp = 7")).toInt(), 5);
+    for (const QString &file : {main(), plan()}) {
+        QCOMPARE(onFile(file, QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'PROBA'"))
+                     .toInt(),
+                 0);
+    }
+
+    // Mended, the same installation upgrades.
+    QVERIFY(!Schema::upgradeInstallation(m_folder, Schema::upgradeSteps(), upgradeTime).isEmpty());
+    QCOMPARE(versionOf(main()), Schema::upgradeSteps().main.size());
+}
+
+QTEST_GUILESS_MAIN(TestUpgrade)
+#include "tst_upgrade.moc"

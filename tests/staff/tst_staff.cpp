@@ -1,0 +1,413 @@
+// The staff register: an employee added with every field and all six pages
+// of notes and read back after a restart, the dates preset to one day and
+// cleared back to none, an edit cancelled on every page at once, an edit of
+// an empty register, the grid's columns and its surname column following the
+// window's width, and the deletion question.
+
+#include "application.h"
+#include "datagrid.h"
+#include "dataedits.h"
+#include "datamodule.h"
+#include "employeedialog.h"
+#include "mainwindow.h"
+#include "recorddialog.h"
+#include "startedprogram.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+
+using namespace Ferolin;
+
+namespace {
+
+void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        QFAIL(qPrintable(sql + ": " + query.lastError().text()));
+}
+
+QStringList rows(StartedProgram &program, const QString &sql)
+{
+    QSqlQuery query(program.db());
+    query.exec(sql);
+    QStringList values;
+    while (query.next()) {
+        QStringList cells;
+        for (int i = 0; i < query.record().count(); ++i)
+            cells << (query.value(i).isNull() ? QStringLiteral("<null>") : query.value(i).toString());
+        values << cells.join(QLatin1Char('|'));
+    }
+    return values;
+}
+
+// The particulars in the dialog's order, and the six notes in its pages'.
+const QStringList fields = {"nazwisko", "imie", "adres", "telefon", "email", "typ", "wychowawca", "stanowisko"};
+const QStringList notes = {"zakres", "zadania", "urlopy", "nagrody", "wnioski", "notatki"};
+
+struct Staff
+{
+    explicit Staff(StartedProgram &program)
+        // The lending window has a grid of that name too.
+        : DBAdvGrid1(program.named("AdvOfficePage1")->findChild<DataGrid *>("DBAdvGrid1"))
+        , AdvGlowButton2(program.named<QPushButton>("AdvGlowButton2"))
+        , AdvGlowButton3(program.named<QPushButton>("AdvGlowButton3"))
+        , AdvGlowButton20(program.named<QPushButton>("AdvGlowButton20"))
+        , AdvGlowButton21(program.named<QPushButton>("AdvGlowButton21"))
+        , pracow(program.app->pracow)
+    {}
+
+    DataLineEdit *edit(const QString &column) const { return pracow->findChild<DataLineEdit *>(column); }
+    DataDateEdit *picker(const QString &column) const { return pracow->findChild<DataDateEdit *>(column); }
+    DataMemo *memo(const QString &column) const { return pracow->findChild<DataMemo *>(column); }
+
+    // Types into a page of notes as the user would: the page chosen first.
+    void typeNotes(const QString &column, const QString &text) const
+    {
+        DataMemo *page = memo(column);
+        pracow->notesPager()->setCurrentWidget(page);
+        page->setFocus();
+        page->moveCursor(QTextCursor::End);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(page, Qt::Key_Return);
+            typeText(page, lines[i]);
+        }
+    }
+
+    DataGrid *DBAdvGrid1;
+    QPushButton *AdvGlowButton2; // "Dodaj pracownika"
+    QPushButton *AdvGlowButton3; // "Edytuj "
+    QPushButton *AdvGlowButton20; // "Usuń pracownika"
+    QPushButton *AdvGlowButton21; // "Drukuj listę"
+    EmployeeDialog *pracow;
+};
+
+Staff showStaffPage(StartedProgram &program)
+{
+    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
+    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage1"));
+    QCoreApplication::processEvents();
+    return Staff(program);
+}
+
+QStringList gridRow(DataGrid *grid, int row)
+{
+    QStringList texts;
+    for (int column = DataGridModel::IndicatorColumn + 1; column < grid->model()->columnCount(); ++column)
+        texts << grid->model()->index(row, column).data().toString();
+    return texts;
+}
+
+// Runs steps in the open employee dialog, then closes it with "OK" or
+// "Anuluj" whatever they found, so that a failed check cannot leave the test
+// waiting on the dialog.
+ModalAnswers::Answer inDialog(const QString &how, std::function<void()> steps)
+{
+    return [how, steps](QWidget *modal) {
+        steps();
+        auto *dialog = static_cast<RecordDialog *>(modal);
+        (how == "ok" ? dialog->confirmButton() : dialog->cancelButton())->click();
+    };
+}
+
+void clickRow(DataGrid *grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, DataGridModel::IndicatorColumn + 1));
+    QVERIFY(!cell.isEmpty());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void addEmployee(StartedProgram &program, const QString &surname, const QString &notesText = {})
+{
+    exec(program.db(), "insert into pracownicy (nazwisko, imie, zatrudnionyod, zakres, notatki) values (?, ?, ?, ?, ?)",
+         {surname, "Anna", QDate(2020, 9, 1), notesText.isEmpty() ? QVariant() : notesText,
+          notesText.isEmpty() ? QVariant() : notesText});
+}
+
+// Clears a date picker as the user does: the whole date selected, deleted.
+void clearDate(DataDateEdit *picker)
+{
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(picker, Qt::Key_Delete);
+}
+
+} // namespace
+
+class TestStaff : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pageAndDialog();
+    void employeeWithEverythingSurvivesARestart();
+    void employmentDates_data();
+    void employmentDates();
+    void editCancelledOnEveryPage();
+    void editOnAnEmptyRegister();
+    void surnameColumnFollowsTheWidth();
+    void deleteEmployee_data();
+    void deleteEmployee();
+};
+
+void TestStaff::pageAndDialog()
+{
+    StartedProgram program;
+    addEmployee(program, "Zając");
+    addEmployee(program, "Adamska");
+    exec(program.db(), "update pracownicy set stanowisko = 'Nauczyciel' where nazwisko = 'Zając'");
+    program.startSchool();
+    const Staff page = showStaffPage(program);
+
+    QStringList headers;
+    for (int column = DataGridModel::IndicatorColumn + 1; column < page.DBAdvGrid1->model()->columnCount(); ++column)
+        headers << page.DBAdvGrid1->model()->headerData(column, Qt::Horizontal).toString();
+    QCOMPARE(headers, (QStringList{"Nazwisko", "Imię", "Stanowisko"}));
+    // In surname order.
+    QCOMPARE(gridRow(page.DBAdvGrid1, 0), (QStringList{"Adamska", "Anna", ""}));
+    QCOMPARE(gridRow(page.DBAdvGrid1, 1), (QStringList{"Zając", "Anna", "Nauczyciel"}));
+
+    QCOMPARE(page.pracow->title(), QStringLiteral(" Pracownicy"));
+    QStringList captions;
+    for (int i = 0; i < page.pracow->notesPager()->count(); ++i)
+        captions << page.pracow->notesPager()->tabText(i);
+    QCOMPARE(captions, (QStringList{"Zakres zadań", "Zadania zlecone", "Urlopy", "Nagrody", "Wnioski z obserwacji",
+                                    "Notatki"}));
+    QCOMPARE(page.pracow->notesPager()->currentIndex(), 0);
+    for (const QString &column : notes)
+        QVERIFY(!page.memo(column)->wordWrap());
+    for (const QString &column : fields)
+        QCOMPARE(page.edit(column)->maxLength(), 500);
+    QStringList dateCaptions;
+    for (const char *column : {"zatrudnionyod", "zatrudnionydo"}) {
+        for (QLabel *label : page.pracow->findChildren<QLabel *>())
+            if (label->buddy() == page.picker(column))
+                dateCaptions << label->text();
+    }
+    QCOMPARE(dateCaptions, (QStringList{"Zatrudniony  od", "Zatrudniony  do"}));
+}
+
+void TestStaff::employeeWithEverythingSurvivesARestart()
+{
+    StartedProgram program;
+    addEmployee(program, "Nowak");
+    program.startSchool();
+    Staff page = showStaffPage(program);
+
+    const auto typed = [](const QString &column) { return QStringLiteral("%1 — żółć").arg(column); };
+    const auto notesOf = [](const QString &column) {
+        return QStringLiteral("%1: pierwszy wiersz\n  drugi wiersz, bardzo długi i bez zawijania").arg(column);
+    };
+    program.answers.then(inDialog("ok", [&] {
+        QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Insert);
+        for (const QString &column : fields)
+            typeText(page.edit(column), typed(column));
+        page.picker("zatrudnionyod")->setDate(QDate(2019, 9, 1));
+        page.picker("zatrudnionydo")->setDate(QDate(2027, 8, 31));
+        for (const QString &column : notes)
+            page.typeNotes(column, notesOf(column));
+    }));
+    page.AdvGlowButton2->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
+    QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Browse);
+
+    program.app.reset();
+    program.start();
+    page = showStaffPage(program);
+    // "n…" sorts before "Nowak" only by its first letter: look it up.
+    const QString surname = typed("nazwisko");
+    clickRow(page.DBAdvGrid1, gridRow(page.DBAdvGrid1, 0).first() == surname ? 0 : 1);
+    QCOMPARE(gridRow(page.DBAdvGrid1, program.app->ndb->qpracow->currentRow()),
+             (QStringList{surname, typed("imie"), typed("stanowisko")}));
+    program.answers.then(inDialog("ok", [&] {
+        for (const QString &column : fields)
+            QCOMPARE(page.edit(column)->text(), typed(column));
+        QCOMPARE(page.picker("zatrudnionyod")->date(), QDate(2019, 9, 1));
+        QCOMPARE(page.picker("zatrudnionydo")->date(), QDate(2027, 8, 31));
+        for (const QString &column : notes)
+            QCOMPARE(page.memo(column)->toPlainText(), notesOf(column));
+    }));
+    page.AdvGlowButton3->click();
+    QCOMPARE(program.answers.pending(), 0);
+    // OK with nothing changed writes nothing and leaves the list as it was.
+    QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Browse);
+    QCOMPARE(program.scalar("select count(*) from pracownicy").toInt(), 2);
+}
+
+void TestStaff::employmentDates_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("cleared"); // the picker cleared, or "-"
+    QTest::addColumn<QString>("expected"); // "today" for the day of the test
+
+    QTest::newRow("add, both preset") << "AdvGlowButton2" << "-" << "today|today";
+    // An open-ended contract: no end date at all.
+    QTest::newRow("add, end cleared") << "AdvGlowButton2" << "zatrudnionydo" << "today|<null>";
+    QTest::newRow("edit, start cleared") << "AdvGlowButton3" << "zatrudnionyod" << "<null>|<null>";
+}
+
+void TestStaff::employmentDates()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, cleared);
+    QFETCH(QString, expected);
+
+    StartedProgram program;
+    addEmployee(program, "Adamska");
+    program.startSchool();
+    const Staff page = showStaffPage(program);
+    const QDate today = QDate::currentDate();
+
+    program.answers.then(inDialog("ok", [&] {
+        if (button == "AdvGlowButton2") {
+            // Both pickers show the day of the add, from one reading.
+            QCOMPARE(page.picker("zatrudnionyod")->date(), today);
+            QCOMPARE(page.picker("zatrudnionydo")->date(), today);
+            typeText(page.edit("nazwisko"), "Bielska");
+        }
+        if (cleared != "-") {
+            clearDate(page.picker(cleared));
+            QVERIFY(page.picker(cleared)->isNull());
+        }
+    }));
+    program.named<QPushButton>(button)->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
+
+    const QString name = button == "AdvGlowButton2" ? "Bielska" : "Adamska";
+    QCOMPARE(rows(program, QStringLiteral("select zatrudnionyod, zatrudnionydo from pracownicy where nazwisko = '%1'")
+                               .arg(name)),
+             QStringList{QString(expected).replace("today", today.toString(Qt::ISODate))});
+}
+
+void TestStaff::editCancelledOnEveryPage()
+{
+    StartedProgram program;
+    addEmployee(program, "Adamska", "Stare");
+    program.startSchool();
+    const Staff page = showStaffPage(program);
+    const QStringList before = rows(program, "select * from pracownicy");
+
+    program.answers.then(inDialog("anuluj", [&] {
+        QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Browse);
+        replaceText(page.edit("telefon"), "600 100 200");
+        for (const QString &column : notes)
+            page.typeNotes(column, " dopisek");
+        QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Edit);
+    }));
+    page.AdvGlowButton3->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(rows(program, "select * from pracownicy"), before);
+    QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Browse);
+    // Opened again, every page shows what is stored.
+    for (const QString &column : notes)
+        QCOMPARE(page.memo(column)->toPlainText(), (column == "zakres" || column == "notatki") ? "Stare" : "");
+    QCOMPARE(page.edit("telefon")->text(), QString());
+}
+
+void TestStaff::editOnAnEmptyRegister()
+{
+    StartedProgram program;
+    program.startSchool();
+    const Staff page = showStaffPage(program);
+
+    program.answers.then(inDialog("ok", [&] {
+        // Typing starts a new employee, with no dates preset.
+        typeText(page.edit("nazwisko"), "Kowalski");
+        QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Insert);
+        QVERIFY(page.picker("zatrudnionyod")->isNull());
+    }));
+    page.AdvGlowButton3->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(rows(program, "select nazwisko, zatrudnionyod, zatrudnionydo from pracownicy"),
+             QStringList{"Kowalski|<null>|<null>"});
+    QCOMPARE(gridRow(page.DBAdvGrid1, 0).first(), QStringLiteral("Kowalski"));
+}
+
+void TestStaff::surnameColumnFollowsTheWidth()
+{
+    StartedProgram program;
+    addEmployee(program, "Adamska");
+    program.startSchool();
+    // Shown after the window took its size: fitted to the width it shows.
+    const Staff page = showStaffPage(program);
+    QCOMPARE(page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 1),
+             page.DBAdvGrid1->width() - 40 - page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 2) - 260);
+    MainWindow &form = *program.app->Form1;
+    form.showNormal();
+    for (const QSize size : {QSize(1000, 700), QSize(1300, 740)}) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        // The surname takes what the first name and the position leave;
+        // all three stay in view.
+        const int surname = page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 1);
+        const int others = page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 2) + 260;
+        QCOMPARE(surname, page.DBAdvGrid1->width() - 40 - others);
+        QVERIFY(page.DBAdvGrid1->horizontalHeader()->length() <= page.DBAdvGrid1->viewport()->width());
+    }
+}
+
+void TestStaff::deleteEmployee_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("employees");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("Ok") << "okButton" << 3 << QStringList{"Adamska", "Cichy"} << QString();
+    QTest::newRow("Anuluj") << "cancelButton" << 3 << QStringList{"Adamska", "Bielska", "Cichy"} << QString();
+    QTest::newRow("empty register")
+        << "okButton" << 0 << QStringList() << "Cannot perform this operation on an empty dataset";
+}
+
+void TestStaff::deleteEmployee()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, employees);
+    QFETCH(QStringList, left);
+    QFETCH(QString, error);
+
+    StartedProgram program;
+    const QStringList names = {"Cichy", "Adamska", "Bielska"};
+    for (int i = 0; i < employees; ++i)
+        addEmployee(program, names[i]);
+    program.startSchool();
+    const Staff page = showStaffPage(program);
+    if (employees > 0)
+        clickRow(page.DBAdvGrid1, 1);
+
+    QString asked;
+    program.answers.then([&](QWidget *modal) {
+        asked = modal->findChild<QLabel *>("confirmCaption")->text();
+        ModalAnswers::clickButton(answer)(modal);
+    });
+    if (!error.isEmpty())
+        program.answers.then(ModalAnswers::pressOkInMessageBox());
+    page.AdvGlowButton20->click();
+
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(asked, QStringLiteral("Chcesz usunąć pracownika ?"));
+    QCOMPARE(rows(program, "select nazwisko from pracownicy order by nazwisko"), left);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty())
+        QVERIFY2(boxes[0].text.contains(error), qPrintable(boxes[0].text));
+    QCOMPARE(page.DBAdvGrid1->model()->rowCount(), left.size());
+}
+
+QTEST_MAIN(TestStaff)
+#include "tst_staff.moc"
