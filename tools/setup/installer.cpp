@@ -94,6 +94,11 @@ QStringList layOut(const QString &folder, const QString &programDir, const QStri
             throw SetupError(QStringLiteral("Brak pliku %1 w folderze %2").arg(name, source.absolutePath()));
     }
 
+    const QFileInfo target(dir.absolutePath());
+    if (target.exists() && !target.isDir())
+        throw SetupError(
+            QStringLiteral("Nie można utworzyć folderu %1: w jego miejscu jest plik").arg(dir.absolutePath()));
+
     // What this call makes, it removes again when it fails: a second try
     // must not find a half-made installation or an empty folder in its way.
     const QString madeFolder = topmostMissing(dir.absolutePath());
