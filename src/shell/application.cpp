@@ -58,6 +58,20 @@ QString Application::programFolder() const
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }
 
+void Application::bringToFront()
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = Form1;
+    // Before start-up shows the main window there is nothing to bring.
+    if (!window || !window->isVisible())
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
 void Application::settleBeforeSignalledEnd()
 {
     // Open dialogs first, as their "Anuluj" would: what they were typing is

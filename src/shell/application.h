@@ -23,8 +23,9 @@ class Application : public QObject, public Windows
     Q_OBJECT
 
 public:
-    // programFolder: the installation to work on, ending with a separator;
-    // empty for the folder of the running executable, as in production.
+    // programFolder: the installation to work on, ending with a separator
+    // (main passes the one chooseProgramFolder picks); empty for the folder
+    // of the running executable.
     explicit Application(const QString &programFolder = {});
     ~Application() override;
 
@@ -38,6 +39,10 @@ public:
 
     void closeDatabases() override;
     void reopenDatabases() override;
+
+    // Brings the program to the user's eyes when it is started again: the
+    // main window restored and raised, or the modal dialog in front of it.
+    void bringToFront();
 
     // Before a termination signal (a logout, a shutdown) ends the event
     // loops, the close box's steps: an open dialog is cancelled and what was

@@ -1,9 +1,20 @@
 #include "application.h"
+#include "errorbox.h"
 #include "firebirdenv.h"
+#include "installationfolder.h"
 #include "look.h"
+#include "singleinstance.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QWindow>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -12,10 +23,56 @@ int main(int argc, char *argv[])
     Ferolin::Firebird::prepareEnvironment();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferolin"));
+    // The task bar matches the window to the menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pl.ferolin.Ferolin"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/ferolin.svg")));
     Ferolin::installPolishTranslations(qtApp);
     Ferolin::installLook(qtApp);
 
-    Ferolin::Application app;
+    // Started from an installation folder the program works on it; started
+    // from the menu (the package) or a build, on the user's ~/Ferolin.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString programFolder = Ferolin::chooseProgramFolder(programDir, QDir::homePath());
+
+    Ferolin::SingleInstance instance(programFolder);
+    if (instance.claim() == Ferolin::SingleInstance::Start::HandedOver)
+        return 0;
+
+    if (!Ferolin::isInstallation(programDir)) {
+        // Making the databases takes a few seconds at the first start; say
+        // what is going on.
+        std::unique_ptr<QProgressDialog> making;
+        if (Ferolin::needsNewInstallation(programFolder)) {
+            making = std::make_unique<QProgressDialog>(
+                QStringLiteral("Zakładanie folderu programu %1…").arg(QDir::toNativeSeparators(QDir::cleanPath(programFolder))),
+                QString(), 0, 0);
+            making->setWindowTitle(Ferolin::applicationTitle);
+            making->setMinimumDuration(0);
+            making->show();
+            // The window system shows it a moment later; the work that
+            // follows blocks, so wait for that moment (briefly).
+            QElapsedTimer shown;
+            shown.start();
+            while (!making->windowHandle()->isExposed() && shown.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            making->repaint();
+        }
+        // Without its installation the program has nothing to work on.
+        const bool ready = Ferolin::guard([&] {
+            const auto closeNotice = qScopeGuard([&] { making.reset(); });
+            Ferolin::prepareUserInstallation(programFolder, programDir);
+        });
+        if (!ready)
+            return 1;
+        // A request to end that came while the folder was being made found
+        // no event loop to end.
+        if (Ferolin::terminationRequested())
+            return 0;
+    }
+
+    Ferolin::Application app(programFolder);
+    QObject::connect(&instance, &Ferolin::SingleInstance::activationRequested, &app,
+                     &Ferolin::Application::bringToFront);
     // A logout or a shutdown ends the program as its close box does.
     Ferolin::setTerminationHandler([&app] {
         app.settleBeforeSignalledEnd();

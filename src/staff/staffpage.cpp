@@ -5,6 +5,7 @@
 #include "datamodule.h"
 #include "employeedialog.h"
 #include "errorbox.h"
+#include "printing.h"
 #include "questions.h"
 #include "windows.h"
 
@@ -98,9 +99,7 @@ void StaffPage::deleteEmployee()
 
 void StaffPage::printStaffList()
 {
-    // The staff list printout is built by the reports; until they are in,
-    // the button says so rather than do nothing.
-    showMessage(QStringLiteral("Wydruk listy pracowników nie jest jeszcze dostępny."));
+    Reports::printStaffList(*m_windows.ndb, window());
 }
 
 } // namespace Ferolin

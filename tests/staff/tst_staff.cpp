@@ -11,6 +11,7 @@
 #include "employeedialog.h"
 #include "mainwindow.h"
 #include "recorddialog.h"
+#include "reportpreview.h"
 #include "startedprogram.h"
 
 #include <QHeaderView>
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void surnameColumnFollowsTheWidth();
     void deleteEmployee_data();
     void deleteEmployee();
+    void printedListFollowsTheGrid();
 };
 
 void TestStaff::pageAndDialog()
@@ -407,6 +409,36 @@ void TestStaff::deleteEmployee()
     if (!error.isEmpty())
         QVERIFY2(boxes[0].text.contains(error), qPrintable(boxes[0].text));
     QCOMPARE(page.DBAdvGrid1->model()->rowCount(), left.size());
+}
+
+void TestStaff::printedListFollowsTheGrid()
+{
+    StartedProgram program;
+    addEmployee(program, "Zając");
+    addEmployee(program, "Adamska");
+    exec(program.db(), "update pracownicy set adres = 'Długa 5, Łódź', telefon = '42 111 22 33' where nazwisko = 'Zając'");
+    program.startSchool();
+    const Staff page = showStaffPage(program);
+    clickRow(page.DBAdvGrid1, 1);
+    DataSet *qpracow = program.app->ndb->qpracow;
+    QCOMPARE(qpracow->value("nazwisko").toString(), QStringLiteral("Zając"));
+
+    QList<QStringList> printed;
+    QString title;
+    program.answers.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<Reports::ReportPreview *>(modal);
+        QVERIFY(preview);
+        printed = preview->report().data().rows;
+        title = preview->windowTitle();
+        preview->reject();
+    });
+    page.AdvGlowButton21->click();
+    QCOMPARE(program.answers.unexpected(), 0);
+    // Name and surname in one column, in the grid's order; the row the user
+    // stands on stays where it was.
+    QCOMPARE(printed, (QList<QStringList>{{"Adamska Anna", "", ""}, {"Zając Anna", "Długa 5, Łódź", "42 111 22 33"}}));
+    QCOMPARE(qpracow->value("nazwisko").toString(), QStringLiteral("Zając"));
+    QVERIFY(!title.isEmpty());
 }
 
 QTEST_MAIN(TestStaff)

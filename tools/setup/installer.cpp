@@ -80,16 +80,24 @@ QStringList createDatabases(const QString &folder)
     return {mainFile, planFile};
 }
 
-QStringList install(const QString &folder, const QString &programDir)
+namespace {
+
+// Lays out the installation, copying the given files of programDir into it.
+QStringList layOut(const QString &folder, const QString &programDir, const QStringList &copied)
 {
     const QDir dir(QFileInfo(folder).absoluteFilePath());
     refuseExistingDatabases(dir);
 
     const QDir source(programDir);
-    for (const QString &name : {programFile, helpFile}) {
+    for (const QString &name : copied) {
         if (!QFileInfo::exists(source.filePath(name)))
             throw SetupError(QStringLiteral("Brak pliku %1 w folderze %2").arg(name, source.absolutePath()));
     }
+
+    const QFileInfo target(dir.absolutePath());
+    if (target.exists() && !target.isDir())
+        throw SetupError(
+            QStringLiteral("Nie można utworzyć folderu %1: w jego miejscu jest plik").arg(dir.absolutePath()));
 
     // What this call makes, it removes again when it fails: a second try
     // must not find a half-made installation or an empty folder in its way.
@@ -106,7 +114,7 @@ QStringList install(const QString &folder, const QString &programDir)
                 made << dir.filePath(name);
             }
         }
-        for (const QString &name : {programFile, helpFile}) {
+        for (const QString &name : copied) {
             copyFile(source.filePath(name), dir.filePath(name));
             made << dir.filePath(name);
         }
@@ -124,6 +132,18 @@ QStringList install(const QString &folder, const QString &programDir)
         throw;
     }
     return made;
+}
+
+} // namespace
+
+QStringList install(const QString &folder, const QString &programDir)
+{
+    return layOut(folder, programDir, {programFile, helpFile});
+}
+
+QStringList installData(const QString &folder, const QString &programDir)
+{
+    return layOut(folder, programDir, {helpFile});
 }
 
 } // namespace Ferolin::Setup

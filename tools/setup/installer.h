@@ -37,4 +37,9 @@ QStringList createDatabases(const QString &folder);
 // when a database file is already there. Returns the paths it made.
 QStringList install(const QString &folder, const QString &programDir);
 
+// As install, but without a copy of the program: for a program installed
+// elsewhere (by the system's package), which later upgrades replace where it
+// is, working on this folder.
+QStringList installData(const QString &folder, const QString &programDir);
+
 } // namespace Ferolin::Setup

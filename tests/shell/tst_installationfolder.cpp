@@ -1,0 +1,178 @@
+// Which installation the program works on, and the user's own installation
+// made at the first start from the menu: made once, its data never touched
+// again, only its help document kept up to date.
+
+#include "installationfolder.h"
+#include "installer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Ferolin;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size(), qPrintable(path));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Entries ending in '/' are folders, the others files.
+void makeEntries(const QDir &dir, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        if (entry.endsWith(QLatin1Char('/')))
+            QVERIFY(dir.mkpath(entry));
+        else
+            writeFile(dir.filePath(entry), "x");
+    }
+}
+
+const QDateTime longAgo(QDate(2001, 9, 1), QTime(8, 0), Qt::UTC);
+
+} // namespace
+
+class TestInstallationFolder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void choosesTheFolder_data();
+    void choosesTheFolder();
+    void makesTheUserInstallationOnce();
+    void leavesAnIncompleteInstallationToStartUp();
+    void refusesWhenTheFolderCannotBeMade();
+    void programFromElsewhereWorksOnHomeFolder();
+};
+
+void TestInstallationFolder::choosesTheFolder_data()
+{
+    QTest::addColumn<QStringList>("programDirHolds");
+    QTest::addColumn<bool>("ownFolder");
+    QTest::newRow("main database") << QStringList{"ferolin", "dyrdb.gdb"} << true;
+    QTest::newRow("plan database") << QStringList{"ferolin", "bazadyrplan.fdb"} << true;
+    QTest::newRow("a data folder, databases lost") << QStringList{"ferolin", "moje dokumenty/"} << true;
+    QTest::newRow("the package's or a build's folder") << QStringList{"ferolin", "ferolin-setup", "pomoc.pdf"}
+                                                       << false;
+    QTest::newRow("a file named like a data folder") << QStringList{"ferolin", "plany"} << false;
+}
+
+void TestInstallationFolder::choosesTheFolder()
+{
+    QFETCH(QStringList, programDirHolds);
+    QFETCH(bool, ownFolder);
+    QTemporaryDir programDir;
+    QTemporaryDir home;
+    makeEntries(QDir(programDir.path()), programDirHolds);
+
+    const QString chosen = chooseProgramFolder(programDir.path(), home.path());
+    QCOMPARE(chosen, ownFolder ? programDir.path() + QStringLiteral("/") : home.path() + QStringLiteral("/Ferolin/"));
+}
+
+void TestInstallationFolder::makesTheUserInstallationOnce()
+{
+    QTemporaryDir programDir;
+    QTemporaryDir home;
+    writeFile(programDir.filePath("ferolin"), "program");
+    writeFile(programDir.filePath("pomoc.pdf"), "help, first edition");
+    const QString folder = chooseProgramFolder(programDir.path(), home.path());
+    const QDir dir(folder);
+
+    QVERIFY(prepareUserInstallation(folder, programDir.path()));
+    for (const QString &name : {Setup::mainDatabaseFile, Setup::planDatabaseFile})
+        QVERIFY2(QFileInfo(dir.filePath(name)).size() > 0, qPrintable(name));
+    for (const QString &name : Setup::dataFolders)
+        QVERIFY2(QFileInfo(dir.filePath(name)).isDir(), qPrintable(name));
+    QCOMPARE(readFile(dir.filePath("pomoc.pdf")), QByteArray("help, first edition"));
+    // The program stays where the package put it, so that upgrades reach it.
+    QVERIFY(!QFileInfo::exists(dir.filePath("ferolin")));
+
+    // The user's data, then an upgrade with a new help document.
+    for (const QString &name : {Setup::mainDatabaseFile, Setup::planDatabaseFile}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    writeFile(dir.filePath("moje dokumenty/plan.odt"), "mine");
+    writeFile(programDir.filePath("pomoc.pdf"), "help, second edition");
+
+    QVERIFY(!prepareUserInstallation(folder, programDir.path()));
+    for (const QString &name : {Setup::mainDatabaseFile, Setup::planDatabaseFile})
+        QCOMPARE(QFileInfo(dir.filePath(name)).lastModified(), longAgo);
+    QCOMPARE(readFile(dir.filePath("moje dokumenty/plan.odt")), QByteArray("mine"));
+    QCOMPARE(readFile(dir.filePath("pomoc.pdf")), QByteArray("help, second edition"));
+    // Still the user's folder: what was made there does not make the
+    // program's own folder an installation.
+    QCOMPARE(chooseProgramFolder(programDir.path(), home.path()), folder);
+}
+
+void TestInstallationFolder::leavesAnIncompleteInstallationToStartUp()
+{
+    QTemporaryDir programDir;
+    QTemporaryDir folder;
+    writeFile(programDir.filePath("pomoc.pdf"), "help");
+    writeFile(folder.filePath("dyrdb.gdb"), "the user's records");
+
+    QVERIFY(!prepareUserInstallation(folder.path(), programDir.path()));
+    QCOMPARE(readFile(folder.filePath("dyrdb.gdb")), QByteArray("the user's records"));
+    QVERIFY(!QFileInfo::exists(folder.filePath("bazadyrplan.fdb")));
+}
+
+void TestInstallationFolder::refusesWhenTheFolderCannotBeMade()
+{
+    QTemporaryDir programDir;
+    QTemporaryDir home;
+    writeFile(programDir.filePath("pomoc.pdf"), "help");
+    writeFile(home.filePath("Ferolin"), "a file in the folder's place");
+
+    QVERIFY_THROWS_EXCEPTION(Setup::SetupError,
+                             prepareUserInstallation(home.filePath("Ferolin"), programDir.path()));
+    QCOMPARE(readFile(home.filePath("Ferolin")), QByteArray("a file in the folder's place"));
+}
+
+void TestInstallationFolder::programFromElsewhereWorksOnHomeFolder()
+{
+    // The program as the package installs it: in a folder of its own with
+    // its help document, no data beside it. Started with no installation of
+    // the user's yet, it makes ~/Ferolin and asks for the institution type.
+    QTemporaryDir programDir;
+    QTemporaryDir home;
+    const QString program = programDir.filePath("ferolin");
+    QVERIFY(QFile::copy(QStringLiteral(FEROLIN_PATH), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::copy(QStringLiteral(HELP_PATH), programDir.filePath("pomoc.pdf")));
+
+    QProcess ferolin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    ferolin.setProcessEnvironment(environment);
+    ferolin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ferolin.start(program, {});
+    QVERIFY(ferolin.waitForStarted());
+
+    const QDir folder(home.filePath("Ferolin"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath("pomoc.pdf")), 60000);
+    QCOMPARE(ferolin.state(), QProcess::Running);
+    for (const QString &name : {Setup::mainDatabaseFile, Setup::planDatabaseFile})
+        QVERIFY2(QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+    QVERIFY(!QFileInfo::exists(folder.filePath("ferolin")));
+    QVERIFY(!isInstallation(programDir.path()));
+
+    ferolin.terminate();
+    QVERIFY(ferolin.waitForFinished(20000));
+    QCOMPARE(ferolin.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestInstallationFolder)
+#include "tst_installationfolder.moc"
