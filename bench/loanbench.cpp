@@ -181,7 +181,7 @@ int main(int argc, char *argv[])
         QSqlDatabase db = connection.sqlDatabase();
         const QString columns = QStringLiteral(
             "select w.id, w.idk, w.iducz, w.uczen, w.klasa, w.data_wyp, w.termin, w.data_zwr, k.nrinw, k.tytul, "
-            "k.autor from wypozyczenia w left join ksiazki k on k.rid = w.idk ");
+            "k.autor, k.rid from wypozyczenia w left join ksiazki k on k.rid = w.idk ");
         const QString openOrder = QStringLiteral(" order by w.termin nulls last, w.klasa nulls last, w.uczen, k.tytul, w.id");
         const QString historyOrder = QStringLiteral(" order by w.data_wyp desc nulls last, w.id desc");
 
@@ -213,18 +213,18 @@ int main(int argc, char *argv[])
         QList<Case> cases;
         int overdueRows = int(Loans::openLoans(connection, {}, today).size());
         cases.append({QStringLiteral("overdue list (Tylko przeterminowane)"), overdueRows,
-                      {{}, [&] { Loans::openLoans(connection, {}, today); }},
-                      {{}, [&] {
+                      {[] {}, [&] { Loans::openLoans(connection, {}, today); }},
+                      {[] {}, [&] {
                            fetchRows(db, columns + QStringLiteral("where w.data_zwr is null and w.termin < ?") + openOrder,
                                      {today});
                        }}});
         const int openRows = int(Loans::openLoans(connection).size());
-        cases.append({QStringLiteral("all open loans"), openRows, {{}, [&] { Loans::openLoans(connection); }},
-                      {{}, [&] { fetchRows(db, columns + QStringLiteral("where w.data_zwr is null") + openOrder); }}});
+        cases.append({QStringLiteral("all open loans"), openRows, {[] {}, [&] { Loans::openLoans(connection); }},
+                      {[] {}, [&] { fetchRows(db, columns + QStringLiteral("where w.data_zwr is null") + openOrder); }}});
         const int classRows = int(Loans::openLoans(connection, busiestClass).size());
         cases.append({QStringLiteral("open loans of one class"), classRows,
-                      {{}, [&] { Loans::openLoans(connection, busiestClass); }},
-                      {{}, [&] {
+                      {[] {}, [&] { Loans::openLoans(connection, busiestClass); }},
+                      {[] {}, [&] {
                            fetchRows(db, columns + QStringLiteral("where w.data_zwr is null and w.klasa = ?") + openOrder,
                                      {busiestClass});
                        }}});
@@ -232,11 +232,11 @@ int main(int argc, char *argv[])
         for (qint64 id : std::as_const(pupilIds))
             historyRows += int(Loans::pupilHistory(connection, id).size());
         cases.append({QStringLiteral("pupil history x%1").arg(pupilIds.size()), historyRows,
-                      {{}, [&] {
+                      {[] {}, [&] {
                            for (qint64 id : std::as_const(pupilIds))
                                Loans::pupilHistory(connection, id);
                        }},
-                      {{}, [&] {
+                      {[] {}, [&] {
                            for (qint64 id : std::as_const(pupilIds))
                                fetchRows(db, columns + QStringLiteral("where w.iducz = ?") + historyOrder, {id});
                        }}});
@@ -244,11 +244,11 @@ int main(int argc, char *argv[])
         for (qint64 id : std::as_const(bookIds))
             bookRows += int(Loans::bookHistory(connection, id).size());
         cases.append({QStringLiteral("book history x%1").arg(bookIds.size()), bookRows,
-                      {{}, [&] {
+                      {[] {}, [&] {
                            for (qint64 id : std::as_const(bookIds))
                                Loans::bookHistory(connection, id);
                        }},
-                      {{}, [&] {
+                      {[] {}, [&] {
                            for (qint64 id : std::as_const(bookIds))
                                fetchRows(db, columns + QStringLiteral("where w.idk = ?") + historyOrder, {id});
                        }}});

@@ -19,8 +19,10 @@ std::optional<QDate> &fixedToday()
 
 // The columns every list reads, in the order readLoans expects them.
 const QString loanColumns = QStringLiteral(
-    "w.id, w.idk, w.iducz, w.uczen, w.klasa, w.data_wyp, w.termin, w.data_zwr, k.nrinw, k.tytul, k.autor "
+    "w.id, w.idk, w.iducz, w.uczen, w.klasa, w.data_wyp, w.termin, w.data_zwr, k.nrinw, k.tytul, k.autor, k.rid "
     "from wypozyczenia w left join ksiazki k on k.rid = w.idk ");
+
+const QString bookDeleted = QStringLiteral("(książka usunięta z katalogu)");
 
 QString text(const QVariant &value)
 {
@@ -42,7 +44,8 @@ QList<Loan> readLoans(Connection &db, const QString &sql, const QVariantList &va
             loan.due = query.value(6).toDate();
             loan.returned = query.value(7).toDate();
             loan.inventoryNumber = text(query.value(8));
-            loan.title = text(query.value(9));
+            // A book deleted from the catalogue keeps its loans, under a name that says so.
+            loan.title = query.value(11).isNull() ? bookDeleted : text(query.value(9));
             loan.author = text(query.value(10));
             loans.append(loan);
         }

@@ -153,6 +153,10 @@ void TestLoanRegister::openAndOverdueLists()
     QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("1a"))), (QStringList{"Quo vadis", "Chłopi", "Lalka"}));
     QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("1a"), day)), QStringList{"Quo vadis"});
     QCOMPARE(Loans::openLoanClasses(db), (QStringList{"1a", "2b"}));
+
+    // A book deleted while out keeps its loan, which says what became of it.
+    db.execute(QStringLiteral("delete from ksiazki where tytul = 'Potop'"));
+    QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("2b"))), QStringList{"(książka usunięta z katalogu)"});
 }
 
 void TestLoanRegister::daysOverdue_data()
