@@ -205,8 +205,10 @@ void LendDialog::showOrRaise()
 void LendDialog::confirm()
 {
     guard([this] {
-        if (lendCurrentBook(m_windows, dueDate()))
+        if (lendCurrentBook(m_windows, dueDate())) {
             done(ResultYes);
+            emit lent();
+        }
     });
 }
 

@@ -61,6 +61,10 @@ public:
     QDateEdit *dueDateEdit() const { return m_dueDateEdit; }
     QDate dueDate() const;
 
+Q_SIGNALS:
+    // A book has been lent from this window.
+    void lent();
+
 protected:
     void confirm() override;
 

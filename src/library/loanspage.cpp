@@ -77,6 +77,14 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     connectGuarded(m_extendButton, this, &LoansPage::extendSelected);
     connectGuarded(m_historyButton, this, &LoansPage::showBookHistory);
     connect(m_loanView, &QTableView::doubleClicked, this, [this] { guard([this] { extendSelected(); }); });
+    // The lending window stays open beside the main window: a book lent while
+    // this page is in front shows at once.
+    if (windows.Form18) {
+        connect(windows.Form18, &LendDialog::lent, this, [this] {
+            if (isVisible())
+                guard([this] { refresh(); });
+        });
+    }
 
     auto *list = new QVBoxLayout;
     list->setContentsMargins(8, 8, 8, 8);

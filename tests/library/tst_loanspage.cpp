@@ -201,6 +201,11 @@ void TestLoansPage::returnTheSelectedLoan()
     program.named<QPushButton>("loanReturnButton")->click();
     QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Dziady", "Potop"}));
     QCOMPARE(program.answers.unexpected(), 0);
+
+    // A book lent from the lending window, open beside the page, shows at once.
+    program.app->Form18->showOrRaise();
+    program.app->Form18->confirmButton()->click();
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Dziady", "Potop", "Chłopi"}));
 }
 
 void TestLoansPage::extendTheSelectedLoan()
