@@ -518,10 +518,7 @@ void TestDocumentation::deleteQuestions()
         clickRow(grid, 1);
 
     QString asked;
-    program.answers.then([&](QWidget *modal) {
-        asked = modal->findChild<QLabel *>("confirmCaption")->text();
-        ModalAnswers::clickButton(answer)(modal);
-    });
+    program.answers.then(answerQuestion(answer, asked));
     if (!error.isEmpty())
         program.answers.then(ModalAnswers::pressOkInMessageBox());
     program.named<QPushButton>(meetings ? "AdvGlowButton36" : "AdvGlowButton32")->click();

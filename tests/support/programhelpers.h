@@ -2,12 +2,13 @@
 
 // What the tests that drive the started program do again and again: looking
 // at the database behind its back, showing a page through its tabs, clicking
-// a grid's row, and finishing a record dialog.
+// a grid's row, finishing a record dialog and answering a question.
 
 #include "datagrid.h"
 #include "recorddialog.h"
 #include "startedprogram.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -63,5 +64,15 @@ inline ModalAnswers::Answer inDialog(const QString &how, std::function<void()> s
             steps();
         auto *dialog = static_cast<Ferolin::RecordDialog *>(modal);
         (how == "ok" ? dialog->confirmButton() : dialog->cancelButton())->click();
+    };
+}
+
+// Answers the deletion question with the button named answer ("okButton" or
+// "cancelButton"), keeping the question's text in asked.
+inline ModalAnswers::Answer answerQuestion(const QString &answer, QString &asked)
+{
+    return [answer, &asked](QWidget *modal) {
+        asked = modal->findChild<QLabel *>("confirmCaption")->text();
+        ModalAnswers::clickButton(answer)(modal);
     };
 }
