@@ -60,14 +60,6 @@ void clickInto(QWidget *widget)
         memo->moveCursor(QTextCursor::End);
 }
 
-QStringList gridTexts(DataGrid *grid, int column = DataGridModel::IndicatorColumn + 1)
-{
-    QStringList texts;
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        texts << grid->model()->index(row, column).data().toString();
-    return texts;
-}
-
 ModalAnswers::Answer finish(const QString &how)
 {
     return inDialog(how);

@@ -54,6 +54,16 @@ inline void clickRow(Ferolin::DataGrid *grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// The texts a grid shows in one column, top to bottom; the first data column
+// unless told.
+inline QStringList gridTexts(Ferolin::DataGrid *grid, int column = Ferolin::DataGridModel::IndicatorColumn + 1)
+{
+    QStringList texts;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        texts << grid->model()->index(row, column).data().toString();
+    return texts;
+}
+
 // Runs steps in the open record dialog, then closes it with "OK" ("ok") or
 // "Anuluj" (anything else) whatever they found, so that a failed check cannot
 // leave the test waiting on the dialog.
