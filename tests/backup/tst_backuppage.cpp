@@ -70,6 +70,7 @@ private slots:
     void reminderAtStartUp_data();
     void reminderAtStartUp();
     void backupAtClosing();
+    void interruptedBackupIsThawedAtStartUp();
 };
 
 void TestBackupPage::backupAndRestoreRoundTrip()
@@ -212,6 +213,24 @@ void TestBackupPage::backupAtClosing()
         if (database.name == Schema::mainDatabaseFile)
             QCOMPARE(database.rows.value(database.tables.indexOf("KLASY")), 1);
     QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestBackupPage::interruptedBackupIsThawedAtStartUp()
+{
+    StartedProgram program;
+    QSqlQuery(program.db()).exec("alter database begin backup");
+    program.closeDb();
+    program.startSchool();
+
+    QSqlQuery state(program.db());
+    QVERIFY(state.exec("select mon$backup_state from mon$database") && state.next());
+    QCOMPARE(state.value(0).toInt(), 0);
+    // So a backup can be made again.
+    auto *page = program.named<BackupPage>("backupPage");
+    QSignalSpy finished(page, &BackupPage::workFinished);
+    QVERIFY(page->createBackup());
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(finished.first().first().toBool(), true);
 }
 
 QTEST_MAIN(TestBackupPage)
