@@ -30,12 +30,6 @@ using namespace Ferolin::Bench;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
 void exec(QSqlQuery &query)
 {
     if (!query.exec())

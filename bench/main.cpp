@@ -53,12 +53,6 @@ const QList<MemoryKind> memoryKinds = {
     {QStringLiteral("compact"), QStringLiteral("sketch: a UTF-8 QByteArray a row (info)")},
 };
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
 struct TimeCase
 {
     QString what;

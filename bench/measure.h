@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlRecord>
+#include <QTextStream>
 #include <QVariant>
 
 #include <functional>
@@ -60,5 +61,8 @@ ResidentMemory residentMemory();
 // resident size, so that a following peak belongs to what follows. False
 // when the kernel does not allow resetting the peak.
 bool restartPeak();
+
+// Standard output, where the benchmarks print their figures.
+QTextStream &out();
 
 } // namespace Ferolin::Bench

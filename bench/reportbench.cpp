@@ -42,12 +42,6 @@ using namespace Ferolin::Reports;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
 qint64 heapInUse()
 {
     return qint64(mallinfo2().uordblks);

@@ -26,12 +26,6 @@ using namespace Ferolin::Bench;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
 // Classes with their 16 placeholder rows, hours rows and timetable files of
 // 16 lessons in five days.
 void fillSchool(const QString &folder, int classes)

@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "buttonbar.h"
+#include "dateformat.h"
 #include "dberror.h"
 #include "errorbox.h"
 #include "progresswindow.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPointer>
@@ -32,11 +32,6 @@
 namespace Ferolin {
 
 namespace {
-
-QString shownDate(const QDateTime &moment)
-{
-    return QLocale(QLocale::Polish, QLocale::Poland).toString(moment, QStringLiteral("dd.MM.yyyy HH:mm"));
-}
 
 // The outcome of work done in the background, read on the UI thread.
 struct Outcome
@@ -192,7 +187,7 @@ void BackupPage::refreshLastBackup()
     for (const Backup::Item &item : Backup::itemsIn(m_settings.backupFolder(programFolder()))) {
         if (item.verified) {
             m_lastBackupLabel->setText(QStringLiteral("Ostatnia sprawdzona kopia: %1 (%2).")
-                                           .arg(shownDate(item.madeAt), readableSize(item.size)));
+                                           .arg(dateTimeText(item.madeAt), readableSize(item.size)));
             return;
         }
     }
@@ -306,7 +301,7 @@ void BackupPage::restoreBackup()
             madeAt = candidate.madeAt;
     if (!m_windows.confirm(QStringLiteral("Przywrócić dane z kopii z %1? Bieżące dane zostaną odłożone do folderu "
                                           "z datą.")
-                               .arg(shownDate(madeAt))))
+                               .arg(dateTimeText(madeAt))))
         return;
 
     setBusy(true);
@@ -343,7 +338,7 @@ void BackupPage::restoreBackup()
             else if (reopened)
                 showMessage(QStringLiteral("Przywrócono dane z kopii z %1.\nPoprzednie dane odłożono do folderu "
                                            "„%2”.")
-                                .arg(shownDate(madeAt), QDir::toNativeSeparators(outcome->result)));
+                                .arg(dateTimeText(madeAt), QDir::toNativeSeparators(outcome->result)));
         });
 }
 
@@ -361,9 +356,9 @@ void BackupPage::remindIfDue()
     if (!Backup::reminderDue(m_settings.remind, m_settings.remindDays, since, QDateTime::currentDateTime()))
         return;
 
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ferolin"),
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle,
                     last ? QStringLiteral("Ostatnia kopia zapasowa danych pochodzi z %1. Warto zrobić nową.")
-                               .arg(shownDate(*last))
+                               .arg(dateTimeText(*last))
                          : QStringLiteral("Nie ma jeszcze żadnej kopii zapasowej danych. Warto ją zrobić."),
                     QMessageBox::NoButton, m_windows.mainWindow);
     box.setObjectName(QStringLiteral("backupReminder"));

@@ -7,6 +7,7 @@
 #include "dataedits.h"
 #include "datamodule.h"
 #include "errorbox.h"
+#include "loans.h"
 #include "pupildialog.h"
 #include "questions.h"
 #include "transaction.h"
@@ -38,6 +39,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     DataModule &ndb = *windows.ndb;
 
     m_timetableButton = makeButton(QStringLiteral("AdvGlowButton38"), QStringLiteral("Plan zajęć"), this);
+    m_loansButton = makeButton(QStringLiteral("pupilLoansButton"), QStringLiteral("Wypożyczenia ucznia"), this);
 
     m_classGrid = new DataGrid(this);
     m_classGrid->setObjectName(QStringLiteral("DBAdvGrid8"));
@@ -58,6 +60,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     m_deletePupilButton = makeButton(QStringLiteral("AdvGlowButton29"), QStringLiteral("Usuń ucznia"), this);
 
     connectGuarded(m_timetableButton, this, &PupilsPage::showTimetable);
+    connectGuarded(m_loansButton, this, &PupilsPage::showPupilLoans);
     connectGuarded(m_addClassButton, this, &PupilsPage::addClass);
     connectGuarded(m_editClassButton, this, &PupilsPage::editClass);
     connectGuarded(m_deleteClassButton, this, &PupilsPage::deleteClass);
@@ -65,7 +68,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     connectGuarded(m_editPupilButton, this, &PupilsPage::editPupil);
     connectGuarded(m_deletePupilButton, this, &PupilsPage::deletePupil);
 
-    QWidget *topBar = makeButtonBar({m_timetableButton}, this);
+    QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton}, this);
 
     auto *pupils = new QVBoxLayout;
     pupils->setSpacing(8);
@@ -139,6 +142,7 @@ void PupilsPage::applyPreschoolWording()
     m_addPupilButton->setText(QStringLiteral("Dodaj dziecko"));
     m_editPupilButton->setText(QStringLiteral("Edytuj dziecko"));
     m_deletePupilButton->setText(QStringLiteral("Usuń dziecko"));
+    m_loansButton->setText(QStringLiteral("Wypożyczenia dziecka"));
     setColumnHeaders(QStringLiteral("Grupa"), QStringLiteral("Dziecko"));
 }
 
@@ -186,6 +190,15 @@ void PupilsPage::deleteClass()
 
     const QVariant id = ndb.tklasy->value(QStringLiteral("ID"));
     if (!id.isNull()) {
+        // Books lent to its pupils would be lent to nobody.
+        if (const int books = Loans::booksOutForClass(*ndb.ZConnection1, id); books > 0) {
+            showMessage((m_preschool ? QStringLiteral("Dzieci z tej grupy mają jeszcze wypożyczone książki: %1. "
+                                                      "Grupę można usunąć po zwrocie wszystkich książek.")
+                                     : QStringLiteral("Uczniowie tej klasy mają jeszcze wypożyczone książki: %1. "
+                                                      "Klasę można usunąć po zwrocie wszystkich książek."))
+                            .arg(books));
+            return;
+        }
         // Pupils of a deleted class could never be shown again.
         if (const int pupils = pupilCount(id); pupils > 0) {
             showMessage(m_preschool ? QStringLiteral("Nie można usunąć grupy, do której należą dzieci. "
@@ -268,7 +281,32 @@ void PupilsPage::editPupil()
 
 void PupilsPage::deletePupil()
 {
+    DataSet *pupils = m_windows.ndb->quczniowie;
+    if (pupils->isActive() && pupils->currentRow() >= 0 && pupils->state() != DataSet::State::Insert) {
+        // A pupil with books out would leave them lent to nobody.
+        const int books = Loans::booksOutForPupil(*m_windows.ndb->ZConnection1, pupils->value(QStringLiteral("rid")));
+        if (books > 0) {
+            showMessage((m_preschool ? QStringLiteral("To dziecko ma jeszcze wypożyczone książki: %1. "
+                                                      "Można je usunąć po zwrocie wszystkich książek.")
+                                     : QStringLiteral("Ten uczeń ma jeszcze wypożyczone książki: %1. "
+                                                      "Można go usunąć po zwrocie wszystkich książek."))
+                            .arg(books));
+            return;
+        }
+    }
     m_windows.confirmAndDelete(Questions::deletePupil, m_windows.ndb->quczniowie);
+}
+
+void PupilsPage::showPupilLoans()
+{
+    const DataSet *pupils = m_windows.ndb->quczniowie;
+    if (!pupils->isActive() || pupils->currentRow() < 0 || pupils->state() == DataSet::State::Insert) {
+        showMessage(m_preschool ? QStringLiteral("Wybierz dziecko, którego wypożyczenia chcesz zobaczyć.")
+                                : QStringLiteral("Wybierz ucznia, którego wypożyczenia chcesz zobaczyć."));
+        return;
+    }
+    emit pupilLoansRequested(pupils->value(QStringLiteral("rid")),
+                             pupils->value(QStringLiteral("nazwisko")).toString());
 }
 
 void PupilsPage::showTimetable()

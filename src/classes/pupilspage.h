@@ -38,6 +38,10 @@ public:
     // A preschool speaks of groups and children.
     void applyPreschoolWording();
 
+Q_SIGNALS:
+    // "Wypożyczenia ucznia": the loans of the current pupil are wanted.
+    void pupilLoansRequested(const QVariant &pupilId, const QString &name);
+
 private:
     QWidget *makeNotesPanel();
 
@@ -48,6 +52,7 @@ private:
     void editPupil();
     void deletePupil();
     void showTimetable();
+    void showPupilLoans();
 
     // Shows addClassFirst and answers false when there is no class.
     bool requireClass();
@@ -57,6 +62,7 @@ private:
 
     Windows &m_windows;
     QPushButton *m_timetableButton; // "Plan zajęć"
+    QPushButton *m_loansButton; // "Wypożyczenia ucznia"
     DataGrid *m_classGrid; // classes
     DataGrid *m_pupilGrid; // pupils of the current class
     QLabel *m_notesLabel; // "Notatki dotyczące ucznia"

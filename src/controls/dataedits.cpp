@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QSignalBlocker>
+#include <QStyle>
 
 namespace Ferolin {
 
@@ -186,6 +187,15 @@ void DataMemo::setWordWrap(bool wrap)
 bool DataMemo::wordWrap() const
 {
     return lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+void DataMemo::setReadOnlyShown(bool readOnly)
+{
+    if (isReadOnly() == readOnly)
+        return;
+    setReadOnly(readOnly);
+    style()->unpolish(this);
+    style()->polish(this);
 }
 
 // ---------------------------------------------------------------------------

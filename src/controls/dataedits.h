@@ -76,6 +76,10 @@ public:
     void setWordWrap(bool wrap);
     bool wordWrap() const;
 
+    // Read-only or writable, restyled at once when that changes: a style
+    // sheet that shows the state reads the property only when polishing.
+    void setReadOnlyShown(bool readOnly);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };

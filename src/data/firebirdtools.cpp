@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "firebirdenv.h"
+#include "firebirdstatus.h"
 
 #include <QFile>
 
@@ -12,8 +13,6 @@
 
 namespace Ferolin::Firebird {
 
-namespace {
-
 QString statusText(const ISC_STATUS *status)
 {
     QStringList parts;
@@ -23,6 +22,8 @@ QString statusText(const ISC_STATUS *status)
         parts << QString::fromUtf8(buffer);
     return parts.join(QLatin1Char('\n'));
 }
+
+namespace {
 
 void check(const ISC_STATUS *status, ISC_STATUS failed)
 {

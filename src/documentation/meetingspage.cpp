@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace Ferolin {
@@ -80,15 +79,8 @@ void MeetingsPage::updateMemosEditable()
 {
     const DataSet *tposiedz = m_windows.ndb->tposiedz;
     const bool readOnly = !tposiedz->isActive() || tposiedz->isEmpty();
-    for (DataMemo *memo : {m_motionsMemo, m_resolutionsMemo}) {
-        if (memo->isReadOnly() == readOnly)
-            continue;
-        memo->setReadOnly(readOnly);
-        // The style sheet shows the state; it reads the property only when
-        // polishing.
-        memo->style()->unpolish(memo);
-        memo->style()->polish(memo);
-    }
+    for (DataMemo *memo : {m_motionsMemo, m_resolutionsMemo})
+        memo->setReadOnlyShown(readOnly);
 }
 
 void MeetingsPage::addMeeting()

@@ -27,6 +27,16 @@ DataLineEdit *RecordForm::add(const QString &caption, DataSource *source, const 
     return edit;
 }
 
+DataDateEdit *RecordForm::addDate(const QString &caption, DataSource *source, const QString &column, int row,
+                                  int cell, int span)
+{
+    auto *picker = new DataDateEdit(source, column, m_body);
+    picker->setObjectName(column);
+    picker->setToolTip(QStringLiteral("Aby usunąć datę, zaznacz ją całą (Ctrl+A) i naciśnij Delete."));
+    addControl(caption, picker, row, cell, span);
+    return picker;
+}
+
 QWidget *RecordForm::addControl(const QString &caption, QWidget *control, int row, int cell, int span)
 {
     auto *box = new QWidget(m_body);

@@ -5,6 +5,7 @@
 
 namespace Ferolin {
 
+class DataDateEdit;
 class DataLineEdit;
 class DataSource;
 
@@ -20,6 +21,10 @@ public:
     // span cells.
     DataLineEdit *add(const QString &caption, DataSource *source, const QString &column, int row, int cell,
                       int span = 1);
+    // A date picker bound to column, named after it, whose tooltip tells how
+    // to clear the date.
+    DataDateEdit *addDate(const QString &caption, DataSource *source, const QString &column, int row, int cell,
+                          int span = 1);
     // Any control, made by the caller on the body, under its caption.
     QWidget *addControl(const QString &caption, QWidget *control, int row, int cell, int span = 1);
     QGridLayout *layout() const { return m_layout; }

@@ -1,12 +1,21 @@
 #include "lending.h"
 
+#include "connection.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "dateformat.h"
 #include "errorbox.h"
+#include "loans.h"
+#include "loansettings.h"
 #include "transaction.h"
 #include "windows.h"
 
+#include <QDateEdit>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,6 +25,8 @@ namespace {
 
 const QString lentColumn = QStringLiteral("wypoz");
 const QString borrowerColumn = QStringLiteral("wypozyczyl");
+const QString bookKeyColumn = QStringLiteral("rid");
+const QString pupilKeyColumn = QStringLiteral("rid");
 
 bool hasRecord(const DataSet *dataSet)
 {
@@ -28,17 +39,33 @@ bool isLent(const DataSet *books)
     return !lent.isNull() && lent.toLongLong() == 1;
 }
 
-// Writes the book's loan columns and stores them in one transaction, which
-// a register of loans would join. Should the database refuse, the book is
-// back as stored, and the error goes on to the caller.
-void storeLoan(DataSet *books, const QVariant &lent, const QString &borrower)
+// Writes the book's loan columns and the register's rows in one
+// transaction: the book and its loans never disagree. Should the database
+// refuse either, the book is back as stored, and the error goes on to the
+// caller.
+void storeLoan(DataSet *books, const QVariant &lent, const QString &borrower,
+               const std::function<void(Connection &)> &registerLoan)
 {
-    Transaction transaction(books->connection());
+    Connection &db = *books->connection();
+    Transaction transaction(&db);
     books->edit();
     books->setValue(borrowerColumn, borrower);
     books->setValue(lentColumn, lent);
     books->applyUpdates();
+    registerLoan(db);
     transaction.commit();
+}
+
+QString classSymbol(Connection &db, const QVariant &classId)
+{
+    QString symbol;
+    if (classId.isNull())
+        return symbol;
+    db.run(QStringLiteral("select klasa from klasy where id = ?"), {classId}, [&](QSqlQuery &query) {
+        if (query.next())
+            symbol = query.value(0).toString();
+    });
+    return symbol;
 }
 
 } // namespace
@@ -48,7 +75,7 @@ QString LendingMessages::lendAgain(const QString &borrower, const QString &pupil
     return QStringLiteral("Ta książka jest wypożyczona: %1. Czy wypożyczyć ją uczniowi %2?").arg(borrower, pupil);
 }
 
-bool lendCurrentBook(Windows &windows)
+bool lendCurrentBook(Windows &windows, const QDate &due)
 {
     DataSet *books = windows.ndb->qksiazki;
     DataSet *pupils = windows.ndb->quczniowie;
@@ -72,7 +99,15 @@ bool lendCurrentBook(Windows &windows)
         && !windows.confirm(LendingMessages::lendAgain(books->value(borrowerColumn).toString(), pupil)))
         return false;
 
-    storeLoan(books, 1, pupil);
+    const QVariant bookId = books->value(bookKeyColumn);
+    const QVariant pupilId = pupils->value(pupilKeyColumn);
+    const QVariant classId = pupils->value(QStringLiteral("idu"));
+    const QDate today = Loans::today();
+    storeLoan(books, 1, pupil, [&](Connection &db) {
+        // A book lent again goes from one pupil to the other today.
+        Loans::closeOpenLoans(db, bookId, today);
+        Loans::openLoan(db, bookId, pupilId, pupil, classSymbol(db, classId), today, due);
+    });
     return true;
 }
 
@@ -87,7 +122,34 @@ void returnCurrentBook(Windows &windows)
         showMessage(LendingMessages::notLent);
         return;
     }
-    storeLoan(books, 0, QStringLiteral(""));
+    const QVariant bookId = books->value(bookKeyColumn);
+    storeLoan(books, 0, QStringLiteral(""),
+              [&](Connection &db) { Loans::closeOpenLoans(db, bookId, Loans::today()); });
+    showMessage(LendingMessages::returned);
+}
+
+void returnLoanedBook(Windows &windows, qint64 bookId)
+{
+    DataSet *books = windows.ndb->qksiazki;
+    const QDate today = Loans::today();
+    const int shown = books->isActive() ? books->currentRow() : -1;
+    // The book as the catalogue shows it is written through its row, so the
+    // grid agrees with the file; a book the catalogue does not list now is
+    // written directly.
+    if (books->isActive() && books->locate(bookKeyColumn, bookId) >= 0) {
+        const auto backToShown = qScopeGuard([&] {
+            if (shown >= 0 && shown < books->recordCount())
+                books->moveTo(shown);
+        });
+        storeLoan(books, 0, QStringLiteral(""),
+                  [&](Connection &db) { Loans::closeOpenLoans(db, bookId, today); });
+    } else {
+        Connection &db = *windows.ndb->ZConnection1;
+        Transaction transaction(&db);
+        db.execute(QStringLiteral("update ksiazki set wypoz = 0, wypozyczyl = '' where rid = ?"), {bookId});
+        Loans::closeOpenLoans(db, bookId, today);
+        transaction.commit();
+    }
     showMessage(LendingMessages::returned);
 }
 
@@ -104,16 +166,38 @@ LendDialog::LendDialog(Windows &windows)
     bold.setBold(true);
     m_pupilGrid->horizontalHeader()->setFont(bold);
 
+    m_dueDateEdit = new QDateEdit(body());
+    m_dueDateEdit->setObjectName(QStringLiteral("dueDateEdit"));
+    m_dueDateEdit->setCalendarPopup(true);
+    m_dueDateEdit->setDisplayFormat(dateFormat());
+    auto *dueLabel = new QLabel(QStringLiteral("Termin zwrotu"), body());
+    dueLabel->setBuddy(m_dueDateEdit);
+    auto *due = new QHBoxLayout;
+    due->addWidget(dueLabel);
+    due->addWidget(m_dueDateEdit);
+    due->addStretch();
+
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(12, 12, 12, 4);
     layout->addWidget(m_pupilGrid);
-    resize(380, 440);
+    layout->addLayout(due);
+    resize(380, 460);
+}
+
+QDate LendDialog::dueDate() const
+{
+    return m_dueDateEdit->date();
 }
 
 void LendDialog::showOrRaise()
 {
-    if (!isVisible())
+    if (!isVisible()) {
+        // Each lending starts from today and the loan period set in the options.
+        const QDate today = Loans::today();
+        m_dueDateEdit->setMinimumDate(today);
+        m_dueDateEdit->setDate(today.addDays(loanPeriodDays(m_windows.programFolder())));
         show();
+    }
     raise();
     activateWindow();
 }
@@ -121,8 +205,10 @@ void LendDialog::showOrRaise()
 void LendDialog::confirm()
 {
     guard([this] {
-        if (lendCurrentBook(m_windows))
+        if (lendCurrentBook(m_windows, dueDate())) {
             done(ResultYes);
+            emit lent();
+        }
     });
 }
 

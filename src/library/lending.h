@@ -2,7 +2,10 @@
 
 #include "recorddialog.h"
 
+#include <QDate>
 #include <QString>
+
+class QDateEdit;
 
 namespace Ferolin {
 
@@ -22,15 +25,22 @@ inline const QString pupilWithoutName =
 QString lendAgain(const QString &borrower, const QString &pupil);
 } // namespace LendingMessages
 
-// Lends the current book of `qksiazki` to the current pupil of `quczniowie`:
-// marks it lent and writes the pupil's name into it. Refuses, writing
-// nothing, when there is no book or no pupil with a name; a book already out
-// is lent again only if the user agrees. Returns whether the book was lent.
-bool lendCurrentBook(Windows &windows);
+// Lends the current book of `qksiazki` to the current pupil of `quczniowie`
+// until due: marks it lent, writes the pupil's name into it and opens its
+// loan from today, in one transaction. Refuses, writing nothing, when there
+// is no book or no pupil with a name; a book already out is lent again only
+// if the user agrees (its loan is then closed today). Returns whether the
+// book was lent.
+bool lendCurrentBook(Windows &windows, const QDate &due);
 
 // Takes the current book back: not lent any more, no borrower. A book that is
 // not lent is only reported.
 void returnCurrentBook(Windows &windows);
+
+// Takes back the book of a loan chosen in the loans list, which need not be
+// the catalogue's current book: not lent, no borrower, its loan closed today.
+// The catalogue keeps its current book.
+void returnLoanedBook(Windows &windows, qint64 bookId);
 
 // The lending window `Form18`: the pupils of the current class; "OK" lends
 // the current book to the pupil selected there. It is shown beside the main
@@ -47,6 +57,13 @@ public:
     void showOrRaise();
 
     DataGrid *pupilGrid() const { return m_pupilGrid; }
+    // "Termin zwrotu": today and the loan period when the window opens.
+    QDateEdit *dueDateEdit() const { return m_dueDateEdit; }
+    QDate dueDate() const;
+
+Q_SIGNALS:
+    // A book has been lent from this window.
+    void lent();
 
 protected:
     void confirm() override;
@@ -54,6 +71,7 @@ protected:
 private:
     Windows &m_windows;
     DataGrid *m_pupilGrid;
+    QDateEdit *m_dueDateEdit;
 };
 
 } // namespace Ferolin

@@ -7,6 +7,7 @@
 #include "datamodule.h"
 #include "errorbox.h"
 #include "lending.h"
+#include "loanhistory.h"
 #include "printing.h"
 #include "questions.h"
 #include "windows.h"
@@ -60,7 +61,8 @@ LibraryPage::LibraryPage(Windows &windows, QWidget *parent)
     , m_windows(windows)
     , m_search(new CatalogueSearch(windows.ndb->qksiazki, this))
 {
-    setObjectName(QStringLiteral("AdvSmoothTabPage3"));
+    // The tab "Biblioteka        " (AdvSmoothTabPage3) holds this page beside the loans.
+    setObjectName(QStringLiteral("libraryCataloguePage"));
     const DataModule &ndb = *windows.ndb;
 
     m_bookGrid = new DataGrid(this);
@@ -112,6 +114,7 @@ QWidget *LibraryPage::makeTopBar()
     m_titleSearchEdit->setObjectName(QStringLiteral("AdvEdit1"));
     m_titleSearchEdit->setClearButtonEnabled(true);
     m_printButton = makeButton(QStringLiteral("AdvGlowButton17"), QStringLiteral("Drukuj listę"), bar);
+    m_historyButton = makeButton(QStringLiteral("bookHistoryButton"), QStringLiteral("Historia wypożyczeń"), bar);
     m_lentOnlyBox = new QCheckBox(QStringLiteral("Pokaż tylko  wypożyczone"), bar);
     m_lentOnlyBox->setObjectName(QStringLiteral("AdvOfficeCheckBox1"));
 
@@ -134,6 +137,7 @@ QWidget *LibraryPage::makeTopBar()
     second->setContentsMargins(0, 6, 0, 0);
     second->setSpacing(16);
     second->addWidget(m_printButton);
+    second->addWidget(m_historyButton);
     second->addWidget(m_lentOnlyBox);
     second->addStretch();
     layout->addLayout(second, 2, 0, 1, captioned.size());
@@ -146,6 +150,7 @@ QWidget *LibraryPage::makeTopBar()
     connect(m_lentOnlyBox, &QCheckBox::toggled, this,
             [this](bool checked) { guard([this, checked] { showLentOnly(checked); }); });
     connectGuarded(m_printButton, this, &LibraryPage::printBookList);
+    connectGuarded(m_historyButton, this, &LibraryPage::showBookHistory);
     return bar;
 }
 
@@ -209,6 +214,17 @@ void LibraryPage::lendBook()
 void LibraryPage::returnBook()
 {
     returnCurrentBook(m_windows);
+}
+
+void LibraryPage::showBookHistory()
+{
+    const DataSet *books = m_windows.ndb->qksiazki;
+    if (!books->isActive() || books->currentRow() < 0 || books->state() == DataSet::State::Insert) {
+        showMessage(QStringLiteral("Wybierz w katalogu książkę, której wypożyczenia chcesz zobaczyć."));
+        return;
+    }
+    showBookLoanHistory(m_windows, books->value(QStringLiteral("rid")).toLongLong(),
+                        books->value(QStringLiteral("tytul")).toString(), window());
 }
 
 void LibraryPage::printBookList()

@@ -16,7 +16,7 @@ class CatalogueSearch;
 class DataGrid;
 class Windows;
 
-// The tab "Biblioteka        ": the search lists, the title search, the
+// The catalogue page of the tab "Biblioteka        ": the search lists, the title search, the
 // book list printout and the lent-only filter above the book grid; adding,
 // editing, deleting, lending and returning books below it. Everything acts on
 // the one book dataset `qksiazki` and its current book.
@@ -46,6 +46,8 @@ private:
     void searchByTitle(const QString &text);
     // The book list printout of the books the grid shows.
     void printBookList();
+    // "Historia wypożyczeń": who had the current book, newest first.
+    void showBookHistory();
 
     // The list's chosen caption; none for no item or the empty first one.
     static std::optional<QString> chosenCondition(const QComboBox *list);
@@ -57,6 +59,7 @@ private:
     QComboBox *m_publisherList; // "Wydawnictwo"
     QLineEdit *m_titleSearchEdit; // "Szukaj tytuł"
     QPushButton *m_printButton; // "Drukuj listę"
+    QPushButton *m_historyButton; // "Historia wypożyczeń"
     QCheckBox *m_lentOnlyBox; // "Pokaż tylko  wypożyczone"
     DataGrid *m_bookGrid;
     QPushButton *m_newBookButton;

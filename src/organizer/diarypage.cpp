@@ -26,7 +26,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStyle>
 #include <QWindow>
 #include <QVBoxLayout>
 
@@ -407,14 +406,7 @@ bool DiaryPage::isEditedInDialog() const
 
 void DiaryPage::updateMemoAccess()
 {
-    const bool readOnly = m_windows.ndb->qorg->currentRow() < 0 || isEditedInDialog();
-    if (m_detailsMemo->isReadOnly() == readOnly)
-        return;
-    m_detailsMemo->setReadOnly(readOnly);
-    // The style sheet shows the state; it reads the property only when
-    // polishing.
-    m_detailsMemo->style()->unpolish(m_detailsMemo);
-    m_detailsMemo->style()->polish(m_detailsMemo);
+    m_detailsMemo->setReadOnlyShown(m_windows.ndb->qorg->currentRow() < 0 || isEditedInDialog());
 }
 
 void DiaryPage::requeryNotes(const QStringList &lines, const QDate &day)

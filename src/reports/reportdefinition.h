@@ -20,6 +20,11 @@ namespace Ferolin::Reports {
 //   detail      once per row
 //   footer      once, after the last row
 //
+// A grouped report (groupHeader and groupField set) prints the group header
+// before each run of rows that share the value of groupField, with the
+// headings under each group header instead of once; with pagePerGroup every
+// group after the first starts a new page.
+//
 // Rows never grow: a band keeps its height and a cell cuts off what it cannot
 // show, so the pages follow from the band heights alone.
 
@@ -63,6 +68,10 @@ struct ReportDefinition
     std::optional<Band> headings;
     Band detail;
     std::optional<Band> footer;
+
+    std::optional<Band> groupHeader; // its fields are those of the group's first row
+    int groupField = -1;
+    bool pagePerGroup = false;
 
     // The sheet (210 × 297 mm, turned for landscape) and the part inside the
     // margins, both from the sheet's top left corner.

@@ -249,6 +249,8 @@ const Band &LaidOutReport::band(BandKind kind) const
         return m_definition.detail;
     case BandKind::Footer:
         return *m_definition.footer;
+    case BandKind::GroupHeader:
+        return *m_definition.groupHeader;
     }
     Q_UNREACHABLE();
 }
@@ -295,10 +297,21 @@ void LaidOutReport::paginate()
 
     if (!m_headingValues)
         return;
-    if (m_definition.headings)
+    const bool grouped = m_definition.groupHeader && m_definition.groupField >= 0 && !m_rows.isEmpty();
+    if (m_definition.headings && !grouped)
         place(BandKind::Headings);
-    for (int row = 0; row < m_rows.size(); ++row)
+    QString group;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (grouped && (row == 0 || field(row, m_definition.groupField) != group)) {
+            group = field(row, m_definition.groupField);
+            if (row > 0 && m_definition.pagePerGroup)
+                startPage();
+            place(BandKind::GroupHeader, row);
+            if (m_definition.headings)
+                place(BandKind::Headings);
+        }
         place(BandKind::Detail, row);
+    }
     if (m_definition.footer)
         place(BandKind::Footer);
 }
@@ -320,6 +333,7 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed) const
         case BandKind::Headings:
             return m_headingValues->value(field);
         case BandKind::Detail:
+        case BandKind::GroupHeader:
             return this->field(placed.row, field);
         case BandKind::PageHeader:
         case BandKind::Footer:

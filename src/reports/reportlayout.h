@@ -13,10 +13,10 @@
 
 namespace Ferolin::Reports {
 
-enum class BandKind { Title, PageHeader, Headings, Detail, Footer };
+enum class BandKind { Title, PageHeader, Headings, Detail, Footer, GroupHeader };
 
 // A band put on a page: its top in mm from the sheet's top edge and, for a
-// detail band, the index of its row.
+// detail band and a group header, the index of its (first) row.
 struct PlacedBand
 {
     qreal top;

@@ -17,6 +17,9 @@
 #include "institutiontypedialog.h"
 #include "meetingspage.h"
 #include "librarypage.h"
+#include "loanhistory.h"
+#include "loansettings.h"
+#include "loanspage.h"
 #include "pupilspage.h"
 #include "recorddialog.h"
 #include "renovationspage.h"
@@ -183,8 +186,16 @@ void MainWindow::buildPages()
     m_myDocumentsPage = addPage(m_pager, new MyDocumentsPage(m_pager), QStringLiteral("Moje dokumenty     "));
 
     // "Biblioteka        ": the library.
-    m_libraryPage = addPage(m_pager, new LibraryPage(m_app, m_pager), QStringLiteral("Biblioteka        "));
+    // The catalogue and, beside it, the books that are out ("Wypożyczenia").
+    m_libraryTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
+    m_libraryPager = addInnerPager(m_libraryTab, QStringLiteral("libraryPager"));
+    m_libraryPage = addPage(m_libraryPager, new LibraryPage(m_app, m_libraryPager), QStringLiteral("Katalog"));
     m_app.libraryPage = m_libraryPage;
+    m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
+    m_libraryPager->setCurrentWidget(m_libraryPage);
+    connect(m_pupilsPage, &PupilsPage::pupilLoansRequested, this, [this](const QVariant &pupilId, const QString &name) {
+        guard([&] { showPupilLoanHistory(m_app, pupilId, name, this); });
+    });
 
     // "Opcje      ": the library's dictionaries and the subjects.
     m_optionsTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage4"), QStringLiteral("Opcje      "));
@@ -197,6 +208,7 @@ void MainWindow::buildPages()
     m_authorsPage = addPage(m_libraryOptionsPager,
                             new DictionaryPage(m_app, DictionaryPage::Kind::Authors, m_libraryOptionsPager),
                             QStringLiteral("Autorzy"));
+    addPage(m_libraryOptionsPager, new LoanOptionsPage(m_app, m_libraryOptionsPager), QStringLiteral("Wypożyczenia"));
     m_libraryOptionsPager->setCurrentWidget(m_authorsPage);
     m_subjectsPage = addPage(m_optionsPager, new SubjectsPage(m_app, m_optionsPager), QStringLiteral("Zajęcia"));
     m_backupPage = addPage(m_optionsPager, new BackupPage(m_app, m_optionsPager), QStringLiteral("Kopia zapasowa"));
@@ -259,7 +271,7 @@ void MainWindow::formCreate()
 
 void MainWindow::disableDataActions()
 {
-    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryPage, m_optionsTab};
+    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryTab, m_optionsTab};
     for (QWidget *page : pages) {
         for (QWidget *widget : page->findChildren<QWidget *>()) {
             if (widget == m_helpButton || qobject_cast<QTabBar *>(widget->parentWidget()))

@@ -19,6 +19,7 @@ class DictionaryPage;
 class DocumentsPage;
 class HeadmasterPage;
 class LibraryPage;
+class LoansPage;
 class MyDocumentsPage;
 class PupilsPage;
 class SchoolPage;
@@ -86,7 +87,10 @@ private:
     DocumentsPage *m_documentsPage; // "Dokumenty    "
     MyDocumentsPage *m_myDocumentsPage; // "Moje dokumenty     "
 
-    LibraryPage *m_libraryPage; // "Biblioteka        "
+    QWidget *m_libraryTab; // "Biblioteka        "
+    QTabWidget *m_libraryPager;
+    LibraryPage *m_libraryPage; // "Katalog"
+    LoansPage *m_loansPage; // "Wypożyczenia"
 
     QWidget *m_optionsTab; // "Opcje      "
     QTabWidget *m_optionsPager;

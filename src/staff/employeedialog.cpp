@@ -38,10 +38,7 @@ EmployeeDialog::EmployeeDialog(DataModule &ndb)
         form.add(caption, source, QString::fromLatin1(column), row, cell, span);
     };
     const auto date = [&](const QString &caption, const char *column, int row, int cell) {
-        auto *picker = new DataDateEdit(source, QString::fromLatin1(column), body());
-        picker->setObjectName(QString::fromLatin1(column));
-        picker->setToolTip(QStringLiteral("Aby usunąć datę, zaznacz ją całą (Ctrl+A) i naciśnij Delete."));
-        form.addControl(caption, picker, row, cell);
+        form.addDate(caption, source, QString::fromLatin1(column), row, cell);
     };
     text(QStringLiteral("Nazwisko"), "nazwisko", 0, 0);
     text(QStringLiteral("Imię"), "imie", 0, 1);

@@ -5,6 +5,7 @@
 
 #include "backup.h"
 #include "dberror.h"
+#include "sqlhelpers.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
 
@@ -22,13 +23,6 @@ using namespace Ferolin;
 namespace {
 
 const QDateTime moment(QDate(2026, 12, 12), QTime(18, 30, 5));
-
-void exec(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        QFAIL(qPrintable(sql + ": " + query.lastError().text()));
-}
 
 qint64 count(QSqlDatabase db, const QString &table)
 {

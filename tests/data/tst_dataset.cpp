@@ -2,6 +2,7 @@
 // posting and deleting by key, generators, row order, requery and parameters.
 
 #include "datamodule.h"
+#include "openeddatamodule.h"
 #include "sqlparameters.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
@@ -15,27 +16,6 @@
 using namespace Ferolin;
 
 namespace {
-
-// What the database itself holds, one text per row, columns joined by '|'.
-QStringList stored(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("%s", qPrintable(sql));
-    QStringList rows;
-    while (query.next()) {
-        QStringList values;
-        for (int i = 0; i < query.record().count(); ++i) {
-            const QVariant value = query.value(i);
-            values << (value.isNull() ? QStringLiteral("NULL")
-                       : value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
-                                                                 : value.toString());
-        }
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
-}
 
 QStringList column(DataSet *dataSet, const QString &name)
 {
@@ -98,25 +78,17 @@ private Q_SLOTS:
     void meetingTimeInADaylightSavingGapSurvives();
 
 private:
-    std::unique_ptr<TestInstallation> m_installation;
-    std::unique_ptr<DataModule> m_ndb;
-    QSqlDatabase m_db;
+    std::unique_ptr<OpenedDataModule> m_opened;
 };
 
 void TestDataSet::init()
 {
-    m_installation = std::make_unique<TestInstallation>();
-    m_ndb = std::make_unique<DataModule>();
-    m_ndb->connectDatabases(m_installation->folder());
-    m_ndb->openDataSets();
-    m_db = m_installation->connect(QStringLiteral("dyrdb.gdb"));
+    m_opened = std::make_unique<OpenedDataModule>();
 }
 
 void TestDataSet::cleanup()
 {
-    m_db = {};
-    m_ndb.reset();
-    m_installation.reset();
+    m_opened.reset();
 }
 
 void TestDataSet::misuseRaisesTheLayersErrors_data()
@@ -141,18 +113,18 @@ void TestDataSet::misuseRaisesTheLayersErrors()
 {
     QFETCH(std::function<void(DataModule &)>, action);
     QFETCH(QString, message);
-    QCOMPARE(errorOf([&] { action(*m_ndb); }), message);
+    QCOMPARE(errorOf([&] { action(m_opened->ndb); }), message);
 }
 
 void TestDataSet::editOnAnEmptyTableInsertsTheFirstRow()
 {
-    DataSet *school = m_ndb->tszkola;
+    DataSet *school = m_opened->ndb.tszkola;
     QCOMPARE(school->recordCount(), 0);
     school->edit();
     QCOMPARE(school->state(), DataSet::State::Insert);
     school->setValue(QStringLiteral("NAZWA"), QStringLiteral("Szkoła Podstawowa nr 3 w Łodzi"));
     school->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from szkola")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwa from szkola")),
              QStringList{QStringLiteral("Szkoła Podstawowa nr 3 w Łodzi")});
     school->edit();
     QCOMPARE(school->state(), DataSet::State::Edit);
@@ -160,18 +132,18 @@ void TestDataSet::editOnAnEmptyTableInsertsTheFirstRow()
 
 void TestDataSet::deleteInInsertStateCancels()
 {
-    addRow(m_ndb->qslprzedm, QStringLiteral("nazwa"), QStringLiteral("Fizyka"));
-    m_ndb->qslprzedm->insert();
-    QCOMPARE(m_ndb->qslprzedm->recordCount(), 2);
-    m_ndb->qslprzedm->remove();
-    QCOMPARE(m_ndb->qslprzedm->state(), DataSet::State::Browse);
-    QCOMPARE(m_ndb->qslprzedm->recordCount(), 1);
-    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from slprzedmioty")), QStringList{QStringLiteral("Fizyka")});
+    addRow(m_opened->ndb.qslprzedm, QStringLiteral("nazwa"), QStringLiteral("Fizyka"));
+    m_opened->ndb.qslprzedm->insert();
+    QCOMPARE(m_opened->ndb.qslprzedm->recordCount(), 2);
+    m_opened->ndb.qslprzedm->remove();
+    QCOMPARE(m_opened->ndb.qslprzedm->state(), DataSet::State::Browse);
+    QCOMPARE(m_opened->ndb.qslprzedm->recordCount(), 1);
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwa from slprzedmioty")), QStringList{QStringLiteral("Fizyka")});
 }
 
 void TestDataSet::columnNamesIgnoreCase()
 {
-    DataSet *notes = m_ndb->torg;
+    DataSet *notes = m_opened->ndb.torg;
     notes->insert();
     notes->setValue(QStringLiteral("tytul"), QStringLiteral("a"));
     notes->setValue(QStringLiteral("TYTUL"), QStringLiteral("b"));
@@ -183,7 +155,7 @@ void TestDataSet::columnNamesIgnoreCase()
 
 void TestDataSet::postSendsOneStatementAddressedByKey()
 {
-    DataSet *staff = m_ndb->qpracow;
+    DataSet *staff = m_opened->ndb.qpracow;
     staff->append();
     staff->setValue(QStringLiteral("nazwisko"), QStringLiteral("Kowalska"));
     staff->setValue(QStringLiteral("zatrudnionyod"), QDate(2020, 9, 1));
@@ -191,23 +163,23 @@ void TestDataSet::postSendsOneStatementAddressedByKey()
     staff->post();
     // The key the database gave the row comes back with it.
     QVERIFY(!staff->value(QStringLiteral("RID")).isNull());
-    QCOMPARE(stored(m_db, QStringLiteral("select nazwisko, zatrudnionyod, zakres, imie from pracownicy")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwisko, zatrudnionyod, zakres, imie from pracownicy")),
              QStringList{QStringLiteral("Kowalska|2020-09-01|Wychowawczyni klasy 3b\nbiblioteka|NULL")});
 
     staff->edit();
     staff->setValue(QStringLiteral("imie"), QStringLiteral("Żaneta"));
     staff->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select nazwisko, imie from pracownicy")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwisko, imie from pracownicy")),
              QStringList{QStringLiteral("Kowalska|Żaneta")});
 
     staff->remove();
     QCOMPARE(staff->recordCount(), 0);
-    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from pracownicy")), QStringList{QStringLiteral("0")});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from pracownicy")), QStringList{QStringLiteral("0")});
 }
 
 void TestDataSet::equalRowsAreUpdatedAndDeletedAlone()
 {
-    DataSet *subjects = m_ndb->qslprzedm;
+    DataSet *subjects = m_opened->ndb.qslprzedm;
     for (int i = 0; i < 3; ++i)
         addRow(subjects, QStringLiteral("nazwa"), QStringLiteral("Matematyka"));
     subjects->requery({QStringLiteral("select * from slprzedmioty order by rid")});
@@ -216,34 +188,34 @@ void TestDataSet::equalRowsAreUpdatedAndDeletedAlone()
     subjects->edit();
     subjects->setValue(QStringLiteral("nazwa"), QStringLiteral("Matematyka rozszerzona"));
     subjects->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from slprzedmioty order by rid")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwa from slprzedmioty order by rid")),
              (QStringList{QStringLiteral("Matematyka"), QStringLiteral("Matematyka rozszerzona"),
                           QStringLiteral("Matematyka")}));
 
     subjects->moveTo(2);
     subjects->remove();
-    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from slprzedmioty order by rid")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwa from slprzedmioty order by rid")),
              (QStringList{QStringLiteral("Matematyka"), QStringLiteral("Matematyka rozszerzona")}));
 }
 
 void TestDataSet::failedPostKeepsStateAndValues()
 {
-    DataSet *type = m_ndb->ttyp;
+    DataSet *type = m_opened->ndb.ttyp;
     type->edit();
     type->setValue(QStringLiteral("typ2"), QStringLiteral("przedszkole"));
     const QString message = errorOf([&] { type->post(); });
     QVERIFY2(!message.isEmpty(), "a text in an integer column must fail");
     QCOMPARE(type->state(), DataSet::State::Edit);
     QCOMPARE(type->value(QStringLiteral("typ2")).toString(), QStringLiteral("przedszkole"));
-    QCOMPARE(stored(m_db, QStringLiteral("select typ2 from ver")), QStringList{QStringLiteral("0")});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select typ2 from ver")), QStringList{QStringLiteral("0")});
 
     // Mended, it posts.
     type->setValue(QStringLiteral("typ2"), 1);
     type->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select typ2 from ver")), QStringList{QStringLiteral("1")});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select typ2 from ver")), QStringList{QStringLiteral("1")});
 
     // A failed insert keeps the new record too.
-    DataSet *classes = m_ndb->tklasy;
+    DataSet *classes = m_opened->ndb.tklasy;
     classes->append();
     classes->setValue(QStringLiteral("KLASA"), QString(600, QLatin1Char('x')));
     QVERIFY(!errorOf([&] { classes->post(); }).isEmpty());
@@ -253,13 +225,13 @@ void TestDataSet::failedPostKeepsStateAndValues()
 
 void TestDataSet::nullAndEmptyTextStayApart()
 {
-    DataSet *books = m_ndb->qksiazki;
+    DataSet *books = m_opened->ndb.qksiazki;
     books->append();
     books->setValue(QStringLiteral("tytul"), QStringLiteral("Pan Tadeusz"));
     books->setValue(QStringLiteral("wypozyczyl"), QString(QLatin1String("")));
     books->setValue(QStringLiteral("autor"), QVariant());
     books->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select coalesce(wypozyczyl, 'NULL'), coalesce(autor, 'NULL') from ksiazki")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select coalesce(wypozyczyl, 'NULL'), coalesce(autor, 'NULL') from ksiazki")),
              QStringList{QStringLiteral("|NULL")});
     books->requery({QStringLiteral("select * from ksiazki")});
     QVERIFY(!books->value(QStringLiteral("wypozyczyl")).isNull());
@@ -286,13 +258,13 @@ void TestDataSet::nullsAreKeptAsTheFileKeepsThem()
     QFETCH(QString, columnName);
     QFETCH(QVariant, value);
     QFETCH(bool, null);
-    DataSet *dataSet = table == "pracownicy" ? m_ndb->qpracow : m_ndb->tposiedz;
+    DataSet *dataSet = table == "pracownicy" ? m_opened->ndb.qpracow : m_opened->ndb.tposiedz;
     dataSet->append();
     dataSet->setValue(columnName, value);
     QCOMPARE(dataSet->value(columnName).isNull(), null);
     dataSet->post();
     QCOMPARE(dataSet->value(columnName).isNull(), null);
-    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from %1 where %2 is null").arg(table, columnName)),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from %1 where %2 is null").arg(table, columnName)),
              QStringList{null ? QStringLiteral("1") : QStringLiteral("0")});
     dataSet->reopen();
     QCOMPARE(dataSet->value(columnName).isNull(), null);
@@ -317,12 +289,12 @@ void TestDataSet::writesAreRefusedWhereTheyCannotLand()
     QFETCH(QString, sql);
     QFETCH(bool, readOnly);
     QFETCH(QString, message);
-    QSqlQuery insert(m_db);
+    QSqlQuery insert(m_opened->db);
     QVERIFY(insert.exec(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')")));
     QVERIFY(insert.exec(QStringLiteral("insert into uczniowie (idu, nazwisko) values (1, 'Bąk Ewa')")));
     insert.clear();
 
-    DataSet *query = m_ndb->qplan2;
+    DataSet *query = m_opened->ndb.qplan2;
     query->requery({sql});
     query->setReadOnly(readOnly);
     QCOMPARE(query->canModify(), message.isEmpty());
@@ -342,15 +314,15 @@ void TestDataSet::writesAreRefusedWhereTheyCannotLand()
             QCOMPARE(query->state(), DataSet::State::Browse);
         }
     }
-    QCOMPARE(stored(m_db, QStringLiteral("select klasa from klasy")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select klasa from klasy")),
              message.isEmpty() ? QStringList() : QStringList{QStringLiteral("1a")});
     query->setReadOnly(false);
 
     // A table's statement is its name: a requery is refused and changes nothing.
-    const QString tableRequery = errorOf([&] { m_ndb->tklasy->requery({QStringLiteral("select * from uczniowie")}); });
+    const QString tableRequery = errorOf([&] { m_opened->ndb.tklasy->requery({QStringLiteral("select * from uczniowie")}); });
     QVERIFY2(tableRequery.contains(QStringLiteral("tklasy")), qPrintable(tableRequery));
-    QVERIFY(m_ndb->tklasy->isActive());
-    QCOMPARE(m_ndb->tklasy->columnIndex(QStringLiteral("nazwisko")), -1);
+    QVERIFY(m_opened->ndb.tklasy->isActive());
+    QCOMPARE(m_opened->ndb.tklasy->columnIndex(QStringLiteral("nazwisko")), -1);
 }
 
 void TestDataSet::tooLongTextIsRefusedNamingTheColumn_data()
@@ -369,7 +341,7 @@ void TestDataSet::tooLongTextIsRefusedNamingTheColumn()
 {
     QFETCH(QString, text);
     QFETCH(bool, refused);
-    DataSet *books = m_ndb->qksiazki;
+    DataSet *books = m_opened->ndb.qksiazki;
     for (bool editing : {false, true}) {
         if (editing) {
             books->append();
@@ -388,11 +360,11 @@ void TestDataSet::tooLongTextIsRefusedNamingTheColumn()
             QCOMPARE(books->state(), editing ? DataSet::State::Edit : DataSet::State::Insert);
             QCOMPARE(books->value(QStringLiteral("tytul")).toString(), text);
             books->cancel();
-            QCOMPARE(stored(m_db, QStringLiteral("select tytul from ksiazki")),
+            QCOMPARE(stored(m_opened->db, QStringLiteral("select tytul from ksiazki")),
                      editing ? QStringList{QStringLiteral("Krótki")} : QStringList());
         } else {
             QCOMPARE(message, QString());
-            QCOMPARE(stored(m_db, QStringLiteral("select tytul from ksiazki")).count(text), 1);
+            QCOMPARE(stored(m_opened->db, QStringLiteral("select tytul from ksiazki")).count(text), 1);
             if (!editing)
                 books->remove();
         }
@@ -402,9 +374,9 @@ void TestDataSet::tooLongTextIsRefusedNamingTheColumn()
 void TestDataSet::generatorIsDrawnAtPostOnly()
 {
     const auto generatorValue = [&] {
-        return stored(m_db, QStringLiteral("select gen_id(GEN_KLASY_ID, 0) from rdb$database")).first().toInt();
+        return stored(m_opened->db, QStringLiteral("select gen_id(GEN_KLASY_ID, 0) from rdb$database")).first().toInt();
     };
-    DataSet *classes = m_ndb->tklasy;
+    DataSet *classes = m_opened->ndb.tklasy;
     classes->insert();
     classes->setValue(QStringLiteral("KLASA"), QStringLiteral("1a"));
     QVERIFY(classes->value(QStringLiteral("ID")).isNull());
@@ -418,28 +390,28 @@ void TestDataSet::generatorIsDrawnAtPostOnly()
     QCOMPARE(classes->value(QStringLiteral("ID")).toInt(), 1);
     addRow(classes, QStringLiteral("KLASA"), QStringLiteral("1a"));
     QCOMPARE(classes->value(QStringLiteral("ID")).toInt(), 2);
-    QCOMPARE(stored(m_db, QStringLiteral("select id, klasa from klasy order by id")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select id, klasa from klasy order by id")),
              (QStringList{QStringLiteral("1|1a"), QStringLiteral("2|1a")}));
 }
 
 void TestDataSet::generatorLeavesASetKeyAlone()
 {
-    DataSet *notes = m_ndb->torg;
+    DataSet *notes = m_opened->ndb.torg;
     notes->insert();
     notes->setValue(QStringLiteral("ID"), 77);
     notes->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select id from org")), QStringList{QStringLiteral("77")});
-    QCOMPARE(stored(m_db, QStringLiteral("select gen_id(GEN_ORG_ID, 0) from rdb$database")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select id from org")), QStringList{QStringLiteral("77")});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select gen_id(GEN_ORG_ID, 0) from rdb$database")),
              QStringList{QStringLiteral("0")});
     // tplan's generator has no key column and is never drawn.
-    addRow(m_ndb->tplan, QStringLiteral("idp"), 5);
-    QCOMPARE(stored(m_db, QStringLiteral("select gen_id(GEN_PLANL_ID, 0) from rdb$database")),
+    addRow(m_opened->ndb.tplan, QStringLiteral("idp"), 5);
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select gen_id(GEN_PLANL_ID, 0) from rdb$database")),
              QStringList{QStringLiteral("0")});
 }
 
 void TestDataSet::rowOrderHoldsUntilReopening()
 {
-    DataSet *authors = m_ndb->qaut;
+    DataSet *authors = m_opened->ndb.qaut;
     for (const char *name : {"Mickiewicz Adam", "Żeromski Stefan", "Kochanowski Jan"})
         addRow(authors, QStringLiteral("autor"), QString::fromUtf8(name));
     QCOMPARE(column(authors, QStringLiteral("autor")),
@@ -472,7 +444,7 @@ void TestDataSet::rowOrderHoldsUntilReopening()
 
 void TestDataSet::cancelReturnsToTheRecordThatWasCurrent()
 {
-    DataSet *authors = m_ndb->qaut;
+    DataSet *authors = m_opened->ndb.qaut;
     for (const char *name : {"A", "B", "C"})
         addRow(authors, QStringLiteral("autor"), QString::fromLatin1(name));
     authors->moveTo(1);
@@ -487,7 +459,7 @@ void TestDataSet::cancelReturnsToTheRecordThatWasCurrent()
 
 void TestDataSet::requeryKeepsBlanksAndTypesParameters()
 {
-    DataSet *notes = m_ndb->torg;
+    DataSet *notes = m_opened->ndb.torg;
     const QDate day(2026, 12, 14);
     for (const QDate &date : {day, day.addDays(1), day}) {
         notes->append();
@@ -497,36 +469,36 @@ void TestDataSet::requeryKeepsBlanksAndTypesParameters()
     }
 
     // A date parameter given with a time of day still finds the day's notes.
-    m_ndb->qorg->requery({QStringLiteral("select * from org"), QStringLiteral(" where data=:nazwa ")},
+    m_opened->ndb.qorg->requery({QStringLiteral("select * from org"), QStringLiteral(" where data=:nazwa ")},
                          {{QStringLiteral("NAZWA"), QDateTime(day, QTime(15, 42, 7)).date()}});
-    QCOMPARE(m_ndb->qorg->sql(), (QStringList{QStringLiteral("select * from org"), QStringLiteral(" where data=:nazwa ")}));
-    QCOMPARE(m_ndb->qorg->recordCount(), 2);
+    QCOMPARE(m_opened->ndb.qorg->sql(), (QStringList{QStringLiteral("select * from org"), QStringLiteral(" where data=:nazwa ")}));
+    QCOMPARE(m_opened->ndb.qorg->recordCount(), 2);
 
-    m_ndb->qplan2->requery({QStringLiteral("select * from planl"), QStringLiteral(" where idp=:id ")},
+    m_opened->ndb.qplan2->requery({QStringLiteral("select * from planl"), QStringLiteral(" where idp=:id ")},
                            {{QStringLiteral("id"), 4}});
-    QCOMPARE(m_ndb->qplan2->recordCount(), 0);
+    QCOMPARE(m_opened->ndb.qplan2->recordCount(), 0);
 
-    addRow(m_ndb->qksiazki, QStringLiteral("tytul"), QStringLiteral("Źródło"));
-    m_ndb->qksiazki->requery({QStringLiteral("select * from ksiazki where tytul=:Tytuł")},
+    addRow(m_opened->ndb.qksiazki, QStringLiteral("tytul"), QStringLiteral("Źródło"));
+    m_opened->ndb.qksiazki->requery({QStringLiteral("select * from ksiazki where tytul=:Tytuł")},
                              {{QStringLiteral("TYTUŁ"), QStringLiteral("Źródło")}});
-    QCOMPARE(m_ndb->qksiazki->recordCount(), 1);
+    QCOMPARE(m_opened->ndb.qksiazki->recordCount(), 1);
 }
 
 void TestDataSet::requeryWithoutMatchesIsEmpty()
 {
-    QSignalSpy current(m_ndb->qorg, &DataSet::currentChanged);
-    m_ndb->qorg->requery({QStringLiteral("select * from org where data=:nazwa")},
+    QSignalSpy current(m_opened->ndb.qorg, &DataSet::currentChanged);
+    m_opened->ndb.qorg->requery({QStringLiteral("select * from org where data=:nazwa")},
                          {{QStringLiteral("nazwa"), QDate(1999, 1, 1)}});
-    QCOMPARE(m_ndb->qorg->recordCount(), 0);
-    QCOMPARE(m_ndb->qorg->currentRow(), -1);
-    QVERIFY(m_ndb->qorg->eof());
-    QVERIFY(m_ndb->qorg->value(QStringLiteral("tytul")).isNull());
+    QCOMPARE(m_opened->ndb.qorg->recordCount(), 0);
+    QCOMPARE(m_opened->ndb.qorg->currentRow(), -1);
+    QVERIFY(m_opened->ndb.qorg->eof());
+    QVERIFY(m_opened->ndb.qorg->value(QStringLiteral("tytul")).isNull());
     QVERIFY(!current.isEmpty());
 }
 
 void TestDataSet::unsetParameterIsAnError()
 {
-    DataSet *query = m_ndb->qplan2;
+    DataSet *query = m_opened->ndb.qplan2;
     QVERIFY(errorOf([&] { query->requery({QStringLiteral("select * from planl where idp=:nieznany")}); })
                 .contains(QStringLiteral("nieznany")));
     QVERIFY(!query->isActive());
@@ -560,7 +532,7 @@ void TestDataSet::parametersAreFoundOutsideQuotes()
 
 void TestDataSet::movingSettlesAPendingRecord()
 {
-    DataSet *authors = m_ndb->qaut;
+    DataSet *authors = m_opened->ndb.qaut;
     addRow(authors, QStringLiteral("autor"), QStringLiteral("A"));
     addRow(authors, QStringLiteral("autor"), QStringLiteral("B"));
 
@@ -569,7 +541,7 @@ void TestDataSet::movingSettlesAPendingRecord()
     authors->setValue(QStringLiteral("autor"), QStringLiteral("A2"));
     authors->moveTo(1);
     QCOMPARE(authors->state(), DataSet::State::Browse);
-    QCOMPARE(stored(m_db, QStringLiteral("select autor from autorzy order by autor")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select autor from autorzy order by autor")),
              (QStringList{QStringLiteral("A2"), QStringLiteral("B")}));
 
     // An untouched new record is dropped, and the target row is still the one asked for.
@@ -583,7 +555,7 @@ void TestDataSet::movingSettlesAPendingRecord()
 
 void TestDataSet::locateFindsARowByValue()
 {
-    DataSet *notes = m_ndb->torg;
+    DataSet *notes = m_opened->ndb.torg;
     for (const char *title : {"Rada", "Wywiadówka", "Apel"})
         addRow(notes, QStringLiteral("tytul"), QString::fromUtf8(title));
     const QVariant second = notes->valueAt(1, notes->columnIndex(QStringLiteral("ID")));
@@ -598,7 +570,7 @@ void TestDataSet::locateFindsARowByValue()
     QCOMPARE(notes->currentRow(), 1);
     QCOMPARE(notes->state(), DataSet::State::Browse);
     QCOMPARE(notes->value(QStringLiteral("tytul")).toString(), QStringLiteral("Wywiadówka"));
-    QCOMPARE(stored(m_db, QStringLiteral("select tytul from org where tytul starting with 'Apel'")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select tytul from org where tytul starting with 'Apel'")),
              QStringList{QStringLiteral("Apel szkolny")});
 
     // No match, or a null, leaves the current record where it was.
@@ -615,11 +587,11 @@ void TestDataSet::meetingTimeInADaylightSavingGapSurvives()
     if (QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid())
         QSKIP("no Europe/Warsaw time zone data on this machine");
 
-    QSqlQuery insert(m_db);
+    QSqlQuery insert(m_opened->db);
     QVERIFY(insert.exec(QStringLiteral("insert into posiedzenia (data, zagadnienia) "
                                        "values ('2026-03-29 02:30:00', 'Klasyfikacja')")));
     insert.clear();
-    DataSet *meetings = m_ndb->tposiedz;
+    DataSet *meetings = m_opened->ndb.tposiedz;
     meetings->close();
     meetings->open();
     const QDateTime read = meetings->value(QStringLiteral("DATA")).toDateTime();
@@ -629,13 +601,13 @@ void TestDataSet::meetingTimeInADaylightSavingGapSurvives()
     meetings->edit();
     meetings->setValue(QStringLiteral("ZAGADNIENIA"), QStringLiteral("Klasyfikacja śródroczna"));
     meetings->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select cast(data as varchar(30)) from posiedzenia")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select cast(data as varchar(30)) from posiedzenia")),
              QStringList{QStringLiteral("2026-03-29 02:30:00.0000")});
 
     meetings->edit();
     meetings->setValue(QStringLiteral("DATA"), QDateTime(QDate(2026, 3, 29), QTime(2, 45), Qt::UTC));
     meetings->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select cast(data as varchar(30)) from posiedzenia")),
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select cast(data as varchar(30)) from posiedzenia")),
              QStringList{QStringLiteral("2026-03-29 02:45:00.0000")});
     qunsetenv("TZ");
 }

@@ -1,6 +1,7 @@
 // The databases of a new installation: what the program expects to find in
 // them, and how the Firebird driver carries Polish text and dates through them.
 
+#include "sqlhelpers.h"
 #include "testinstallation.h"
 
 #include <QDate>
@@ -65,15 +66,6 @@ QStringList column(QSqlDatabase db, const QString &sql, const QVariant &bound = 
     while (query.next())
         values << query.value(0).toString().trimmed();
     return values;
-}
-
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    QVERIFY2(query.prepare(sql), qPrintable(query.lastError().text()));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
 }
 
 } // namespace

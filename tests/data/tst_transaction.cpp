@@ -2,6 +2,7 @@
 // back from the file and from the datasets, and guards inside guards.
 
 #include "datamodule.h"
+#include "openeddatamodule.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
 #include "transaction.h"
@@ -13,18 +14,6 @@
 using namespace Ferolin;
 
 namespace {
-
-QStringList stored(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("%s", qPrintable(sql));
-    QStringList rows;
-    while (query.next())
-        rows << query.value(0).toString();
-    return rows;
-}
 
 struct Failure
 {
@@ -47,30 +36,22 @@ private Q_SLOTS:
     void otherConnectionIsNotPartOfIt();
 
 private:
-    std::unique_ptr<TestInstallation> m_installation;
-    std::unique_ptr<DataModule> m_ndb;
-    QSqlDatabase m_db;
+    std::unique_ptr<OpenedDataModule> m_opened;
 };
 
 void TestTransaction::init()
 {
-    m_installation = std::make_unique<TestInstallation>();
-    m_ndb = std::make_unique<DataModule>();
-    m_ndb->connectDatabases(m_installation->folder());
-    m_ndb->openDataSets();
-    m_db = m_installation->connect(QStringLiteral("dyrdb.gdb"));
+    m_opened = std::make_unique<OpenedDataModule>();
 }
 
 void TestTransaction::cleanup()
 {
-    m_db = {};
-    m_ndb.reset();
-    m_installation.reset();
+    m_opened.reset();
 }
 
 void TestTransaction::commitWritesEverythingAtOnce()
 {
-    DataModule &ndb = *m_ndb;
+    DataModule &ndb = m_opened->ndb;
     {
         Transaction transaction(ndb.ZConnection1);
         ndb.tklasy->append();
@@ -83,18 +64,18 @@ void TestTransaction::commitWritesEverythingAtOnce()
         }
         ndb.ZConnection1->execute(QStringLiteral("insert into slprzedmioty (nazwa) values (?)"), {QStringLiteral("Fizyka")});
         // Another connection to the file sees nothing before the commit.
-        QCOMPARE(stored(m_db, QStringLiteral("select count(*) from planl")), QStringList{"0"});
+        QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from planl")), QStringList{"0"});
         // The transaction's own reads see its rows.
         ndb.qslprzedm->reopen();
         QCOMPARE(ndb.qslprzedm->recordCount(), 1);
         transaction.commit();
     }
-    QCOMPARE(stored(m_db, QStringLiteral("select klasa from klasy")), QStringList{"1a"});
-    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from planl where idp = 1")), QStringList{"3"});
-    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from slprzedmioty")), QStringList{"Fizyka"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select klasa from klasy")), QStringList{"1a"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from planl where idp = 1")), QStringList{"3"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwa from slprzedmioty")), QStringList{"Fizyka"});
     // Statements after the scope commit on their own again.
     ndb.ZConnection1->execute(QStringLiteral("delete from slprzedmioty"));
-    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from slprzedmioty")), QStringList{"0"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from slprzedmioty")), QStringList{"0"});
 }
 
 void TestTransaction::failedStepTakesBackTheEarlierOnes_data()
@@ -109,7 +90,7 @@ void TestTransaction::failedStepTakesBackTheEarlierOnes_data()
 void TestTransaction::failedStepTakesBackTheEarlierOnes()
 {
     QFETCH(QString, failure);
-    DataModule &ndb = *m_ndb;
+    DataModule &ndb = m_opened->ndb;
     ndb.tklasy->append();
     ndb.tklasy->setValue(QStringLiteral("KLASA"), QStringLiteral("0a"));
     ndb.tklasy->post();
@@ -147,8 +128,8 @@ void TestTransaction::failedStepTakesBackTheEarlierOnes()
     }
 
     // Nothing of the steps is in the file.
-    QCOMPARE(stored(m_db, QStringLiteral("select klasa from klasy")), QStringList{"0a"});
-    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from planl")), QStringList{"0"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select klasa from klasy")), QStringList{"0a"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from planl")), QStringList{"0"});
     // The datasets show what they showed before: the new class pending with
     // what was typed and no key, no timetable row, the old query.
     QCOMPARE(ndb.tklasy->state(), DataSet::State::Insert);
@@ -164,12 +145,12 @@ void TestTransaction::failedStepTakesBackTheEarlierOnes()
 
     // Posting again writes the class, with a fresh key.
     ndb.tklasy->post();
-    QCOMPARE(stored(m_db, QStringLiteral("select klasa from klasy order by id")), (QStringList{"0a", "1a"}));
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select klasa from klasy order by id")), (QStringList{"0a", "1a"}));
 }
 
 void TestTransaction::innerGuardWithoutCommitRollsBackTheWhole()
 {
-    DataModule &ndb = *m_ndb;
+    DataModule &ndb = m_opened->ndb;
     const auto insertSubject = [&](const QString &name) {
         ndb.ZConnection1->execute(QStringLiteral("insert into slprzedmioty (nazwa) values (?)"), {name});
     };
@@ -183,7 +164,7 @@ void TestTransaction::innerGuardWithoutCommitRollsBackTheWhole()
             insertSubject(QStringLiteral("Chemia"));
             inner.commit(); // joins: nothing in the file yet
         }
-        QCOMPARE(stored(m_db, QStringLiteral("select count(*) from slprzedmioty")), QStringList{"0"});
+        QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from slprzedmioty")), QStringList{"0"});
         {
             Transaction inner(ndb.ZConnection1);
             insertSubject(QStringLiteral("Biologia"));
@@ -193,19 +174,19 @@ void TestTransaction::innerGuardWithoutCommitRollsBackTheWhole()
     }
     QVERIFY(!statementAfter.isEmpty());
     QVERIFY(!outerCommit.isEmpty());
-    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from slprzedmioty")), QStringList{"0"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from slprzedmioty")), QStringList{"0"});
     // The connection works on its own again.
     insertSubject(QStringLiteral("Historia"));
-    QCOMPARE(stored(m_db, QStringLiteral("select nazwa from slprzedmioty")), QStringList{"Historia"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwa from slprzedmioty")), QStringList{"Historia"});
 }
 
 void TestTransaction::otherConnectionIsNotPartOfIt()
 {
-    DataModule &ndb = *m_ndb;
+    DataModule &ndb = m_opened->ndb;
     ndb.tklasy->append();
     ndb.tklasy->setValue(QStringLiteral("KLASA"), QStringLiteral("1a"));
     ndb.tklasy->post();
-    QSqlDatabase plan = m_installation->connect(QStringLiteral("bazadyrplan.fdb"));
+    QSqlDatabase plan = m_opened->installation.connect(QStringLiteral("bazadyrplan.fdb"));
     {
         Transaction transaction(ndb.ZConnection1);
         ndb.ZConnection1->execute(QStringLiteral("delete from klasy"));
@@ -213,7 +194,7 @@ void TestTransaction::otherConnectionIsNotPartOfIt()
         ndb.tgodz->setValue(QStringLiteral("PON"), QStringLiteral("8:00"));
         ndb.tgodz->post();
     }
-    QCOMPARE(stored(m_db, QStringLiteral("select count(*) from klasy")), QStringList{"1"});
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select count(*) from klasy")), QStringList{"1"});
     QCOMPARE(stored(plan, QStringLiteral("select pon from godziny")), QStringList{"8:00"});
     QCOMPARE(ndb.tgodz->recordCount(), 1);
 }

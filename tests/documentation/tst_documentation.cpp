@@ -10,8 +10,10 @@
 #include "datamodule.h"
 #include "mainwindow.h"
 #include "meetingdialog.h"
+#include "programhelpers.h"
 #include "recorddialog.h"
 #include "renovationdialog.h"
+#include "sqlhelpers.h"
 #include "startedprogram.h"
 
 #include <QLabel>
@@ -28,48 +30,13 @@ using namespace Ferolin;
 
 namespace {
 
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        QFAIL(qPrintable(sql + ": " + query.lastError().text()));
-}
-
-QStringList rows(StartedProgram &program, const QString &sql)
-{
-    QSqlQuery query(program.db());
-    query.exec(sql);
-    QStringList values;
-    while (query.next()) {
-        QStringList cells;
-        for (int i = 0; i < query.record().count(); ++i)
-            cells << (query.value(i).isNull() ? QStringLiteral("<null>") : query.value(i).toString());
-        values << cells.join(QLatin1Char('|'));
-    }
-    return values;
-}
-
-// Shows a page as the user would: its tab, then its page in each pager.
-void showPage(StartedProgram &program, const QList<std::pair<const char *, const char *>> &path)
-{
-    for (const auto &[pager, page] : path)
-        program.named<QTabWidget>(pager)->setCurrentWidget(program.named(page));
-    QCoreApplication::processEvents();
-}
-
-const QList<std::pair<const char *, const char *>> statutePath = {{"fdf", "AdvSmoothTabPager13"},
-                                                                   {"AdvOfficePager4", "AdvOfficePager41"}};
-const QList<std::pair<const char *, const char *>> safetyPath = {{"fdf", "AdvSmoothTabPager13"},
-                                                                  {"AdvOfficePager4", "AdvOfficePager42"}};
-const QList<std::pair<const char *, const char *>> councilRulesPath = {
+const PagePath statutePath = {{"fdf", "AdvSmoothTabPager13"}, {"AdvOfficePager4", "AdvOfficePager41"}};
+const PagePath safetyPath = {{"fdf", "AdvSmoothTabPager13"}, {"AdvOfficePager4", "AdvOfficePager42"}};
+const PagePath councilRulesPath = {
     {"fdf", "AdvSmoothTabPager13"}, {"AdvOfficePager4", "AdvOfficePager43"}, {"AdvOfficePager5", "AdvOfficePager51"}};
-const QList<std::pair<const char *, const char *>> meetingsPath = {
+const PagePath meetingsPath = {
     {"fdf", "AdvSmoothTabPager13"}, {"AdvOfficePager4", "AdvOfficePager43"}, {"AdvOfficePager5", "AdvOfficePager52"}};
-const QList<std::pair<const char *, const char *>> renovationsPath = {{"fdf", "AdvSmoothTabPager13"},
-                                                                       {"AdvOfficePager4", "AdvOfficePage4"}};
+const PagePath renovationsPath = {{"fdf", "AdvSmoothTabPager13"}, {"AdvOfficePager4", "AdvOfficePage4"}};
 
 // The main window shown and active, so that the keyboard focus moves as
 // the user moves it.
@@ -93,32 +60,12 @@ void clickInto(QWidget *widget)
         memo->moveCursor(QTextCursor::End);
 }
 
-void clickRow(DataGrid *grid, int row)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row, DataGridModel::IndicatorColumn + 1));
-    QVERIFY(!cell.isEmpty());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
 QStringList gridTexts(DataGrid *grid, int column = DataGridModel::IndicatorColumn + 1)
 {
     QStringList texts;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
         texts << grid->model()->index(row, column).data().toString();
     return texts;
-}
-
-// Runs steps in the open record dialog, then closes it with "OK" or
-// "Anuluj" whatever they found, so that a failed check cannot leave the test
-// waiting on the dialog.
-ModalAnswers::Answer inDialog(const QString &how, std::function<void()> steps = {})
-{
-    return [how, steps](QWidget *modal) {
-        if (steps)
-            steps();
-        auto *dialog = static_cast<RecordDialog *>(modal);
-        (how == "ok" ? dialog->confirmButton() : dialog->cancelButton())->click();
-    };
 }
 
 ModalAnswers::Answer finish(const QString &how)

@@ -98,10 +98,11 @@ inline void clickRow(Ferolin::DataGrid *grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-// The tab "Biblioteka        " in front.
+// The tab "Biblioteka        " in front, on its catalogue.
 inline void showLibrary(StartedProgram &program)
 {
     program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPage3"));
+    program.named<QTabWidget>("libraryPager")->setCurrentWidget(program.named("libraryCataloguePage"));
     QCoreApplication::processEvents();
 }
 

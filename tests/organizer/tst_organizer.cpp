@@ -12,6 +12,7 @@
 #include "duedates.h"
 #include "mainwindow.h"
 #include "notedialog.h"
+#include "programhelpers.h"
 #include "startedprogram.h"
 
 #include <QApplication>
@@ -133,12 +134,6 @@ void clickDay(const Diary &page, const QDate &day)
     auto *view = page.MonthCalendar1->findChild<QTableView *>();
     const QRect cell = view->visualRect(view->currentIndex());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-void clickRow(DataGrid *grid, int row)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 int generatorValue(StartedProgram &program)

@@ -10,8 +10,10 @@
 #include "datamodule.h"
 #include "employeedialog.h"
 #include "mainwindow.h"
+#include "programhelpers.h"
 #include "recorddialog.h"
 #include "reportpreview.h"
+#include "sqlhelpers.h"
 #include "startedprogram.h"
 
 #include <QHeaderView>
@@ -28,30 +30,6 @@
 using namespace Ferolin;
 
 namespace {
-
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        QFAIL(qPrintable(sql + ": " + query.lastError().text()));
-}
-
-QStringList rows(StartedProgram &program, const QString &sql)
-{
-    QSqlQuery query(program.db());
-    query.exec(sql);
-    QStringList values;
-    while (query.next()) {
-        QStringList cells;
-        for (int i = 0; i < query.record().count(); ++i)
-            cells << (query.value(i).isNull() ? QStringLiteral("<null>") : query.value(i).toString());
-        values << cells.join(QLatin1Char('|'));
-    }
-    return values;
-}
 
 // The particulars in the dialog's order, and the six notes in its pages'.
 const QStringList fields = {"nazwisko", "imie", "adres", "telefon", "email", "typ", "wychowawca", "stanowisko"};
@@ -98,9 +76,7 @@ struct Staff
 
 Staff showStaffPage(StartedProgram &program)
 {
-    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
-    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage1"));
-    QCoreApplication::processEvents();
+    showPage(program, {{"fdf", "AdvSmoothTabPager12"}, {"AdvOfficePager1", "AdvOfficePage1"}});
     return Staff(program);
 }
 
@@ -110,25 +86,6 @@ QStringList gridRow(DataGrid *grid, int row)
     for (int column = DataGridModel::IndicatorColumn + 1; column < grid->model()->columnCount(); ++column)
         texts << grid->model()->index(row, column).data().toString();
     return texts;
-}
-
-// Runs steps in the open employee dialog, then closes it with "OK" or
-// "Anuluj" whatever they found, so that a failed check cannot leave the test
-// waiting on the dialog.
-ModalAnswers::Answer inDialog(const QString &how, std::function<void()> steps)
-{
-    return [how, steps](QWidget *modal) {
-        steps();
-        auto *dialog = static_cast<RecordDialog *>(modal);
-        (how == "ok" ? dialog->confirmButton() : dialog->cancelButton())->click();
-    };
-}
-
-void clickRow(DataGrid *grid, int row)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row, DataGridModel::IndicatorColumn + 1));
-    QVERIFY(!cell.isEmpty());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 void addEmployee(StartedProgram &program, const QString &surname, const QString &notesText = {})

@@ -10,6 +10,7 @@
 #include "gridfile.h"
 #include "recorddialog.h"
 #include "reportpreview.h"
+#include "sqlhelpers.h"
 #include "startedprogram.h"
 #include "subjectdialog.h"
 #include "subjectspage.h"
@@ -31,16 +32,6 @@
 using namespace Ferolin;
 
 namespace {
-
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        QFAIL(qPrintable(sql + ": " + query.lastError().text()));
-}
 
 // A class as "Dodaj klasę" leaves it: its 16 placeholder rows.
 void addClass(StartedProgram &program, int id, const QString &symbol)

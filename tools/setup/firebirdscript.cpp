@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "firebirdenv.h"
+#include "firebirdstatus.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -11,16 +12,6 @@
 namespace Ferolin::Setup {
 
 namespace {
-
-QString statusText(const ISC_STATUS *status)
-{
-    QStringList parts;
-    char buffer[1024];
-    const ISC_STATUS *cursor = status;
-    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
-        parts << QString::fromUtf8(buffer);
-    return parts.join(QLatin1Char('\n'));
-}
 
 // An attachment and its current transaction, cleaned up whatever happens.
 class Attachment
@@ -38,7 +29,7 @@ public:
     void check(ISC_STATUS failed, const QString &what)
     {
         if (failed)
-            throw DbError(what + QLatin1Char('\n') + statusText(m_status));
+            throw DbError(what + QLatin1Char('\n') + Firebird::statusText(m_status));
     }
 
     void create(const QByteArray &path)

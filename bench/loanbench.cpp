@@ -1,0 +1,301 @@
+// ferolin-loanbench: the register of loans over a large generated library
+// (100,000 books, 10,000 pupils, 200,000 loans of which the books now out are
+// open), against the bare queries of the same conditions: the overdue list,
+// the open loans of one class, a pupil's history, a book's history; and how
+// long lending and returning hold their one transaction.
+//   ferolin-loanbench [--books N] [--loans N] [--runs N] [--folder DIR]
+// With --folder the generated data go into that installation (made by
+// ferolin-setup) and stay there, for looking at the pages.
+
+#include "connection.h"
+#include "dberror.h"
+#include "firebirdenv.h"
+#include "installer.h"
+#include "loans.h"
+#include "measure.h"
+#include "sampledata.h"
+#include "table.h"
+#include "transaction.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace Ferolin;
+using namespace Ferolin::Bench;
+
+namespace {
+
+void exec(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+}
+
+struct Pupil
+{
+    qint64 id;
+    QString name;
+    QString classSymbol;
+};
+
+// Loans spread over three school years before today: each book lent now and
+// then, returned after one to five weeks; the books out now (one in twelve)
+// have an open loan from the last two months, so that about half of them are
+// overdue. The books' own columns agree with the open loans.
+void fillLoans(Connection &connection, int loans, const QDate &today)
+{
+    QSqlDatabase db = connection.sqlDatabase();
+    QList<Pupil> pupils;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("select u.rid, u.nazwisko, k.klasa from uczniowie u join klasy k on k.id = u.idu")))
+            throw std::runtime_error(query.lastError().text().toStdString());
+        while (query.next())
+            pupils.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()});
+    }
+    QList<qint64> books;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("select rid from ksiazki")))
+            throw std::runtime_error(query.lastError().text().toStdString());
+        while (query.next())
+            books.append(query.value(0).toLongLong());
+    }
+    QRandomGenerator random(20261212);
+    auto pick = [&](int count) { return int(random.bounded(count)); };
+
+    if (!db.transaction())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin, data_zwr) "
+                                  "values (?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery lend(db);
+    lend.prepare(QStringLiteral("update ksiazki set wypoz = ?, wypozyczyl = ? where rid = ?"));
+    const int out = std::min(int(books.size()) / 12, loans);
+    for (int i = 0; i < loans; ++i) {
+        const Pupil &pupil = pupils.at(pick(int(pupils.size())));
+        const bool open = i < out;
+        const qint64 book = open ? books.at(i * 12 % books.size()) : books.at(pick(int(books.size())));
+        const QDate lent = open ? today.addDays(-pick(60)) : today.addDays(-61 - pick(3 * 365));
+        const QDate due = lent.addDays(14);
+        insert.bindValue(0, book);
+        insert.bindValue(1, pupil.id);
+        insert.bindValue(2, pupil.name);
+        insert.bindValue(3, pupil.classSymbol);
+        insert.bindValue(4, lent);
+        insert.bindValue(5, due);
+        insert.bindValue(6, open ? QVariant() : QVariant(lent.addDays(7 + pick(28))));
+        exec(insert);
+        if (open) {
+            lend.bindValue(0, 1);
+            lend.bindValue(1, pupil.name);
+            lend.bindValue(2, book);
+            exec(lend);
+        }
+    }
+    QSqlQuery clear(db);
+    // The sample's own lent marks have no loans: they are taken back.
+    if (!clear.exec(QStringLiteral("update ksiazki k set wypoz = 0, wypozyczyl = '' where wypoz = 1 and not exists "
+                                   "(select 1 from wypozyczenia w where w.idk = k.rid and w.data_zwr is null)")))
+        throw std::runtime_error(clear.lastError().text().toStdString());
+    if (!db.commit())
+        throw std::runtime_error(db.lastError().text().toStdString());
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    Firebird::prepareEnvironment();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Measures the loan register over a large library."));
+    parser.addHelpOption();
+    const QCommandLineOption booksOption(QStringLiteral("books"), QStringLiteral("Books."), QStringLiteral("n"),
+                                         QStringLiteral("100000"));
+    const QCommandLineOption pupilsOption(QStringLiteral("pupils"), QStringLiteral("Pupils."), QStringLiteral("n"),
+                                          QStringLiteral("10000"));
+    const QCommandLineOption classesOption(QStringLiteral("classes"), QStringLiteral("Classes."), QStringLiteral("n"),
+                                           QStringLiteral("300"));
+    const QCommandLineOption loansOption(QStringLiteral("loans"), QStringLiteral("Loans."), QStringLiteral("n"),
+                                         QStringLiteral("200000"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs."), QStringLiteral("n"),
+                                        QStringLiteral("7"));
+    const QCommandLineOption folderOption(QStringLiteral("folder"),
+                                          QStringLiteral("An installation to fill and keep, instead of a scratch one."),
+                                          QStringLiteral("dir"));
+    parser.addOptions({booksOption, pupilsOption, classesOption, loansOption, runsOption, folderOption});
+    parser.process(app);
+
+    try {
+        QTemporaryDir scratch;
+        QString folder = parser.value(folderOption);
+        if (folder.isEmpty()) {
+            folder = scratch.path();
+            Setup::createDatabases(folder);
+        }
+        folder = QDir(folder).absolutePath() + QLatin1Char('/');
+        SampleSize size;
+        size.books = parser.value(booksOption).toInt();
+        size.pupils = parser.value(pupilsOption).toInt();
+        size.classes = parser.value(classesOption).toInt();
+        const int loanCount = parser.value(loansOption).toInt();
+        const int runs = parser.value(runsOption).toInt();
+        const QDate today = QDate::currentDate();
+
+        QElapsedTimer timer;
+        timer.start();
+        fillSampleData(folder + Setup::mainDatabaseFile, size);
+        Connection connection(QStringLiteral("bench"));
+        connection.setDatabase(folder + Setup::mainDatabaseFile);
+        connection.connect();
+        fillLoans(connection, loanCount, today);
+        out() << "filled " << size.books << " books, " << size.pupils << " pupils, " << loanCount << " loans in "
+              << timer.elapsed() / 1000 << " s\n\n";
+        if (!parser.value(folderOption).isEmpty())
+            return 0;
+
+        QSqlDatabase db = connection.sqlDatabase();
+        const QString columns = QStringLiteral(
+            "select w.id, w.idk, w.iducz, w.uczen, w.klasa, w.data_wyp, w.termin, w.data_zwr, k.nrinw, k.tytul, "
+            "k.autor, k.rid from wypozyczenia w left join ksiazki k on k.rid = w.idk ");
+        const QString openOrder = QStringLiteral(" order by w.termin nulls last, w.klasa nulls last, w.uczen, k.tytul, w.id");
+        const QString historyOrder = QStringLiteral(" order by w.data_wyp desc nulls last, w.id desc");
+
+        // Pupils and books with a history to read, and the class with most books out.
+        QList<qint64> pupilIds;
+        QList<qint64> bookIds;
+        QString busiestClass;
+        {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("select first 50 iducz from wypozyczenia group by iducz order by count(*) desc"));
+            while (query.next())
+                pupilIds << query.value(0).toLongLong();
+            query.exec(QStringLiteral("select first 50 idk from wypozyczenia group by idk order by count(*) desc"));
+            while (query.next())
+                bookIds << query.value(0).toLongLong();
+            query.exec(QStringLiteral("select first 1 klasa from wypozyczenia where data_zwr is null group by klasa "
+                                      "order by count(*) desc"));
+            if (query.next())
+                busiestClass = query.value(0).toString();
+        }
+
+        struct Case
+        {
+            QString what;
+            int rows;
+            Side ours;
+            Side bare;
+        };
+        QList<Case> cases;
+        int overdueRows = int(Loans::openLoans(connection, {}, today).size());
+        cases.append({QStringLiteral("overdue list (Tylko przeterminowane)"), overdueRows,
+                      {[] {}, [&] { Loans::openLoans(connection, {}, today); }},
+                      {[] {}, [&] {
+                           fetchRows(db, columns + QStringLiteral("where w.data_zwr is null and w.termin < ?") + openOrder,
+                                     {today});
+                       }}});
+        const int openRows = int(Loans::openLoans(connection).size());
+        cases.append({QStringLiteral("all open loans"), openRows, {[] {}, [&] { Loans::openLoans(connection); }},
+                      {[] {}, [&] { fetchRows(db, columns + QStringLiteral("where w.data_zwr is null") + openOrder); }}});
+        const int classRows = int(Loans::openLoans(connection, busiestClass).size());
+        cases.append({QStringLiteral("open loans of one class"), classRows,
+                      {[] {}, [&] { Loans::openLoans(connection, busiestClass); }},
+                      {[] {}, [&] {
+                           fetchRows(db, columns + QStringLiteral("where w.data_zwr is null and w.klasa = ?") + openOrder,
+                                     {busiestClass});
+                       }}});
+        int historyRows = 0;
+        for (qint64 id : std::as_const(pupilIds))
+            historyRows += int(Loans::pupilHistory(connection, id).size());
+        cases.append({QStringLiteral("pupil history x%1").arg(pupilIds.size()), historyRows,
+                      {[] {}, [&] {
+                           for (qint64 id : std::as_const(pupilIds))
+                               Loans::pupilHistory(connection, id);
+                       }},
+                      {[] {}, [&] {
+                           for (qint64 id : std::as_const(pupilIds))
+                               fetchRows(db, columns + QStringLiteral("where w.iducz = ?") + historyOrder, {id});
+                       }}});
+        int bookRows = 0;
+        for (qint64 id : std::as_const(bookIds))
+            bookRows += int(Loans::bookHistory(connection, id).size());
+        cases.append({QStringLiteral("book history x%1").arg(bookIds.size()), bookRows,
+                      {[] {}, [&] {
+                           for (qint64 id : std::as_const(bookIds))
+                               Loans::bookHistory(connection, id);
+                       }},
+                      {[] {}, [&] {
+                           for (qint64 id : std::as_const(bookIds))
+                               fetchRows(db, columns + QStringLiteral("where w.idk = ?") + historyOrder, {id});
+                       }}});
+
+        Table table({QStringLiteral("case"), QStringLiteral("rows"), QStringLiteral("register, ms"),
+                     QStringLiteral("bare query, ms"), QStringLiteral("ratio"), QStringLiteral("target")});
+        for (const Case &c : std::as_const(cases)) {
+            const QList<Timing> timings = compare(runs, {c.ours, c.bare});
+            const double ratio = timings.at(0).medianMs / std::max(0.001, timings.at(1).medianMs);
+            table.addRow({c.what, QString::number(c.rows), ms(timings.at(0).medianMs), ms(timings.at(1).medianMs),
+                          QString::number(ratio, 'f', 2), QStringLiteral("<= 1.30")});
+        }
+        table.print(out());
+
+        // Lending and returning as the program does them: the book's columns
+        // and the register in one transaction, each committed.
+        QList<double> lendMs;
+        QList<double> returnMs;
+        const Pupil pupil{pupilIds.first(), QStringLiteral("Kowalska Anna"), busiestClass};
+        for (int run = 0; run < runs * 5; ++run) {
+            const qint64 book = bookIds.at(run % bookIds.size());
+            QElapsedTimer step;
+            step.start();
+            {
+                Transaction transaction(&connection);
+                connection.execute(QStringLiteral("update ksiazki set wypoz = 1, wypozyczyl = ? where rid = ?"),
+                                   {pupil.name, book});
+                Loans::closeOpenLoans(connection, book, today);
+                Loans::openLoan(connection, book, pupil.id, pupil.name, pupil.classSymbol, today, today.addDays(14));
+                transaction.commit();
+            }
+            lendMs << step.nsecsElapsed() / 1e6;
+            step.restart();
+            {
+                Transaction transaction(&connection);
+                connection.execute(QStringLiteral("update ksiazki set wypoz = 0, wypozyczyl = '' where rid = ?"), {book});
+                Loans::closeOpenLoans(connection, book, today);
+                transaction.commit();
+            }
+            returnMs << step.nsecsElapsed() / 1e6;
+        }
+        std::sort(lendMs.begin(), lendMs.end());
+        std::sort(returnMs.begin(), returnMs.end());
+        out() << "\nlend, one transaction: median " << ms(lendMs.at(lendMs.size() / 2)) << " ms, worst "
+              << ms(lendMs.last()) << " ms\n";
+        out() << "return, one transaction: median " << ms(returnMs.at(returnMs.size() / 2)) << " ms, worst "
+              << ms(returnMs.last()) << " ms\n";
+    } catch (const DbError &error) {
+        out() << "failed: " << error.message() << "\n";
+        return 1;
+    } catch (const std::exception &error) {
+        out() << "failed: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

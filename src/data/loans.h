@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace Ferolin {
+
+class Connection;
+
+// The register of loans (table WYPOZYCZENIA), kept beside the book's own
+// WYPOZ and WYPOZYCZYL: one row per loan, open while DATA_ZWR is null. The
+// pupil is kept both as a key (IDUCZ) and by the name and class symbol of the
+// day of lending, so a loan reads the same after a pupil is renamed or moved.
+// Every writer here joins the caller's Transaction, so a loan and the book's
+// columns reach the file together.
+namespace Loans {
+
+// The day the loan rules count from: the system's date, unless a fixed day
+// was set (tests, or a librarian looking at a given day). A null date goes
+// back to the system's.
+QDate today();
+void setToday(const QDate &day);
+
+// Days a book is lent for when nothing else is said.
+inline constexpr int defaultPeriodDays = 14;
+
+struct Loan
+{
+    qint64 id = 0;
+    qint64 bookId = 0;
+    QVariant pupilId; // null: not known (lent before the register)
+    QString pupil;
+    QString classSymbol;
+    QDate lent; // null: lent before the register, the day is not known
+    QDate due;
+    QDate returned; // null while the book is out
+    // The book as it stands now, for lists.
+    QString inventoryNumber;
+    QString title;
+    QString author;
+
+    bool isOpen() const { return returned.isNull(); }
+    // Days past the due date on day; 0 when not overdue, returned or without a due date.
+    int daysOverdue(const QDate &day) const;
+};
+
+// Opens a loan of book to a pupil on lent, due back on due.
+void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
+              const QString &classSymbol, const QDate &lent, const QDate &due);
+
+// Closes the book's open loans on day; returns how many there were.
+int closeOpenLoans(Connection &db, const QVariant &bookId, const QDate &day);
+
+// A new due date for an open loan. Throws DbError when the loan is returned
+// or gone.
+void extendLoan(Connection &db, qint64 loanId, const QDate &due);
+
+// The open loans, by due date (unknown due dates last), then class and pupil.
+// classSymbol: only that class's (the symbol copied at lending); empty: all.
+// overdueOn: only those due before that day; null: all.
+QList<Loan> openLoans(Connection &db, const QString &classSymbol = {}, const QDate &overdueOn = {});
+
+// The class symbols of the open loans, in order.
+QStringList openLoanClasses(Connection &db);
+
+// The loans of a book or of a pupil, newest first.
+QList<Loan> bookHistory(Connection &db, const QVariant &bookId);
+QList<Loan> pupilHistory(Connection &db, const QVariant &pupilId);
+
+// How many books are out with a pupil, or with the pupils of a class.
+int booksOutForPupil(Connection &db, const QVariant &pupilId);
+int booksOutForClass(Connection &db, const QVariant &classId);
+
+} // namespace Loans
+} // namespace Ferolin

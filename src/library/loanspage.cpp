@@ -1,0 +1,301 @@
+#include "loanspage.h"
+
+#include "buttonbar.h"
+#include "connection.h"
+#include "datamodule.h"
+#include "dateformat.h"
+#include "errorbox.h"
+#include "lending.h"
+#include "loanhistory.h"
+#include "loansettings.h"
+#include "overduelist.h"
+#include "windows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace Ferolin {
+
+namespace {
+
+const QColor overdueBackground(250, 218, 218);
+const QColor overdueText(150, 0, 0);
+
+// The first item of the class list: no class chosen.
+const QString everyClass = QStringLiteral("wszystkie");
+
+QString dayOrUnknown(const QDate &day)
+{
+    return day.isValid() ? dateText(day) : QStringLiteral("nieznana");
+}
+
+} // namespace
+
+LoansPage::LoansPage(Windows &windows, QWidget *parent)
+    : QWidget(parent)
+    , m_windows(windows)
+{
+    setObjectName(QStringLiteral("loansPage"));
+
+    m_model = new QStandardItemModel(this);
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Nr inw."), QStringLiteral("Tytuł"), QStringLiteral("Uczeń"),
+                                        QStringLiteral("Klasa"), QStringLiteral("Wypożyczona"),
+                                        QStringLiteral("Termin zwrotu"), QStringLiteral("Dni po terminie")});
+    m_loanView = new QTableView(this);
+    m_loanView->setObjectName(QStringLiteral("loanGrid"));
+    m_loanView->setModel(m_model);
+    m_loanView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_loanView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_loanView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_loanView->verticalHeader()->hide();
+    m_loanView->verticalHeader()->setDefaultSectionSize(m_loanView->fontMetrics().height() + 8);
+    m_loanView->setWordWrap(false);
+    QHeaderView *header = m_loanView->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
+    for (const auto &[column, width] : {std::pair{InventoryColumn, 90}, std::pair{PupilColumn, 220},
+                                         std::pair{ClassColumn, 110}, std::pair{LentColumn, 125},
+                                         std::pair{DueColumn, 125}, std::pair{OverdueColumn, 135}})
+        m_loanView->setColumnWidth(column, width);
+
+    m_returnButton = makeButton(QStringLiteral("loanReturnButton"), QStringLiteral("Zwrot"), this);
+    m_extendButton = makeButton(QStringLiteral("loanExtendButton"), QStringLiteral("Przedłuż"), this);
+    m_historyButton = makeButton(QStringLiteral("loanBookHistoryButton"), QStringLiteral("Historia książki"), this);
+    connectGuarded(m_returnButton, this, &LoansPage::returnSelected);
+    connectGuarded(m_extendButton, this, &LoansPage::extendSelected);
+    connectGuarded(m_historyButton, this, &LoansPage::showBookHistory);
+    connect(m_loanView, &QTableView::doubleClicked, this, [this] { guard([this] { extendSelected(); }); });
+    // The lending window stays open beside the main window: a book lent while
+    // this page is in front shows at once.
+    if (windows.Form18) {
+        connect(windows.Form18, &LendDialog::lent, this, [this] {
+            if (isVisible())
+                guard([this] { refresh(); });
+        });
+    }
+
+    auto *list = new QVBoxLayout;
+    list->setContentsMargins(8, 8, 8, 8);
+    list->addWidget(m_loanView);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeTopBar());
+    layout->addLayout(list, 1);
+    layout->addWidget(makeButtonBar({m_returnButton, m_extendButton, m_historyButton}, this));
+}
+
+QWidget *LoansPage::makeTopBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("loansTopBar"));
+    bar->setProperty("role", QStringLiteral("buttonBar"));
+
+    m_overdueOnlyBox = new QCheckBox(QStringLiteral("Tylko przeterminowane"), bar);
+    m_overdueOnlyBox->setObjectName(QStringLiteral("overdueOnlyBox"));
+    m_classList = new QComboBox(bar);
+    m_classList->setObjectName(QStringLiteral("loanClassList"));
+    m_classList->setMinimumContentsLength(10);
+    m_classList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto *classLabel = new QLabel(QStringLiteral("Klasa"), bar);
+    classLabel->setBuddy(m_classList);
+    m_printButton = makeButton(QStringLiteral("printOverdueButton"), QStringLiteral("Drukuj przeterminowane"), bar);
+    m_pagePerClassBox = new QCheckBox(QStringLiteral("Każda klasa na osobnej stronie"), bar);
+    m_pagePerClassBox->setObjectName(QStringLiteral("pagePerClassBox"));
+    m_summary = new QLabel(bar);
+    m_summary->setObjectName(QStringLiteral("loansSummary"));
+
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(12);
+    layout->addWidget(m_overdueOnlyBox);
+    layout->addSpacing(12);
+    layout->addWidget(classLabel);
+    layout->addWidget(m_classList);
+    layout->addSpacing(24);
+    layout->addWidget(m_printButton);
+    layout->addWidget(m_pagePerClassBox);
+    layout->addStretch();
+    layout->addWidget(m_summary);
+
+    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard([this] { refresh(); }); });
+    connect(m_classList, &QComboBox::activated, this, [this] { guard([this] { refresh(); }); });
+    connectGuarded(m_printButton, this, &LoansPage::printOverdue);
+    return bar;
+}
+
+void LoansPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    guard([this] { refresh(); });
+}
+
+void LoansPage::refresh()
+{
+    // Without the database (start-up could not open it) there is nothing to read.
+    if (!m_windows.ndb->ZConnection1->isConnected())
+        return;
+    const std::optional<Loans::Loan> selected = selectedLoan();
+    fillClassList();
+    fillList();
+    if (selected)
+        selectLoan(selected->id);
+}
+
+void LoansPage::fillClassList()
+{
+    const QString chosen = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
+    const QSignalBlocker blocker(m_classList);
+    m_classList->clear();
+    m_classList->addItem(everyClass);
+    m_classList->addItems(Loans::openLoanClasses(*m_windows.ndb->ZConnection1));
+    // A class with no books out any more falls back to every class.
+    const int index = chosen.isEmpty() ? 0 : m_classList->findText(chosen);
+    m_classList->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void LoansPage::fillList()
+{
+    const QDate today = Loans::today();
+    const QString classSymbol = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
+    m_loans = Loans::openLoans(*m_windows.ndb->ZConnection1, classSymbol,
+                               m_overdueOnlyBox->isChecked() ? today : QDate());
+
+    m_model->removeRows(0, m_model->rowCount());
+    int overdue = 0;
+    for (const Loans::Loan &loan : std::as_const(m_loans)) {
+        const int days = loan.daysOverdue(today);
+        QList<QStandardItem *> items{new QStandardItem(loan.inventoryNumber),
+                                     new QStandardItem(loan.title),
+                                     new QStandardItem(loan.pupil),
+                                     new QStandardItem(loan.classSymbol),
+                                     new QStandardItem(dayOrUnknown(loan.lent)),
+                                     new QStandardItem(loan.due.isValid() ? dateText(loan.due) : QString()),
+                                     new QStandardItem(days > 0 ? QString::number(days) : QString())};
+        items.at(OverdueColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (days > 0) {
+            ++overdue;
+            for (QStandardItem *item : std::as_const(items)) {
+                item->setBackground(overdueBackground);
+                item->setForeground(overdueText);
+                item->setData(true, Qt::UserRole); // overdue, for whoever reads the list
+            }
+        }
+        m_model->appendRow(items);
+    }
+    m_summary->setText(QStringLiteral("Na liście: %1, po terminie: %2").arg(m_loans.size()).arg(overdue));
+    if (!m_loans.isEmpty() && !m_loanView->currentIndex().isValid())
+        m_loanView->selectRow(0);
+}
+
+std::optional<Loans::Loan> LoansPage::selectedLoan() const
+{
+    const QModelIndexList rows = m_loanView->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.first().row() >= m_loans.size())
+        return std::nullopt;
+    return m_loans.at(rows.first().row());
+}
+
+void LoansPage::selectLoan(qint64 id)
+{
+    for (int row = 0; row < m_loans.size(); ++row) {
+        if (m_loans.at(row).id == id) {
+            m_loanView->selectRow(row);
+            return;
+        }
+    }
+}
+
+void LoansPage::returnSelected()
+{
+    const std::optional<Loans::Loan> loan = selectedLoan();
+    if (!loan) {
+        showMessage(QStringLiteral("Wybierz na liście wypożyczenie, którego książkę chcesz przyjąć."));
+        return;
+    }
+    if (!m_windows.confirm(QStringLiteral("Przyjąć zwrot książki „%1” od: %2?").arg(loan->title, loan->pupil)))
+        return;
+    // Whatever happened, the list shows what the file holds.
+    const auto reread = qScopeGuard([this] { guard([this] { refresh(); }); });
+    returnLoanedBook(m_windows, loan->bookId);
+}
+
+void LoansPage::extendSelected()
+{
+    const std::optional<Loans::Loan> loan = selectedLoan();
+    if (!loan) {
+        showMessage(QStringLiteral("Wybierz na liście wypożyczenie, które chcesz przedłużyć."));
+        return;
+    }
+    const std::optional<QDate> due = askDueDate(*loan, loanPeriodDays(m_windows.programFolder()), window());
+    if (!due)
+        return;
+    const auto reread = qScopeGuard([this] { guard([this] { refresh(); }); });
+    Loans::extendLoan(*m_windows.ndb->ZConnection1, loan->id, *due);
+}
+
+void LoansPage::printOverdue()
+{
+    const QString classSymbol = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
+    Reports::printOverdueList(*m_windows.ndb, classSymbol, Loans::today(), m_pagePerClassBox->isChecked(), window());
+}
+
+void LoansPage::showBookHistory()
+{
+    const std::optional<Loans::Loan> loan = selectedLoan();
+    if (!loan) {
+        showMessage(QStringLiteral("Wybierz na liście wypożyczenie, którego książkę chcesz zobaczyć."));
+        return;
+    }
+    showBookLoanHistory(m_windows, loan->bookId, loan->title, window());
+}
+
+std::optional<QDate> askDueDate(const Loans::Loan &loan, int periodDays, QWidget *parent)
+{
+    const QDate today = Loans::today();
+    const QDate from = loan.due.isValid() && loan.due > today ? loan.due : today;
+
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("extendLoanDialog"));
+    dialog.setWindowTitle(QStringLiteral("Przedłużenie wypożyczenia"));
+    dialog.setMinimumWidth(440);
+    auto *about = new QLabel(QStringLiteral("„%1”\nUczeń: %2\nTermin zwrotu: %3")
+                                 .arg(loan.title, loan.pupil,
+                                      loan.due.isValid() ? dateText(loan.due) : QStringLiteral("nieznany")),
+                             &dialog);
+    auto *dateEdit = new QDateEdit(from.addDays(periodDays), &dialog);
+    dateEdit->setObjectName(QStringLiteral("newDueDateEdit"));
+    dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(dateFormat());
+    dateEdit->setMinimumDate(today);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Nowy termin zwrotu:"), dateEdit);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(about);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dateEdit->date();
+}
+
+} // namespace Ferolin

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "loans.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+namespace Ferolin {
+
+class Windows;
+
+// The page "Wypożyczenia": the books that are out, by due date, with the
+// overdue ones marked; narrowed to the overdue ones or to a class; the
+// selected loan's book taken back or its due date moved; the overdue list
+// printed, one page per class for the form tutors if chosen. The list is
+// read anew each time the page is shown and after each action.
+class LoansPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    LoansPage(Windows &windows, QWidget *parent = nullptr);
+
+    // Reads the open loans again, keeping the selected one selected.
+    void refresh();
+
+    // The loans the list shows, top to bottom.
+    const QList<Loans::Loan> &shownLoans() const { return m_loans; }
+    QTableView *loanView() const { return m_loanView; }
+
+    // The columns of the list.
+    enum Column { InventoryColumn, TitleColumn, PupilColumn, ClassColumn, LentColumn, DueColumn, OverdueColumn };
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *makeTopBar();
+    void fillClassList();
+    void fillList();
+    std::optional<Loans::Loan> selectedLoan() const;
+    void selectLoan(qint64 id);
+
+    void returnSelected();
+    void extendSelected();
+    void printOverdue();
+    void showBookHistory();
+
+    Windows &m_windows;
+    QCheckBox *m_overdueOnlyBox; // "Tylko przeterminowane"
+    QComboBox *m_classList; // "Klasa"
+    QCheckBox *m_pagePerClassBox; // "Każda klasa na osobnej stronie"
+    QPushButton *m_printButton; // "Drukuj przeterminowane"
+    QLabel *m_summary;
+    QTableView *m_loanView;
+    QStandardItemModel *m_model;
+    QPushButton *m_returnButton; // "Zwrot"
+    QPushButton *m_extendButton; // "Przedłuż"
+    QPushButton *m_historyButton; // "Historia książki"
+    QList<Loans::Loan> m_loans;
+};
+
+// The question for a new due date, from the loan's due date (or today, if
+// that is later) and the loan period; nullopt when the user cancels.
+std::optional<QDate> askDueDate(const Loans::Loan &loan, int periodDays, QWidget *parent);
+
+} // namespace Ferolin

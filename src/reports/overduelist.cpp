@@ -1,0 +1,133 @@
+#include "overduelist.h"
+
+#include "datamodule.h"
+#include "dateformat.h"
+#include "reportlayout.h"
+#include "reportpreview.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace Ferolin::Reports {
+
+namespace {
+
+enum Field { ClassField, PupilField, TitleField, InventoryField, DueField, DaysField, DayField };
+
+CellTemplate cell(qreal left, qreal width, qreal height, const QString &text, int field, TextStyle style,
+                  Qt::Alignment alignment, bool framed, bool filled)
+{
+    CellTemplate made;
+    made.rect = QRectF(left, 0, width, height);
+    made.text = text;
+    made.field = field;
+    made.style = style;
+    made.alignment = alignment;
+    made.framed = framed;
+    made.filled = filled;
+    return made;
+}
+
+// Left edges and widths of the columns, 190 mm in all.
+struct Column
+{
+    qreal left;
+    qreal width;
+    const char *heading;
+    Field field;
+    Qt::Alignment alignment;
+};
+constexpr Qt::Alignment leftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+// The class is in each group's header, so the rows leave it out.
+const Column columns[] = {
+    {0, 60, "Uczeń", PupilField, leftMiddle},
+    {60, 72, "Tytuł", TitleField, leftMiddle},
+    {132, 22, "Nr inw.", InventoryField, centred},
+    {154, 24, "Termin zwrotu", DueField, centred},
+    {178, 12, "Dni", DaysField, centred},
+};
+
+} // namespace
+
+ReportDefinition overdueListDefinition(bool pagePerClass)
+{
+    const TextStyle title{12, true};
+    const TextStyle group{11, true};
+    const TextStyle plain{9.75, false};
+    ReportDefinition report;
+    report.name = QStringLiteral("Przeterminowane wypożyczenia");
+    report.orientation = QPageLayout::Portrait;
+    // Field 0 of the title: the day; field 1: the class, when only one prints.
+    report.title = Band{10, {cell(0, 190, 8, QStringLiteral("Książki przetrzymane na dzień "), 0, title, centred,
+                                  false, false),
+                             }};
+    report.title->cells.append(cell(0, 190, 8, {}, 1, plain, Qt::AlignRight | Qt::AlignVCenter, false, false));
+    report.groupHeader = Band{9, {cell(0, 190, 7, QStringLiteral("Klasa "), ClassField, group, leftMiddle, false,
+                                       false)}};
+    report.groupHeader->cells.first().rect.moveTop(2);
+    // A tutor's page of its own says which day it counts from.
+    report.groupHeader->cells.append(cell(0, 190, 7, QStringLiteral("stan na dzień "), DayField, TextStyle{9.75, false},
+                                          Qt::AlignRight | Qt::AlignVCenter, false, false));
+    report.groupHeader->cells.last().rect.moveTop(2);
+    report.groupField = ClassField;
+    report.pagePerGroup = pagePerClass;
+    report.headings = Band{6, {}};
+    report.detail = Band{6, {}};
+    for (const Column &column : columns) {
+        report.headings->cells.append(cell(column.left, column.width, 6, QString::fromUtf8(column.heading), -1, plain,
+                                           centred, true, true));
+        report.detail.cells.append(
+            cell(column.left, column.width, 6, {}, column.field, plain, column.alignment, true, false));
+    }
+    return report;
+}
+
+ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, const QString &classSymbol)
+{
+    QList<Loans::Loan> overdue;
+    for (const Loans::Loan &loan : loans)
+        if (loan.daysOverdue(day) > 0)
+            overdue.append(loan);
+    // Classes and names as a Polish reader orders them; a class not known
+    // (a loan from before the register) last.
+    QCollator polish(QLocale(QLocale::Polish, QLocale::Poland));
+    polish.setNumericMode(true);
+    std::stable_sort(overdue.begin(), overdue.end(), [&](const Loans::Loan &a, const Loans::Loan &b) {
+        if (a.classSymbol.isEmpty() != b.classSymbol.isEmpty())
+            return b.classSymbol.isEmpty();
+        if (const int byClass = polish.compare(a.classSymbol, b.classSymbol); byClass != 0)
+            return byClass < 0;
+        if (const int byPupil = polish.compare(a.pupil, b.pupil); byPupil != 0)
+            return byPupil < 0;
+        return a.due < b.due;
+    });
+
+    ReportData data;
+    data.titleValues = {dateText(day), classSymbol.isEmpty() ? QString() : QStringLiteral("klasa ") + classSymbol};
+    data.rows.reserve(overdue.size());
+    for (const Loans::Loan &loan : std::as_const(overdue)) {
+        QStringList row(7);
+        row[ClassField] = loan.classSymbol.isEmpty() ? QStringLiteral("nieznana") : loan.classSymbol;
+        row[PupilField] = loan.pupil;
+        row[TitleField] = loan.title;
+        row[InventoryField] = loan.inventoryNumber;
+        row[DueField] = dateText(loan.due);
+        row[DaysField] = QString::number(loan.daysOverdue(day));
+        row[DayField] = dateText(day);
+        data.rows.append(row);
+    }
+    return data;
+}
+
+void printOverdueList(const DataModule &ndb, const QString &classSymbol, const QDate &day, bool pagePerClass,
+                      QWidget *parent)
+{
+    const QList<Loans::Loan> loans = Loans::openLoans(*ndb.ZConnection1, classSymbol, day);
+    auto report = std::make_unique<LaidOutReport>(overdueListDefinition(pagePerClass),
+                                                  overdueListData(loans, day, classSymbol));
+    showReport(std::move(report), QStringLiteral("Przeterminowane wypożyczenia"), parent);
+}
+
+} // namespace Ferolin::Reports

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "loans.h"
+#include "reportdefinition.h"
+
+#include <QDate>
+
+class QWidget;
+
+namespace Ferolin {
+class DataModule;
+}
+
+namespace Ferolin::Reports {
+
+// The list of overdue books for the form tutors: by class, then pupil, then
+// due date; each class under a header of its own, and on a page of its own
+// when pagePerClass. Fields of a row: class, pupil, title, inventory number,
+// due date, days overdue, and the day the list counts from.
+ReportDefinition overdueListDefinition(bool pagePerClass);
+
+// The rows of the loans overdue on day (others are left out), under a title
+// naming the day and, when given, the one class printed.
+ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, const QString &classSymbol = {});
+
+// Reads the loans overdue on day (of one class, or of all for an empty
+// symbol) and shows their list in the preview. DbError is thrown before any
+// preview shows.
+void printOverdueList(const DataModule &ndb, const QString &classSymbol, const QDate &day, bool pagePerClass,
+                      QWidget *parent);
+
+} // namespace Ferolin::Reports

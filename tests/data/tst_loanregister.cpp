@@ -1,0 +1,209 @@
+// The register of loans: an installation whose books were lent before it
+// existed keeps every loan through the upgrade, and the lists a librarian
+// reads (open loans, the overdue ones, books out per pupil and class) answer
+// from it.
+
+#include "connection.h"
+#include "firebirdenv.h"
+#include "loans.h"
+#include "testhelpers.h"
+#include "testinstallation.h"
+#include "upgrades.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Ferolin;
+
+namespace {
+
+// Each row of a statement as its columns joined by "|", null as "-".
+QStringList rows(Connection &db, const QString &sql)
+{
+    QStringList result;
+    db.run(sql, {}, [&](QSqlQuery &query) {
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << (query.value(i).isNull() ? QStringLiteral("-") : query.value(i).toString());
+            result << values.join(QLatin1Char('|'));
+        }
+    });
+    return result;
+}
+
+qint64 insertBook(Connection &db, const QString &title)
+{
+    return db.insertReturning(QStringLiteral("insert into ksiazki (tytul) values (?) returning rid"), {title},
+                              {QStringLiteral("RID")})
+        .first()
+        .toLongLong();
+}
+
+QStringList titles(const QList<Loans::Loan> &loans)
+{
+    QStringList result;
+    for (const Loans::Loan &loan : loans)
+        result << loan.title;
+    return result;
+}
+
+} // namespace
+
+class TestLoanRegister : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void booksLentTheOldWayKeepTheirLoans();
+    void openAndOverdueLists();
+    void daysOverdue_data();
+    void daysOverdue();
+    void extendOnlyAnOpenLoan();
+};
+
+void TestLoanRegister::initTestCase()
+{
+    Firebird::prepareEnvironment();
+}
+
+void TestLoanRegister::booksLentTheOldWayKeepTheirLoans()
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ferolin-loans-XXXXXX"));
+    const QString folder = dir.path() + QLatin1Char('/');
+    createFirstVersionInstallation(folder);
+    {
+        Connection db(QStringLiteral("old"));
+        db.setDatabase(folder + Schema::mainDatabaseFile);
+        db.connect();
+        db.execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
+        db.execute(QStringLiteral("insert into klasy (id, klasa) values (2, '2b')"));
+        for (const auto &[classId, name] : {std::pair{1, "Adamska Ala"}, std::pair{1, "Nowak Jan"},
+                                             std::pair{2, "Nowak Jan"}, std::pair{2, "Zych Ewa"}})
+            db.execute(QStringLiteral("insert into uczniowie (idu, nazwisko) values (?, ?)"),
+                       {classId, QString::fromUtf8(name)});
+        // Lent to one pupil, to a name two pupils share, to nobody the
+        // school knows; returned; never lent.
+        db.execute(QStringLiteral("insert into ksiazki (tytul, wypoz, wypozyczyl) values "
+                                  "('Lalka', 1, 'Adamska Ala')"));
+        db.execute(QStringLiteral("insert into ksiazki (tytul, wypoz, wypozyczyl) values "
+                                  "('Potop', 1, 'Nowak Jan')"));
+        db.execute(QStringLiteral("insert into ksiazki (tytul, wypoz, wypozyczyl) values "
+                                  "('Quo vadis', 1, 'Gość z biblioteki miejskiej')"));
+        db.execute(QStringLiteral("insert into ksiazki (tytul, wypoz, wypozyczyl) values ('Chłopi', 0, '')"));
+        db.execute(QStringLiteral("insert into ksiazki (tytul) values ('Dziady')"));
+    }
+
+    QVERIFY(!Schema::upgradeInstallation(folder).isEmpty());
+
+    Connection db(QStringLiteral("upgraded"));
+    db.setDatabase(folder + Schema::mainDatabaseFile);
+    db.connect();
+    const QString ala = rows(db, QStringLiteral("select rid from uczniowie where nazwisko = 'Adamska Ala'")).first();
+    QCOMPARE(rows(db, QStringLiteral("select k.tytul, w.iducz, w.uczen, w.klasa, w.data_wyp, w.termin, w.data_zwr "
+                                     "from wypozyczenia w join ksiazki k on k.rid = w.idk order by k.tytul")),
+             (QStringList{"Lalka|" + ala + "|Adamska Ala|1a|-|-|-", "Potop|-|Nowak Jan|-|-|-|-",
+                          "Quo vadis|-|Gość z biblioteki miejskiej|-|-|-|-"}));
+    // Every lent book is among the open loans, from a day not known: by class,
+    // a class not known last, then by pupil.
+    QCOMPARE(titles(Loans::openLoans(db)), (QStringList{"Lalka", "Quo vadis", "Potop"}));
+    QCOMPARE(Loans::booksOutForPupil(db, ala.toLongLong()), 1);
+    QCOMPARE(Loans::booksOutForClass(db, 1), 1);
+    QCOMPARE(Loans::booksOutForClass(db, 2), 0);
+}
+
+void TestLoanRegister::openAndOverdueLists()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("lists"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+
+    const QDate day(2026, 3, 10);
+    struct Fixture
+    {
+        const char *title;
+        const char *pupil;
+        const char *classSymbol;
+        QDate due;
+        bool returned;
+    };
+    const Fixture fixtures[] = {
+        {"Lalka", "Adamska Ala", "1a", day.addDays(3), false},
+        {"Potop", "Borek Bartek", "2b", day.addDays(-5), false},
+        {"Quo vadis", "Adamska Ala", "1a", day.addDays(-1), false},
+        {"Chłopi", "Cichy Czesław", "1a", day, false}, // due today: not overdue yet
+        {"Dziady", "Borek Bartek", "2b", day.addDays(-30), true},
+        {"Faraon", "Dudek Dorota", "", QDate(), false}, // lent before the register
+    };
+    for (const Fixture &fixture : fixtures) {
+        const qint64 book = insertBook(db, QString::fromUtf8(fixture.title));
+        Loans::openLoan(db, book, {}, QString::fromUtf8(fixture.pupil), QString::fromUtf8(fixture.classSymbol),
+                        day.addDays(-40), fixture.due);
+        if (fixture.returned)
+            QCOMPARE(Loans::closeOpenLoans(db, book, day.addDays(-2)), 1);
+    }
+
+    // By due date, the unknown last; the returned one is not out.
+    QCOMPARE(titles(Loans::openLoans(db)), (QStringList{"Potop", "Quo vadis", "Chłopi", "Lalka", "Faraon"}));
+    QCOMPARE(titles(Loans::openLoans(db, {}, day)), (QStringList{"Potop", "Quo vadis"}));
+    QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("1a"))), (QStringList{"Quo vadis", "Chłopi", "Lalka"}));
+    QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("1a"), day)), QStringList{"Quo vadis"});
+    QCOMPARE(Loans::openLoanClasses(db), (QStringList{"1a", "2b"}));
+
+    // A book deleted while out keeps its loan, which says what became of it.
+    db.execute(QStringLiteral("delete from ksiazki where tytul = 'Potop'"));
+    QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("2b"))), QStringList{"(książka usunięta z katalogu)"});
+}
+
+void TestLoanRegister::daysOverdue_data()
+{
+    QTest::addColumn<QDate>("due");
+    QTest::addColumn<QDate>("returned");
+    QTest::addColumn<int>("days");
+
+    const QDate day(2026, 3, 10);
+    QTest::newRow("due later") << day.addDays(1) << QDate() << 0;
+    QTest::newRow("due today") << day << QDate() << 0;
+    QTest::newRow("a day late") << day.addDays(-1) << QDate() << 1;
+    QTest::newRow("over a month's end") << QDate(2026, 2, 27) << QDate() << 11;
+    QTest::newRow("returned late") << day.addDays(-9) << day.addDays(-1) << 0;
+    QTest::newRow("no due date") << QDate() << QDate() << 0;
+}
+
+void TestLoanRegister::daysOverdue()
+{
+    QFETCH(QDate, due);
+    QFETCH(QDate, returned);
+    QFETCH(int, days);
+    Loans::Loan loan;
+    loan.due = due;
+    loan.returned = returned;
+    QCOMPARE(loan.daysOverdue(QDate(2026, 3, 10)), days);
+}
+
+void TestLoanRegister::extendOnlyAnOpenLoan()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("extend"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    const qint64 book = insertBook(db, QStringLiteral("Lalka"));
+    Loans::openLoan(db, book, {}, QStringLiteral("Adamska Ala"), QStringLiteral("1a"), QDate(2026, 3, 1),
+                    QDate(2026, 3, 15));
+    const qint64 loan = Loans::openLoans(db).first().id;
+
+    Loans::extendLoan(db, loan, QDate(2026, 3, 29));
+    QCOMPARE(Loans::openLoans(db).first().due, QDate(2026, 3, 29));
+
+    Loans::closeOpenLoans(db, book, QDate(2026, 3, 20));
+    QVERIFY(!errorOf([&] { Loans::extendLoan(db, loan, QDate(2026, 4, 30)); }).isEmpty());
+    QCOMPARE(Loans::bookHistory(db, book).first().due, QDate(2026, 3, 29));
+    QCOMPARE(Loans::bookHistory(db, book).first().returned, QDate(2026, 3, 20));
+}
+
+QTEST_GUILESS_MAIN(TestLoanRegister)
+#include "tst_loanregister.moc"

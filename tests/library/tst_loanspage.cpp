@@ -1,0 +1,316 @@
+// The page "Wypożyczenia": the open loans by due date with the overdue ones
+// marked, its two filters, the return and the extension of the selected loan,
+// the histories, and a pupil or class with books out kept from deletion.
+
+#include "lending.h"
+#include "libraryfixture.h"
+#include "loanhistory.h"
+#include "loans.h"
+#include "loanspage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QTableView>
+#include <QTableWidget>
+
+using namespace Ferolin;
+using namespace LibraryFixture;
+
+namespace {
+
+const QDate today(2026, 3, 10);
+
+struct FixedToday
+{
+    FixedToday() { Loans::setToday(today); }
+    ~FixedToday() { Loans::setToday({}); }
+};
+
+QStringList messages(const StartedProgram &program)
+{
+    QStringList texts;
+    for (const ModalAnswers::Seen &box : program.answers.messageBoxes())
+        texts << box.text;
+    return texts;
+}
+
+// A book lent the way the program lends it: its columns and its open loan.
+void lend(StartedProgram &program, const QString &title, const QString &pupil, const QDate &lent, const QDate &due)
+{
+    exec(program.db(), "update ksiazki set wypoz = 1, wypozyczyl = ? where tytul = ?", {pupil, title});
+    exec(program.db(),
+         "insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin) "
+         "select k.rid, u.rid, u.nazwisko, kl.klasa, ?, ? from ksiazki k, uczniowie u join klasy kl on kl.id = u.idu "
+         "where k.tytul = ? and u.nazwisko = ?",
+         {lent, due, title, pupil});
+}
+
+// Two classes, five books, four of them out: two overdue.
+void fillLibrary(StartedProgram &program)
+{
+    addClass(program, 1, "1a", {"Adamska Ala", "Borek Bartek"});
+    addClass(program, 2, "2b", {"Cichy Czesław"});
+    addBooks(program, {{"Chłopi"}, {"Dziady"}, {"Lalka"}, {"Potop"}, {"Quo vadis"}});
+    lend(program, "Lalka", "Adamska Ala", today.addDays(-20), today.addDays(-6));
+    lend(program, "Potop", "Cichy Czesław", today.addDays(-10), today.addDays(4));
+    lend(program, "Quo vadis", "Adamska Ala", today.addDays(-15), today.addDays(-1));
+    lend(program, "Dziady", "Borek Bartek", today.addDays(-14), today); // due today: not late
+}
+
+struct Page
+{
+    explicit Page(StartedProgram &program)
+        : page(program.named<LoansPage>("loansPage"))
+        , overdueOnly(program.named<QCheckBox>("overdueOnlyBox"))
+        , classes(program.named<QComboBox>("loanClassList"))
+    {
+        showLibrary(program);
+        program.named<QTabWidget>("libraryPager")->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList column(int column) const
+    {
+        QStringList texts;
+        const QAbstractItemModel *model = page->loanView()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, column).data().toString();
+        return texts;
+    }
+
+    QList<bool> marked() const
+    {
+        QList<bool> overdue;
+        const QAbstractItemModel *model = page->loanView()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            overdue << model->index(row, 0).data(Qt::UserRole).toBool();
+        return overdue;
+    }
+
+    void select(int row) const { page->loanView()->selectRow(row); }
+
+    void chooseClass(const QString &symbol) const
+    {
+        const int index = classes->findText(symbol);
+        QVERIFY(index >= 0);
+        classes->setCurrentIndex(index);
+        emit classes->activated(index);
+    }
+
+    LoansPage *page;
+    QCheckBox *overdueOnly;
+    QComboBox *classes;
+};
+
+// Reads the history window's rows, then closes it.
+ModalAnswers::Answer readHistory(QStringList *rows)
+{
+    return [rows](QWidget *modal) {
+        auto *dialog = qobject_cast<LoanHistoryDialog *>(modal);
+        QVERIFY(dialog);
+        QTableWidget *table = dialog->table();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QStringList texts;
+            for (int column = 0; column < table->columnCount(); ++column)
+                texts << table->item(row, column)->text();
+            *rows << texts.join('|');
+        }
+        dialog->reject();
+    };
+}
+
+} // namespace
+
+class TestLoansPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listedByDueDateWithOverdueMarked();
+    void returnTheSelectedLoan();
+    void extendTheSelectedLoan();
+    void histories();
+    void deletionRefusedWithBooksOut_data();
+    void deletionRefusedWithBooksOut();
+};
+
+void TestLoansPage::listedByDueDateWithOverdueMarked()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    const Page page(program);
+
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Quo vadis", "Dziady", "Potop"}));
+    QCOMPARE(page.column(LoansPage::PupilColumn),
+             (QStringList{"Adamska Ala", "Adamska Ala", "Borek Bartek", "Cichy Czesław"}));
+    QCOMPARE(page.column(LoansPage::OverdueColumn), (QStringList{"6", "1", "", ""}));
+    QCOMPARE(page.marked(), (QList<bool>{true, true, false, false}));
+
+    // Who has overdue books, by class: two clicks.
+    page.overdueOnly->click();
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Quo vadis"}));
+    page.chooseClass("2b");
+    QCOMPARE(page.column(LoansPage::TitleColumn), QStringList{});
+    page.overdueOnly->click();
+    QCOMPARE(page.column(LoansPage::TitleColumn), QStringList{"Potop"});
+    QCOMPARE(page.classes->count(), 3); // "wszystkie", 1a, 2b
+
+    // A day later the book due today is late too.
+    Loans::setToday(today.addDays(1));
+    page.chooseClass("wszystkie");
+    QCOMPARE(page.column(LoansPage::OverdueColumn), (QStringList{"7", "2", "1", ""}));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLoansPage::returnTheSelectedLoan()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    // The catalogue stands on "Chłopi", which is not lent.
+    showLibrary(program);
+    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Chłopi");
+    const Page page(program);
+
+    page.select(1); // "Quo vadis"
+    QString question;
+    program.answers.then(answerQuestion(true, &question));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("loanReturnButton")->click();
+
+    QVERIFY2(question.contains("Quo vadis") && question.contains("Adamska Ala"), qPrintable(question));
+    QCOMPARE(messages(program), QStringList{LendingMessages::returned});
+    QCOMPARE(rows(program, "select wypoz, wypozyczyl from ksiazki where tytul = 'Quo vadis'"), QStringList{"0|"});
+    QCOMPARE(rows(program, "select w.data_zwr from wypozyczenia w join ksiazki k on k.rid = w.idk "
+                           "where k.tytul = 'Quo vadis'"),
+             QStringList{"2026-03-10"});
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Dziady", "Potop"}));
+    // The catalogue shows the book returned, and stays where it was.
+    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Chłopi");
+    QCOMPARE(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 5),
+             (QStringList{"", "Borek Bartek", "Adamska Ala", "Cichy Czesław", ""}));
+
+    // Answered "Anuluj", nothing changes.
+    page.select(0);
+    program.answers.then(answerQuestion(false));
+    program.named<QPushButton>("loanReturnButton")->click();
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Dziady", "Potop"}));
+    QCOMPARE(program.answers.unexpected(), 0);
+
+    // A book lent from the lending window, open beside the page, shows at once.
+    program.app->Form18->showOrRaise();
+    program.app->Form18->confirmButton()->click();
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Dziady", "Potop", "Chłopi"}));
+}
+
+void TestLoansPage::extendTheSelectedLoan()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    const Page page(program);
+
+    page.select(0); // "Lalka", six days late
+    QDate offered;
+    program.answers.then([&](QWidget *modal) {
+        auto *date = modal->findChild<QDateEdit *>("newDueDateEdit");
+        QVERIFY(date);
+        offered = date->date();
+        date->setDate(QDate(2026, 3, 31));
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    program.named<QPushButton>("loanExtendButton")->click();
+
+    // From today, not from the date already past.
+    QCOMPARE(offered, today.addDays(14));
+    QCOMPARE(rows(program, "select w.termin from wypozyczenia w join ksiazki k on k.rid = w.idk "
+                           "where k.tytul = 'Lalka'"),
+             QStringList{"2026-03-31"});
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Quo vadis", "Dziady", "Potop", "Lalka"}));
+    QCOMPARE(page.marked(), (QList<bool>{true, false, false, false}));
+    // The extended loan stays selected.
+    QCOMPARE(page.page->loanView()->selectionModel()->selectedRows().first().row(), 3);
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLoansPage::histories()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    // "Lalka" had been with Borek Bartek before.
+    exec(program.db(),
+         "insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin, data_zwr) "
+         "select k.rid, u.rid, u.nazwisko, '1a', '2026-01-05', '2026-01-19', '2026-01-15' from ksiazki k, uczniowie u "
+         "where k.tytul = 'Lalka' and u.nazwisko = 'Borek Bartek'");
+    program.startSchool();
+    showLibrary(program);
+    clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka"
+
+    QStringList bookRows;
+    program.answers.then(readHistory(&bookRows));
+    program.named<QPushButton>("bookHistoryButton")->click();
+    QCOMPARE(bookRows, (QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie",
+                                    "Borek Bartek|1a|05.01.2026|19.01.2026|15.01.2026"}));
+
+    // The pupils page's history of its current pupil, newest first.
+    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
+    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
+    QCoreApplication::processEvents();
+    QStringList pupilRows;
+    program.answers.then(readHistory(&pupilRows));
+    program.named<QPushButton>("pupilLoansButton")->click();
+    QCOMPARE(pupilRows, (QStringList{"Quo vadis||23.02.2026|09.03.2026|jeszcze nie",
+                                     "Lalka||18.02.2026|04.03.2026|jeszcze nie"}));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLoansPage::deletionRefusedWithBooksOut_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a pupil") << "AdvGlowButton29" << "Ten uczeń ma jeszcze wypożyczone książki: 2.";
+    QTest::newRow("a class") << "AdvGlowButton25" << "Uczniowie tej klasy mają jeszcze wypożyczone książki: 3.";
+}
+
+void TestLoansPage::deletionRefusedWithBooksOut()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
+    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
+    QCoreApplication::processEvents();
+
+    // Class 1a and its first pupil, Adamska Ala, are current.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>(button)->click();
+
+    const QStringList boxes = messages(program);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(message), qPrintable(boxes.first()));
+    QCOMPARE(program.answers.unexpected(), 0); // no deletion question
+    QCOMPARE(program.scalar("select count(*) from uczniowie").toInt(), 3);
+    QCOMPARE(program.scalar("select count(*) from klasy").toInt(), 2);
+
+    // Once the books are back, the pupil can go.
+    if (button == "AdvGlowButton29") {
+        exec(program.db(), "update wypozyczenia set data_zwr = current_date");
+        program.answers.then(answerQuestion(true));
+        program.named<QPushButton>(button)->click();
+        QCOMPARE(program.scalar("select count(*) from uczniowie").toInt(), 2);
+    }
+}
+
+QTEST_MAIN(TestLoansPage)
+#include "tst_loanspage.moc"

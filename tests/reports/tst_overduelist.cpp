@@ -1,0 +1,119 @@
+// The overdue list for the form tutors, on the layout stage: which loans it
+// prints and in which order, and the pages it takes with and without a page
+// for each class.
+
+#include "overduelist.h"
+#include "reportlayout.h"
+
+#include <QTest>
+
+using namespace Ferolin;
+using namespace Ferolin::Reports;
+
+namespace {
+
+const QDate day(2026, 3, 10);
+
+Loans::Loan loan(const QString &classSymbol, const QString &pupil, const QString &title, int daysLate,
+                 bool returned = false)
+{
+    Loans::Loan made;
+    made.classSymbol = classSymbol;
+    made.pupil = pupil;
+    made.title = title;
+    made.inventoryNumber = QStringLiteral("I-") + title.left(3);
+    made.due = day.addDays(-daysLate);
+    if (returned)
+        made.returned = day.addDays(-1);
+    return made;
+}
+
+// As the register hands them out: by due date.
+const QList<Loans::Loan> loans{
+    loan("2b", "Żak Żaneta", "Pan Tadeusz", 30),
+    loan("10a", "Ćwik Anna", "Kordian", 12),
+    loan("2b", "Łoś Łucja", "Lalka", 9),
+    loan("", "Gość spoza szkoły", "Faraon", 8),
+    loan("1a", "Zając Zofia", "Dziady", 5, true), // returned: not out
+    loan("2b", "Żak Żaneta", "Chłopi", 3),
+    loan("1a", "Adamska Ala", "Potop", 0), // due today: not late
+    loan("1a", "Borek Bartek", "Quo vadis", -4),
+};
+
+QStringList texts(const Page &page)
+{
+    QStringList result;
+    for (const PlacedCell &cell : page.cells)
+        result << cell.lines.join(' ');
+    return result;
+}
+
+} // namespace
+
+class TestOverdueList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowsByClassAndPupil();
+    void pages_data();
+    void pages();
+};
+
+void TestOverdueList::rowsByClassAndPupil()
+{
+    const ReportData data = overdueListData(loans, day);
+    QCOMPARE(data.titleValues, (QStringList{"10.03.2026", ""}));
+    QStringList printed;
+    for (const QStringList &row : data.rows)
+        printed << row.join('|');
+    // Classes in their natural order (2b before 10a), Polish letters in
+    // theirs (Ł after L, Ż last), a class not known at the end.
+    QCOMPARE(printed, (QStringList{"2b|Łoś Łucja|Lalka|I-Lal|01.03.2026|9|10.03.2026",
+                                   "2b|Żak Żaneta|Pan Tadeusz|I-Pan|08.02.2026|30|10.03.2026",
+                                   "2b|Żak Żaneta|Chłopi|I-Chł|07.03.2026|3|10.03.2026",
+                                   "10a|Ćwik Anna|Kordian|I-Kor|26.02.2026|12|10.03.2026",
+                                   "nieznana|Gość spoza szkoły|Faraon|I-Far|02.03.2026|8|10.03.2026"}));
+
+    QCOMPARE(overdueListData(loans, day, "2b").titleValues, (QStringList{"10.03.2026", "klasa 2b"}));
+    QVERIFY(overdueListData({}, day).rows.isEmpty());
+}
+
+void TestOverdueList::pages_data()
+{
+    QTest::addColumn<bool>("pagePerClass");
+    QTest::addColumn<int>("pageCount");
+    QTest::newRow("one list") << false << 1;
+    QTest::newRow("a page per class") << true << 3;
+}
+
+void TestOverdueList::pages()
+{
+    QFETCH(bool, pagePerClass);
+    QFETCH(int, pageCount);
+    const LaidOutReport report(overdueListDefinition(pagePerClass), overdueListData(loans, day));
+    QCOMPARE(report.pageCount(), pageCount);
+
+    // Every class under its own header, each followed by the headings; each
+    // page begins with its class when a class has a page of its own.
+    QStringList headers;
+    for (int index = 0; index < report.pageCount(); ++index) {
+        const QStringList cells = texts(report.page(index));
+        for (const QString &cell : cells)
+            if (cell.startsWith("Klasa "))
+                headers << cell;
+        QCOMPARE(cells.count("stan na dzień 10.03.2026"), pagePerClass ? 1 : 3);
+        QCOMPARE(cells.count("Uczeń"), pagePerClass ? 1 : 3);
+        if (pagePerClass) {
+            const std::span<const PlacedBand> bands = report.bands(index);
+            QCOMPARE(bands[index == 0 ? 1 : 0].kind, BandKind::GroupHeader);
+            // Under it, the headings at the next band's top: no row sits above the header.
+            QCOMPARE(bands[index == 0 ? 2 : 1].kind, BandKind::Headings);
+        }
+    }
+    QCOMPARE(headers, (QStringList{"Klasa 2b", "Klasa 10a", "Klasa nieznana"}));
+    QVERIFY(texts(report.page(0)).contains("Książki przetrzymane na dzień 10.03.2026"));
+}
+
+QTEST_MAIN(TestOverdueList)
+#include "tst_overduelist.moc"

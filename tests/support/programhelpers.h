@@ -1,0 +1,67 @@
+#pragma once
+
+// What the tests that drive the started program do again and again: looking
+// at the database behind its back, showing a page through its tabs, clicking
+// a grid's row, and finishing a record dialog.
+
+#include "datagrid.h"
+#include "recorddialog.h"
+#include "startedprogram.h"
+
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <utility>
+
+// What the database holds, one text per row, columns joined by '|', "<null>"
+// standing for null.
+inline QStringList rows(StartedProgram &program, const QString &sql)
+{
+    QSqlQuery query(program.db());
+    query.exec(sql);
+    QStringList values;
+    while (query.next()) {
+        QStringList cells;
+        for (int i = 0; i < query.record().count(); ++i)
+            cells << (query.value(i).isNull() ? QStringLiteral("<null>") : query.value(i).toString());
+        values << cells.join(QLatin1Char('|'));
+    }
+    return values;
+}
+
+// A tab of the main window and the pages inside it, outermost first: each
+// pager's objectName with the objectName of its page to show.
+using PagePath = QList<std::pair<const char *, const char *>>;
+
+// Shows a page as the user would: its tab, then its page in each pager.
+inline void showPage(StartedProgram &program, const PagePath &path)
+{
+    for (const auto &[pager, page] : path)
+        program.named<QTabWidget>(pager)->setCurrentWidget(program.named(page));
+    QCoreApplication::processEvents();
+}
+
+// Clicks the first data column of a grid's row, as the user picks a record.
+inline void clickRow(Ferolin::DataGrid *grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, Ferolin::DataGridModel::IndicatorColumn + 1));
+    QVERIFY(!cell.isEmpty());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Runs steps in the open record dialog, then closes it with "OK" ("ok") or
+// "Anuluj" (anything else) whatever they found, so that a failed check cannot
+// leave the test waiting on the dialog.
+inline ModalAnswers::Answer inDialog(const QString &how, std::function<void()> steps = {})
+{
+    return [how, steps](QWidget *modal) {
+        if (steps)
+            steps();
+        auto *dialog = static_cast<Ferolin::RecordDialog *>(modal);
+        (how == "ok" ? dialog->confirmButton() : dialog->cancelButton())->click();
+    };
+}
