@@ -30,12 +30,6 @@ using namespace Ferolin::Bench;
 
 namespace {
 
-void exec(QSqlQuery &query)
-{
-    if (!query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
-}
-
 // Notes on days spread over three years before and after today, employees
 // whose contracts end over the coming year, a few planned renovations.
 void fillDiary(const QString &folder, int notes, int employees)

@@ -35,12 +35,6 @@ using namespace Ferolin::Bench;
 
 namespace {
 
-void exec(QSqlQuery &query)
-{
-    if (!query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
-}
-
 struct Pupil
 {
     qint64 id;

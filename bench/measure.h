@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
 #include <QVariant>
@@ -61,6 +62,10 @@ ResidentMemory residentMemory();
 // resident size, so that a following peak belongs to what follows. False
 // when the kernel does not allow resetting the peak.
 bool restartPeak();
+
+// Runs a prepared query; a failure throws std::runtime_error with the
+// driver's message, ending the benchmark.
+void exec(QSqlQuery &query);
 
 // Standard output, where the benchmarks print their figures.
 QTextStream &out();

@@ -60,14 +60,6 @@ void clickInto(QWidget *widget)
         memo->moveCursor(QTextCursor::End);
 }
 
-QStringList gridTexts(DataGrid *grid, int column = DataGridModel::IndicatorColumn + 1)
-{
-    QStringList texts;
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        texts << grid->model()->index(row, column).data().toString();
-    return texts;
-}
-
 ModalAnswers::Answer finish(const QString &how)
 {
     return inDialog(how);
@@ -518,10 +510,7 @@ void TestDocumentation::deleteQuestions()
         clickRow(grid, 1);
 
     QString asked;
-    program.answers.then([&](QWidget *modal) {
-        asked = modal->findChild<QLabel *>("confirmCaption")->text();
-        ModalAnswers::clickButton(answer)(modal);
-    });
+    program.answers.then(answerQuestion(answer, asked));
     if (!error.isEmpty())
         program.answers.then(ModalAnswers::pressOkInMessageBox());
     program.named<QPushButton>(meetings ? "AdvGlowButton36" : "AdvGlowButton32")->click();

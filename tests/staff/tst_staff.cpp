@@ -350,10 +350,7 @@ void TestStaff::deleteEmployee()
         clickRow(page.DBAdvGrid1, 1);
 
     QString asked;
-    program.answers.then([&](QWidget *modal) {
-        asked = modal->findChild<QLabel *>("confirmCaption")->text();
-        ModalAnswers::clickButton(answer)(modal);
-    });
+    program.answers.then(answerQuestion(answer, asked));
     if (!error.isEmpty())
         program.answers.then(ModalAnswers::pressOkInMessageBox());
     page.AdvGlowButton20->click();

@@ -2,12 +2,13 @@
 
 // What the tests that drive the started program do again and again: looking
 // at the database behind its back, showing a page through its tabs, clicking
-// a grid's row, and finishing a record dialog.
+// a grid's row, finishing a record dialog and answering a question.
 
 #include "datagrid.h"
 #include "recorddialog.h"
 #include "startedprogram.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -53,6 +54,16 @@ inline void clickRow(Ferolin::DataGrid *grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// The texts a grid shows in one column, top to bottom; the first data column
+// unless told.
+inline QStringList gridTexts(Ferolin::DataGrid *grid, int column = Ferolin::DataGridModel::IndicatorColumn + 1)
+{
+    QStringList texts;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        texts << grid->model()->index(row, column).data().toString();
+    return texts;
+}
+
 // Runs steps in the open record dialog, then closes it with "OK" ("ok") or
 // "Anuluj" (anything else) whatever they found, so that a failed check cannot
 // leave the test waiting on the dialog.
@@ -63,5 +74,15 @@ inline ModalAnswers::Answer inDialog(const QString &how, std::function<void()> s
             steps();
         auto *dialog = static_cast<Ferolin::RecordDialog *>(modal);
         (how == "ok" ? dialog->confirmButton() : dialog->cancelButton())->click();
+    };
+}
+
+// Answers the deletion question with the button named answer ("okButton" or
+// "cancelButton"), keeping the question's text in asked.
+inline ModalAnswers::Answer answerQuestion(const QString &answer, QString &asked)
+{
+    return [answer, &asked](QWidget *modal) {
+        asked = modal->findChild<QLabel *>("confirmCaption")->text();
+        ModalAnswers::clickButton(answer)(modal);
     };
 }
