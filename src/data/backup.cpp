@@ -381,6 +381,23 @@ void verify(const QString &itemPath, const QString &workFolder, const Progress &
     report(progress, 100, QStringLiteral("Kopia sprawdzona."));
 }
 
+QStringList thawInterruptedBackups(const QString &programFolder)
+{
+    QStringList thawed;
+    for (const QString &name : databaseFiles) {
+        const QString file = QDir(programFolder).filePath(name);
+        if (!QFileInfo::exists(file))
+            continue;
+        try {
+            if (Firebird::thawIfFrozen(file))
+                thawed << file;
+        } catch (const DbError &) {
+            // Opening it again is the connection's step, with its message.
+        }
+    }
+    return thawed;
+}
+
 int removeOldItems(const QString &backupFolder, int keep)
 {
     int removed = 0;

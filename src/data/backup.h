@@ -112,6 +112,12 @@ int removeOldItems(const QString &backupFolder, int keep);
 QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now,
                 int maxSchemaVersion, const Progress &progress);
 
+// Thaws the installation's databases that a backup interrupted by the
+// program's end left frozen, before anything copies or upgrades them. A file
+// that is missing or cannot be opened is left for the connection to report.
+// Returns the files thawed.
+QStringList thawInterruptedBackups(const QString &programFolder);
+
 // The reminder's rule: on, and no verified backup yet or the newest is at
 // least `days` days old.
 bool reminderDue(bool enabled, int days, const std::optional<QDateTime> &lastVerified, const QDateTime &now);

@@ -288,6 +288,17 @@ void FrozenDatabase::thaw()
     m_frozen = false;
 }
 
+bool thawIfFrozen(const QString &file)
+{
+    Attachment database(file);
+    // 0: normal; 1: frozen; 2: merging the delta back, which END BACKUP
+    // takes up again.
+    if (database.integer(QStringLiteral("select mon$backup_state from mon$database")).value_or(0) == 0)
+        return false;
+    database.execute(QStringLiteral("alter database end backup"));
+    return true;
+}
+
 void restoreFrozenCopy(const QString &copy, const QString &database)
 {
     QByteArray request;

@@ -47,7 +47,7 @@ class FrozenDatabase
 {
 public:
     explicit FrozenDatabase(const QString &file);
-    ~FrozenDatabase(); // ends the backup state; a failure is left to the next start
+    ~FrozenDatabase(); // ends the backup state; a failure is left to thawIfFrozen at the next start
 
     FrozenDatabase(const FrozenDatabase &) = delete;
     FrozenDatabase &operator=(const FrozenDatabase &) = delete;
@@ -59,6 +59,12 @@ private:
     QString m_file;
     bool m_frozen = false;
 };
+
+// Ends the backup state an interrupted backup left in file (the program
+// ended while it was frozen). Left so, the engine keeps every change in the
+// delta file beside it, a copy of the main file misses them, and the next
+// backup is refused. Returns whether the file was frozen.
+bool thawIfFrozen(const QString &file);
 
 // Makes a working database from a copy taken while frozen: the engine's
 // service restores the copy to a new file (whose file must not exist yet).

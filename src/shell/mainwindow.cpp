@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "application.h"
+#include "backup.h"
 #include "backuppage.h"
 #include "buttonbar.h"
 #include "confirmdialog.h"
@@ -237,10 +238,12 @@ void MainWindow::formCreate()
     // 6 to 12 stop at the first error; the window still opens with what the
     // steps before it prepared.
     guard([&] {
-        // 6, 7. Both database files of the program folder, brought to this
+        // 6, 7. Both database files of the program folder, thawed if a
+        // backup was cut short by the program's end, brought to this
         // version's schema first if an earlier version made them (the
         // upgrade names the file it cannot use itself); a file that cannot
         // be opened is named and explained before the engine's words.
+        Backup::thawInterruptedBackups(programFolder);
         Schema::upgradeInstallation(programFolder);
         try {
             ndb.connectDatabases(programFolder);

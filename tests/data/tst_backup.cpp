@@ -105,6 +105,7 @@ private slots:
     void verifyCatchesDamage();
     void damageFoundWhileMakingRemovesTheItem();
     void unusableFolderIsRefusedAndLeavesNothingFrozen();
+    void interruptedBackupIsThawed();
     void restoreRoundTrip();
     void failedRestoreLeavesCurrentFiles_data();
     void failedRestoreLeavesCurrentFiles();
@@ -237,6 +238,33 @@ void TestBackup::unusableFolderIsRefusedAndLeavesNothingFrozen()
     QVERIFY(!errorOf([&] { Backup::Run(fixture.installation.folder(), fixture.backupFolder(), moment, 3); }).isEmpty());
     QCOMPARE(backupState(fixture.installation.connect(QStringLiteral("dyrdb.gdb"))), 0);
     QVERIFY(QDir(fixture.backupFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestBackup::interruptedBackupIsThawed()
+{
+    // The program ended while the main file was frozen; a note was written
+    // after that, into the delta file.
+    Fixture fixture;
+    QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
+    exec(db, QStringLiteral("alter database begin backup"));
+    addNotes(db, 11, 12);
+    QCOMPARE(backupState(db), 1);
+    QVERIFY(!errorOf([&] { fixture.makeBackup(); }).isEmpty());
+    fixture.closeConnections();
+
+    QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()),
+             QStringList{fixture.installation.filePath("dyrdb.gdb")});
+    QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()), QStringList());
+    QCOMPARE(backupState(fixture.installation.connect(QStringLiteral("dyrdb.gdb"))), 0);
+    QVERIFY(!QFileInfo::exists(fixture.installation.filePath("dyrdb.gdb.delta")));
+
+    // The next backup is made, and holds the note written while frozen.
+    fixture.closeConnections();
+    const Backup::Item item = fixture.makeBackup();
+    const Backup::Manifest manifest = Backup::Manifest::read(QDir(item.path).filePath("kopia.ini"));
+    const Backup::Manifest::Database &main = manifest.databases.at(0);
+    QCOMPARE(main.name, QStringLiteral("dyrdb.gdb"));
+    QCOMPARE(main.rows.value(main.tables.indexOf("ORG")), 11);
 }
 
 void TestBackup::restoreRoundTrip()
