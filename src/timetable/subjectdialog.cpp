@@ -2,9 +2,7 @@
 
 #include "dataedits.h"
 #include "datamodule.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "recordform.h"
 
 namespace Ferolin {
 
@@ -17,18 +15,10 @@ SubjectDialog::SubjectDialog(DataModule &ndb)
     : RecordDialog(QStringLiteral("Form16"), QStringLiteral("  Zajęcia"), ndb.qslprzedm, Confirming::ApplyUpdates,
                    Cancelling::CancelUpdates)
 {
-    auto *label = new QLabel(QStringLiteral("Nazwa zajęć"), body());
-    m_nameEdit = new DataLineEdit(ndb.DataSource17, QStringLiteral("nazwa"), body());
-    m_nameEdit->setObjectName(QStringLiteral("nazwa"));
+    RecordForm form(body(), 1);
+    m_nameEdit = form.add(QStringLiteral("Nazwa zajęć"), ndb.DataSource17, QStringLiteral("nazwa"), 0, 0);
     m_nameEdit->setMaxLength(nameLength);
-    label->setBuddy(m_nameEdit);
-
-    auto *layout = new QVBoxLayout(body());
-    layout->setContentsMargins(16, 14, 16, 8);
-    layout->setSpacing(3);
-    layout->addWidget(label);
-    layout->addWidget(m_nameEdit);
-    layout->addStretch();
+    form.layout()->setRowStretch(1, 1);
     resize(364, 243);
 }
 
