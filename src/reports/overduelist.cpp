@@ -15,20 +15,6 @@ namespace {
 
 enum Field { ClassField, PupilField, TitleField, InventoryField, DueField, DaysField, DayField };
 
-CellTemplate cell(qreal left, qreal width, qreal height, const QString &text, int field, TextStyle style,
-                  Qt::Alignment alignment, bool framed, bool filled)
-{
-    CellTemplate made;
-    made.rect = QRectF(left, 0, width, height);
-    made.text = text;
-    made.field = field;
-    made.style = style;
-    made.alignment = alignment;
-    made.framed = framed;
-    made.filled = filled;
-    return made;
-}
-
 // Left edges and widths of the columns, 190 mm in all.
 struct Column
 {
@@ -60,26 +46,25 @@ ReportDefinition overdueListDefinition(bool pagePerClass)
     report.name = QStringLiteral("Przeterminowane wypożyczenia");
     report.orientation = QPageLayout::Portrait;
     // Field 0 of the title: the day; field 1: the class, when only one prints.
-    report.title = Band{10, {cell(0, 190, 8, QStringLiteral("Książki przetrzymane na dzień "), 0, title, centred,
-                                  false, false),
-                             }};
-    report.title->cells.append(cell(0, 190, 8, {}, 1, plain, Qt::AlignRight | Qt::AlignVCenter, false, false));
-    report.groupHeader = Band{9, {cell(0, 190, 7, QStringLiteral("Klasa "), ClassField, group, leftMiddle, false,
-                                       false)}};
-    report.groupHeader->cells.first().rect.moveTop(2);
+    report.title = Band{10,
+                        {cell(0, 0, 190, 8, QStringLiteral("Książki przetrzymane na dzień "), 0, title, centred, false,
+                              false, false),
+                         cell(0, 0, 190, 8, {}, 1, plain, Qt::AlignRight | Qt::AlignVCenter, false, false, false)}};
     // A tutor's page of its own says which day it counts from.
-    report.groupHeader->cells.append(cell(0, 190, 7, QStringLiteral("stan na dzień "), DayField, TextStyle{9.75, false},
-                                          Qt::AlignRight | Qt::AlignVCenter, false, false));
-    report.groupHeader->cells.last().rect.moveTop(2);
+    report.groupHeader = Band{9,
+                              {cell(0, 2, 190, 7, QStringLiteral("Klasa "), ClassField, group, leftMiddle, false,
+                                    false, false),
+                               cell(0, 2, 190, 7, QStringLiteral("stan na dzień "), DayField, plain,
+                                    Qt::AlignRight | Qt::AlignVCenter, false, false, false)}};
     report.groupField = ClassField;
     report.pagePerGroup = pagePerClass;
     report.headings = Band{6, {}};
     report.detail = Band{6, {}};
     for (const Column &column : columns) {
-        report.headings->cells.append(cell(column.left, column.width, 6, QString::fromUtf8(column.heading), -1, plain,
-                                           centred, true, true));
+        report.headings->cells.append(cell(column.left, 0, column.width, 6, QString::fromUtf8(column.heading), -1,
+                                           plain, centred, true, true, false));
         report.detail.cells.append(
-            cell(column.left, column.width, 6, {}, column.field, plain, column.alignment, true, false));
+            cell(column.left, 0, column.width, 6, {}, column.field, plain, column.alignment, true, false, false));
     }
     return report;
 }

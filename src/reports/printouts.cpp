@@ -17,21 +17,6 @@ constexpr Qt::Alignment topLeft = Qt::AlignLeft | Qt::AlignTop;
 constexpr qreal titlePoints = 12;
 constexpr qreal textPoints = 9.75;
 
-CellTemplate cell(qreal left, qreal top, qreal width, qreal height, const QString &text, int field, TextStyle style,
-                  Qt::Alignment alignment, bool framed, bool filled, bool wrap)
-{
-    CellTemplate made;
-    made.rect = QRectF(left, top, width, height);
-    made.text = text;
-    made.field = field;
-    made.style = style;
-    made.alignment = alignment;
-    made.framed = framed;
-    made.filled = filled;
-    made.wrap = wrap;
-    return made;
-}
-
 void requireOpen(const DataSet &dataSet)
 {
     if (!dataSet.isActive())

@@ -51,6 +51,22 @@ struct CellTemplate
     bool wrap = false;        // words wrap onto further lines within the cell
 };
 
+// A cell as the report definitions write them, in one line each.
+inline CellTemplate cell(qreal left, qreal top, qreal width, qreal height, const QString &text, int field,
+                         TextStyle style, Qt::Alignment alignment, bool framed, bool filled, bool wrap)
+{
+    CellTemplate made;
+    made.rect = QRectF(left, top, width, height);
+    made.text = text;
+    made.field = field;
+    made.style = style;
+    made.alignment = alignment;
+    made.framed = framed;
+    made.filled = filled;
+    made.wrap = wrap;
+    return made;
+}
+
 struct Band
 {
     qreal height = 0;

@@ -13,6 +13,7 @@
 #include "mainwindow.h"
 #include "pupildialog.h"
 #include "pupilspage.h"
+#include "sqlhelpers.h"
 #include "startedprogram.h"
 
 #include <QDir>
@@ -30,16 +31,6 @@ namespace {
 
 const QString deleteWithPupils =
     QStringLiteral("Nie można usunąć klasy, do której należą uczniowie. Usuń najpierw jej uczniów.");
-
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        QFAIL(qPrintable(sql + ": " + query.lastError().text()));
-}
 
 void addClass(StartedProgram &program, int id, const QString &symbol)
 {

@@ -6,6 +6,7 @@
 
 #include "confirmdialog.h"
 #include "datagrid.h"
+#include "sqlhelpers.h"
 #include "startedprogram.h"
 
 #include <QPushButton>
@@ -23,16 +24,6 @@ inline const QString null = QStringLiteral("<null>");
 inline QVariant valueOf(const QString &text)
 {
     return text == null ? QVariant() : QVariant(text);
-}
-
-inline void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        QFAIL(qPrintable(sql + ": " + query.lastError().text()));
 }
 
 struct Book
