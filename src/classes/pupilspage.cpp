@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -150,14 +149,7 @@ void PupilsPage::updateNotesEditable()
 {
     const DataSet *tklasy = m_windows.ndb->tklasy;
     const DataSet *quczniowie = m_windows.ndb->quczniowie;
-    const bool readOnly = !tklasy->isActive() || tklasy->isEmpty() || quczniowie->currentRow() < 0;
-    if (m_notesMemo->isReadOnly() == readOnly)
-        return;
-    m_notesMemo->setReadOnly(readOnly);
-    // The style sheet shows the state; it reads the property only when
-    // polishing.
-    m_notesMemo->style()->unpolish(m_notesMemo);
-    m_notesMemo->style()->polish(m_notesMemo);
+    m_notesMemo->setReadOnlyShown(!tklasy->isActive() || tklasy->isEmpty() || quczniowie->currentRow() < 0);
 }
 
 bool PupilsPage::requireClass()
