@@ -10,6 +10,7 @@
 #include "loans.h"
 #include "pupildialog.h"
 #include "questions.h"
+#include "timetablefiles.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -224,7 +225,7 @@ void PupilsPage::deleteClass()
     }
 
     // A file cannot be rolled back: it goes once the records are gone.
-    const QString file = m_windows.programFolder() + QStringLiteral("plany/") + QString::number(id.toLongLong());
+    const QString file = timetableFile(m_windows.programFolder(), id);
     QFile timetable(file);
     if (QFileInfo::exists(file) && !timetable.remove()) {
         throw std::runtime_error(QStringLiteral("Nie można usunąć pliku planu zajęć %1: %2")
