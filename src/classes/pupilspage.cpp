@@ -10,6 +10,7 @@
 #include "loans.h"
 #include "pupildialog.h"
 #include "questions.h"
+#include "timetablefiles.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -150,14 +150,7 @@ void PupilsPage::updateNotesEditable()
 {
     const DataSet *tklasy = m_windows.ndb->tklasy;
     const DataSet *quczniowie = m_windows.ndb->quczniowie;
-    const bool readOnly = !tklasy->isActive() || tklasy->isEmpty() || quczniowie->currentRow() < 0;
-    if (m_notesMemo->isReadOnly() == readOnly)
-        return;
-    m_notesMemo->setReadOnly(readOnly);
-    // The style sheet shows the state; it reads the property only when
-    // polishing.
-    m_notesMemo->style()->unpolish(m_notesMemo);
-    m_notesMemo->style()->polish(m_notesMemo);
+    m_notesMemo->setReadOnlyShown(!tklasy->isActive() || tklasy->isEmpty() || quczniowie->currentRow() < 0);
 }
 
 bool PupilsPage::requireClass()
@@ -232,7 +225,7 @@ void PupilsPage::deleteClass()
     }
 
     // A file cannot be rolled back: it goes once the records are gone.
-    const QString file = m_windows.programFolder() + QStringLiteral("plany/") + QString::number(id.toLongLong());
+    const QString file = timetableFile(m_windows.programFolder(), id);
     QFile timetable(file);
     if (QFileInfo::exists(file) && !timetable.remove()) {
         throw std::runtime_error(QStringLiteral("Nie można usunąć pliku planu zajęć %1: %2")

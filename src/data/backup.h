@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firebirdtools.h"
+#include "timetablefiles.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,7 +19,6 @@ namespace Ferolin::Backup {
 
 // The files of an installation that a backup holds.
 inline const QStringList databaseFiles = {QStringLiteral("dyrdb.gdb"), QStringLiteral("bazadyrplan.fdb")};
-inline const QString timetableFolder = QStringLiteral("plany");
 // The default backup folder, inside the installation.
 inline const QString defaultFolderName = QStringLiteral("kopie");
 inline const QString manifestFileName = QStringLiteral("kopia.ini");

@@ -2,6 +2,7 @@
 
 #include "datamodule.h"
 #include "gridfile.h"
+#include "timetablefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ ClassTimetable::ClassTimetable(DataModule &ndb, const QString &programFolder)
 
 QString ClassTimetable::fileName(const QVariant &classId) const
 {
-    return m_programFolder + QStringLiteral("plany/") + QString::number(classId.toLongLong());
+    return timetableFile(m_programFolder, classId);
 }
 
 void ClassTimetable::clear()
@@ -130,7 +131,7 @@ void ClassTimetable::save()
     std::optional<GridFileError> failure;
     // The folder is made beside the program when it is missing; when that
     // fails, writing the file says why.
-    QDir().mkpath(m_programFolder + QStringLiteral("plany"));
+    QDir().mkpath(m_programFolder + timetableFolder);
 
     if (holdsClass() && m_unsaved) {
         try {

@@ -12,6 +12,7 @@
 #include "institutiontypedialog.h"
 #include "mainwindow.h"
 #include "pupildialog.h"
+#include "programhelpers.h"
 #include "pupilspage.h"
 #include "sqlhelpers.h"
 #include "startedprogram.h"
@@ -76,16 +77,6 @@ int timetableRowsOf(StartedProgram &program, int classId)
     return count(program, QStringLiteral("select count(*) from planl where idp = %1").arg(classId));
 }
 
-QStringList column(StartedProgram &program, const QString &sql)
-{
-    QSqlQuery query(program.db());
-    query.exec(sql);
-    QStringList values;
-    while (query.next())
-        values << (query.value(0).isNull() ? QStringLiteral("<null>") : query.value(0).toString());
-    return values;
-}
-
 // The pupils page's widgets, found by their names as the user's view of them.
 struct Pupils
 {
@@ -127,40 +118,13 @@ struct Pupils
 
 Pupils showPupilsPage(StartedProgram &program)
 {
-    auto *pager = program.named<QTabWidget>("fdf");
-    pager->setCurrentWidget(program.named("AdvSmoothTabPager12"));
-    auto *schoolPager = program.named<QTabWidget>("AdvOfficePager1");
-    schoolPager->setCurrentWidget(program.named("AdvOfficePage2"));
-    QCoreApplication::processEvents();
+    showPage(program, {{"fdf", "AdvSmoothTabPager12"}, {"AdvOfficePager1", "AdvOfficePage2"}});
     return Pupils(program);
-}
-
-QStringList gridTexts(DataGrid *grid)
-{
-    QStringList texts;
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        texts << grid->model()->index(row, DataGridModel::IndicatorColumn + 1).data().toString();
-    return texts;
 }
 
 QString headerOf(DataGrid *grid)
 {
     return grid->model()->headerData(DataGridModel::IndicatorColumn + 1, Qt::Horizontal).toString();
-}
-
-void clickRow(DataGrid *grid, int row)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row, DataGridModel::IndicatorColumn + 1));
-    QVERIFY(!cell.isEmpty());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-ModalAnswers::Answer finish(const QString &how)
-{
-    return [how](QWidget *modal) {
-        auto *dialog = static_cast<RecordDialog *>(modal);
-        (how == "ok" ? dialog->confirmButton() : dialog->cancelButton())->click();
-    };
 }
 
 } // namespace
@@ -234,13 +198,13 @@ void TestClasses::newClass()
         QCOMPARE(generatorValue(program), 5);
         if (typed != "-")
             typeText(program.app->Form4->findChild<DataLineEdit *>("klasa"), typed);
-        finish(how)(modal);
+        inDialog(how)(modal);
     });
     page.AdvGlowButton23->click();
 
     QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.seen().size(), 1);
-    QCOMPARE(column(program, "select klasa from klasy order by id"), classes);
+    QCOMPARE(rows(program, "select klasa from klasy order by id"), classes);
     QCOMPARE(generatorValue(program), generator);
     // The new class alone has its timetable rows, exactly 16 of them.
     QCOMPARE(count(program, "select count(*) from planl"), how == "ok" ? 16 : 0);
@@ -302,7 +266,7 @@ void TestClasses::refusedTimetableRowWritesNothing()
     QVERIFY(!dialog->isVisible());
     // The second OK wrote the whole, under the key it drew (the engine never
     // gives back the first one).
-    QCOMPARE(column(program, "select klasa from klasy"), QStringList{"1a"});
+    QCOMPARE(rows(program, "select klasa from klasy"), QStringList{"1a"});
     const int id = program.app->ndb->tklasy->value("ID").toInt();
     QCOMPARE(count(program, "select id from klasy"), id);
     QCOMPARE(timetableRowsOf(program, id), ClassDialog::timetableRows);
@@ -343,13 +307,13 @@ void TestClasses::editClass()
         QCOMPARE(ndb.tklasy->state(), DataSet::State::Browse);
         replaceText(program.app->Form4->findChild<DataLineEdit *>("klasa"), "1b");
         QCOMPARE(ndb.tklasy->state(), DataSet::State::Edit);
-        finish(how)(modal);
+        inDialog(how)(modal);
     });
     page.AdvGlowButton24->click();
 
     QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.seen().size(), 1);
-    QCOMPARE(column(program, "select klasa from klasy order by id"), (QStringList{stored, "2b"}));
+    QCOMPARE(rows(program, "select klasa from klasy order by id"), (QStringList{stored, "2b"}));
     QCOMPARE(gridTexts(page.DBAdvGrid8), (QStringList{stored, "2b"}));
     // No new class, no key drawn, no timetable rows added.
     QCOMPARE(generatorValue(program), 2);
@@ -430,14 +394,14 @@ void TestClasses::pupilDialog()
         PupilDialog *dialog = program.app->uczn;
         QCOMPARE(dialog->findChild<DataLineEdit *>("nazwisko")->text(), button == "AdvGlowButton28" ? before.value(0) : QString());
         replaceText(dialog->findChild<DataLineEdit *>("nazwisko"), typed);
-        finish(how)(modal);
+        inDialog(how)(modal);
     });
     page.findChild<QPushButton *>(button)->click();
 
     QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.seen().size(), 1);
-    QCOMPARE(column(program, "select nazwisko from uczniowie where idu = 2 order by nazwisko"), after);
-    QCOMPARE(column(program, "select nazwisko from uczniowie where idu is distinct from 2"),
+    QCOMPARE(rows(program, "select nazwisko from uczniowie where idu = 2 order by nazwisko"), after);
+    QCOMPARE(rows(program, "select nazwisko from uczniowie where idu is distinct from 2"),
              QStringList{"Zieliński Tomasz"});
     QStringList shown = gridTexts(page.DBAdvGrid2);
     shown.sort();
@@ -536,7 +500,7 @@ void TestClasses::needsAClass()
         QCOMPARE(dataSet->state(), DataSet::State::Browse);
 
     // A class alone is not enough: notes wait for a pupil (notesNeedAPupil).
-    program.answers.then(finish("ok"));
+    program.answers.then(inDialog("ok"));
     page.AdvGlowButton23->click();
     QCOMPARE(count(program, "select count(*) from klasy"), 1);
     QVERIFY(page.DBAdvMemo2->isReadOnly());
@@ -653,7 +617,7 @@ void TestClasses::deleteClass()
         return query.next() ? query.value(0).toInt() : -1;
     };
     const QStringList classesLeft = deleted ? QStringList{"2b"} : QStringList{"1a", "2b"};
-    QCOMPARE(column(program, "select klasa from klasy order by id"), classesLeft);
+    QCOMPARE(rows(program, "select klasa from klasy order by id"), classesLeft);
     QCOMPARE(timetableRowsOf(program, 1), deleted ? 0 : ClassDialog::timetableRows);
     QCOMPARE(hoursOf(1), deleted ? 0 : 1);
     QCOMPARE(QFileInfo::exists(timetableFile), file == "folder" || (file == "file" && !deleted));
@@ -693,7 +657,7 @@ void TestClasses::refusedHoursDeleteKeepsTheWholeClass()
     QVERIFY2(boxes[0].text.contains("Godziny zablokowane"), qPrintable(boxes[0].text));
     // Nothing of the earlier steps remains: the class, its rows, its hours
     // and its file are all there, and the page shows the class.
-    QCOMPARE(column(program, "select klasa from klasy"), QStringList{"1a"});
+    QCOMPARE(rows(program, "select klasa from klasy"), QStringList{"1a"});
     QCOMPARE(timetableRowsOf(program, 1), ClassDialog::timetableRows);
     QSqlQuery hours(plan);
     QVERIFY(hours.exec("select count(*) from godziny where id = 1") && hours.next());
@@ -734,9 +698,9 @@ void TestClasses::deletePupil()
 
     QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.seen().size(), 1);
-    QCOMPARE(column(program, "select nazwisko from uczniowie order by nazwisko"), after);
+    QCOMPARE(rows(program, "select nazwisko from uczniowie order by nazwisko"), after);
     QCOMPARE(gridTexts(page.DBAdvGrid2), after);
-    QCOMPARE(column(program, "select klasa from klasy"), QStringList{"1a"});
+    QCOMPARE(rows(program, "select klasa from klasy"), QStringList{"1a"});
 }
 
 void TestClasses::deleteOnEmptyList_data()
@@ -839,7 +803,7 @@ void TestClasses::notesNeedAPupil()
     QVERIFY(!page.DBAdvMemo2->isReadOnly());
     clickRow(page.DBAdvGrid8, 0);
     QVERIFY(page.DBAdvMemo2->isReadOnly());
-    QCOMPARE(column(program, "select nazwisko from uczniowie"), QStringList{"Cichy Piotr"});
+    QCOMPARE(rows(program, "select nazwisko from uczniowie"), QStringList{"Cichy Piotr"});
 
     // The first pupil of the class takes notes.
     program.answers.then([](QWidget *modal) {

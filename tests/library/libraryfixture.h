@@ -6,14 +6,11 @@
 
 #include "confirmdialog.h"
 #include "datagrid.h"
+#include "programhelpers.h"
 #include "sqlhelpers.h"
 #include "startedprogram.h"
 
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTabWidget>
 #include <QTest>
 
 namespace LibraryFixture {
@@ -57,45 +54,15 @@ inline void addClass(StartedProgram &program, int id, const QString &symbol, con
         exec(program.db(), "insert into uczniowie (idu, nazwisko) values (?, ?)", {id, valueOf(pupil)});
 }
 
-// Each row of a statement as its columns joined by "|", null as "<null>".
-inline QStringList rows(StartedProgram &program, const QString &sql)
-{
-    QSqlQuery query(program.db());
-    if (!query.exec(sql))
-        qWarning() << sql << query.lastError().text();
-    QStringList result;
-    while (query.next()) {
-        QStringList values;
-        for (int i = 0; i < query.record().count(); ++i)
-            values << (query.value(i).isNull() ? null : query.value(i).toString());
-        result << values.join(QLatin1Char('|'));
-    }
-    return result;
-}
-
-// A grid's column as the user reads it, top to bottom.
+// A grid's column as the user reads it, top to bottom; columns counted from
+// the first data column as 1.
 inline QStringList gridColumn(Ferolin::DataGrid *grid, int column)
 {
-    QStringList texts;
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        texts << grid->model()->index(row, Ferolin::DataGridModel::IndicatorColumn + column).data().toString();
-    return texts;
+    return gridTexts(grid, Ferolin::DataGridModel::IndicatorColumn + column);
 }
 
-inline void clickRow(Ferolin::DataGrid *grid, int row)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row, Ferolin::DataGridModel::IndicatorColumn + 1));
-    QVERIFY(!cell.isEmpty());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-// The tab "Biblioteka        " in front, on its catalogue.
-inline void showLibrary(StartedProgram &program)
-{
-    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPage3"));
-    program.named<QTabWidget>("libraryPager")->setCurrentWidget(program.named("libraryCataloguePage"));
-    QCoreApplication::processEvents();
-}
+// The catalogue on the tab "Biblioteka        ".
+inline const PagePath libraryPage = {{"fdf", "AdvSmoothTabPage3"}, {"libraryPager", "libraryCataloguePage"}};
 
 // Answers the deletion question: "Ok" or "Anuluj"; keeps its text.
 inline ModalAnswers::Answer answerQuestion(bool ok, QString *question = nullptr)

@@ -85,7 +85,7 @@ void TestCatalogue::newBook()
     addNames(program, "autorzy", {"Prus Bolesław", "Orzeszkowa Eliza"});
     addNames(program, "wydawnictwa", {"Iskry"});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Catalogue page(program);
 
     QString caption;
@@ -150,7 +150,7 @@ void TestCatalogue::editBook()
     addNames(program, "wydawnictwa", {"Iskry", "Znak"});
     addBooks(program, {book});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Catalogue page(program);
 
     // A new book first, cancelled, leaves the lists on their empty items:
@@ -181,7 +181,7 @@ void TestCatalogue::dictionaryButtonsKeepTheDialogOpen()
     addNames(program, "autorzy", {"Prus Bolesław"});
     addNames(program, "wydawnictwa", {"Znak"});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Catalogue page(program);
     DictionaryDialog *dial = program.app->Dial;
     const auto typeInDial = [&](const QString &name, bool ok) {
@@ -236,7 +236,7 @@ void TestCatalogue::refusedSaveKeepsTheDialogOpen()
     exec(program.db(), "create trigger t_no_title for ksiazki before insert as begin "
                        "if (new.tytul = 'zły') then exception e_no_title; end");
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Catalogue page(program);
 
     bool stillOpen = false;
@@ -283,7 +283,7 @@ void TestCatalogue::deleteBook()
     StartedProgram program;
     addBooks(program, {{"Lalka"}, {"Potop"}});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Catalogue page(program);
     clickRow(page.grid, 1);
 

@@ -102,7 +102,7 @@ StartedProgram *TestCatalogueSearch::program()
         addNames(*m_program, "autorzy", {"Sienkiewicz Henryk", "Prus Bolesław"});
         addNames(*m_program, "wydawnictwa", {"Znak", "Iskry"});
         m_program->startSchool();
-        showLibrary(*m_program);
+        showPage(*m_program, libraryPage);
     }
     return m_program.get();
 }

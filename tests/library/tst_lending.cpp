@@ -67,7 +67,7 @@ void TestLending::lendsWhatIsCurrentWhenOkIsPressed()
     addClass(program, 2, "2b", {"Cichy Czesław", "Dudek Dorota"});
     addBooks(program, {{"Lalka"}, {"Potop"}, {"Quo vadis"}});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Lending page(program);
 
     page.lend->click();
@@ -83,7 +83,7 @@ void TestLending::lendsWhatIsCurrentWhenOkIsPressed()
     program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
     QCoreApplication::processEvents();
     clickRow(page.classes, 1);
-    showLibrary(program);
+    showPage(program, libraryPage);
     QCOMPARE(gridColumn(page.form->pupilGrid(), 1), (QStringList{"Cichy Czesław", "Dudek Dorota"}));
     clickRow(page.form->pupilGrid(), 1);
     page.form->confirmButton()->click();
@@ -120,7 +120,7 @@ void TestLending::lendingRefused()
         addClass(program, 1, "1a", pupils);
     addBooks(program, books);
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Lending page(program);
 
     page.lend->click();
@@ -153,7 +153,7 @@ void TestLending::lendingALentBookAsks()
     addClass(program, 1, "1a", {"Adamska Ala"});
     addBooks(program, {{"Lalka", null, null, "Zieliński Zenon"}});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Lending page(program);
 
     QString question;
@@ -176,7 +176,7 @@ void TestLending::refusedLoanLeavesTheBookAsStored()
     exec(program.db(), "create trigger t_no_loans for ksiazki before update as begin "
                        "if (new.wypoz = 1) then exception e_no_loans; end");
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Lending page(program);
 
     page.lend->click();
@@ -200,7 +200,7 @@ void TestLending::returnTwice()
     addClass(program, 1, "1a", {"Adamska Ala"});
     addBooks(program, {{"Lalka"}});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Lending page(program);
 
     // Never lent, lent, returned, and returned again.
@@ -231,7 +231,7 @@ void TestLending::lentOnlyFilter()
                        {"Dziady", null, null, "Mazur Marek"}});
     exec(program.db(), "update ksiazki set wypoz = 0, wypozyczyl = '' where tytul = 'Balladyna'");
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     const Lending page(program);
 
     page.lentOnly->click();

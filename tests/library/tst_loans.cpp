@@ -57,7 +57,7 @@ void TestLoans::lendLendOnAndReturn()
     addClass(program, 1, "1a", {"Adamska Ala", "Borek Bartek"});
     addBooks(program, {{"Lalka"}});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     LendDialog *form = program.app->Form18;
 
     // Lent with a due date other than the one offered.
@@ -115,7 +115,7 @@ void TestLoans::dueDateStartsFromTheLoanPeriod()
     addClass(program, 1, "1a", {"Adamska Ala"});
     addBooks(program, {{"Lalka"}});
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
 
     program.named<QPushButton>("AdvGlowButton6")->click();
     QCOMPARE(program.app->Form18->dueDateEdit()->date(), today.addDays(days));
@@ -150,7 +150,7 @@ void TestLoans::failedStepWritesNothing()
     addBooks(program, {{"Lalka"}});
     exec(program.db(), "create exception e_stop 'Rejestr wstrzymany'");
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     LendDialog *form = program.app->Form18;
     if (returning) {
         program.named<QPushButton>("AdvGlowButton6")->click();

@@ -66,7 +66,7 @@ struct Page
         , overdueOnly(program.named<QCheckBox>("overdueOnlyBox"))
         , classes(program.named<QComboBox>("loanClassList"))
     {
-        showLibrary(program);
+        showPage(program, libraryPage);
         program.named<QTabWidget>("libraryPager")->setCurrentWidget(page);
         QCoreApplication::processEvents();
     }
@@ -173,7 +173,7 @@ void TestLoansPage::returnTheSelectedLoan()
     fillLibrary(program);
     program.startSchool();
     // The catalogue stands on "Chłopi", which is not lent.
-    showLibrary(program);
+    showPage(program, libraryPage);
     QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Chłopi");
     const Page page(program);
 
@@ -250,7 +250,7 @@ void TestLoansPage::histories()
          "select k.rid, u.rid, u.nazwisko, '1a', '2026-01-05', '2026-01-19', '2026-01-15' from ksiazki k, uczniowie u "
          "where k.tytul = 'Lalka' and u.nazwisko = 'Borek Bartek'");
     program.startSchool();
-    showLibrary(program);
+    showPage(program, libraryPage);
     clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka"
 
     QStringList bookRows;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "timetablefiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,7 @@ inline const QString mainDatabaseFile = QStringLiteral("dyrdb.gdb");
 inline const QString planDatabaseFile = QStringLiteral("bazadyrplan.fdb");
 inline const QString helpFile = QStringLiteral("pomoc.pdf");
 inline const QString programFile = QStringLiteral("ferolin");
-inline const QStringList dataFolders = {QStringLiteral("plany"), QStringLiteral("dokumenty"),
-                                        QStringLiteral("moje dokumenty")};
+inline const QStringList dataFolders = {timetableFolder, QStringLiteral("dokumenty"), QStringLiteral("moje dokumenty")};
 
 // A refusal or failure of the installation creator, in words for the user.
 class SetupError : public std::runtime_error
