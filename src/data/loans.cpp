@@ -136,6 +136,23 @@ QStringList openLoanClasses(Connection &db)
     return symbols;
 }
 
+QMap<QDate, int> dueCounts(Connection &db, const QDate &from, const QDate &to)
+{
+    QMap<QDate, int> counts;
+    db.run(QStringLiteral("select termin, count(*) from wypozyczenia where data_zwr is null and termin between ? and ? "
+                          "group by termin"),
+           {from, to}, [&](QSqlQuery &query) {
+               while (query.next())
+                   counts.insert(query.value(0).toDate(), query.value(1).toInt());
+           });
+    return counts;
+}
+
+int overdueCount(Connection &db, const QDate &day)
+{
+    return count(db, QStringLiteral("select count(*) from wypozyczenia where data_zwr is null and termin < ?"), {day});
+}
+
 QList<Loan> bookHistory(Connection &db, const QVariant &bookId)
 {
     // Newest first; a loan from before the register, without a day, is the oldest.

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -64,6 +65,13 @@ QList<Loan> openLoans(Connection &db, const QString &classSymbol = {}, const QDa
 
 // The class symbols of the open loans, in order.
 QStringList openLoanClasses(Connection &db);
+
+// How many open loans fall due on each day from `from` to `to`, both
+// included; days with none are left out.
+QMap<QDate, int> dueCounts(Connection &db, const QDate &from, const QDate &to);
+
+// How many open loans were due before day.
+int overdueCount(Connection &db, const QDate &day);
 
 // The loans of a book or of a pupil, newest first.
 QList<Loan> bookHistory(Connection &db, const QVariant &bookId);

@@ -155,6 +155,14 @@ void LoansPage::refresh()
         selectLoan(selected->id);
 }
 
+void LoansPage::showAllClasses(bool overdueOnly)
+{
+    m_classList->setCurrentIndex(0);
+    const QSignalBlocker blocker(m_overdueOnlyBox);
+    m_overdueOnlyBox->setChecked(overdueOnly);
+    refresh();
+}
+
 void LoansPage::fillClassList()
 {
     const QString chosen = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();

@@ -33,6 +33,9 @@ public:
     // Reads the open loans again, keeping the selected one selected.
     void refresh();
 
+    // Every class's open loans, or only those overdue ("Tylko przeterminowane").
+    void showAllClasses(bool overdueOnly);
+
     // The loans the list shows, top to bottom.
     const QList<Loans::Loan> &shownLoans() const { return m_loans; }
     QTableView *loanView() const { return m_loanView; }

@@ -249,6 +249,14 @@ void DiaryPage::refreshDueItems()
     m_duePanel->setItems(dueItems(*ndb.ZConnection1, today), today);
 }
 
+void DiaryPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Contracts, renovations and loans change on other pages: what falls
+    // due is read again whenever the diary comes back into view.
+    guard([this] { refreshDueItems(); });
+}
+
 void DiaryPage::notesChanged()
 {
     guard([this] { markDaysWithNotes(); });
@@ -281,6 +289,10 @@ void DiaryPage::openDueItem(const DueItem &item)
         break;
     case DueItem::Kind::Renovation:
         emit renovationRequested(item.key);
+        break;
+    case DueItem::Kind::BooksOverdue:
+    case DueItem::Kind::BooksDue:
+        emit loansRequested(item.kind == DueItem::Kind::BooksOverdue);
         break;
     }
 }

@@ -67,6 +67,9 @@ Q_SIGNALS:
     // kept on other pages: the key is the row's RID.
     void employeeRequested(const QVariant &key);
     void renovationRequested(const QVariant &key);
+    // A line of books due back asks for the library's loans; overdueOnly for
+    // the line of books already overdue.
+    void loansRequested(bool overdueOnly);
 
 private:
     void addNote();
@@ -83,6 +86,7 @@ private:
     void setDuePanelShown(bool shown);
     QString settingsFile() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void requeryNotes(const QStringList &lines, const QDate &day = {});
     // When the note edit dialog is open: brings it to the front, beeps and
     // returns true, so that no other note is started over it.

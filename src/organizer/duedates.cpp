@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dateformat.h"
+#include "loans.h"
 
 #include <QSqlQuery>
 
@@ -58,6 +59,14 @@ QList<DueItem> dueItems(Connection &connection, const QDate &today, int days)
                                          query.value(0)});
                        }
                    });
+    // Books: counted, since a busy library has dozens due on one day.
+    if (const int overdue = Loans::overdueCount(connection, today))
+        items.append({DueItem::Kind::BooksOverdue, today,
+                      QStringLiteral("Książki po terminie zwrotu: %1").arg(overdue), QVariant()});
+    const QMap<QDate, int> due = Loans::dueCounts(connection, today, today.addDays(days));
+    for (auto day = due.cbegin(); day != due.cend(); ++day)
+        items.append({DueItem::Kind::BooksDue, day.key(),
+                      QStringLiteral("Termin zwrotu książek: %1").arg(day.value()), QVariant()});
     std::stable_sort(items.begin(), items.end(), [](const DueItem &a, const DueItem &b) {
         if (a.day != b.day)
             return a.day < b.day;

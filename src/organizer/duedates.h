@@ -10,15 +10,17 @@ namespace Ferolin {
 class Connection;
 
 // What falls due in the coming days, for the diary's "Najbliższe terminy":
-// the head's notes, the employment contracts that end and the renovations
-// that are planned.
+// the head's notes, the employment contracts that end, the renovations that
+// are planned and the library's books due back (a line per day, and one for
+// the books already overdue, on today).
 struct DueItem
 {
-    enum class Kind { Note, ContractEnd, Renovation };
+    // In the order of the lines of one day.
+    enum class Kind { BooksOverdue, Note, ContractEnd, Renovation, BooksDue };
     Kind kind;
     QDate day;
     QString what; // the line as the user reads it
-    QVariant key; // the row: a note's ID, an employee's or a renovation's RID
+    QVariant key; // the row: a note's ID, an employee's or a renovation's RID; null for books
 };
 
 // The default reach: two weeks from today.

@@ -193,6 +193,13 @@ void MainWindow::buildPages()
     m_app.libraryPage = m_libraryPage;
     m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
     m_libraryPager->setCurrentWidget(m_libraryPage);
+    connect(m_diaryPage, &DiaryPage::loansRequested, this, [this](bool overdueOnly) {
+        guard([&] {
+            m_pager->setCurrentWidget(m_libraryTab);
+            m_libraryPager->setCurrentWidget(m_loansPage);
+            m_loansPage->showAllClasses(overdueOnly);
+        });
+    });
     connect(m_pupilsPage, &PupilsPage::pupilLoansRequested, this, [this](const QVariant &pupilId, const QString &name) {
         guard([&] { showPupilLoanHistory(m_app, pupilId, name, this); });
     });

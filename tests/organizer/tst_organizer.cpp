@@ -10,6 +10,7 @@
 #include "datamodule.h"
 #include "diarypage.h"
 #include "duedates.h"
+#include "loanspage.h"
 #include "mainwindow.h"
 #include "notedialog.h"
 #include "programhelpers.h"
@@ -17,11 +18,13 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QSettings>
@@ -931,6 +934,19 @@ void TestOrganizer::dueWithinTwoWeeks()
         query.addBindValue(QStringLiteral("Sala gimnastyczna"));
         query.addBindValue(today.addDays(14));
         QVERIFY(query.exec());
+        // Books: one overdue, two due the day after tomorrow, one returned
+        // and one due too late to count.
+        query.prepare("insert into wypozyczenia (idk, uczen, termin, data_zwr) values (?, 'Uczeń', ?, ?)");
+        for (const auto &[book, due, returned] : {std::tuple{1, today.addDays(-3), QDate()},
+                                                  std::tuple{2, today.addDays(2), QDate()},
+                                                  std::tuple{3, today.addDays(2), QDate()},
+                                                  std::tuple{4, today.addDays(1), today},
+                                                  std::tuple{5, today.addDays(15), QDate()}}) {
+            query.addBindValue(book);
+            query.addBindValue(due);
+            query.addBindValue(returned);
+            QVERIFY(query.exec());
+        }
     }
     program.startSchool();
 
@@ -938,7 +954,9 @@ void TestOrganizer::dueWithinTwoWeeks()
     for (const DueItem &item : dueItems(*program.app->ndb->ZConnection1, today))
         lines << dueWhen(item.day, today) + " | " + item.what;
     const QString inTwoWeeks = dateText(today.addDays(14));
-    QCOMPARE(lines, (QStringList{dateText(today) + ", dziś | Dziś",
+    QCOMPARE(lines, (QStringList{dateText(today) + ", dziś | Książki po terminie zwrotu: 1",
+                                 dateText(today) + ", dziś | Dziś",
+                                 dateText(today.addDays(2)) + ", pojutrze | Termin zwrotu książek: 2",
                                  dateText(today.addDays(3)) + ", za 3 dni | Koniec zatrudnienia: Nowak Anna",
                                  inTwoWeeks + ", za 14 dni | Za dwa tygodnie",
                                  inTwoWeeks + ", za 14 dni | Planowany remont: Sala gimnastyczna"}));
@@ -955,6 +973,17 @@ void TestOrganizer::dueWithinTwoWeeks()
     emit list->itemActivated(line, 1);
     QCOMPARE(page.MonthCalendar1->selectedDate(), now.addDays(2));
     QCOMPARE(program.app->ndb->qorg->value("tytul").toString(), QStringLiteral("Wkrótce"));
+
+    // The overdue books' line leads to the library's loans, overdue only.
+    QTreeWidgetItem *overdueLine = list->findItems("Książki po terminie zwrotu: ", Qt::MatchStartsWith, 1).value(0);
+    QVERIFY(overdueLine);
+    emit list->itemActivated(overdueLine, 1);
+    auto *loans = program.named<LoansPage>("loansPage");
+    QVERIFY(loans->isVisible());
+    QVERIFY(program.named<QCheckBox>("overdueOnlyBox")->isChecked());
+    QCOMPARE(loans->shownLoans().size(), 1);
+    QCOMPARE(loans->shownLoans().first().bookId, 1);
+    program.named<QTabWidget>("fdf")->setCurrentIndex(0);
 
     // Hidden and shown by its button, as the next start remembers.
     auto *toggle = program.named<QPushButton>("dueButton");
