@@ -184,8 +184,10 @@ void BackupPage::chooseFolder()
 
 void BackupPage::refreshLastBackup()
 {
+    m_lastVerified.reset();
     for (const Backup::Item &item : Backup::itemsIn(m_settings.backupFolder(programFolder()))) {
         if (item.verified) {
+            m_lastVerified = item.madeAt;
             m_lastBackupLabel->setText(QStringLiteral("Ostatnia sprawdzona kopia: %1 (%2).")
                                            .arg(dateTimeText(item.madeAt), readableSize(item.size)));
             return;
@@ -344,13 +346,9 @@ void BackupPage::restoreBackup()
 
 void BackupPage::remindIfDue()
 {
-    std::optional<QDateTime> last;
-    for (const Backup::Item &item : Backup::itemsIn(m_settings.backupFolder(programFolder()))) {
-        if (item.verified) {
-            last = item.madeAt;
-            break;
-        }
-    }
+    // The folder as the page last read it, at its making or after the last
+    // backup, restore or change of folder.
+    const std::optional<QDateTime> last = m_lastVerified;
     // Until a first backup, the days count from the first start with backups.
     const std::optional<QDateTime> since = last ? last : std::optional<QDateTime>(m_settings.firstSeen);
     if (!Backup::reminderDue(m_settings.remind, m_settings.remindDays, since, QDateTime::currentDateTime()))

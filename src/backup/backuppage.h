@@ -2,9 +2,11 @@
 
 #include "backupsettings.h"
 
+#include <QDateTime>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -69,6 +71,9 @@ private:
     ProgressWindow *m_restoreProgress = nullptr;
 
     QThread *m_worker = nullptr;
+    // When the newest verified backup of the chosen folder was made, as
+    // refreshLastBackup last found it; empty when there is none.
+    std::optional<QDateTime> m_lastVerified;
 
     void chooseFolder();
     void storeSettings();

@@ -13,6 +13,11 @@
 
 namespace Ferolin {
 
+QString loanDayText(const QDate &day)
+{
+    return day.isValid() ? dateText(day) : QStringLiteral("nieznana");
+}
+
 LoanHistoryDialog::LoanHistoryDialog(Of of, const QString &caption, const QList<Loans::Loan> &loans, QWidget *parent)
     : QDialog(parent)
 {
@@ -40,14 +45,14 @@ LoanHistoryDialog::LoanHistoryDialog(Of of, const QString &caption, const QList<
         const QStringList texts{
             of == Of::Book ? loan.pupil : loan.title,
             of == Of::Book ? loan.classSymbol : loan.inventoryNumber,
-            loan.lent.isValid() ? dateText(loan.lent) : QStringLiteral("nieznana"),
+            loanDayText(loan.lent),
             dateText(loan.due),
             loan.isOpen() ? QStringLiteral("jeszcze nie") : dateText(loan.returned),
         };
         for (int column = 0; column < texts.size(); ++column) {
             auto *item = new QTableWidgetItem(texts.at(column));
             if (loan.daysOverdue(today) > 0)
-                item->setForeground(QColor(150, 0, 0));
+                item->setForeground(overdueLoanText);
             m_table->setItem(row, column, item);
         }
     }

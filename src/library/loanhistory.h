@@ -2,6 +2,7 @@
 
 #include "loans.h"
 
+#include <QColor>
 #include <QDialog>
 
 class QTableWidget;
@@ -9,6 +10,11 @@ class QTableWidget;
 namespace Ferolin {
 
 class Windows;
+
+// How every list of loans shows a day that may be unknown (a loan from before
+// the register), and the text of an overdue loan.
+QString loanDayText(const QDate &day);
+inline const QColor overdueLoanText(150, 0, 0);
 
 // A list of loans, newest first, in a window of its own: of one book (who
 // had it) or of one pupil (which books).

@@ -31,15 +31,9 @@ namespace Ferolin {
 namespace {
 
 const QColor overdueBackground(250, 218, 218);
-const QColor overdueText(150, 0, 0);
 
 // The first item of the class list: no class chosen.
 const QString everyClass = QStringLiteral("wszystkie");
-
-QString dayOrUnknown(const QDate &day)
-{
-    return day.isValid() ? dateText(day) : QStringLiteral("nieznana");
-}
 
 } // namespace
 
@@ -190,7 +184,7 @@ void LoansPage::fillList()
                                      new QStandardItem(loan.title),
                                      new QStandardItem(loan.pupil),
                                      new QStandardItem(loan.classSymbol),
-                                     new QStandardItem(dayOrUnknown(loan.lent)),
+                                     new QStandardItem(loanDayText(loan.lent)),
                                      new QStandardItem(loan.due.isValid() ? dateText(loan.due) : QString()),
                                      new QStandardItem(days > 0 ? QString::number(days) : QString())};
         items.at(OverdueColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -198,7 +192,7 @@ void LoansPage::fillList()
             ++overdue;
             for (QStandardItem *item : std::as_const(items)) {
                 item->setBackground(overdueBackground);
-                item->setForeground(overdueText);
+                item->setForeground(overdueLoanText);
                 item->setData(true, Qt::UserRole); // overdue, for whoever reads the list
             }
         }

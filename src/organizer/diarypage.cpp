@@ -195,10 +195,9 @@ void DiaryPage::setHelpButton(QPushButton *button)
 void DiaryPage::setCalendarDate(const QDate &day)
 {
     m_calendar->setSelectedDate(day);
-    // What start-up shows beside the calendar; a failure here is shown and
-    // start-up goes on.
+    // What start-up shows in the calendar; a failure here is shown and
+    // start-up goes on. The due list follows when the page is shown.
     guard([this] { markDaysWithNotes(); });
-    guard([this] { refreshDueItems(); });
 }
 
 void DiaryPage::shownMonthChanged(int year, int month)
