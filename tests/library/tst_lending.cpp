@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QWindow>
 
 using namespace Ferolin;
 using namespace LibraryFixture;
@@ -74,6 +75,9 @@ void TestLending::lendsWhatIsCurrentWhenOkIsPressed()
     // Beside the main window, which stays usable.
     QVERIFY(page.form->isVisible());
     QVERIFY(!page.form->isModal());
+    // Kept above the main window: a click there does not hide it.
+    QVERIFY(page.form->windowHandle());
+    QCOMPARE(page.form->windowHandle()->transientParent(), program.app->mainWindow->windowHandle());
     QCOMPARE(gridColumn(page.form->pupilGrid(), 1), (QStringList{"Adamska Ala", "Borek Bartek"}));
 
     // Another book, another class and its second pupil, all chosen while
@@ -84,6 +88,7 @@ void TestLending::lendsWhatIsCurrentWhenOkIsPressed()
     QCoreApplication::processEvents();
     clickRow(page.classes, 1);
     showPage(program, libraryPage);
+    QVERIFY(page.form->isVisible());
     QCOMPARE(gridColumn(page.form->pupilGrid(), 1), (QStringList{"Cichy Czesław", "Dudek Dorota"}));
     clickRow(page.form->pupilGrid(), 1);
     page.form->confirmButton()->click();
