@@ -435,7 +435,12 @@ void TestLoansPage::deletingABookKeepsItsLoans()
     QPushButton *deleteButton = program.named<QPushButton>("AdvGlowButton45");
 
     // Out: refused before any question, naming who has it.
-    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.answers.then([](QWidget *modal) {
+        if (auto *question = qobject_cast<ConfirmDialog *>(modal))
+            question->cancelButton()->click(); // not to be asked
+        else
+            ModalAnswers::pressOkInMessageBox()(modal);
+    });
     deleteButton->click();
     QCOMPARE(messages(program), QStringList{LendingMessages::deleteRefusedBookOut("Adamska Ala, klasa 1a")});
     QCOMPARE(program.answers.unexpected(), 0);
