@@ -202,6 +202,16 @@ LendDialog::LendDialog(Windows &windows)
                    Confirming::ModalResult, Cancelling::ModalResult, QStringLiteral("OK"))
     , m_windows(windows)
 {
+    // Which book "OK" lends, in sight while another is chosen in the catalogue.
+    m_bookLabel = new QLabel(body());
+    m_bookLabel->setObjectName(QStringLiteral("lentBookLabel"));
+    m_bookLabel->setWordWrap(true);
+    m_bookLabel->setTextFormat(Qt::PlainText);
+    DataSet *books = windows.ndb->qksiazki;
+    for (const auto signal : {&DataSet::currentChanged, &DataSet::rowChanged})
+        connect(books, signal, this, [this] { showBook(); });
+    connect(books, &DataSet::rowsReset, this, &LendDialog::showBook);
+
     m_pupilGrid = new DataGrid(body());
     m_pupilGrid->setObjectName(QStringLiteral("DBAdvGrid1"));
     m_pupilGrid->setDataSource(windows.ndb->DataSource11);
@@ -223,9 +233,24 @@ LendDialog::LendDialog(Windows &windows)
 
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(12, 12, 12, 4);
+    layout->addWidget(m_bookLabel);
     layout->addWidget(m_pupilGrid);
     layout->addLayout(due);
     resize(380, 460);
+}
+
+void LendDialog::showBook()
+{
+    if (!isVisible())
+        return;
+    const DataSet *books = m_windows.ndb->qksiazki;
+    if (!hasRecord(books) || books->state() == DataSet::State::Insert) {
+        m_bookLabel->setText(QStringLiteral("Książka: nie wybrano"));
+        return;
+    }
+    const QString number = books->value(QStringLiteral("nrinw")).toString().trimmed();
+    m_bookLabel->setText(QStringLiteral("Książka: „%1”").arg(books->value(QStringLiteral("tytul")).toString())
+                         + (number.isEmpty() ? QString() : QStringLiteral(", nr inw. ") + number));
 }
 
 QDate LendDialog::dueDate() const
@@ -248,6 +273,7 @@ void LendDialog::showOrRaise()
             windowHandle()->setTransientParent(main->windowHandle());
         }
         show();
+        showBook();
     }
     raise();
     activateWindow();

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QDateEdit;
+class QLabel;
 
 namespace Ferolin {
 
@@ -75,6 +76,9 @@ public:
     // "Termin zwrotu": today and the loan period when the window opens.
     QDateEdit *dueDateEdit() const { return m_dueDateEdit; }
     QDate dueDate() const;
+    // The book that "OK" lends: the catalogue's current one, followed as it
+    // changes.
+    QLabel *bookLabel() const { return m_bookLabel; }
 
 Q_SIGNALS:
     // A book has been lent from this window.
@@ -84,7 +88,10 @@ protected:
     void confirm() override;
 
 private:
+    void showBook();
+
     Windows &m_windows;
+    QLabel *m_bookLabel;
     DataGrid *m_pupilGrid;
     QDateEdit *m_dueDateEdit;
 };

@@ -7,6 +7,7 @@
 #include "libraryfixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QWindow>
 
@@ -79,10 +80,12 @@ void TestLending::lendsWhatIsCurrentWhenOkIsPressed()
     QVERIFY(page.form->windowHandle());
     QCOMPARE(page.form->windowHandle()->transientParent(), program.app->mainWindow->windowHandle());
     QCOMPARE(gridColumn(page.form->pupilGrid(), 1), (QStringList{"Adamska Ala", "Borek Bartek"}));
+    QCOMPARE(page.form->bookLabel()->text(), "Książka: „Lalka”");
 
     // Another book, another class and its second pupil, all chosen while
     // the window is open.
     clickRow(page.books, 1);
+    QCOMPARE(page.form->bookLabel()->text(), "Książka: „Potop”");
     program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
     program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
     QCoreApplication::processEvents();
