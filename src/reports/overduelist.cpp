@@ -57,8 +57,8 @@ QString fitted(TextMeasure &measure, const QString &text, Field field)
     const QString ellipsis = QStringLiteral("…");
     const auto fits = [&](const QString &head) { return measure.width(plainStyle, head + ellipsis) <= width; };
     const auto trimmed = [](QString head) {
-        // "Pan Tadeusz, czyli…" rather than "Pan Tadeusz, czyli …"; "Lalka…" rather than "Lalka,…"
-        while (!head.isEmpty() && (head.back().isSpace() || QStringLiteral(",;:-–—").contains(head.back())))
+        // "Na Litwie…" rather than "Na Litwie,…" or "Na Litwie.…"
+        while (!head.isEmpty() && (head.back().isSpace() || QStringLiteral(".,;:-–—").contains(head.back())))
             head.chop(1);
         return head;
     };

@@ -128,6 +128,9 @@ void TestOverdueList::longTextsEndInEllipsis_data()
                                    << "Pan Tadeusz czyli ostatni zajazd na Litwie…";
     QTest::newRow("no comma before the dots") << "Pan Tadeusz, czyli ostatni zajazd na Litwie, historia szlachecka"
                                               << "Pan Tadeusz, czyli ostatni zajazd na Litwie…";
+    QTest::newRow("no full stop before the dots")
+        << "Pan Tadeusz, czyli ostatni zajazd na Litwie. Historia szlachecka z roku 1811 i 1812"
+        << "Pan Tadeusz, czyli ostatni zajazd na Litwie…";
     QTest::newRow("one word longer than the column")
         << "Konstantynopolitańczykowianeczkakonstantynopolitańczykowianeczkakonstantynopolitańczykowianeczka"
         << "";
