@@ -55,38 +55,12 @@ QString fitted(TextMeasure &measure, const QString &text, Field field)
     if (measure.width(plainStyle, text) <= width)
         return text;
     const QString ellipsis = QStringLiteral("…");
-    const auto fits = [&](const QString &head) { return measure.width(plainStyle, head + ellipsis) <= width; };
-    const auto trimmed = [](QString head) {
-        // "Na Litwie…" rather than "Na Litwie,…" or "Na Litwie.…"
-        while (!head.isEmpty() && (head.back().isSpace() || QStringLiteral(".,;:-–—").contains(head.back())))
-            head.chop(1);
-        return head;
-    };
-    QString best;
-    for (qsizetype blank = text.indexOf(QLatin1Char(' ')); blank > 0;
-         blank = text.indexOf(QLatin1Char(' '), blank + 1)) {
-        const QString head = trimmed(text.left(blank));
-        if (head.isEmpty())
-            continue;
-        if (!fits(head))
-            break;
-        best = head;
-    }
-    if (best.isEmpty()) {
-        // One word longer than the column: as many of its letters as fit.
-        qsizetype low = 0, high = text.size();
-        while (low < high) {
-            const qsizetype middle = (low + high + 1) / 2;
-            if (fits(text.left(middle)))
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        if (low > 0 && text.at(low - 1).isHighSurrogate())
-            --low;
-        best = text.left(low);
-    }
-    return best + ellipsis;
+    // The first line the text would wrap to, in the room the dots leave.
+    QString head = measure.lines(plainStyle, text, width - measure.width(plainStyle, ellipsis), true, 1).value(0);
+    // "Na Litwie…" rather than "Na Litwie,…" or "Na Litwie.…"
+    while (!head.isEmpty() && (head.back().isSpace() || QStringLiteral(".,;:-–—").contains(head.back())))
+        head.chop(1);
+    return head + ellipsis;
 }
 
 } // namespace

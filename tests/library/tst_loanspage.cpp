@@ -124,6 +124,22 @@ ModalAnswers::Answer readHistory(QStringList *rows)
     };
 }
 
+// The rows of the history window that the button opens.
+QStringList historyRows(StartedProgram &program, const QString &button)
+{
+    QStringList rows;
+    program.answers.then(readHistory(&rows));
+    program.named<QPushButton>(button)->click();
+    return rows;
+}
+
+void showPupilsPage(StartedProgram &program)
+{
+    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
+    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestLoansPage : public QObject
@@ -261,21 +277,15 @@ void TestLoansPage::histories()
     showPage(program, libraryPage);
     clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka"
 
-    QStringList bookRows;
-    program.answers.then(readHistory(&bookRows));
-    program.named<QPushButton>("bookHistoryButton")->click();
-    QCOMPARE(bookRows, (QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie",
-                                    "Borek Bartek|1a|05.01.2026|19.01.2026|15.01.2026"}));
+    QCOMPARE(historyRows(program, "bookHistoryButton"),
+             (QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie",
+                          "Borek Bartek|1a|05.01.2026|19.01.2026|15.01.2026"}));
 
     // The pupils page's history of its current pupil, newest first.
-    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
-    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
-    QCoreApplication::processEvents();
-    QStringList pupilRows;
-    program.answers.then(readHistory(&pupilRows));
-    program.named<QPushButton>("pupilLoansButton")->click();
-    QCOMPARE(pupilRows, (QStringList{"Quo vadis||1a|23.02.2026|09.03.2026|jeszcze nie",
-                                     "Lalka||1a|18.02.2026|04.03.2026|jeszcze nie"}));
+    showPupilsPage(program);
+    QCOMPARE(historyRows(program, "pupilLoansButton"),
+             (QStringList{"Quo vadis||1a|23.02.2026|09.03.2026|jeszcze nie",
+                          "Lalka||1a|18.02.2026|04.03.2026|jeszcze nie"}));
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
@@ -296,9 +306,7 @@ void TestLoansPage::deletionRefusedWithBooksOut()
     StartedProgram program;
     fillLibrary(program);
     program.startSchool();
-    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
-    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
-    QCoreApplication::processEvents();
+    showPupilsPage(program);
 
     // Class 1a and its first pupil, Adamska Ala, are current.
     program.answers.then(ModalAnswers::pressOkInMessageBox());
@@ -359,18 +367,12 @@ void TestLoansPage::classOfTodayThroughThePupil()
 
     // The histories keep the class of the day of lending.
     page.select(0); // "Lalka"
-    QStringList bookRows;
-    program.answers.then(readHistory(&bookRows));
-    program.named<QPushButton>("loanBookHistoryButton")->click();
-    QCOMPARE(bookRows, QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie"});
-    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
-    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
-    QCoreApplication::processEvents();
-    QStringList pupilRows;
-    program.answers.then(readHistory(&pupilRows));
-    program.named<QPushButton>("pupilLoansButton")->click();
-    QCOMPARE(pupilRows, (QStringList{"Quo vadis||1a|23.02.2026|09.03.2026|jeszcze nie",
-                                     "Lalka||1a|18.02.2026|04.03.2026|jeszcze nie"}));
+    QCOMPARE(historyRows(program, "loanBookHistoryButton"),
+             QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie"});
+    showPupilsPage(program);
+    QCOMPARE(historyRows(program, "pupilLoansButton"),
+             (QStringList{"Quo vadis||1a|23.02.2026|09.03.2026|jeszcze nie",
+                          "Lalka||1a|18.02.2026|04.03.2026|jeszcze nie"}));
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
