@@ -157,6 +157,7 @@ private Q_SLOTS:
     void failedReturnToldOnce_data();
     void failedReturnToldOnce();
     void deletingABookKeepsItsLoans();
+    void refusedBookDeletionChangesNothing();
     void returnOfABookNoLongerInTheCatalogue();
 };
 
@@ -464,6 +465,35 @@ void TestLoansPage::deletingABookKeepsItsLoans()
                                                                       "'Adamska Ala'")))
         history << loan.title + QLatin1Char('|') + loan.inventoryNumber;
     QCOMPARE(history, (QStringList{"Quo vadis|", "Lalka (usunięta z katalogu)|I-7"}));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLoansPage::refusedBookDeletionChangesNothing()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    // Every book back, with its loans closed.
+    exec(program.db(), "update wypozyczenia set data_zwr = current_date");
+    exec(program.db(), "update ksiazki set wypoz = 0, wypozyczyl = ''");
+    exec(program.db(), "create exception e_stop 'Usuwanie wstrzymane'");
+    exec(program.db(), "create trigger t_stop for ksiazki before delete as begin exception e_stop; end");
+    program.closeDb();
+    program.startSchool();
+    showPage(program, libraryPage);
+    clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka"
+
+    program.answers.then(answerQuestion(true));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("AdvGlowButton45")->click();
+
+    // One box; the book, its grid row and its loans as they were.
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QVERIFY(program.answers.messageBoxes().first().text.contains("Usuwanie wstrzymane"));
+    QCOMPARE(program.scalar("select count(*) from ksiazki").toInt(), 5);
+    QCOMPARE(program.scalar("select count(*) from wypozyczenia where tytul is not null").toInt(), 0);
+    QCOMPARE(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4).size(), 5);
+    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Lalka");
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
