@@ -3,7 +3,11 @@
 #include "connection.h"
 #include "dberror.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -17,11 +21,20 @@ std::optional<QDate> &fixedToday()
     return day;
 }
 
+// The pupil's class now, through the pupil's key; the class copied at
+// lending when no pupil is known by key (a loan from before the register,
+// or a pupil deleted since).
+const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa else kl.klasa end)");
+
 // The columns every list reads, in the order readLoans expects them.
 const QString loanColumns = QStringLiteral(
-    "w.id, w.idk, w.iducz, w.uczen, w.klasa, w.data_wyp, w.termin, w.data_zwr, k.nrinw, k.tytul, k.autor, k.rid "
-    "from wypozyczenia w left join ksiazki k on k.rid = w.idk ");
+    "w.id, w.idk, w.iducz, w.uczen, w.klasa, %1, w.data_wyp, w.termin, w.data_zwr, "
+    "k.rid, k.nrinw, k.tytul, k.autor, w.nrinw, w.tytul, w.autor "
+    "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
+    "left join uczniowie u on u.rid = w.iducz left join klasy kl on kl.id = u.idu ")
+                                .arg(currentClass);
 
+// A loan whose book went before its title was kept with it.
 const QString bookDeleted = QStringLiteral("(książka usunięta z katalogu)");
 
 QString text(const QVariant &value)
@@ -39,14 +52,23 @@ QList<Loan> readLoans(Connection &db, const QString &sql, const QVariantList &va
             loan.bookId = query.value(1).toLongLong();
             loan.pupilId = query.value(2).isNull() ? QVariant() : QVariant(query.value(2).toLongLong());
             loan.pupil = text(query.value(3));
-            loan.classSymbol = text(query.value(4));
-            loan.lent = query.value(5).toDate();
-            loan.due = query.value(6).toDate();
-            loan.returned = query.value(7).toDate();
-            loan.inventoryNumber = text(query.value(8));
-            // A book deleted from the catalogue keeps its loans, under a name that says so.
-            loan.title = query.value(11).isNull() ? bookDeleted : text(query.value(9));
-            loan.author = text(query.value(10));
+            loan.classAtLending = text(query.value(4));
+            loan.classSymbol = text(query.value(5));
+            loan.lent = query.value(6).toDate();
+            loan.due = query.value(7).toDate();
+            loan.returned = query.value(8).toDate();
+            loan.bookDeleted = query.value(9).isNull();
+            if (!loan.bookDeleted) {
+                loan.inventoryNumber = text(query.value(10));
+                loan.title = text(query.value(11));
+                loan.author = text(query.value(12));
+            } else {
+                // The book as it stood when it was deleted, saying so.
+                loan.inventoryNumber = text(query.value(13));
+                const QString title = text(query.value(14));
+                loan.title = title.isEmpty() ? bookDeleted : title + QStringLiteral(" (usunięta z katalogu)");
+                loan.author = text(query.value(15));
+            }
             loans.append(loan);
         }
     });
@@ -76,6 +98,19 @@ void setToday(const QDate &day)
         fixedToday() = day;
     else
         fixedToday().reset();
+}
+
+int compareClassSymbols(const QString &a, const QString &b)
+{
+    if (a.isEmpty() != b.isEmpty())
+        return a.isEmpty() ? 1 : -1;
+    // Made once for each thread that orders: making a collator is costly.
+    thread_local const QCollator polish = [] {
+        QCollator collator(QLocale(QLocale::Polish, QLocale::Poland));
+        collator.setNumericMode(true);
+        return collator;
+    }();
+    return polish.compare(a, b);
 }
 
 int Loan::daysOverdue(const QDate &day) const
@@ -112,28 +147,54 @@ QList<Loan> openLoans(Connection &db, const QString &classSymbol, const QDate &o
     QString where = QStringLiteral("where w.data_zwr is null");
     QVariantList values;
     if (!classSymbol.isEmpty()) {
-        where += QStringLiteral(" and w.klasa = ?");
+        where += QStringLiteral(" and ") + currentClass + QStringLiteral(" = ?");
         values << classSymbol;
     }
     if (overdueOn.isValid()) {
         where += QStringLiteral(" and w.termin < ?");
         values << overdueOn;
     }
-    return readLoans(db, where + QStringLiteral(" order by w.termin nulls last, w.klasa nulls last, w.uczen, k.tytul, w.id"),
-                     values);
+    QList<Loan> loans =
+        readLoans(db, where + QStringLiteral(" order by w.termin nulls last, w.uczen, k.tytul, w.id"), values);
+    // The classes in their own order, which the engine's cannot give; the
+    // pupils stay in the engine's order within each.
+    std::stable_sort(loans.begin(), loans.end(), [](const Loan &a, const Loan &b) {
+        if (a.due != b.due)
+            return b.due.isNull() || (!a.due.isNull() && a.due < b.due);
+        return compareClassSymbols(a.classSymbol, b.classSymbol) < 0;
+    });
+    return loans;
 }
 
 QStringList openLoanClasses(Connection &db)
 {
     QStringList symbols;
-    db.run(QStringLiteral("select distinct klasa from wypozyczenia where data_zwr is null and klasa is not null "
-                          "order by klasa"),
+    db.run(QStringLiteral("select distinct ") + currentClass
+               + QStringLiteral(" from wypozyczenia w left join uczniowie u on u.rid = w.iducz "
+                                "left join klasy kl on kl.id = u.idu where w.data_zwr is null"),
            {}, [&](QSqlQuery &query) {
                while (query.next())
-                   if (const QString symbol = query.value(0).toString(); !symbol.isEmpty())
+                   if (const QString symbol = text(query.value(0)); !symbol.isEmpty())
                        symbols << symbol;
            });
+    std::sort(symbols.begin(), symbols.end(),
+              [](const QString &a, const QString &b) { return compareClassSymbols(a, b) < 0; });
     return symbols;
+}
+
+QList<Loan> openLoansOfBook(Connection &db, const QVariant &bookId)
+{
+    return readLoans(db, QStringLiteral("where w.idk = ? and w.data_zwr is null order by w.id"), {bookId});
+}
+
+void keepBookInLoans(Connection &db, const QVariant &bookId)
+{
+    db.execute(QStringLiteral("update wypozyczenia w set "
+                              "w.tytul = (select k.tytul from ksiazki k where k.rid = w.idk), "
+                              "w.nrinw = (select k.nrinw from ksiazki k where k.rid = w.idk), "
+                              "w.autor = (select k.autor from ksiazki k where k.rid = w.idk) "
+                              "where w.idk = ?"),
+               {bookId});
 }
 
 QMap<QDate, int> dueCounts(Connection &db, const QDate &from, const QDate &to)

@@ -13,7 +13,9 @@ class Connection;
 // The register of loans (table WYPOZYCZENIA), kept beside the book's own
 // WYPOZ and WYPOZYCZYL: one row per loan, open while DATA_ZWR is null. The
 // pupil is kept both as a key (IDUCZ) and by the name and class symbol of the
-// day of lending, so a loan reads the same after a pupil is renamed or moved.
+// day of lending: the lists show the pupil's class of today through the key,
+// the histories the class of that day. A book deleted from the catalogue
+// leaves its title, number and author in its loans (TYTUL, NRINW, AUTOR).
 // Every writer here joins the caller's Transaction, so a loan and the book's
 // columns reach the file together.
 namespace Loans {
@@ -33,19 +35,29 @@ struct Loan
     qint64 bookId = 0;
     QVariant pupilId; // null: not known (lent before the register)
     QString pupil;
+    // The pupil's class now; for a loan without a pupil known by key, the
+    // class of the day of lending.
     QString classSymbol;
+    QString classAtLending; // as it was on the day of lending
     QDate lent; // null: lent before the register, the day is not known
     QDate due;
     QDate returned; // null while the book is out
-    // The book as it stands now, for lists.
+    // The book as it stands now, for lists; as it stood when it was deleted
+    // from the catalogue, with the title saying so.
     QString inventoryNumber;
     QString title;
     QString author;
+    bool bookDeleted = false;
 
     bool isOpen() const { return returned.isNull(); }
     // Days past the due date on day; 0 when not overdue, returned or without a due date.
     int daysOverdue(const QDate &day) const;
 };
+
+// The order of class symbols wherever a list of them is read: numbers by
+// their value (1a, 2b, 10a), letters as Polish orders them; an empty symbol
+// (a class not known) last. Negative, zero or positive as for a < b.
+int compareClassSymbols(const QString &a, const QString &b);
 
 // Opens a loan of book to a pupil on lent, due back on due.
 void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
@@ -59,12 +71,21 @@ int closeOpenLoans(Connection &db, const QVariant &bookId, const QDate &day);
 void extendLoan(Connection &db, qint64 loanId, const QDate &due);
 
 // The open loans, by due date (unknown due dates last), then class and pupil.
-// classSymbol: only that class's (the symbol copied at lending); empty: all.
-// overdueOn: only those due before that day; null: all.
+// classSymbol: only that class's (the pupil's class now, as Loan::classSymbol);
+// empty: all. overdueOn: only those due before that day; null: all.
 QList<Loan> openLoans(Connection &db, const QString &classSymbol = {}, const QDate &overdueOn = {});
 
-// The class symbols of the open loans, in order.
+// The class symbols of the open loans, as Loan::classSymbol gives them, in
+// the order of compareClassSymbols.
 QStringList openLoanClasses(Connection &db);
+
+// The open loans of a book (normally one).
+QList<Loan> openLoansOfBook(Connection &db, const QVariant &bookId);
+
+// Copies the book's title, inventory number and author into each of its
+// loans, so that its history still names it once the book row is deleted.
+// Runs in the caller's transaction, before the deletion.
+void keepBookInLoans(Connection &db, const QVariant &bookId);
 
 // How many open loans fall due on each day from `from` to `to`, both
 // included; days with none are left out.

@@ -97,6 +97,10 @@ const UpgradeSteps &upgradeSteps()
                            "left join klasy kl on kl.id = u.idu where u.nazwisko = k.wypozyczyl) "
                            "from ksiazki k where k.wypoz = 1 and not exists "
                            "(select 1 from wypozyczenia w where w.idk = k.rid and w.data_zwr is null)")}),
+            // A book deleted from the catalogue leaves in its loans what it was.
+            statements(QStringLiteral("tytuł, numer i autor usuniętej książki w jej wypożyczeniach"),
+                       {QStringLiteral("alter table wypozyczenia add tytul t_tekst, add nrinw t_tekst, "
+                                       "add autor t_tekst")}),
         },
         // bazadyrplan.fdb
         {},

@@ -7,6 +7,8 @@
 #include "errorbox.h"
 #include "loans.h"
 #include "loansettings.h"
+#include "questions.h"
+#include "thenalways.h"
 #include "transaction.h"
 #include "windows.h"
 
@@ -14,10 +16,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScopeGuard>
-#include <QSqlQuery>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace Ferolin {
 
@@ -75,6 +77,11 @@ QString LendingMessages::lendAgain(const QString &borrower, const QString &pupil
     return QStringLiteral("Ta książka jest wypożyczona: %1. Czy wypożyczyć ją uczniowi %2?").arg(borrower, pupil);
 }
 
+QString LendingMessages::deleteRefusedBookOut(const QString &borrowers)
+{
+    return QStringLiteral("Ta książka jest wypożyczona: %1. Można ją usunąć po jej zwrocie.").arg(borrowers);
+}
+
 bool lendCurrentBook(Windows &windows, const QDate &due)
 {
     DataSet *books = windows.ndb->qksiazki;
@@ -128,29 +135,66 @@ void returnCurrentBook(Windows &windows)
     showMessage(LendingMessages::returned);
 }
 
+void deleteCurrentBook(Windows &windows)
+{
+    DataModule &ndb = *windows.ndb;
+    DataSet *books = ndb.qksiazki;
+    // With no stored book the data layer refuses in its own words.
+    if (!hasRecord(books) || books->state() == DataSet::State::Insert) {
+        windows.confirmAndDelete(Questions::deleteBook, books);
+        return;
+    }
+    const QVariant bookId = books->value(bookKeyColumn);
+    Connection &db = *ndb.ZConnection1;
+    QStringList borrowers;
+    for (const Loans::Loan &loan : Loans::openLoansOfBook(db, bookId))
+        borrowers << (loan.classSymbol.isEmpty() ? loan.pupil
+                                                 : QStringLiteral("%1, klasa %2").arg(loan.pupil, loan.classSymbol));
+    // The book's own mark counts too, should its loan be missing.
+    if (borrowers.isEmpty() && isLent(books))
+        borrowers << books->value(borrowerColumn).toString();
+    if (!borrowers.isEmpty()) {
+        showMessage(LendingMessages::deleteRefusedBookOut(borrowers.join(QStringLiteral("; "))));
+        return;
+    }
+    if (!windows.confirm(Questions::deleteBook))
+        return;
+    Transaction transaction(&db);
+    Loans::keepBookInLoans(db, bookId);
+    books->remove();
+    transaction.commit();
+}
+
 void returnLoanedBook(Windows &windows, qint64 bookId)
 {
     DataSet *books = windows.ndb->qksiazki;
     const QDate today = Loans::today();
     const int shown = books->isActive() ? books->currentRow() : -1;
+    bool backOnShelf = true;
     // The book as the catalogue shows it is written through its row, so the
     // grid agrees with the file; a book the catalogue does not list now is
     // written directly.
     if (books->isActive() && books->locate(bookKeyColumn, bookId) >= 0) {
-        const auto backToShown = qScopeGuard([&] {
-            if (shown >= 0 && shown < books->recordCount())
-                books->moveTo(shown);
-        });
-        storeLoan(books, 0, QStringLiteral(""),
-                  [&](Connection &db) { Loans::closeOpenLoans(db, bookId, today); });
+        thenAlways(
+            [&] {
+                storeLoan(books, 0, QStringLiteral(""),
+                          [&](Connection &db) { Loans::closeOpenLoans(db, bookId, today); });
+            },
+            [&] {
+                if (shown >= 0 && shown < books->recordCount())
+                    books->moveTo(shown);
+            });
     } else {
         Connection &db = *windows.ndb->ZConnection1;
         Transaction transaction(&db);
-        db.execute(QStringLiteral("update ksiazki set wypoz = 0, wypozyczyl = '' where rid = ?"), {bookId});
+        // A book deleted from the catalogue cannot come back to the shelf;
+        // its loan ends all the same.
+        backOnShelf =
+            db.execute(QStringLiteral("update ksiazki set wypoz = 0, wypozyczyl = '' where rid = ?"), {bookId}) > 0;
         Loans::closeOpenLoans(db, bookId, today);
         transaction.commit();
     }
-    showMessage(LendingMessages::returned);
+    showMessage(backOnShelf ? LendingMessages::returned : LendingMessages::returnedBookGone);
 }
 
 LendDialog::LendDialog(Windows &windows)
@@ -158,6 +202,16 @@ LendDialog::LendDialog(Windows &windows)
                    Confirming::ModalResult, Cancelling::ModalResult, QStringLiteral("OK"))
     , m_windows(windows)
 {
+    // Which book "OK" lends, in sight while another is chosen in the catalogue.
+    m_bookLabel = new QLabel(body());
+    m_bookLabel->setObjectName(QStringLiteral("lentBookLabel"));
+    m_bookLabel->setWordWrap(true);
+    m_bookLabel->setTextFormat(Qt::PlainText);
+    DataSet *books = windows.ndb->qksiazki;
+    for (const auto signal : {&DataSet::currentChanged, &DataSet::rowChanged})
+        connect(books, signal, this, [this] { showBook(); });
+    connect(books, &DataSet::rowsReset, this, &LendDialog::showBook);
+
     m_pupilGrid = new DataGrid(body());
     m_pupilGrid->setObjectName(QStringLiteral("DBAdvGrid1"));
     m_pupilGrid->setDataSource(windows.ndb->DataSource11);
@@ -179,9 +233,24 @@ LendDialog::LendDialog(Windows &windows)
 
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(12, 12, 12, 4);
+    layout->addWidget(m_bookLabel);
     layout->addWidget(m_pupilGrid);
     layout->addLayout(due);
     resize(380, 460);
+}
+
+void LendDialog::showBook()
+{
+    if (!isVisible())
+        return;
+    const DataSet *books = m_windows.ndb->qksiazki;
+    if (!hasRecord(books) || books->state() == DataSet::State::Insert) {
+        m_bookLabel->setText(QStringLiteral("Książka: nie wybrano"));
+        return;
+    }
+    const QString number = books->value(QStringLiteral("nrinw")).toString().trimmed();
+    m_bookLabel->setText(QStringLiteral("Książka: „%1”").arg(books->value(QStringLiteral("tytul")).toString())
+                         + (number.isEmpty() ? QString() : QStringLiteral(", nr inw. ") + number));
 }
 
 QDate LendDialog::dueDate() const
@@ -196,7 +265,15 @@ void LendDialog::showOrRaise()
         const QDate today = Loans::today();
         m_dueDateEdit->setMinimumDate(today);
         m_dueDateEdit->setDate(today.addDays(loanPeriodDays(m_windows.programFolder())));
+        // Above the main window, which stays usable: choosing another book
+        // or class there must not hide the window whose "OK" lends.
+        winId();
+        if (QWidget *main = m_windows.mainWindow) {
+            main->winId();
+            windowHandle()->setTransientParent(main->windowHandle());
+        }
         show();
+        showBook();
     }
     raise();
     activateWindow();

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QDateEdit;
+class QLabel;
 
 namespace Ferolin {
 
@@ -21,8 +22,15 @@ inline const QString noBookToReturn = QStringLiteral("Wybierz w katalogu książ
 inline const QString noPupil = QStringLiteral("Wybierz ucznia, któremu chcesz wypożyczyć książkę.");
 inline const QString pupilWithoutName =
     QStringLiteral("Wybrany uczeń nie ma wpisanego nazwiska. Uzupełnij je na stronie „Uczniowie”.");
+// A return of a book deleted from the catalogue since it was lent: the loan
+// ends, but nothing comes back to the shelf.
+inline const QString returnedBookGone =
+    QStringLiteral("Zwrot został zapisany, ale tej książki nie ma już w katalogu, więc nie wróciła na stan. "
+                   "Jeśli ma wrócić na półkę, dodaj ją ponownie.");
 // The question before lending a book that is out.
 QString lendAgain(const QString &borrower, const QString &pupil);
+// Why a book that is out cannot be deleted, naming who has it.
+QString deleteRefusedBookOut(const QString &borrowers);
 } // namespace LendingMessages
 
 // Lends the current book of `qksiazki` to the current pupil of `quczniowie`
@@ -37,15 +45,23 @@ bool lendCurrentBook(Windows &windows, const QDate &due);
 // not lent is only reported.
 void returnCurrentBook(Windows &windows);
 
+// Deletes the current book of `qksiazki` after the deletion question. A book
+// that is out is refused, naming who has it: its loan would be left without a
+// book. The loans it had keep its title, number and author, written in the
+// same transaction as the deletion.
+void deleteCurrentBook(Windows &windows);
+
 // Takes back the book of a loan chosen in the loans list, which need not be
 // the catalogue's current book: not lent, no borrower, its loan closed today.
-// The catalogue keeps its current book.
+// The catalogue keeps its current book. A book deleted from the catalogue
+// since only has its loan closed, and the message says it is not back.
 void returnLoanedBook(Windows &windows, qint64 bookId);
 
 // The lending window `Form18`: the pupils of the current class; "OK" lends
 // the current book to the pupil selected there. It is shown beside the main
-// window, so the book and the class may be changed while it is open; "OK"
-// takes those current when it is pressed.
+// window and kept above it, so the book and the class may be changed in the
+// main window while it stays in sight; "OK" takes those current when it is
+// pressed.
 class LendDialog : public RecordDialog
 {
     Q_OBJECT
@@ -60,6 +76,9 @@ public:
     // "Termin zwrotu": today and the loan period when the window opens.
     QDateEdit *dueDateEdit() const { return m_dueDateEdit; }
     QDate dueDate() const;
+    // The book that "OK" lends: the catalogue's current one, followed as it
+    // changes.
+    QLabel *bookLabel() const { return m_bookLabel; }
 
 Q_SIGNALS:
     // A book has been lent from this window.
@@ -69,7 +88,10 @@ protected:
     void confirm() override;
 
 private:
+    void showBook();
+
     Windows &m_windows;
+    QLabel *m_bookLabel;
     DataGrid *m_pupilGrid;
     QDateEdit *m_dueDateEdit;
 };

@@ -9,7 +9,6 @@
 #include "lending.h"
 #include "loanhistory.h"
 #include "printing.h"
-#include "questions.h"
 #include "windows.h"
 
 #include <QCheckBox>
@@ -202,7 +201,7 @@ void LibraryPage::deleteBook()
 {
     // Nothing is left pending by the book dialog, so the question deletes or
     // leaves everything as it was.
-    m_windows.confirmAndDelete(Questions::deleteBook, m_windows.ndb->qksiazki);
+    deleteCurrentBook(m_windows);
 }
 
 void LibraryPage::lendBook()

@@ -24,31 +24,33 @@ LoanHistoryDialog::LoanHistoryDialog(Of of, const QString &caption, const QList<
     setObjectName(QStringLiteral("loanHistoryDialog"));
     setWindowTitle(QStringLiteral("Historia wypożyczeń"));
 
+    // Both histories show the class the pupil was in on the day of lending:
+    // the class of today is the pupils page's.
+    const QString classThen = QStringLiteral("Klasa wtedy");
     const QStringList headers = of == Of::Book
-        ? QStringList{QStringLiteral("Uczeń"), QStringLiteral("Klasa"), QStringLiteral("Wypożyczona"),
+        ? QStringList{QStringLiteral("Uczeń"), classThen, QStringLiteral("Wypożyczona"),
                       QStringLiteral("Termin zwrotu"), QStringLiteral("Zwrócona")}
-        : QStringList{QStringLiteral("Tytuł"), QStringLiteral("Nr inw."), QStringLiteral("Wypożyczona"),
+        : QStringList{QStringLiteral("Tytuł"), QStringLiteral("Nr inw."), classThen, QStringLiteral("Wypożyczona"),
                       QStringLiteral("Termin zwrotu"), QStringLiteral("Zwrócona")};
+    const int classColumn = int(headers.indexOf(classThen));
     m_table = new QTableWidget(int(loans.size()), int(headers.size()), this);
     m_table->setObjectName(QStringLiteral("loanHistoryGrid"));
     m_table->setHorizontalHeaderLabels(headers);
+    m_table->horizontalHeaderItem(classColumn)->setToolTip(QStringLiteral("Klasa ucznia w dniu wypożyczenia"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < headers.size(); ++column)
-        m_table->setColumnWidth(column, column == 1 ? 110 : 125);
+        m_table->setColumnWidth(column, column <= classColumn ? 110 : 125);
 
     const QDate today = Loans::today();
     for (int row = 0; row < loans.size(); ++row) {
         const Loans::Loan &loan = loans.at(row);
-        const QStringList texts{
-            of == Of::Book ? loan.pupil : loan.title,
-            of == Of::Book ? loan.classSymbol : loan.inventoryNumber,
-            loanDayText(loan.lent),
-            dateText(loan.due),
-            loan.isOpen() ? QStringLiteral("jeszcze nie") : dateText(loan.returned),
-        };
+        QStringList texts = of == Of::Book ? QStringList{loan.pupil, loan.classAtLending}
+                                           : QStringList{loan.title, loan.inventoryNumber, loan.classAtLending};
+        texts << loanDayText(loan.lent) << dateText(loan.due)
+              << (loan.isOpen() ? QStringLiteral("jeszcze nie") : dateText(loan.returned));
         for (int column = 0; column < texts.size(); ++column) {
             auto *item = new QTableWidgetItem(texts.at(column));
             if (loan.daysOverdue(today) > 0)
@@ -72,7 +74,7 @@ LoanHistoryDialog::LoanHistoryDialog(Of of, const QString &caption, const QList<
     layout->addWidget(m_table, 1);
     layout->addWidget(empty);
     layout->addWidget(buttons);
-    resize(820, 420);
+    resize(900, 420);
 }
 
 void showBookLoanHistory(Windows &windows, qint64 bookId, const QString &title, QWidget *parent)

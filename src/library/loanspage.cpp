@@ -9,6 +9,7 @@
 #include "loanhistory.h"
 #include "loansettings.h"
 #include "overduelist.h"
+#include "thenalways.h"
 #include "windows.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -231,8 +231,7 @@ void LoansPage::returnSelected()
     if (!m_windows.confirm(QStringLiteral("Przyjąć zwrot książki „%1” od: %2?").arg(loan->title, loan->pupil)))
         return;
     // Whatever happened, the list shows what the file holds.
-    const auto reread = qScopeGuard([this] { guard([this] { refresh(); }); });
-    returnLoanedBook(m_windows, loan->bookId);
+    thenAlways([&] { returnLoanedBook(m_windows, loan->bookId); }, [this] { refresh(); });
 }
 
 void LoansPage::extendSelected()
@@ -245,8 +244,7 @@ void LoansPage::extendSelected()
     const std::optional<QDate> due = askDueDate(*loan, loanPeriodDays(m_windows.programFolder()), window());
     if (!due)
         return;
-    const auto reread = qScopeGuard([this] { guard([this] { refresh(); }); });
-    Loans::extendLoan(*m_windows.ndb->ZConnection1, loan->id, *due);
+    thenAlways([&] { Loans::extendLoan(*m_windows.ndb->ZConnection1, loan->id, *due); }, [this] { refresh(); });
 }
 
 void LoansPage::printOverdue()

@@ -6,6 +6,7 @@
 #include "reportpreview.h"
 
 #include <QCollator>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -26,6 +27,10 @@ struct Column
 };
 constexpr Qt::Alignment leftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+const TextStyle titleStyle{12, true};
+const TextStyle groupStyle{11, true};
+const TextStyle plainStyle{9.75, false};
+
 // The class is in each group's header, so the rows leave it out.
 const Column columns[] = {
     {0, 60, "Uczeń", PupilField, leftMiddle},
@@ -35,26 +40,47 @@ const Column columns[] = {
     {178, 12, "Dni", DaysField, centred},
 };
 
+const Column &columnOf(Field field)
+{
+    return *std::find_if(std::begin(columns), std::end(columns),
+                         [field](const Column &column) { return column.field == field; });
+}
+
+// The text as one line of the column shows it whole: cut after the last whole
+// word that leaves room for "…" (inside the first word only when even that
+// is too long), never mid-word without a sign that something is left out.
+QString fitted(TextMeasure &measure, const QString &text, Field field)
+{
+    const qreal width = columnOf(field).width - 2 * LaidOutReport::horizontalPadding;
+    if (measure.width(plainStyle, text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    // The first line the text would wrap to, in the room the dots leave.
+    QString head = measure.lines(plainStyle, text, width - measure.width(plainStyle, ellipsis), true, 1).value(0);
+    // "Na Litwie…" rather than "Na Litwie,…" or "Na Litwie.…"
+    while (!head.isEmpty() && (head.back().isSpace() || QStringLiteral(".,;:-–—").contains(head.back())))
+        head.chop(1);
+    return head + ellipsis;
+}
+
 } // namespace
 
 ReportDefinition overdueListDefinition(bool pagePerClass)
 {
-    const TextStyle title{12, true};
-    const TextStyle group{11, true};
-    const TextStyle plain{9.75, false};
     ReportDefinition report;
     report.name = QStringLiteral("Przeterminowane wypożyczenia");
     report.orientation = QPageLayout::Portrait;
     // Field 0 of the title: the day; field 1: the class, when only one prints.
     report.title = Band{10,
-                        {cell(0, 0, 190, 8, QStringLiteral("Książki przetrzymane na dzień "), 0, title, centred, false,
-                              false, false),
-                         cell(0, 0, 190, 8, {}, 1, plain, Qt::AlignRight | Qt::AlignVCenter, false, false, false)}};
+                        {cell(0, 0, 190, 8, QStringLiteral("Książki przetrzymane na dzień "), 0, titleStyle, centred,
+                              false, false, false),
+                         cell(0, 0, 190, 8, {}, 1, plainStyle, Qt::AlignRight | Qt::AlignVCenter, false, false,
+                              false)}};
     // A tutor's page of its own says which day it counts from.
     report.groupHeader = Band{9,
-                              {cell(0, 2, 190, 7, QStringLiteral("Klasa "), ClassField, group, leftMiddle, false,
+                              {cell(0, 2, 190, 7, QStringLiteral("Klasa "), ClassField, groupStyle, leftMiddle, false,
                                     false, false),
-                               cell(0, 2, 190, 7, QStringLiteral("stan na dzień "), DayField, plain,
+                               cell(0, 2, 190, 7, QStringLiteral("stan na dzień "), DayField, plainStyle,
                                     Qt::AlignRight | Qt::AlignVCenter, false, false, false)}};
     report.groupField = ClassField;
     report.pagePerGroup = pagePerClass;
@@ -62,9 +88,9 @@ ReportDefinition overdueListDefinition(bool pagePerClass)
     report.detail = Band{6, {}};
     for (const Column &column : columns) {
         report.headings->cells.append(cell(column.left, 0, column.width, 6, QString::fromUtf8(column.heading), -1,
-                                           plain, centred, true, true, false));
+                                           plainStyle, centred, true, true, false));
         report.detail.cells.append(
-            cell(column.left, 0, column.width, 6, {}, column.field, plain, column.alignment, true, false, false));
+            cell(column.left, 0, column.width, 6, {}, column.field, plainStyle, column.alignment, true, false, false));
     }
     return report;
 }
@@ -75,14 +101,11 @@ ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, co
     for (const Loans::Loan &loan : loans)
         if (loan.daysOverdue(day) > 0)
             overdue.append(loan);
-    // Classes and names as a Polish reader orders them; a class not known
-    // (a loan from before the register) last.
+    // Classes as every list of them orders them, a class not known (a loan
+    // from before the register) last; names as a Polish reader orders them.
     QCollator polish(QLocale(QLocale::Polish, QLocale::Poland));
-    polish.setNumericMode(true);
     std::stable_sort(overdue.begin(), overdue.end(), [&](const Loans::Loan &a, const Loans::Loan &b) {
-        if (a.classSymbol.isEmpty() != b.classSymbol.isEmpty())
-            return b.classSymbol.isEmpty();
-        if (const int byClass = polish.compare(a.classSymbol, b.classSymbol); byClass != 0)
+        if (const int byClass = Loans::compareClassSymbols(a.classSymbol, b.classSymbol); byClass != 0)
             return byClass < 0;
         if (const int byPupil = polish.compare(a.pupil, b.pupil); byPupil != 0)
             return byPupil < 0;
@@ -92,11 +115,12 @@ ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, co
     ReportData data;
     data.titleValues = {dateText(day), classSymbol.isEmpty() ? QString() : QStringLiteral("klasa ") + classSymbol};
     data.rows.reserve(overdue.size());
+    TextMeasure measure;
     for (const Loans::Loan &loan : std::as_const(overdue)) {
         QStringList row(7);
         row[ClassField] = loan.classSymbol.isEmpty() ? QStringLiteral("nieznana") : loan.classSymbol;
-        row[PupilField] = loan.pupil;
-        row[TitleField] = loan.title;
+        row[PupilField] = fitted(measure, loan.pupil, PupilField);
+        row[TitleField] = fitted(measure, loan.title, TitleField);
         row[InventoryField] = loan.inventoryNumber;
         row[DueField] = dateText(loan.due);
         row[DaysField] = QString::number(loan.daysOverdue(day));

@@ -20,7 +20,8 @@ namespace Ferolin::Reports {
 ReportDefinition overdueListDefinition(bool pagePerClass);
 
 // The rows of the loans overdue on day (others are left out), under a title
-// naming the day and, when given, the one class printed.
+// naming the day and, when given, the one class printed. A pupil or title too
+// long for its column is cut at a word and ends in "…".
 ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, const QString &classSymbol = {});
 
 // Reads the loans overdue on day (of one class, or of all for an empty

@@ -63,6 +63,10 @@ private Q_SLOTS:
     void daysOverdue_data();
     void daysOverdue();
     void extendOnlyAnOpenLoan();
+    void classOfTodayThroughThePupil();
+    void deletedBookKeptInItsLoans();
+    void classSymbolOrder_data();
+    void classSymbolOrder();
 };
 
 void TestLoanRegister::initTestCase()
@@ -203,6 +207,113 @@ void TestLoanRegister::extendOnlyAnOpenLoan()
     QVERIFY(!errorOf([&] { Loans::extendLoan(db, loan, QDate(2026, 4, 30)); }).isEmpty());
     QCOMPARE(Loans::bookHistory(db, book).first().due, QDate(2026, 3, 29));
     QCOMPARE(Loans::bookHistory(db, book).first().returned, QDate(2026, 3, 20));
+}
+
+void TestLoanRegister::classOfTodayThroughThePupil()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("classes"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    db.execute(QStringLiteral("insert into klasy (id, klasa) values (1, '2a')"));
+    db.execute(QStringLiteral("insert into klasy (id, klasa) values (2, '10a')"));
+    db.execute(QStringLiteral("insert into klasy (id, klasa) values (3, '1a')"));
+    const auto pupil = [&](int classId, const QString &name) {
+        return db.insertReturning(QStringLiteral("insert into uczniowie (idu, nazwisko) values (?, ?) returning rid"),
+                                  {classId, name}, {QStringLiteral("RID")})
+            .first();
+    };
+    const QVariant ala = pupil(1, QStringLiteral("Adamska Ala"));
+    const QVariant bartek = pupil(1, QStringLiteral("Borek Bartek"));
+    const QVariant celina = pupil(2, QStringLiteral("Cichy Celina"));
+    const QVariant dorota = pupil(3, QStringLiteral("Dudek Dorota"));
+    const QDate day(2026, 3, 10);
+    const auto lend = [&](const QString &title, const QVariant &pupilId, const QString &name, const QString &symbol) {
+        Loans::openLoan(db, insertBook(db, title), pupilId, name, symbol, day, day.addDays(14));
+    };
+    lend(QStringLiteral("Lalka"), ala, QStringLiteral("Adamska Ala"), QStringLiteral("2a"));
+    lend(QStringLiteral("Potop"), bartek, QStringLiteral("Borek Bartek"), QStringLiteral("2a"));
+    lend(QStringLiteral("Faraon"), celina, QStringLiteral("Cichy Celina"), QStringLiteral("10a"));
+    lend(QStringLiteral("Chłopi"), dorota, QStringLiteral("Dudek Dorota"), QStringLiteral("1a"));
+    // Lent before the register knew pupils by key: its class stays as stored.
+    lend(QStringLiteral("Dziady"), {}, QStringLiteral("Gość z 2a"), QStringLiteral("2a"));
+
+    // "Edytuj klasę" renames 2a, and Bartek moves to 1a.
+    db.execute(QStringLiteral("update klasy set klasa = '3a' where id = 1"));
+    db.execute(QStringLiteral("update uczniowie set idu = 3 where rid = ?"), {bartek});
+
+    QStringList classes;
+    for (const Loans::Loan &loan : Loans::openLoans(db))
+        classes << loan.title + QLatin1Char(':') + loan.classSymbol + QLatin1Char('/') + loan.classAtLending;
+    QCOMPARE(classes, (QStringList{"Potop:1a/2a", "Chłopi:1a/1a", "Dziady:2a/2a", "Lalka:3a/2a", "Faraon:10a/10a"}));
+    QCOMPARE(Loans::openLoanClasses(db), (QStringList{"1a", "2a", "3a", "10a"}));
+    QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("3a"))), QStringList{"Lalka"});
+    QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("1a"))), (QStringList{"Potop", "Chłopi"}));
+    QCOMPARE(titles(Loans::openLoans(db, QStringLiteral("2a"))), QStringList{"Dziady"});
+    // The history keeps the class of the day of lending.
+    QCOMPARE(Loans::pupilHistory(db, bartek).first().classAtLending, "2a");
+}
+
+void TestLoanRegister::deletedBookKeptInItsLoans()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("deleted"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    const qint64 book =
+        db.insertReturning(QStringLiteral("insert into ksiazki (nrinw, tytul, autor) values ('I-7', 'Lalka', "
+                                          "'Prus Bolesław') returning rid"),
+                           {}, {QStringLiteral("RID")})
+            .first()
+            .toLongLong();
+    const qint64 other = insertBook(db, QStringLiteral("Potop"));
+    for (const qint64 id : {book, other}) {
+        Loans::openLoan(db, id, {}, QStringLiteral("Adamska Ala"), QStringLiteral("1a"), QDate(2026, 1, 5),
+                        QDate(2026, 1, 19));
+        Loans::closeOpenLoans(db, id, QDate(2026, 1, 15));
+    }
+    QCOMPARE(Loans::openLoansOfBook(db, book).size(), 0);
+    Loans::openLoan(db, book, {}, QStringLiteral("Borek Bartek"), QStringLiteral("1a"), QDate(2026, 2, 2),
+                    QDate(2026, 2, 16));
+    QCOMPARE(Loans::openLoansOfBook(db, book).size(), 1);
+    QCOMPARE(Loans::openLoansOfBook(db, book).first().pupil, "Borek Bartek");
+    Loans::closeOpenLoans(db, book, QDate(2026, 2, 10));
+
+    Loans::keepBookInLoans(db, book);
+    db.execute(QStringLiteral("delete from ksiazki where rid = ?"), {book});
+
+    const QList<Loans::Loan> history = Loans::bookHistory(db, book);
+    QCOMPARE(history.size(), 2);
+    for (const Loans::Loan &loan : history) {
+        QVERIFY(loan.bookDeleted);
+        QCOMPARE(loan.title, "Lalka (usunięta z katalogu)");
+        QCOMPARE(loan.inventoryNumber, "I-7");
+        QCOMPARE(loan.author, "Prus Bolesław");
+    }
+    // The other book's loans are its own.
+    QCOMPARE(Loans::bookHistory(db, other).first().title, "Potop");
+    QVERIFY(!Loans::bookHistory(db, other).first().bookDeleted);
+}
+
+void TestLoanRegister::classSymbolOrder_data()
+{
+    QTest::addColumn<QStringList>("symbols");
+    QTest::addColumn<QStringList>("ordered");
+
+    QTest::newRow("numbers by value") << QStringList{"10a", "1a", "2b", "1b", "3"}
+                                      << QStringList{"1a", "1b", "2b", "3", "10a"};
+    QTest::newRow("Polish letters") << QStringList{"1ż", "1z", "1ł", "1l", "1c", "1ć"}
+                                    << QStringList{"1c", "1ć", "1l", "1ł", "1z", "1ż"};
+    QTest::newRow("a class not known last") << QStringList{"", "2a", "10a"} << QStringList{"2a", "10a", ""};
+}
+
+void TestLoanRegister::classSymbolOrder()
+{
+    QFETCH(QStringList, symbols);
+    QFETCH(QStringList, ordered);
+    std::sort(symbols.begin(), symbols.end(),
+              [](const QString &a, const QString &b) { return Loans::compareClassSymbols(a, b) < 0; });
+    QCOMPARE(symbols, ordered);
 }
 
 QTEST_GUILESS_MAIN(TestLoanRegister)

@@ -7,7 +7,9 @@
 #include "libraryfixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 using namespace Ferolin;
 using namespace LibraryFixture;
@@ -74,16 +76,22 @@ void TestLending::lendsWhatIsCurrentWhenOkIsPressed()
     // Beside the main window, which stays usable.
     QVERIFY(page.form->isVisible());
     QVERIFY(!page.form->isModal());
+    // Kept above the main window: a click there does not hide it.
+    QVERIFY(page.form->windowHandle());
+    QCOMPARE(page.form->windowHandle()->transientParent(), program.app->mainWindow->windowHandle());
     QCOMPARE(gridColumn(page.form->pupilGrid(), 1), (QStringList{"Adamska Ala", "Borek Bartek"}));
+    QCOMPARE(page.form->bookLabel()->text(), "Książka: „Lalka”");
 
     // Another book, another class and its second pupil, all chosen while
     // the window is open.
     clickRow(page.books, 1);
+    QCOMPARE(page.form->bookLabel()->text(), "Książka: „Potop”");
     program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
     program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
     QCoreApplication::processEvents();
     clickRow(page.classes, 1);
     showPage(program, libraryPage);
+    QVERIFY(page.form->isVisible());
     QCOMPARE(gridColumn(page.form->pupilGrid(), 1), (QStringList{"Cichy Czesław", "Dudek Dorota"}));
     clickRow(page.form->pupilGrid(), 1);
     page.form->confirmButton()->click();

@@ -1,12 +1,15 @@
 // The page "Wypożyczenia": the open loans by due date with the overdue ones
 // marked, its two filters, the return and the extension of the selected loan,
-// the histories, and a pupil or class with books out kept from deletion.
+// the histories, the pupil's class of today beside the class of the day of
+// lending, a failed return told once, and a pupil, class or book with books
+// out kept from deletion.
 
 #include "lending.h"
 #include "libraryfixture.h"
 #include "loanhistory.h"
 #include "loans.h"
 #include "loanspage.h"
+#include "reportpreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,6 +124,22 @@ ModalAnswers::Answer readHistory(QStringList *rows)
     };
 }
 
+// The rows of the history window that the button opens.
+QStringList historyRows(StartedProgram &program, const QString &button)
+{
+    QStringList rows;
+    program.answers.then(readHistory(&rows));
+    program.named<QPushButton>(button)->click();
+    return rows;
+}
+
+void showPupilsPage(StartedProgram &program)
+{
+    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
+    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestLoansPage : public QObject
@@ -134,6 +153,12 @@ private Q_SLOTS:
     void histories();
     void deletionRefusedWithBooksOut_data();
     void deletionRefusedWithBooksOut();
+    void classOfTodayThroughThePupil();
+    void failedReturnToldOnce_data();
+    void failedReturnToldOnce();
+    void deletingABookKeepsItsLoans();
+    void refusedBookDeletionChangesNothing();
+    void returnOfABookNoLongerInTheCatalogue();
 };
 
 void TestLoansPage::listedByDueDateWithOverdueMarked()
@@ -253,21 +278,15 @@ void TestLoansPage::histories()
     showPage(program, libraryPage);
     clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka"
 
-    QStringList bookRows;
-    program.answers.then(readHistory(&bookRows));
-    program.named<QPushButton>("bookHistoryButton")->click();
-    QCOMPARE(bookRows, (QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie",
-                                    "Borek Bartek|1a|05.01.2026|19.01.2026|15.01.2026"}));
+    QCOMPARE(historyRows(program, "bookHistoryButton"),
+             (QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie",
+                          "Borek Bartek|1a|05.01.2026|19.01.2026|15.01.2026"}));
 
     // The pupils page's history of its current pupil, newest first.
-    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
-    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
-    QCoreApplication::processEvents();
-    QStringList pupilRows;
-    program.answers.then(readHistory(&pupilRows));
-    program.named<QPushButton>("pupilLoansButton")->click();
-    QCOMPARE(pupilRows, (QStringList{"Quo vadis||23.02.2026|09.03.2026|jeszcze nie",
-                                     "Lalka||18.02.2026|04.03.2026|jeszcze nie"}));
+    showPupilsPage(program);
+    QCOMPARE(historyRows(program, "pupilLoansButton"),
+             (QStringList{"Quo vadis||1a|23.02.2026|09.03.2026|jeszcze nie",
+                          "Lalka||1a|18.02.2026|04.03.2026|jeszcze nie"}));
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
@@ -288,9 +307,7 @@ void TestLoansPage::deletionRefusedWithBooksOut()
     StartedProgram program;
     fillLibrary(program);
     program.startSchool();
-    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPager12"));
-    program.named<QTabWidget>("AdvOfficePager1")->setCurrentWidget(program.named("AdvOfficePage2"));
-    QCoreApplication::processEvents();
+    showPupilsPage(program);
 
     // Class 1a and its first pupil, Adamska Ala, are current.
     program.answers.then(ModalAnswers::pressOkInMessageBox());
@@ -310,6 +327,197 @@ void TestLoansPage::deletionRefusedWithBooksOut()
         program.named<QPushButton>(button)->click();
         QCOMPARE(program.scalar("select count(*) from uczniowie").toInt(), 2);
     }
+}
+
+void TestLoansPage::classOfTodayThroughThePupil()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    addClass(program, 3, "10a", {"Ekiert Ewa"});
+    addBooks(program, {{"Faraon"}});
+    lend(program, "Faraon", "Ekiert Ewa", today.addDays(-12), today.addDays(-2));
+    program.startSchool();
+    // "Edytuj klasę" after the books were lent: 1a is now 3a.
+    exec(program.db(), "update klasy set klasa = '3a' where klasa = '1a'");
+    const Page page(program);
+
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Faraon", "Quo vadis", "Dziady", "Potop"}));
+    QCOMPARE(page.column(LoansPage::ClassColumn), (QStringList{"3a", "10a", "3a", "3a", "2b"}));
+    QStringList classes;
+    for (int index = 0; index < page.classes->count(); ++index)
+        classes << page.classes->itemText(index);
+    QCOMPARE(classes, (QStringList{"wszystkie", "2b", "3a", "10a"}));
+    page.chooseClass("3a");
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Quo vadis", "Dziady"}));
+
+    // The overdue list for the tutors, by the classes of today.
+    page.chooseClass("wszystkie");
+    QList<QStringList> printed;
+    program.answers.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<Reports::ReportPreview *>(modal);
+        QVERIFY(preview);
+        printed = preview->report().data().rows;
+        preview->reject();
+    });
+    program.named<QPushButton>("printOverdueButton")->click();
+    QStringList printedClasses;
+    for (const QStringList &row : std::as_const(printed))
+        printedClasses << row.first();
+    QCOMPARE(printedClasses, (QStringList{"3a", "3a", "10a"}));
+
+    // The histories keep the class of the day of lending.
+    page.select(0); // "Lalka"
+    QCOMPARE(historyRows(program, "loanBookHistoryButton"),
+             QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie"});
+    showPupilsPage(program);
+    QCOMPARE(historyRows(program, "pupilLoansButton"),
+             (QStringList{"Quo vadis||1a|23.02.2026|09.03.2026|jeszcze nie",
+                          "Lalka||1a|18.02.2026|04.03.2026|jeszcze nie"}));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLoansPage::failedReturnToldOnce_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("told"); // a part of the one box's text
+
+    // The register refuses the return; the database goes away before it.
+    QTest::newRow("refused") << "create trigger t_stop for wypozyczenia before update as begin "
+                                "exception e_stop; end"
+                             << "Zwroty wstrzymane";
+    QTest::newRow("connection lost") << "delete from mon$attachments where mon$attachment_id <> current_connection"
+                                     << "";
+}
+
+void TestLoansPage::failedReturnToldOnce()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, told);
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    exec(program.db(), "create exception e_stop 'Zwroty wstrzymane'");
+    program.startSchool();
+    showPage(program, libraryPage); // the catalogue on "Chłopi"
+    const Page page(program);
+    const QStringList books = rows(program, "select tytul, wypoz, wypozyczyl from ksiazki order by tytul");
+    const QStringList loans = rows(program, "select idk, data_zwr from wypozyczenia order by id");
+    exec(program.db(), failure);
+    program.closeDb(); // the trigger in force for the program's next statements
+
+    page.select(1); // "Quo vadis"
+    program.answers.then(answerQuestion(true));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("loanReturnButton")->click();
+
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().icon, QMessageBox::Critical);
+    QVERIFY2(boxes.first().text.contains(told), qPrintable(boxes.first().text));
+    QCOMPARE(program.answers.unexpected(), 0);
+    // Nothing written, nothing pending, the catalogue where it stood and the
+    // loan still listed.
+    QCOMPARE(rows(program, "select tytul, wypoz, wypozyczyl from ksiazki order by tytul"), books);
+    QCOMPARE(rows(program, "select idk, data_zwr from wypozyczenia order by id"), loans);
+    QCOMPARE(program.app->ndb->qksiazki->state(), DataSet::State::Browse);
+    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Chłopi");
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Quo vadis", "Dziady", "Potop"}));
+}
+
+void TestLoansPage::deletingABookKeepsItsLoans()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    exec(program.db(), "update ksiazki set nrinw = 'I-7', autor = 'Prus Bolesław' where tytul = 'Lalka'");
+    program.startSchool();
+    showPage(program, libraryPage);
+    const auto bookCount = [&] { return program.scalar("select count(*) from ksiazki").toInt(); };
+    clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka", with Adamska Ala
+    QPushButton *deleteButton = program.named<QPushButton>("AdvGlowButton45");
+
+    // Out: refused before any question, naming who has it.
+    program.answers.then([](QWidget *modal) {
+        if (auto *question = qobject_cast<ConfirmDialog *>(modal))
+            question->cancelButton()->click(); // not to be asked
+        else
+            ModalAnswers::pressOkInMessageBox()(modal);
+    });
+    deleteButton->click();
+    QCOMPARE(messages(program), QStringList{LendingMessages::deleteRefusedBookOut("Adamska Ala, klasa 1a")});
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(bookCount(), 5);
+
+    // Back on the shelf it can go, and its loan still names it.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("AdvGlowButton12")->click();
+    program.answers.then(answerQuestion(true));
+    deleteButton->click();
+    QCOMPARE(bookCount(), 4);
+    QCOMPARE(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4),
+             (QStringList{"Chłopi", "Dziady", "Potop", "Quo vadis"}));
+    QCOMPARE(rows(program, "select tytul, nrinw, autor, uczen, data_zwr from wypozyczenia where tytul is not null"),
+             QStringList{"Lalka|I-7|Prus Bolesław|Adamska Ala|2026-03-10"});
+    QStringList history;
+    for (const Loans::Loan &loan : Loans::pupilHistory(*program.app->ndb->ZConnection1,
+                                                       program.scalar("select rid from uczniowie where nazwisko = "
+                                                                      "'Adamska Ala'")))
+        history << loan.title + QLatin1Char('|') + loan.inventoryNumber;
+    QCOMPARE(history, (QStringList{"Quo vadis|", "Lalka (usunięta z katalogu)|I-7"}));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLoansPage::refusedBookDeletionChangesNothing()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    // Every book back, with its loans closed.
+    exec(program.db(), "update wypozyczenia set data_zwr = current_date");
+    exec(program.db(), "update ksiazki set wypoz = 0, wypozyczyl = ''");
+    exec(program.db(), "create exception e_stop 'Usuwanie wstrzymane'");
+    exec(program.db(), "create trigger t_stop for ksiazki before delete as begin exception e_stop; end");
+    program.closeDb();
+    program.startSchool();
+    showPage(program, libraryPage);
+    clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka"
+
+    program.answers.then(answerQuestion(true));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("AdvGlowButton45")->click();
+
+    // One box; the book, its grid row and its loans as they were.
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QVERIFY(program.answers.messageBoxes().first().text.contains("Usuwanie wstrzymane"));
+    QCOMPARE(program.scalar("select count(*) from ksiazki").toInt(), 5);
+    QCOMPARE(program.scalar("select count(*) from wypozyczenia where tytul is not null").toInt(), 0);
+    QCOMPARE(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4).size(), 5);
+    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Lalka");
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLoansPage::returnOfABookNoLongerInTheCatalogue()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    // Deleted while out, as the program once allowed.
+    exec(program.db(), "delete from ksiazki where tytul = 'Lalka'");
+    program.startSchool();
+    const Page page(program);
+    QCOMPARE(page.column(LoansPage::TitleColumn).first(), "(książka usunięta z katalogu)");
+
+    page.select(0);
+    program.answers.then(answerQuestion(true));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("loanReturnButton")->click();
+
+    // The loan ends; nothing claims the book is back.
+    QCOMPARE(messages(program), QStringList{LendingMessages::returnedBookGone});
+    QCOMPARE(program.scalar("select count(*) from wypozyczenia where data_zwr is null").toInt(), 3);
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Quo vadis", "Dziady", "Potop"}));
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 QTEST_MAIN(TestLoansPage)

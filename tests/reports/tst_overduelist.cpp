@@ -1,6 +1,6 @@
 // The overdue list for the form tutors, on the layout stage: which loans it
-// prints and in which order, and the pages it takes with and without a page
-// for each class.
+// prints and in which order, the pages it takes with and without a page for
+// each class, and texts too long for their column cut at a word with "…".
 
 #include "overduelist.h"
 #include "reportlayout.h"
@@ -58,6 +58,8 @@ private Q_SLOTS:
     void rowsByClassAndPupil();
     void pages_data();
     void pages();
+    void longTextsEndInEllipsis_data();
+    void longTextsEndInEllipsis();
 };
 
 void TestOverdueList::rowsByClassAndPupil()
@@ -113,6 +115,50 @@ void TestOverdueList::pages()
     }
     QCOMPARE(headers, (QStringList{"Klasa 2b", "Klasa 10a", "Klasa nieznana"}));
     QVERIFY(texts(report.page(0)).contains("Książki przetrzymane na dzień 10.03.2026"));
+}
+
+void TestOverdueList::longTextsEndInEllipsis_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("printed"); // empty: as the title is, when it fits
+
+    QTest::newRow("fits") << "Pan Tadeusz" << "";
+    QTest::newRow("cut at a word") << "Pan Tadeusz czyli ostatni zajazd na Litwie historia szlachecka z roku 1811 "
+                                      "i 1812 we dwunastu księgach wierszem"
+                                   << "Pan Tadeusz czyli ostatni zajazd na Litwie…";
+    QTest::newRow("no comma before the dots") << "Pan Tadeusz, czyli ostatni zajazd na Litwie, historia szlachecka"
+                                              << "Pan Tadeusz, czyli ostatni zajazd na Litwie…";
+    QTest::newRow("no full stop before the dots")
+        << "Pan Tadeusz, czyli ostatni zajazd na Litwie. Historia szlachecka z roku 1811 i 1812"
+        << "Pan Tadeusz, czyli ostatni zajazd na Litwie…";
+    QTest::newRow("one word longer than the column")
+        << "Konstantynopolitańczykowianeczkakonstantynopolitańczykowianeczkakonstantynopolitańczykowianeczka"
+        << "";
+}
+
+void TestOverdueList::longTextsEndInEllipsis()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, printed);
+    const LaidOutReport report(overdueListDefinition(false),
+                               overdueListData({loan("1a", "Adamska Ala", title, 3)}, day));
+    const QString shown = report.field(0, 2); // the title's field
+    if (!printed.isEmpty())
+        QCOMPARE(shown, printed);
+    else if (title.contains(' '))
+        QCOMPARE(shown, title);
+    else
+        QVERIFY2(shown.endsWith("…") && title.startsWith(shown.chopped(1)), qPrintable(shown));
+
+    // Whatever is printed shows whole in its cell.
+    bool found = false;
+    for (const PlacedCell &cell : report.page(0).cells) {
+        if (cell.lines.join(' ') == shown) {
+            found = true;
+            QVERIFY2(!cell.clipped, qPrintable(shown));
+        }
+    }
+    QVERIFY(found);
 }
 
 QTEST_MAIN(TestOverdueList)
