@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Ferolin;
 
 namespace {
@@ -129,6 +131,7 @@ private Q_SLOTS:
     void dropDownListsSubjectsSortedWithDuplicates();
     void classesNeverShareCells();
     void failedSaveKeepsTheGridAndShowsOneError();
+    void unreadableFileIsNeverReplaced_data();
     void unreadableFileIsNeverReplaced();
     void emptyFileIsReportedAndReplaced();
 
@@ -418,8 +421,8 @@ void TestTimetable::failedSaveKeepsTheGridAndShowsOneError()
     plan.editCell(2, 1)->setEditText(QStringLiteral("Chemia"));
     plan.grid->finishEditing();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QVERIFY(program.answers.messageBoxes().first().text.startsWith(
-        QStringLiteral("Cannot create file \"%1\".").arg(fileOf(program, 1))));
+    QCOMPARE(program.answers.messageBoxes().first().text,
+             QStringLiteral("Nie można utworzyć pliku „%1”. Część ścieżki nie jest folderem.").arg(fileOf(program, 1)));
     auto *status = plan.window->findChild<QLabel *>("saveStatus");
     QVERIFY(status->isVisibleTo(plan.window));
 
@@ -442,26 +445,53 @@ void TestTimetable::failedSaveKeepsTheGridAndShowsOneError()
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
+void TestTimetable::unreadableFileIsNeverReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // how the error box's text begins, %1 the file
+    const QString refused = QStringLiteral("Nie można odczytać planu zajęć z pliku „%1”. ");
+    const QString notAFile = QStringLiteral("Nie można otworzyć pliku „%1”. To nie jest zwykły plik");
+    QTest::newRow("255 MB") << "huge" << refused + "Plik jest większy niż 1024 KiB.";
+    QTest::newRow("named pipe") << "fifo" << notAFile;
+    QTest::newRow("link to /dev/zero") << "zero" << notAFile;
+    QTest::newRow("fields that cannot be told apart") << "ambiguous" << refused + "Nie wiadomo";
+    QTest::newRow("1001 rows") << "rows" << refused + "Plik ma więcej niż 1000 wierszy.";
+}
+
 void TestTimetable::unreadableFileIsNeverReplaced()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+
     StartedProgram program;
     addClass(program, 1, "1a");
     addClass(program, 2, "2b");
     QDir(program.installation.folder()).mkpath("plany");
     writeGridFile(TextGrid::fromRows({ClassTimetable::heading, {"", "Matematyka"}}), fileOf(program, 2));
-    // Far larger than any timetable: the reader refuses it.
-    {
-        QFile huge(fileOf(program, 1));
+    const QString path = fileOf(program, 1);
+    if (kind == "huge") {
+        QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(300LL * 1024 * 1024));
+        QVERIFY(huge.resize(255LL * 1024 * 1024));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == "ambiguous") {
+        writeFile(path, "Lekcja;Poniedziałek-Wtorek\r\n1;Matematyka;Fizyka\r\n");
+    } else {
+        writeFile(path, QByteArray(1001, '\n'));
     }
+    const QFileInfo before(path);
     program.startSchool();
     Plan plan(program);
 
+    // Shown at once, without waiting on the file and without filling memory.
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QVERIFY(program.answers.messageBoxes().first().text.startsWith("Cannot open file"));
+    const QString shown = program.answers.messageBoxes().first().text;
+    QVERIFY2(shown.startsWith(message.arg(path)), qPrintable(shown));
     QCOMPARE(plan.model->rowCount(), 0);
     QVERIFY(!plan.grid->isEnabled());
     QVERIFY(!plan.window->timetable().holdsClass());
@@ -470,7 +500,11 @@ void TestTimetable::unreadableFileIsNeverReplaced()
     QCOMPARE(plan.cell(1, 1), QStringLiteral("Matematyka"));
     QVERIFY(plan.grid->isEnabled());
     plan.window->close();
-    QCOMPARE(QFileInfo(fileOf(program, 1)).size(), 300LL * 1024 * 1024);
+    // Never written over.
+    const QFileInfo after(path);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.lastModified(), before.lastModified());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
@@ -486,7 +520,8 @@ void TestTimetable::emptyFileIsReportedAndReplaced()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QCOMPARE(program.answers.messageBoxes().first().text, QStringLiteral("File is empty."));
+    QCOMPARE(program.answers.messageBoxes().first().text,
+             QStringLiteral("Plik „%1” jest pusty.").arg(fileOf(program, 1)));
     QCOMPARE(plan.model->rowCount(), 16);
 
     plan.editCell(1, 1)->setEditText(QStringLiteral("Geografia"));
