@@ -78,6 +78,8 @@ public:
 
     // Commits what the open cell editor holds and closes it.
     void finishEditing();
+    // Closes the open cell editor without committing it.
+    void dropEditing();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

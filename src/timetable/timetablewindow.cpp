@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -129,7 +130,14 @@ TimetableWindow::TimetableWindow(Windows &windows)
     });
 }
 
-TimetableWindow::~TimetableWindow() = default;
+TimetableWindow::~TimetableWindow()
+{
+    // Torn down without being closed: an editor still open is dropped now,
+    // as committing it while the window's parts are destroyed would reach a
+    // timetable already gone.
+    disconnect(m_model, nullptr, this, nullptr);
+    m_timetableGrid->dropEditing();
+}
 
 QWidget *TimetableWindow::makeHoursBlock()
 {
@@ -226,7 +234,9 @@ bool TimetableWindow::saveClassTimetable()
         m_timetable.save();
     } catch (const GridFileError &error) {
         saved = false;
-        if (!m_saveErrorShown) {
+        if (m_reportRefusal) {
+            m_reportRefusal(error.message());
+        } else if (!m_saveErrorShown) {
             m_saveErrorShown = true;
             showError(error.message());
         }
@@ -267,8 +277,23 @@ void TimetableWindow::done(int result)
     // written before the window goes.
     m_timetableGrid->finishEditing();
     saveClassTimetable();
-    guard([this] { m_windows.ndb->tgodz->checkBrowseMode(); });
+    if (m_reportRefusal) {
+        try {
+            m_windows.ndb->tgodz->checkBrowseMode();
+        } catch (const std::exception &error) {
+            m_reportRefusal(errorMessage(error));
+        }
+    } else {
+        guard([this] { m_windows.ndb->tgodz->checkBrowseMode(); });
+    }
     QDialog::done(result);
+}
+
+void TimetableWindow::closeAtSignalledEnd(const std::function<void(const QString &)> &reportRefusal)
+{
+    m_reportRefusal = reportRefusal;
+    const auto restore = qScopeGuard([this] { m_reportRefusal = nullptr; });
+    close();
 }
 
 } // namespace Ferolin
