@@ -171,6 +171,10 @@ void TimetableView::keyPressEvent(QKeyEvent *event)
             model()->setData(currentIndex(), QApplication::clipboard()->text());
             return;
         }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            edit(currentIndex());
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
 }

@@ -72,6 +72,19 @@ TimetableWindow::TimetableWindow(Windows &windows)
     headerFont.setBold(true);
     m_classGrid->horizontalHeader()->setFont(headerFont);
     m_classGrid->setFixedWidth(classGridWidth);
+    // A long list's vertical scroll bar narrows the class column instead of
+    // pushing the row marker out of sight behind a horizontal one.
+    m_classGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // (A stretched last section never gets narrower than it was set; a
+    // stretched section does.)
+    m_classGrid->horizontalHeader()->setStretchLastSection(false);
+    const auto fitClassColumn = [this] {
+        if (m_classGrid->horizontalHeader()->count() > 1)
+            m_classGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    };
+    // After the grid has laid its columns out again.
+    connect(m_classGrid->model(), &QAbstractItemModel::modelReset, this, fitClassColumn);
+    fitClassColumn();
 
     m_model = new TimetableModel(m_timetable, this);
     m_delegate = new SubjectDelegate([this] { return fillSubjectList(); }, this);
@@ -90,6 +103,9 @@ TimetableWindow::TimetableWindow(Windows &windows)
     m_saveStatus->hide();
 
     m_printButton = makeButton(QStringLiteral("AdvGlowButton26"), QStringLiteral("Drukuj listę"), this);
+    // Enter belongs to the grid and the hours: it never prints.
+    m_printButton->setAutoDefault(false);
+    m_printButton->setDefault(false);
     connectGuarded(m_printButton, this, &TimetableWindow::printTimetable);
 
     auto *bottom = new QHBoxLayout;

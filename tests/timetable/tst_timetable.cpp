@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -134,6 +135,8 @@ private Q_SLOTS:
     void unreadableFileIsNeverReplaced_data();
     void unreadableFileIsNeverReplaced();
     void emptyFileIsReportedAndReplaced();
+    void enterEditsAndCommitsWithoutPrinting();
+    void longClassListKeepsTheRowMarker();
 
     void subjectDialog_data();
     void subjectDialog();
@@ -528,6 +531,61 @@ void TestTimetable::emptyFileIsReportedAndReplaced()
     plan.grid->finishEditing();
     QCOMPARE(fileRows(program, 1).size(), 17);
     plan.window->close();
+}
+
+void TestTimetable::enterEditsAndCommitsWithoutPrinting()
+{
+    StartedProgram program;
+    addClass(program, 1, "1a");
+    program.startSchool();
+    Plan plan(program);
+    plan.open();
+    plan.window->activateWindow();
+
+    // Enter opens the cell's editor; typed text and Enter again commit it.
+    plan.grid->setFocus();
+    plan.grid->setCurrentIndex(plan.model->index(1, 2));
+    QTest::keyClick(plan.grid, Qt::Key_Return);
+    QComboBox *editor = static_cast<SubjectDelegate *>(plan.grid->itemDelegate())->openEditor();
+    QVERIFY(editor);
+    typeText(editor->lineEdit(), QStringLiteral("Fizyka"));
+    QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(plan.cell(2, 3), QStringLiteral("Fizyka"));
+    QCOMPARE(fileRows(program, 1).at(2).at(3), QStringLiteral("Fizyka"));
+    // Enter on a cell again, and in an hours edit: still no printout.
+    QTest::keyClick(plan.grid, Qt::Key_Return);
+    plan.grid->finishEditing();
+    QTest::keyClick(plan.window->hourEdits().first(), Qt::Key_Return);
+
+    QCOMPARE(program.answers.unexpected(), 0);
+    QSqlDatabase staging = program.installation.connect("bazadyrplan.fdb");
+    QSqlQuery count(staging);
+    QVERIFY(count.exec("select count(*) from plang") && count.next());
+    QCOMPARE(count.value(0).toInt(), 0);
+    QVERIFY(!plan.window->printButton()->isDefault());
+    plan.window->close();
+}
+
+void TestTimetable::longClassListKeepsTheRowMarker()
+{
+    StartedProgram program;
+    for (int id = 1; id <= 300; ++id)
+        exec(program.db(), "insert into klasy (id, klasa) values (?, ?)", {id, QStringLiteral("%1a").arg(id)});
+    program.startSchool();
+    Plan plan(program);
+    plan.open();
+
+    DataGrid *classes = plan.window->classGrid();
+    classes->moveToRow(299);
+    QCoreApplication::processEvents();
+    QVERIFY(classes->verticalScrollBar()->isVisible());
+    QVERIFY(!classes->horizontalScrollBar()->isVisible());
+    // The marker column stands at the left edge, the class column fits.
+    QCOMPARE(classes->columnViewportPosition(0), 0);
+    QVERIFY(classes->columnViewportPosition(1) + classes->columnWidth(1) <= classes->viewport()->width());
+    plan.window->close();
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 void TestTimetable::subjectDialog_data()
