@@ -365,8 +365,12 @@ QString systemReason(int error)
 
 void checkSize(qint64 size, qint64 maxBytes)
 {
-    if (size > maxBytes)
-        throw Error(Error::Kind::TooLarge, QStringLiteral("Plik jest większy niż %1 KiB").arg(maxBytes / 1024));
+    if (size <= maxBytes)
+        return;
+    const qint64 megabyte = 1024 * 1024;
+    throw Error(Error::Kind::TooLarge, maxBytes % megabyte == 0
+                                           ? QStringLiteral("Plik jest większy niż %1 MB").arg(maxBytes / megabyte)
+                                           : QStringLiteral("Plik jest większy niż %1 KB").arg(maxBytes / 1024));
 }
 
 QByteArray readFile(const QString &path, qint64 maxBytes)

@@ -454,7 +454,7 @@ void TestTimetable::unreadableFileIsNeverReplaced_data()
     QTest::addColumn<QString>("message"); // how the error box's text begins, %1 the file
     const QString refused = QStringLiteral("Nie można odczytać planu zajęć z pliku „%1”. ");
     const QString notAFile = QStringLiteral("Nie można otworzyć pliku „%1”. To nie jest zwykły plik");
-    QTest::newRow("255 MB") << "huge" << refused + "Plik jest większy niż 1024 KiB.";
+    QTest::newRow("255 MB") << "huge" << refused + "Plik jest większy niż 1 MB.";
     QTest::newRow("named pipe") << "fifo" << notAFile;
     QTest::newRow("link to /dev/zero") << "zero" << notAFile;
     QTest::newRow("fields that cannot be told apart") << "ambiguous" << refused + "Nie wiadomo";
