@@ -80,7 +80,10 @@ QByteArray gridFileBytes(const TextGrid &grid)
 void writeGridFile(const TextGrid &grid, const QString &path)
 {
     try {
-        TabularText::writeFile(path, gridFileBytes(grid));
+        const QByteArray bytes = gridFileBytes(grid);
+        // Never a file the reader would refuse.
+        TabularText::checkSize(bytes.size(), gridFileLimits.bytes);
+        TabularText::writeFile(path, bytes);
     } catch (const TabularText::Error &error) {
         throw GridFileError(GridFileError::Kind::CannotCreate,
                             QStringLiteral("Nie można utworzyć pliku „%1”. %2").arg(path, error.reason()));

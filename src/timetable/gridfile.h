@@ -44,7 +44,8 @@ inline constexpr TabularText::Limits gridFileLimits{1024 * 1024, 1000, 100};
 // Writes every cell of the grid to the file at path, replacing it whole: the
 // new content goes to a temporary file beside it, reaches the disk and then
 // takes the old file's place, so a crash or a full disk never leaves half a
-// timetable. Throws GridFileError (CannotCreate, "Nie można utworzyć pliku
+// timetable. A grid whose file would be larger than the reader takes is not
+// written. Throws GridFileError (CannotCreate, "Nie można utworzyć pliku
 // „%1”. %2") and leaves any old file as it was.
 void writeGridFile(const TextGrid &grid, const QString &path);
 

@@ -352,6 +352,14 @@ void TestGridFile::writingReplacesTheWholeFile()
     TextGrid read;
     Ferolin::readGridFile(path, read);
     QCOMPARE(read, shorter);
+
+    // A grid too large for the reader is not written: the old file stays.
+    const TextGrid huge = TextGrid::fromRows({{QString(600 * 1024, u'x')}});
+    const auto [kind, message] = readError([&] { Ferolin::writeGridFile(huge, path); });
+    QCOMPARE(kind, GridFileError::Kind::CannotCreate);
+    QCOMPARE(message, QStringLiteral("Nie można utworzyć pliku „%1”. Plik jest większy niż 1 MB").arg(path));
+    Ferolin::readGridFile(path, read);
+    QCOMPARE(read, shorter);
 }
 
 void TestGridFile::gridsSurviveWriteReadCycles()
