@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <new>
+#include <system_error>
+
 
 namespace Ferolin {
 
@@ -68,7 +71,14 @@ QString errorMessage(const std::exception &error)
 {
     if (const auto *dbError = dynamic_cast<const DbError *>(&error))
         return dbError->message();
-    return QString::fromUtf8(error.what());
+    // The program's own failures are runtime errors with a Polish text; what
+    // the C++ library throws (out of memory, an index out of range, a system
+    // call's error) carries an English one, which the user never reads.
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        return QStringLiteral("Zabrakło pamięci operacyjnej, więc czynności nie dokończono");
+    if (dynamic_cast<const std::runtime_error *>(&error) && !dynamic_cast<const std::system_error *>(&error))
+        return QString::fromUtf8(error.what());
+    return QStringLiteral("Nieoczekiwany błąd programu, więc czynności nie dokończono");
 }
 
 bool guard(const std::function<void()> &handler)

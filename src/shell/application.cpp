@@ -19,6 +19,7 @@
 #include "renovationdialog.h"
 #include "schooldialog.h"
 #include "subjectdialog.h"
+#include "terminationsignals.h"
 #include "timetablewindow.h"
 
 #include <QApplication>
@@ -74,16 +75,29 @@ void Application::bringToFront()
 
 void Application::settleBeforeSignalledEnd()
 {
+    const auto report = [](const QString &refusal) {
+        std::cerr << "Ferolin: " << refusal.toLocal8Bit().constData() << std::endl;
+    };
     // Open dialogs first, as their "Anuluj" would: what they were typing is
     // dropped, and no dialog's record is posted with the in-place edits.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (auto *dialog = qobject_cast<RecordDialog *>(window); dialog && dialog->isVisible())
             dialog->reject();
     }
+    // The timetable as its close box leaves it: the cell being edited is
+    // committed and written now, while its window and grid still exist.
+    if (auto *timetable = static_cast<TimetableWindow *>(plan); timetable && timetable->isVisible())
+        timetable->closeAtSignalledEnd(report);
     if (Form1)
-        Form1->storeInPlaceEdits([](const QString &refusal) {
-            std::cerr << "Ferolin: " << refusal.toLocal8Bit().constData() << std::endl;
-        });
+        Form1->storeInPlaceEdits(report);
+}
+
+void Application::endOnTerminationSignals()
+{
+    setTerminationHandler([this] {
+        settleBeforeSignalledEnd();
+        QCoreApplication::exit(0);
+    });
 }
 
 void Application::closeDatabases()

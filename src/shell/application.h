@@ -45,9 +45,14 @@ public:
     void bringToFront();
 
     // Before a termination signal (a logout, a shutdown) ends the event
-    // loops, the close box's steps: an open dialog is cancelled and what was
+    // loops, the close box's steps: an open dialog is cancelled, the
+    // timetable window closed with its cell being edited kept, and what was
     // typed in place is stored (a refusal is written to stderr).
     void settleBeforeSignalledEnd();
+
+    // From now on a termination signal settles as above and then ends the
+    // event loops.
+    void endOnTerminationSignals();
 
     // The windows the features reach live in the registry (Windows); these
     // two only the shell uses.

@@ -74,10 +74,7 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &Ferolin::SingleInstance::activationRequested, &app,
                      &Ferolin::Application::bringToFront);
     // A logout or a shutdown ends the program as its close box does.
-    Ferolin::setTerminationHandler([&app] {
-        app.settleBeforeSignalledEnd();
-        QCoreApplication::exit(0);
-    });
+    app.endOnTerminationSignals();
     app.start();
     if (Ferolin::terminationRequested())
         return 0;

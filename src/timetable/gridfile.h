@@ -7,6 +7,8 @@
 
 #include "textgrid.h"
 
+#include "tabulartext.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,7 +19,9 @@ namespace Ferolin {
 class GridFileError : public std::runtime_error
 {
 public:
-    enum class Kind { CannotCreate, CannotOpen, Empty };
+    // Refused: the file is no timetable the program can take whole (beyond
+    // the limits, or its fields cannot be told apart).
+    enum class Kind { CannotCreate, CannotOpen, Empty, Refused };
 
     GridFileError(Kind kind, const QString &message)
         : std::runtime_error(message.toStdString())
@@ -33,27 +37,31 @@ private:
     QString m_message;
 };
 
+// What a timetable grid can be: a real one is 8 columns and a few dozen rows.
+// A file beyond is refused before anything is built from it.
+inline constexpr TabularText::Limits gridFileLimits{1024 * 1024, 1000, 100};
+
 // Writes every cell of the grid to the file at path, replacing it whole: the
 // new content goes to a temporary file beside it, reaches the disk and then
 // takes the old file's place, so a crash or a full disk never leaves half a
-// timetable. Throws GridFileError (CannotCreate, "Cannot create file "%s". %s")
-// and leaves any old file as it was.
+// timetable. A grid whose file would be larger than the reader takes is not
+// written. Throws GridFileError (CannotCreate, "Nie można utworzyć pliku
+// „%1”. %2") and leaves any old file as it was.
 void writeGridFile(const TextGrid &grid, const QString &path);
 
 // Reads the file at path into the grid from row 0, column 0. The grid's row
-// count becomes the file's line count and its columns grow to the longest
-// line; cells a line does not reach keep their text. Throws GridFileError
-// (CannotOpen, "Cannot open file "%s". %s"; Empty, "File is empty") and then
-// leaves the grid as it was.
+// count becomes the file's record count and its columns grow to the longest
+// record; cells a record does not reach keep their text. The separator is the
+// one that gives every line the same number of fields (the comma when several
+// do, as in every file the program writes); quoted fields may span lines.
+// Only a regular file is read, without waiting on it. Throws GridFileError
+// (CannotOpen, Empty, Refused), each naming the file, and then leaves the
+// grid as it was.
 void readGridFile(const QString &path, TextGrid &grid);
 
 // The two directions on bytes, for the functions above and for checking them.
 QByteArray gridFileBytes(const TextGrid &grid);
 void readGridBytes(const QByteArray &bytes, TextGrid &grid);
-
-// The separator the reader takes for a file whose first two lines are these
-// (the second empty when there is only one); a null QChar when there is none.
-QChar gridSeparator(QStringView firstLine, QStringView secondLine);
 
 // A cell text the editors may store: CR, LF and U+000B become blanks, so the
 // cell survives any number of writes and reads (the format keeps a line break

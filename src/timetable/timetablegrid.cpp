@@ -153,6 +153,13 @@ void TimetableView::finishEditing()
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TimetableView::dropEditing()
+{
+    auto *delegate = qobject_cast<SubjectDelegate *>(itemDelegate());
+    if (delegate && delegate->openEditor())
+        closeEditor(delegate->openEditor(), QAbstractItemDelegate::RevertModelCache);
+}
+
 void TimetableView::keyPressEvent(QKeyEvent *event)
 {
     if (state() != EditingState && currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)) {
@@ -162,6 +169,10 @@ void TimetableView::keyPressEvent(QKeyEvent *event)
         }
         if (event->matches(QKeySequence::Paste)) {
             model()->setData(currentIndex(), QApplication::clipboard()->text());
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            edit(currentIndex());
             return;
         }
     }

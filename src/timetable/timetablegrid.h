@@ -67,8 +67,9 @@ private:
     mutable QPointer<QComboBox> m_openEditor;
 };
 
-// The timetable grid `AdvStringGrid1`. Delete empties the selected cells and
-// Ctrl+V pastes text into the current one, on one line.
+// The timetable grid `AdvStringGrid1`. Delete empties the selected cells,
+// Ctrl+V pastes text into the current one, on one line, and Enter opens the
+// current cell's editor (in the editor it commits the cell).
 class TimetableView : public QTableView
 {
     Q_OBJECT
@@ -78,6 +79,8 @@ public:
 
     // Commits what the open cell editor holds and closes it.
     void finishEditing();
+    // Closes the open cell editor without committing it.
+    void dropEditing();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -71,6 +72,19 @@ TimetableWindow::TimetableWindow(Windows &windows)
     headerFont.setBold(true);
     m_classGrid->horizontalHeader()->setFont(headerFont);
     m_classGrid->setFixedWidth(classGridWidth);
+    // A long list's vertical scroll bar narrows the class column instead of
+    // pushing the row marker out of sight behind a horizontal one.
+    m_classGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // (A stretched last section never gets narrower than it was set; a
+    // stretched section does.)
+    m_classGrid->horizontalHeader()->setStretchLastSection(false);
+    const auto fitClassColumn = [this] {
+        if (m_classGrid->horizontalHeader()->count() > 1)
+            m_classGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    };
+    // After the grid has laid its columns out again.
+    connect(m_classGrid->model(), &QAbstractItemModel::modelReset, this, fitClassColumn);
+    fitClassColumn();
 
     m_model = new TimetableModel(m_timetable, this);
     m_delegate = new SubjectDelegate([this] { return fillSubjectList(); }, this);
@@ -89,6 +103,9 @@ TimetableWindow::TimetableWindow(Windows &windows)
     m_saveStatus->hide();
 
     m_printButton = makeButton(QStringLiteral("AdvGlowButton26"), QStringLiteral("Drukuj listę"), this);
+    // Enter belongs to the grid and the hours: it never prints.
+    m_printButton->setAutoDefault(false);
+    m_printButton->setDefault(false);
     connectGuarded(m_printButton, this, &TimetableWindow::printTimetable);
 
     auto *bottom = new QHBoxLayout;
@@ -129,7 +146,14 @@ TimetableWindow::TimetableWindow(Windows &windows)
     });
 }
 
-TimetableWindow::~TimetableWindow() = default;
+TimetableWindow::~TimetableWindow()
+{
+    // Torn down without being closed: an editor still open is dropped now,
+    // as committing it while the window's parts are destroyed would reach a
+    // timetable already gone.
+    disconnect(m_model, nullptr, this, nullptr);
+    m_timetableGrid->dropEditing();
+}
 
 QWidget *TimetableWindow::makeHoursBlock()
 {
@@ -226,7 +250,9 @@ bool TimetableWindow::saveClassTimetable()
         m_timetable.save();
     } catch (const GridFileError &error) {
         saved = false;
-        if (!m_saveErrorShown) {
+        if (m_reportRefusal) {
+            m_reportRefusal(error.message());
+        } else if (!m_saveErrorShown) {
             m_saveErrorShown = true;
             showError(error.message());
         }
@@ -267,8 +293,23 @@ void TimetableWindow::done(int result)
     // written before the window goes.
     m_timetableGrid->finishEditing();
     saveClassTimetable();
-    guard([this] { m_windows.ndb->tgodz->checkBrowseMode(); });
+    if (m_reportRefusal) {
+        try {
+            m_windows.ndb->tgodz->checkBrowseMode();
+        } catch (const std::exception &error) {
+            m_reportRefusal(errorMessage(error));
+        }
+    } else {
+        guard([this] { m_windows.ndb->tgodz->checkBrowseMode(); });
+    }
     QDialog::done(result);
+}
+
+void TimetableWindow::closeAtSignalledEnd(const std::function<void(const QString &)> &reportRefusal)
+{
+    m_reportRefusal = reportRefusal;
+    const auto restore = qScopeGuard([this] { m_reportRefusal = nullptr; });
+    close();
 }
 
 } // namespace Ferolin

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -53,6 +55,11 @@ public:
     // The printout of the timetable shown.
     void printTimetable();
 
+    // Closes the window as its close box does, when the program is ending on
+    // a signal: what is being typed in a cell and in the hours is written,
+    // and a refusal goes to reportRefusal instead of a message box.
+    void closeAtSignalledEnd(const std::function<void(const QString &refusal)> &reportRefusal);
+
 public Q_SLOTS:
     void done(int result) override;
 
@@ -77,6 +84,8 @@ private:
     QPushButton *m_printButton;
 
     bool m_loading = false;
+    // Set while the program ends on a signal: no message box then.
+    std::function<void(const QString &)> m_reportRefusal;
     // A failed save is shown once per opening of the window.
     bool m_saveErrorShown = false;
 };

@@ -79,8 +79,8 @@ private Q_SLOTS:
     void timetableFileIsWrittenExactly();
     void readingHandMadeFiles_data();
     void readingHandMadeFiles();
-    void separatorChoice_data();
-    void separatorChoice();
+    void wellFormedFilesReadWhole_data();
+    void wellFormedFilesReadWhole();
     void emptyFilesLeaveTheGrid_data();
     void emptyFilesLeaveTheGrid();
     void fileErrorsNameThePathAndReason();
@@ -88,7 +88,8 @@ private Q_SLOTS:
     void gridsSurviveWriteReadCycles();
     void editorCellsSurviveRepeatedCycles();
     void gridEditsMatchAPlainModel();
-    void largeFilesAreRead();
+    void oversizedFilesAreRefused_data();
+    void oversizedFilesAreRefused();
     void keptFuzzerInputsAreRead();
 };
 
@@ -174,22 +175,24 @@ void TestGridFile::readingHandMadeFiles_data()
     QTest::newRow("only a line break") << QByteArray("\r\n") << Rows{{"x"}} << Rows{{"x"}};
     QTest::newRow("LF CR is two breaks") << QByteArray("a,b\n\rc,d") << none << Rows{{"a", "b"}, {"", ""}, {"c", "d"}};
 
-    QTest::newRow("trailing separator keeps the old last cell")
-        << QByteArray("a,b,\r\n") << Rows{{"x", "y", "z"}} << Rows{{"a", "b", "z"}};
+    QTest::newRow("trailing separator is an empty last field")
+        << QByteArray("a,b,\r\n") << Rows{{"x", "y", "z", "w"}} << Rows{{"a", "b", "", "w"}};
     QTest::newRow("remainder loses one mark at each end")
         << QByteArray("a,\"b\"\"\"\r\n") << none << Rows{{"a", "b\""}};
     QTest::newRow("a lone mark as remainder is an empty cell")
         << QByteArray("a,\"\r\n") << Rows{{"x", "y"}} << Rows{{"a", ""}};
     QTest::newRow("unclosed quoted field takes the rest of the line")
         << QByteArray("\"a,b\r\n") << Rows{{"x", "y"}} << Rows{{"a,b", "y"}};
-    QTest::newRow("text after a closing mark is dropped")
-        << QByteArray("\"a\"xyz,b\r\n") << none << Rows{{"a", "b"}};
+    QTest::newRow("text after a closing mark is kept")
+        << QByteArray("\"a\"xyz,b\r\n") << none << Rows{{"axyz", "b"}};
     QTest::newRow("even run inside, odd run closes")
         << QByteArray("\"a\"\",\"\"b\",c\r\n") << none << Rows{{"a\",\"b", "c"}};
-    QTest::newRow("closing mark at the line's end after an even run")
-        << QByteArray("\"a,b\"\"\r\n") << none << Rows{{"a,b"}};
-    QTest::newRow("single mark left over is dropped")
-        << QByteArray("a\"b,c\"\"\"d\r\n") << none << Rows{{"ab", "c\"d"}};
+    QTest::newRow("an even run at the line's end does not close")
+        << QByteArray("\"a,b\"\"\r\n") << none << Rows{{"a,b\""}};
+    QTest::newRow("marks in a bare field are text")
+        << QByteArray("a\"b,c\"\"\"d\r\n") << none << Rows{{"a\"b", "c\"\"\"d"}};
+    QTest::newRow("a quoted field spans lines")
+        << QByteArray("a,\"b\r\nc\",d\r\ne,f,g\r\n") << none << Rows{{"a", "b\r\nc", "d"}, {"e", "f", "g"}};
     QTest::newRow("U+000B is a line break in any field")
         << utf16le(QStringLiteral("a\x0B" "b,c\x0B\r\n")) << none << Rows{{"a\r\nb", "c\r\n"}};
     QTest::newRow("NUL characters are text")
@@ -225,38 +228,54 @@ void TestGridFile::readingHandMadeFiles()
     QCOMPARE(grid.rows(), after);
 }
 
-void TestGridFile::separatorChoice_data()
+void TestGridFile::wellFormedFilesReadWhole_data()
 {
-    QTest::addColumn<QString>("first");
-    QTest::addColumn<QString>("second");
-    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Rows>("rows");
 
-    QTest::newRow("a comma in the first line") << "a,b" << "x;y;z;;;;;;;;;y-----" << ",";
-    QTest::newRow("first pass: equal counts") << "a;b;c" << "d;e;f" << ";";
-    QTest::newRow("first pass: even runs do not count") << "a;;b|c" << "d;;e|f" << "|";
-    QTest::newRow("first pass: a tie goes to the earlier") << "a|b;c" << "d|e;f" << ";";
-    QTest::newRow("second pass: plain counts") << "a;;b" << "c;d;e" << ";";
-    QTest::newRow("third pass: the largest count") << "a|b|c" << "d" << "|";
-    QTest::newRow("third pass: a tie goes to the earlier") << "a|b#c" << "" << "#";
-    QTest::newRow("third pass: commas of the second line") << "a" << "b,c" << ",";
-    QTest::newRow("tab") << "a\tb" << "c\td" << "\t";
-    QTest::newRow("none") << "a b" << "c d" << "";
+    // 16 lines of 7 cells, the heading holding a comma, as spreadsheets
+    // export them with other separators.
+    Rows lessons = {{"Lekcja", "Poniedziałek, tydzień A", "Wtorek", "Środa", "Czwartek", "Piątek", "Sobota"}};
+    for (int lesson = 1; lesson < 16; ++lesson) {
+        QStringList row = {QString::number(lesson)};
+        for (int day = 1; day < 7; ++day)
+            row << QStringLiteral("Przedmiot %1.%2").arg(lesson).arg(day);
+        lessons << row;
+    }
+    for (const auto &[name, separator] : {std::pair{"semicolons", u';'}, std::pair{"tabs", u'\t'}}) {
+        QString text;
+        for (const QStringList &row : lessons)
+            text += row.join(separator) + QStringLiteral("\r\n");
+        QTest::addRow("%s, a comma in the heading, UTF-8", name) << text.toUtf8() << lessons;
+        QTest::addRow("%s, a comma in the heading, UTF-16", name) << utf16le(text) << lessons;
+    }
+
+    // The program's own layout, three cells holding line breaks in quotes.
+    Rows grid = {heading};
+    QString text = QStringLiteral("\"\",Poniedziałek,Wtorek,Środa,Czwartek,Piątek,Sobota,Niedziela\r\n");
+    for (int lesson = 1; lesson < 16; ++lesson) {
+        QStringList row(8);
+        row[1] = lesson % 5 == 0 ? QStringLiteral("WF,\r\nbasen") : QStringLiteral("Matematyka");
+        grid << row;
+        text += QStringLiteral("\"\",%1,\"\",\"\",\"\",\"\",\"\",\"\"\r\n")
+                    .arg(lesson % 5 == 0 ? QStringLiteral("\"WF,\r\nbasen\"") : QStringLiteral("Matematyka"));
+    }
+    QTest::newRow("quoted cells spanning lines") << utf16le(text) << grid;
 }
 
-void TestGridFile::separatorChoice()
+void TestGridFile::wellFormedFilesReadWhole()
 {
-    QFETCH(QString, first);
-    QFETCH(QString, second);
-    QFETCH(QString, separator);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Rows, rows);
 
-    const QChar chosen = Ferolin::gridSeparator(first, second);
-    QCOMPARE(chosen.isNull() ? QString() : QString(chosen), separator);
-
-    // And the reader splits by it.
-    TextGrid grid;
-    Ferolin::readGridBytes((first + QStringLiteral("\r\n") + second).toUtf8(), grid);
-    const QStringList fields = separator.isEmpty() ? QStringList{first} : first.split(separator);
-    QCOMPARE(grid.rows().first().mid(0, fields.size()), fields);
+    TextGrid grid(16, 8);
+    Ferolin::readGridBytes(bytes, grid);
+    QCOMPARE(grid.rowCount(), 16);
+    int wrong = 0;
+    for (int row = 0; row < rows.size(); ++row)
+        for (int column = 0; column < rows.at(row).size(); ++column)
+            wrong += grid.cell(row, column) != rows.at(row).at(column);
+    QCOMPARE(wrong, 0);
 }
 
 void TestGridFile::emptyFilesLeaveTheGrid_data()
@@ -283,7 +302,7 @@ void TestGridFile::emptyFilesLeaveTheGrid()
 
     const auto [kind, message] = readError([&] { Ferolin::readGridFile(path, grid); });
     QCOMPARE(kind, GridFileError::Kind::Empty);
-    QCOMPARE(message, QStringLiteral("File is empty"));
+    QCOMPARE(message, QStringLiteral("Plik „%1” jest pusty").arg(path));
     QCOMPARE(grid.rows(), before);
 }
 
@@ -296,13 +315,12 @@ void TestGridFile::fileErrorsNameThePathAndReason()
     const QString missing = folder.filePath(QStringLiteral("plany/12"));
     auto [kind, message] = readError([&] { Ferolin::readGridFile(missing, grid); });
     QCOMPARE(kind, GridFileError::Kind::CannotOpen);
-    QCOMPARE(message, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
+    QCOMPARE(message, QStringLiteral("Nie można otworzyć pliku „%1”. Nie ma takiego pliku ani folderu").arg(missing));
     QCOMPARE(grid, before);
 
     std::tie(kind, message) = readError([&] { Ferolin::writeGridFile(before, missing); });
     QCOMPARE(kind, GridFileError::Kind::CannotCreate);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(missing)), qPrintable(message));
-    QVERIFY(message.size() > QStringLiteral("Cannot create file \"%1\". ").arg(missing).size());
+    QCOMPARE(message, QStringLiteral("Nie można utworzyć pliku „%1”. Nie ma takiego pliku ani folderu").arg(missing));
     QVERIFY(!QFile::exists(missing));
     QVERIFY(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
@@ -332,6 +350,14 @@ void TestGridFile::writingReplacesTheWholeFile()
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"5"});
 
     TextGrid read;
+    Ferolin::readGridFile(path, read);
+    QCOMPARE(read, shorter);
+
+    // A grid too large for the reader is not written: the old file stays.
+    const TextGrid huge = TextGrid::fromRows({{QString(600 * 1024, u'x')}});
+    const auto [kind, message] = readError([&] { Ferolin::writeGridFile(huge, path); });
+    QCOMPARE(kind, GridFileError::Kind::CannotCreate);
+    QCOMPARE(message, QStringLiteral("Nie można utworzyć pliku „%1”. Plik jest większy niż 1 MB").arg(path));
     Ferolin::readGridFile(path, read);
     QCOMPARE(read, shorter);
 }
@@ -423,17 +449,41 @@ void TestGridFile::gridEditsMatchAPlainModel()
     }
 }
 
-void TestGridFile::largeFilesAreRead()
+void TestGridFile::oversizedFilesAreRefused_data()
 {
-    // 50 MB of commas, of line breaks and of one quoted field: a reader that
-    // went back over the line per field, or kept an object per cell, would
-    // not finish or would run out of memory.
-    for (const QByteArray &bytes : {QByteArray(50'000'000, ','), QByteArray(50'000'000, '\n'),
-                                    QByteArray("\"a,") + QByteArray(50'000'000, '"')}) {
-        TextGrid grid;
-        Ferolin::readGridBytes(bytes, grid);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+
+    // What a timetable can be: refused beyond, read fast within (a reader
+    // that went back over the line per field would not finish).
+    QTest::newRow("50 MB of commas") << QByteArray(50'000'000, ',') << true;
+    QTest::newRow("50 MB of line breaks") << QByteArray(50'000'000, '\n') << true;
+    QTest::newRow("a megabyte of commas") << QByteArray(1024 * 1024, ',') << true;
+    QTest::newRow("a megabyte of line breaks") << QByteArray(1024 * 1024, '\n') << true;
+    QTest::newRow("100 columns") << QByteArray(99, ',') << false;
+    QTest::newRow("101 columns") << QByteArray(100, ',') << true;
+    QTest::newRow("1000 rows") << QByteArray(1000, '\n') << false;
+    QTest::newRow("1001 rows") << QByteArray(1001, '\n') << true;
+    QTest::newRow("a megabyte less 3 of marks in one field")
+        << QByteArray("\"a,") + QByteArray(1024 * 1024 - 3, '"') << false;
+}
+
+void TestGridFile::oversizedFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+
+    const Rows before = {{"a", "b"}};
+    TextGrid grid = TextGrid::fromRows(before);
+    const auto [kind, message] = readError([&] { Ferolin::readGridBytes(bytes, grid); });
+    if (!refused) {
+        QVERIFY(message.isEmpty());
         QVERIFY(grid.rowCount() >= 1);
+        return;
     }
+    QCOMPARE(kind, GridFileError::Kind::Refused);
+    QVERIFY2(message.startsWith(QStringLiteral("Nie można odczytać planu zajęć z pliku. ")), qPrintable(message));
+    QCOMPARE(grid.rows(), before);
 }
 
 void TestGridFile::keptFuzzerInputsAreRead()

@@ -24,10 +24,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Ferolin;
 
@@ -129,8 +132,11 @@ private Q_SLOTS:
     void dropDownListsSubjectsSortedWithDuplicates();
     void classesNeverShareCells();
     void failedSaveKeepsTheGridAndShowsOneError();
+    void unreadableFileIsNeverReplaced_data();
     void unreadableFileIsNeverReplaced();
     void emptyFileIsReportedAndReplaced();
+    void enterEditsAndCommitsWithoutPrinting();
+    void longClassListKeepsTheRowMarker();
 
     void subjectDialog_data();
     void subjectDialog();
@@ -418,8 +424,8 @@ void TestTimetable::failedSaveKeepsTheGridAndShowsOneError()
     plan.editCell(2, 1)->setEditText(QStringLiteral("Chemia"));
     plan.grid->finishEditing();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QVERIFY(program.answers.messageBoxes().first().text.startsWith(
-        QStringLiteral("Cannot create file \"%1\".").arg(fileOf(program, 1))));
+    QCOMPARE(program.answers.messageBoxes().first().text,
+             QStringLiteral("Nie można utworzyć pliku „%1”. Część ścieżki nie jest folderem.").arg(fileOf(program, 1)));
     auto *status = plan.window->findChild<QLabel *>("saveStatus");
     QVERIFY(status->isVisibleTo(plan.window));
 
@@ -442,26 +448,53 @@ void TestTimetable::failedSaveKeepsTheGridAndShowsOneError()
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
+void TestTimetable::unreadableFileIsNeverReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // how the error box's text begins, %1 the file
+    const QString refused = QStringLiteral("Nie można odczytać planu zajęć z pliku „%1”. ");
+    const QString notAFile = QStringLiteral("Nie można otworzyć pliku „%1”. To nie jest zwykły plik");
+    QTest::newRow("255 MB") << "huge" << refused + "Plik jest większy niż 1 MB.";
+    QTest::newRow("named pipe") << "fifo" << notAFile;
+    QTest::newRow("link to /dev/zero") << "zero" << notAFile;
+    QTest::newRow("fields that cannot be told apart") << "ambiguous" << refused + "Nie wiadomo";
+    QTest::newRow("1001 rows") << "rows" << refused + "Plik ma więcej niż 1000 wierszy.";
+}
+
 void TestTimetable::unreadableFileIsNeverReplaced()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+
     StartedProgram program;
     addClass(program, 1, "1a");
     addClass(program, 2, "2b");
     QDir(program.installation.folder()).mkpath("plany");
     writeGridFile(TextGrid::fromRows({ClassTimetable::heading, {"", "Matematyka"}}), fileOf(program, 2));
-    // Far larger than any timetable: the reader refuses it.
-    {
-        QFile huge(fileOf(program, 1));
+    const QString path = fileOf(program, 1);
+    if (kind == "huge") {
+        QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(300LL * 1024 * 1024));
+        QVERIFY(huge.resize(255LL * 1024 * 1024));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == "ambiguous") {
+        writeFile(path, "Lekcja;Poniedziałek-Wtorek\r\n1;Matematyka;Fizyka\r\n");
+    } else {
+        writeFile(path, QByteArray(1001, '\n'));
     }
+    const QFileInfo before(path);
     program.startSchool();
     Plan plan(program);
 
+    // Shown at once, without waiting on the file and without filling memory.
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QVERIFY(program.answers.messageBoxes().first().text.startsWith("Cannot open file"));
+    const QString shown = program.answers.messageBoxes().first().text;
+    QVERIFY2(shown.startsWith(message.arg(path)), qPrintable(shown));
     QCOMPARE(plan.model->rowCount(), 0);
     QVERIFY(!plan.grid->isEnabled());
     QVERIFY(!plan.window->timetable().holdsClass());
@@ -470,7 +503,11 @@ void TestTimetable::unreadableFileIsNeverReplaced()
     QCOMPARE(plan.cell(1, 1), QStringLiteral("Matematyka"));
     QVERIFY(plan.grid->isEnabled());
     plan.window->close();
-    QCOMPARE(QFileInfo(fileOf(program, 1)).size(), 300LL * 1024 * 1024);
+    // Never written over.
+    const QFileInfo after(path);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.lastModified(), before.lastModified());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
@@ -486,13 +523,69 @@ void TestTimetable::emptyFileIsReportedAndReplaced()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QCOMPARE(program.answers.messageBoxes().first().text, QStringLiteral("File is empty."));
+    QCOMPARE(program.answers.messageBoxes().first().text,
+             QStringLiteral("Plik „%1” jest pusty.").arg(fileOf(program, 1)));
     QCOMPARE(plan.model->rowCount(), 16);
 
     plan.editCell(1, 1)->setEditText(QStringLiteral("Geografia"));
     plan.grid->finishEditing();
     QCOMPARE(fileRows(program, 1).size(), 17);
     plan.window->close();
+}
+
+void TestTimetable::enterEditsAndCommitsWithoutPrinting()
+{
+    StartedProgram program;
+    addClass(program, 1, "1a");
+    program.startSchool();
+    Plan plan(program);
+    plan.open();
+    plan.window->activateWindow();
+
+    // Enter opens the cell's editor; typed text and Enter again commit it.
+    plan.grid->setFocus();
+    plan.grid->setCurrentIndex(plan.model->index(1, 2));
+    QTest::keyClick(plan.grid, Qt::Key_Return);
+    QComboBox *editor = static_cast<SubjectDelegate *>(plan.grid->itemDelegate())->openEditor();
+    QVERIFY(editor);
+    typeText(editor->lineEdit(), QStringLiteral("Fizyka"));
+    QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(plan.cell(2, 3), QStringLiteral("Fizyka"));
+    QCOMPARE(fileRows(program, 1).at(2).at(3), QStringLiteral("Fizyka"));
+    // Enter on a cell again, and in an hours edit: still no printout.
+    QTest::keyClick(plan.grid, Qt::Key_Return);
+    plan.grid->finishEditing();
+    QTest::keyClick(plan.window->hourEdits().first(), Qt::Key_Return);
+
+    QCOMPARE(program.answers.unexpected(), 0);
+    QSqlDatabase staging = program.installation.connect("bazadyrplan.fdb");
+    QSqlQuery count(staging);
+    QVERIFY(count.exec("select count(*) from plang") && count.next());
+    QCOMPARE(count.value(0).toInt(), 0);
+    QVERIFY(!plan.window->printButton()->isDefault());
+    plan.window->close();
+}
+
+void TestTimetable::longClassListKeepsTheRowMarker()
+{
+    StartedProgram program;
+    for (int id = 1; id <= 300; ++id)
+        exec(program.db(), "insert into klasy (id, klasa) values (?, ?)", {id, QStringLiteral("%1a").arg(id)});
+    program.startSchool();
+    Plan plan(program);
+    plan.open();
+
+    DataGrid *classes = plan.window->classGrid();
+    classes->moveToRow(299);
+    QCoreApplication::processEvents();
+    QVERIFY(classes->verticalScrollBar()->isVisible());
+    QVERIFY(!classes->horizontalScrollBar()->isVisible());
+    // The marker column stands at the left edge, the class column fits.
+    QCOMPARE(classes->columnViewportPosition(0), 0);
+    QVERIFY(classes->columnViewportPosition(1) + classes->columnWidth(1) <= classes->viewport()->width());
+    plan.window->close();
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 void TestTimetable::subjectDialog_data()
