@@ -1,9 +1,14 @@
 #include "errorbox.h"
 
+#include "controlerrors.h"
 #include "dberror.h"
+#include "errorlog.h"
 
 #include <QApplication>
 #include <QMessageBox>
+
+#include <new>
+#include <stdexcept>
 
 
 namespace Ferolin {
@@ -57,6 +62,14 @@ void showError(const QString &message)
     box.exec();
 }
 
+void showError(const QString &headline, const QString &details)
+{
+    CentredBox box(QMessageBox::Critical, headline);
+    box.setObjectName(QStringLiteral("errorBox"));
+    box.setInformativeText(withFullStop(details.trimmed()));
+    box.exec();
+}
+
 void showMessage(const QString &message)
 {
     CentredBox box(QMessageBox::NoIcon, message);
@@ -68,20 +81,30 @@ QString errorMessage(const std::exception &error)
 {
     if (const auto *dbError = dynamic_cast<const DbError *>(&error))
         return dbError->message();
+    // The library's own text is English.
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        return QStringLiteral("Zabrakło pamięci operacyjnej.");
     return QString::fromUtf8(error.what());
 }
 
-bool guard(const std::function<void()> &handler)
+bool guard(const QString &headline, const std::function<void()> &handler)
 {
     try {
         handler();
         return true;
     } catch (const std::exception &error) {
-        showError(errorMessage(error));
+        ErrorLog::logFailure(headline, error);
+        showError(headline, errorMessage(error));
     } catch (...) {
-        showError(QStringLiteral("Nieoczekiwany błąd"));
+        ErrorLog::logFailure(headline, std::runtime_error(unknownErrorText.toStdString()));
+        showError(headline, unknownErrorText);
     }
     return false;
+}
+
+bool guard(const std::function<void()> &handler)
+{
+    return guard(defaultFailureHeadline, handler);
 }
 
 } // namespace Ferolin

@@ -67,16 +67,16 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     m_returnButton = makeButton(QStringLiteral("loanReturnButton"), QStringLiteral("Zwrot"), this);
     m_extendButton = makeButton(QStringLiteral("loanExtendButton"), QStringLiteral("Przedłuż"), this);
     m_historyButton = makeButton(QStringLiteral("loanBookHistoryButton"), QStringLiteral("Historia książki"), this);
-    connectGuarded(m_returnButton, this, &LoansPage::returnSelected);
-    connectGuarded(m_extendButton, this, &LoansPage::extendSelected);
-    connectGuarded(m_historyButton, this, &LoansPage::showBookHistory);
-    connect(m_loanView, &QTableView::doubleClicked, this, [this] { guard([this] { extendSelected(); }); });
+    connectGuarded(m_returnButton, this, &LoansPage::returnSelected, QStringLiteral("Nie udało się przyjąć zwrotu książki."));
+    connectGuarded(m_extendButton, this, &LoansPage::extendSelected, QStringLiteral("Nie udało się przedłużyć wypożyczenia."));
+    connectGuarded(m_historyButton, this, &LoansPage::showBookHistory, QStringLiteral("Nie udało się pokazać historii książki."));
+    connect(m_loanView, &QTableView::doubleClicked, this, [this] { guard(QStringLiteral("Nie udało się przedłużyć wypożyczenia."), [this] { extendSelected(); }); });
     // The lending window stays open beside the main window: a book lent while
     // this page is in front shows at once.
     if (windows.Form18) {
         connect(windows.Form18, &LendDialog::lent, this, [this] {
             if (isVisible())
-                guard([this] { refresh(); });
+                guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
         });
     }
 
@@ -125,16 +125,16 @@ QWidget *LoansPage::makeTopBar()
     layout->addStretch();
     layout->addWidget(m_summary);
 
-    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard([this] { refresh(); }); });
-    connect(m_classList, &QComboBox::activated, this, [this] { guard([this] { refresh(); }); });
-    connectGuarded(m_printButton, this, &LoansPage::printOverdue);
+    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
+    connect(m_classList, &QComboBox::activated, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
+    connectGuarded(m_printButton, this, &LoansPage::printOverdue, QStringLiteral("Nie udało się wydrukować listy zaległych wypożyczeń."));
     return bar;
 }
 
 void LoansPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    guard([this] { refresh(); });
+    guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
 }
 
 void LoansPage::refresh()
@@ -231,7 +231,7 @@ void LoansPage::returnSelected()
     if (!m_windows.confirm(QStringLiteral("Przyjąć zwrot książki „%1” od: %2?").arg(loan->title, loan->pupil)))
         return;
     // Whatever happened, the list shows what the file holds.
-    const auto reread = qScopeGuard([this] { guard([this] { refresh(); }); });
+    const auto reread = qScopeGuard([this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
     returnLoanedBook(m_windows, loan->bookId);
 }
 
@@ -245,7 +245,7 @@ void LoansPage::extendSelected()
     const std::optional<QDate> due = askDueDate(*loan, loanPeriodDays(m_windows.programFolder()), window());
     if (!due)
         return;
-    const auto reread = qScopeGuard([this] { guard([this] { refresh(); }); });
+    const auto reread = qScopeGuard([this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
     Loans::extendLoan(*m_windows.ndb->ZConnection1, loan->id, *due);
 }
 

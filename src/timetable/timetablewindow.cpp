@@ -89,7 +89,7 @@ TimetableWindow::TimetableWindow(Windows &windows)
     m_saveStatus->hide();
 
     m_printButton = makeButton(QStringLiteral("AdvGlowButton26"), QStringLiteral("Drukuj listę"), this);
-    connectGuarded(m_printButton, this, &TimetableWindow::printTimetable);
+    connectGuarded(m_printButton, this, &TimetableWindow::printTimetable, QStringLiteral("Nie udało się wydrukować planu zajęć."));
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_saveStatus, 1);
@@ -194,7 +194,7 @@ void TimetableWindow::showClassTimetable()
     saveClassTimetable();
 
     m_loading = true;
-    guard([this] { m_timetable.load(); });
+    guard(QStringLiteral("Nie udało się wczytać planu zajęć."), [this] { m_timetable.load(); });
     m_model->reload();
     for (int column = 1; column < m_model->columnCount() + 1 && column < int(std::size(columnWidths)); ++column)
         m_timetableGrid->setColumnWidth(column - 1, columnWidths[column]);
@@ -267,7 +267,7 @@ void TimetableWindow::done(int result)
     // written before the window goes.
     m_timetableGrid->finishEditing();
     saveClassTimetable();
-    guard([this] { m_windows.ndb->tgodz->checkBrowseMode(); });
+    guard(QStringLiteral("Nie udało się zapisać godzin lekcji."), [this] { m_windows.ndb->tgodz->checkBrowseMode(); });
     QDialog::done(result);
 }
 

@@ -461,7 +461,8 @@ void TestTimetable::unreadableFileIsNeverReplaced()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QVERIFY(program.answers.messageBoxes().first().text.startsWith("Cannot open file"));
+    QCOMPARE(program.answers.messageBoxes().first().headline, QStringLiteral("Nie udało się wczytać planu zajęć."));
+    QVERIFY(program.answers.messageBoxes().first().details.startsWith("Cannot open file"));
     QCOMPARE(plan.model->rowCount(), 0);
     QVERIFY(!plan.grid->isEnabled());
     QVERIFY(!plan.window->timetable().holdsClass());
@@ -486,7 +487,7 @@ void TestTimetable::emptyFileIsReportedAndReplaced()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QCOMPARE(program.answers.messageBoxes().first().text, QStringLiteral("File is empty."));
+    QCOMPARE(program.answers.messageBoxes().first().details, QStringLiteral("File is empty."));
     QCOMPARE(plan.model->rowCount(), 16);
 
     plan.editCell(1, 1)->setEditText(QStringLiteral("Geografia"));
