@@ -67,6 +67,9 @@ void showError(const QString &headline, const QString &details)
     CentredBox box(QMessageBox::Critical, headline);
     box.setObjectName(QStringLiteral("errorBox"));
     box.setInformativeText(withFullStop(details.trimmed()));
+    // The headline stands out; the engine's words get room for whole lines.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: bold; }"
+                                     "QLabel#qt_msgbox_informativelabel { min-width: 380px; }"));
     box.exec();
 }
 
