@@ -67,13 +67,13 @@ BackupPage::BackupPage(Windows &windows, QWidget *parent)
     m_createButton = makeButton(QStringLiteral("createBackupButton"), QStringLiteral("Utwórz kopię teraz"), this);
     m_restoreButton = makeButton(QStringLiteral("restoreBackupButton"), QStringLiteral("Przywróć z kopii…"), this);
     connect(m_createButton, &QPushButton::clicked, this, [this] { createBackup(); });
-    connectGuarded(m_restoreButton, this, &BackupPage::restoreBackup);
+    connectGuarded(m_restoreButton, this, &BackupPage::restoreBackup, QStringLiteral("Nie udało się przywrócić danych z kopii zapasowej."));
 
     m_folderEdit = new QLineEdit(this);
     m_folderEdit->setObjectName(QStringLiteral("backupFolderEdit"));
     m_folderEdit->setReadOnly(true);
     m_folderButton = makeButton(QStringLiteral("backupFolderButton"), QStringLiteral("Zmień…"), this);
-    connectGuarded(m_folderButton, this, &BackupPage::chooseFolder);
+    connectGuarded(m_folderButton, this, &BackupPage::chooseFolder, QStringLiteral("Nie udało się zmienić folderu kopii zapasowych."));
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folderEdit, 1);
     folderRow->addWidget(m_folderButton);
@@ -254,7 +254,7 @@ bool BackupPage::createBackup()
     std::shared_ptr<Backup::Run> run;
     // The quick first step runs here, on the thread that writes the
     // databases, so that the moment it records is one moment.
-    if (!guard([&] { run = std::make_shared<Backup::Run>(programFolder(), folder, QDateTime::currentDateTime(),
+    if (!guard(QStringLiteral("Nie udało się utworzyć kopii zapasowej."), [&] { run = std::make_shared<Backup::Run>(programFolder(), folder, QDateTime::currentDateTime(),
                                                          Schema::installationVersion()); }))
         return false;
 
@@ -269,7 +269,7 @@ bool BackupPage::createBackup()
             setBusy(false);
             const bool succeeded = outcome->error.isEmpty();
             if (succeeded) {
-                guard([&] { Backup::removeOldItems(folder, m_settings.keep); });
+                guard(QStringLiteral("Nie udało się usunąć starych kopii zapasowych."), [&] { Backup::removeOldItems(folder, m_settings.keep); });
                 m_stepLabel->setText(QStringLiteral("Kopia utworzona i sprawdzona: %1")
                                          .arg(QDir::toNativeSeparators(outcome->result)));
             } else {
@@ -329,7 +329,7 @@ void BackupPage::restoreBackup()
             setBusy(false);
             // Whatever became of the restore, the program works on the files
             // now in place: the backup's, or the previous ones put back.
-            const bool reopened = guard([this] { m_windows.reopenDatabases(); });
+            const bool reopened = guard(QStringLiteral("Nie udało się ponownie otworzyć baz danych."), [this] { m_windows.reopenDatabases(); });
             const bool succeeded = outcome->error.isEmpty() && reopened;
             refreshLastBackup();
             m_stepLabel->setText(succeeded ? QStringLiteral("Dane przywrócone z kopii.") : QString());

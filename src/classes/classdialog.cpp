@@ -16,6 +16,7 @@ ClassDialog::ClassDialog(Windows &windows)
                    Cancelling::CancelUpdates)
     , m_windows(windows)
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać klasy."));
     auto *label = new QLabel(QStringLiteral("Symbol klasy"), body());
     m_classEdit = new DataLineEdit(windows.ndb->DataSource10, QStringLiteral("klasa"), body());
     m_classEdit->setObjectName(QStringLiteral("klasa"));
@@ -48,7 +49,7 @@ void ClassDialog::confirm()
         RecordDialog::confirm();
         return;
     }
-    guard([this] {
+    guard(QStringLiteral("Nie udało się dodać klasy."), [this] {
         // The new class and its timetable rows reach the file together or
         // not at all: a refused row, or the program ending half-way, must not
         // leave a class with only some of them. After a failure the class is

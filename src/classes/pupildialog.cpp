@@ -12,6 +12,7 @@ PupilDialog::PupilDialog(DataModule &ndb)
     : RecordDialog(QStringLiteral("uczn"), QStringLiteral("  Uczeń"), ndb.quczniowie, Confirming::ApplyUpdates,
                    Cancelling::CancelUpdates)
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać ucznia."));
     auto *label = new QLabel(QStringLiteral("Nazwisko i imię"), body());
     auto *nameEdit = new DataLineEdit(ndb.DataSource11, QStringLiteral("nazwisko"), body());
     nameEdit->setObjectName(QStringLiteral("nazwisko"));

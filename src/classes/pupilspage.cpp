@@ -59,14 +59,14 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     m_editPupilButton = makeButton(QStringLiteral("AdvGlowButton28"), QStringLiteral("Edytuj ucznia"), this);
     m_deletePupilButton = makeButton(QStringLiteral("AdvGlowButton29"), QStringLiteral("Usuń ucznia"), this);
 
-    connectGuarded(m_timetableButton, this, &PupilsPage::showTimetable);
-    connectGuarded(m_loansButton, this, &PupilsPage::showPupilLoans);
-    connectGuarded(m_addClassButton, this, &PupilsPage::addClass);
-    connectGuarded(m_editClassButton, this, &PupilsPage::editClass);
-    connectGuarded(m_deleteClassButton, this, &PupilsPage::deleteClass);
-    connectGuarded(m_addPupilButton, this, &PupilsPage::addPupil);
-    connectGuarded(m_editPupilButton, this, &PupilsPage::editPupil);
-    connectGuarded(m_deletePupilButton, this, &PupilsPage::deletePupil);
+    connectGuarded(m_timetableButton, this, &PupilsPage::showTimetable, QStringLiteral("Nie udało się pokazać planu zajęć klasy."));
+    connectGuarded(m_loansButton, this, &PupilsPage::showPupilLoans, QStringLiteral("Nie udało się pokazać wypożyczeń ucznia."));
+    connectGuarded(m_addClassButton, this, &PupilsPage::addClass, QStringLiteral("Nie udało się dodać klasy."));
+    connectGuarded(m_editClassButton, this, &PupilsPage::editClass, QStringLiteral("Nie udało się edytować klasy."));
+    connectGuarded(m_deleteClassButton, this, &PupilsPage::deleteClass, QStringLiteral("Nie udało się usunąć klasy."));
+    connectGuarded(m_addPupilButton, this, &PupilsPage::addPupil, QStringLiteral("Nie udało się dodać ucznia."));
+    connectGuarded(m_editPupilButton, this, &PupilsPage::editPupil, QStringLiteral("Nie udało się edytować ucznia."));
+    connectGuarded(m_deletePupilButton, this, &PupilsPage::deletePupil, QStringLiteral("Nie udało się usunąć ucznia."));
 
     QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton}, this);
 

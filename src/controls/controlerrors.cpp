@@ -1,5 +1,7 @@
 #include "controlerrors.h"
 
+#include "errorlog.h"
+
 #include <QDebug>
 
 #include <stdexcept>
@@ -26,13 +28,14 @@ void ControlErrors::setHandler(Handler newHandler)
     handler() = std::move(newHandler);
 }
 
-void ControlErrors::report(const std::exception &error)
+void ControlErrors::report(const QString &headline, const std::exception &error)
 {
     // Called from Qt's event handlers: a handler that throws itself must not
     // take the program down either.
     try {
+        ErrorLog::logFailure(headline, error);
         if (handler())
-            handler()(error);
+            handler()(headline, error);
         else
             warn(error);
     } catch (const std::exception &failure) {
@@ -42,15 +45,15 @@ void ControlErrors::report(const std::exception &error)
     }
 }
 
-bool ControlErrors::guard(const std::function<void()> &action)
+bool ControlErrors::guard(const QString &headline, const std::function<void()> &action)
 {
     try {
         action();
         return true;
     } catch (const std::exception &error) {
-        report(error);
+        report(headline, error);
     } catch (...) {
-        report(std::runtime_error("Nieznany błąd"));
+        report(headline, std::runtime_error(unknownErrorText.toStdString()));
     }
     return false;
 }

@@ -95,7 +95,7 @@ void DataBinding::reload()
     QScopedValueRollback guard(m_loading, true);
     QVariant shown;
     // The layer throws on misuse; a control shows empty rather than crash.
-    ControlErrors::guard([&] { shown = value(); });
+    ControlErrors::guard(QStringLiteral("Nie udało się odczytać wartości pola."), [&] { shown = value(); });
     m_loader(shown);
 }
 
@@ -119,7 +119,7 @@ void DataBinding::write(const QVariant &newValue)
 
     QScopedValueRollback guard(m_writing, true);
     const int column = columnIndex();
-    const bool written = ControlErrors::guard([&] {
+    const bool written = ControlErrors::guard(QStringLiteral("Nie udało się zmienić wartości pola."), [&] {
         DataSet *set = dataSet();
         if (!set->isEditing())
             m_source->startEditing();

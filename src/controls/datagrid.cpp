@@ -347,7 +347,7 @@ bool DataGrid::moveToRow(int row)
 
     // moveTo posts a modified record first, or drops an untouched new one
     // (and follows the record chosen when the rows below it move up).
-    const bool moved = ControlErrors::guard([&] { set->moveTo(row); });
+    const bool moved = ControlErrors::guard(QStringLiteral("Nie udało się zapisać zmian w wierszu."), [&] { set->moveTo(row); });
     syncSelection();
     return moved;
 }

@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "firebirdenv.h"
+#include "firebirdtools.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,6 +17,14 @@ QString engineMessage(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// Qt's driver passes on the engine's SQLCODE alone of its status.
+DbError engineError(const QSqlError &error, const QString &statement = {})
+{
+    EngineStatus status;
+    status.sqlCode = error.nativeErrorCode().toInt();
+    return DbError(engineMessage(error), statement, status);
 }
 
 } // namespace
@@ -62,6 +71,10 @@ void Connection::connect()
     db.setDatabaseName(m_file);
     if (!db.open()) {
         const QString message = engineMessage(db.lastError());
+        // The driver keeps only the SQLCODE; the engine's own codes tell a
+        // file in use or out of reach from a damaged one.
+        EngineStatus status = Firebird::attachStatus(m_file);
+        status.sqlCode = db.lastError().nativeErrorCode().toInt();
         // The embedded engine lets one process at a time use a file; say so
         // plainly instead of passing on the lock manager's words.
         if (QFileInfo::exists(m_file)
@@ -69,9 +82,10 @@ void Connection::connect()
                                                    QRegularExpression::CaseInsensitiveOption))) {
             throw DbError(QStringLiteral("Baza danych %1 jest używana przez inny program (może drugi Ferolin jest "
                                          "już uruchomiony).\n%2")
-                              .arg(m_file, message));
+                              .arg(m_file, message),
+                          {}, status);
         }
-        throw DbError(message);
+        throw DbError(message, {}, status);
     }
 }
 
@@ -103,20 +117,20 @@ void Connection::runStatement(const QString &sql, const QVariantList &values,
     if (!own && m_rolledBack)
         throw DbError(QStringLiteral("Transakcja została wycofana po błędzie; polecenie nie zostało wykonane."));
     if (own && !db.transaction())
-        throw DbError(engineMessage(db.lastError()));
+        throw engineError(db.lastError(), sql);
     try {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.prepare(sql))
-            throw DbError(engineMessage(query.lastError()));
+            throw engineError(query.lastError(), sql);
         for (const QVariant &value : values)
             query.addBindValue(value);
         if (!query.exec())
-            throw DbError(engineMessage(query.lastError()));
+            throw engineError(query.lastError(), sql);
         readRows(query);
         query.clear();
         if (own && !db.commit())
-            throw DbError(engineMessage(db.lastError()));
+            throw engineError(db.lastError(), sql);
     } catch (...) {
         if (own)
             db.rollback();
@@ -240,7 +254,7 @@ void Connection::beginTransaction()
         if (!db.isOpen())
             throw DbError(QStringLiteral("Baza danych nie jest otwarta"));
         if (!db.transaction())
-            throw DbError(engineMessage(db.lastError()));
+            throw engineError(db.lastError());
         m_rolledBack = false;
         m_rollbackSteps.clear();
     }
@@ -253,9 +267,9 @@ void Connection::commitTransaction()
         throw DbError(QStringLiteral("Transakcja została wycofana po błędzie; niczego nie zapisano."));
     QSqlDatabase db = sqlDatabase();
     if (!db.commit()) {
-        const QString message = engineMessage(db.lastError());
+        const DbError failure = engineError(db.lastError(), QStringLiteral("commit"));
         rollbackTransaction();
-        throw DbError(message);
+        throw failure;
     }
     m_rollbackSteps.clear();
 }

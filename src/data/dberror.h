@@ -1,26 +1,69 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
 namespace Ferolin {
 
+// What the engine said besides its words: the status codes of its status
+// vector (isc_... numbers), the SQLCODE that Qt's driver reports, and the
+// system's error number when a file operation failed. Empty for the program's
+// own refusals.
+struct EngineStatus
+{
+    QList<qint64> codes;
+    int sqlCode = 0;
+    int osError = 0;
+
+    bool isEmpty() const { return codes.isEmpty() && sqlCode == 0 && osError == 0; }
+    bool has(qint64 code) const { return codes.contains(code); }
+    // One line for the log, e.g. "SQLCODE -803, status 335544665 335544349".
+    QString describe() const;
+};
+
+inline QString EngineStatus::describe() const
+{
+    QStringList parts;
+    if (sqlCode != 0)
+        parts << QStringLiteral("SQLCODE %1").arg(sqlCode);
+    if (!codes.isEmpty()) {
+        QStringList numbers;
+        for (qint64 code : codes)
+            numbers << QString::number(code);
+        parts << QStringLiteral("status ") + numbers.join(QLatin1Char(' '));
+    }
+    if (osError != 0)
+        parts << QStringLiteral("errno %1").arg(osError);
+    return parts.join(QStringLiteral(", "));
+}
+
 // The one error the data layer raises. It carries the engine's own message
 // (or the dataset layer's, for misuse such as posting in browse state), so that
-// the application's error box can show every database failure the same way.
+// the application's error box can show every database failure the same way,
+// and for the log the statement that failed (as written, with its
+// placeholders: bound values hold personal data and are not kept) and the
+// engine's status.
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString &message)
+    explicit DbError(const QString &message, const QString &statement = {}, const EngineStatus &status = {})
         : std::runtime_error(message.toStdString())
         , m_message(message)
+        , m_statement(statement)
+        , m_status(status)
     {}
 
     QString message() const { return m_message; }
+    QString statement() const { return m_statement; }
+    const EngineStatus &status() const { return m_status; }
 
 private:
     QString m_message;
+    QString m_statement;
+    EngineStatus m_status;
 };
 
 } // namespace Ferolin

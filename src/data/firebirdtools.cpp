@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "firebirdstatus.h"
+#include "privatefiles.h"
 
 #include <QFile>
 
@@ -23,12 +24,43 @@ QString statusText(const ISC_STATUS *status)
     return parts.join(QLatin1Char('\n'));
 }
 
+EngineStatus statusOf(const ISC_STATUS *status)
+{
+    EngineStatus result;
+    // Each entry is a kind and its value; a counted string takes two values.
+    for (const ISC_STATUS *cursor = status; *cursor != isc_arg_end;) {
+        const ISC_STATUS kind = cursor[0];
+        if (kind == isc_arg_gds && cursor[1] != 0)
+            result.codes << cursor[1];
+        else if (kind == isc_arg_unix && result.osError == 0)
+            result.osError = int(cursor[1]);
+        cursor += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return result;
+}
+
+EngineStatus attachStatus(const QString &file)
+{
+    prepareEnvironment();
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    const QByteArray name = QString::fromUtf16(userName).toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(name.size())).append(name);
+    const QByteArray path = QFile::encodeName(file);
+    if (isc_attach_database(status, 0, path.constData(), &db, short(dpb.size()), dpb.constData()))
+        return statusOf(status);
+    isc_detach_database(status, &db);
+    return {};
+}
+
 namespace {
 
 void check(const ISC_STATUS *status, ISC_STATUS failed)
 {
     if (failed)
-        throw DbError(statusText(status));
+        throw DbError(statusText(status), {}, statusOf(status));
 }
 
 QByteArray user()
@@ -106,8 +138,9 @@ Attachment::Attachment(const QString &file)
     if (isc_attach_database(m_handles->status, 0, path.constData(), &m_handles->db, short(dpb.size()),
                             dpb.constData())) {
         const QString message = statusText(m_handles->status);
+        const EngineStatus codes = statusOf(m_handles->status);
         delete m_handles;
-        throw DbError(message);
+        throw DbError(message, {}, codes);
     }
 }
 
@@ -128,9 +161,10 @@ void Attachment::execute(const QString &sql)
     if (isc_dsql_execute_immediate(status, &m_handles->db, &transaction, 0, text.constData(), SQL_DIALECT_V6,
                                    nullptr)) {
         const QString message = statusText(status);
+        const EngineStatus codes = statusOf(status);
         ISC_STATUS_ARRAY ignored;
         isc_rollback_transaction(ignored, &transaction);
-        throw DbError(message);
+        throw DbError(message, sql, codes);
     }
     check(status, isc_commit_transaction(status, &transaction));
 }
@@ -167,10 +201,11 @@ std::optional<qint64> readInteger(ISC_STATUS *status, isc_db_handle *db, isc_tr_
             failed = 1;
     }
     const QString message = failed ? statusText(status) : QString();
+    const EngineStatus codes = failed ? statusOf(status) : EngineStatus();
     ISC_STATUS_ARRAY ignored;
     isc_dsql_free_statement(ignored, &statement, DSQL_drop);
     if (failed)
-        throw DbError(message);
+        throw DbError(message, sql, codes);
     return result;
 }
 
@@ -269,6 +304,8 @@ FrozenDatabase::FrozenDatabase(const QString &file)
 {
     Attachment(file).execute(QStringLiteral("alter database begin backup"));
     m_frozen = true;
+    // The engine makes the delta, which takes every change meanwhile, 0660.
+    PrivateFiles::makePrivate(file + QStringLiteral(".delta"));
 }
 
 FrozenDatabase::~FrozenDatabase()
@@ -306,6 +343,8 @@ void restoreFrozenCopy(const QString &copy, const QString &database)
     appendString(request, char(isc_spb_dbname), QFile::encodeName(database));
     appendString(request, char(isc_spb_nbk_file), QFile::encodeName(copy));
     runService(request);
+    // The engine gives a file it makes 0660, whatever the umask.
+    PrivateFiles::makePrivate(database);
 }
 
 QStringList validate(const QString &database)

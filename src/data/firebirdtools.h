@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dberror.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -74,5 +76,10 @@ void restoreFrozenCopy(const QString &copy, const QString &database);
 // the problems it reports; empty for a sound database. Throws DbError when
 // the file cannot be opened at all.
 QStringList validate(const QString &database);
+
+// The engine's status when it refuses to open file, for telling a file in use
+// or out of reach from a damaged one; empty when it opens (it is closed again
+// at once).
+EngineStatus attachStatus(const QString &file);
 
 } // namespace Ferolin::Firebird

@@ -33,7 +33,7 @@ void InPlaceEditing::settle()
 
 void InPlaceEditing::settleGuarded()
 {
-    guard([this] { settle(); });
+    guard(QStringLiteral("Nie udało się zapisać wpisanego tekstu."), [this] { settle(); });
 }
 
 bool InPlaceEditing::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,7 @@ MeetingDialog::MeetingDialog(DataModule &ndb)
     : RecordDialog(QStringLiteral("posiedz"), QStringLiteral("  Posiedzenia"), ndb.tposiedz, Confirming::ApplyUpdates,
                    Cancelling::CancelUpdates)
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać posiedzenia."));
     DataSource *source = ndb.DataSource13;
     RecordForm form(body(), 2);
     auto *moment = new DataDateTimeEdit(source, QStringLiteral("DATA"), body());

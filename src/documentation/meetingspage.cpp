@@ -58,9 +58,9 @@ MeetingsPage::MeetingsPage(Windows &windows, QWidget *parent)
     m_addButton = makeButton(QStringLiteral("AdvGlowButton34"), QStringLiteral("Dodaj posiedzenie"), this);
     m_editButton = makeButton(QStringLiteral("AdvGlowButton35"), QStringLiteral("Edytuj "), this);
     m_deleteButton = makeButton(QStringLiteral("AdvGlowButton36"), QStringLiteral("Usuń posiedzenie"), this);
-    connectGuarded(m_addButton, this, &MeetingsPage::addMeeting);
-    connectGuarded(m_editButton, this, &MeetingsPage::editMeeting);
-    connectGuarded(m_deleteButton, this, &MeetingsPage::deleteMeeting);
+    connectGuarded(m_addButton, this, &MeetingsPage::addMeeting, QStringLiteral("Nie udało się dodać posiedzenia."));
+    connectGuarded(m_editButton, this, &MeetingsPage::editMeeting, QStringLiteral("Nie udało się edytować posiedzenia."));
+    connectGuarded(m_deleteButton, this, &MeetingsPage::deleteMeeting, QStringLiteral("Nie udało się usunąć posiedzenia."));
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@ RenovationDialog::RenovationDialog(DataModule &ndb)
     : RecordDialog(QStringLiteral("remont"), QStringLiteral(" Remont"), ndb.tremont, Confirming::ApplyUpdates,
                    Cancelling::CancelUpdates)
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać remontu."));
     DataSource *source = ndb.DataSource14;
     RecordForm form(body(), 2);
     form.add(QStringLiteral("Obiekt"), source, QStringLiteral("OBIEKT"), 0, 0, 2);

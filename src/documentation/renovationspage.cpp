@@ -38,9 +38,9 @@ RenovationsPage::RenovationsPage(Windows &windows, QWidget *parent)
     m_addButton = makeButton(QStringLiteral("AdvGlowButton30"), QStringLiteral("Dodaj remont"), this);
     m_editButton = makeButton(QStringLiteral("AdvGlowButton31"), QStringLiteral("Edytuj "), this);
     m_deleteButton = makeButton(QStringLiteral("AdvGlowButton32"), QStringLiteral("Usuń remont"), this);
-    connectGuarded(m_addButton, this, &RenovationsPage::addRenovation);
-    connectGuarded(m_editButton, this, &RenovationsPage::editRenovation);
-    connectGuarded(m_deleteButton, this, &RenovationsPage::deleteRenovation);
+    connectGuarded(m_addButton, this, &RenovationsPage::addRenovation, QStringLiteral("Nie udało się dodać remontu."));
+    connectGuarded(m_editButton, this, &RenovationsPage::editRenovation, QStringLiteral("Nie udało się edytować remontu."));
+    connectGuarded(m_deleteButton, this, &RenovationsPage::deleteRenovation, QStringLiteral("Nie udało się usunąć remontu."));
 
     auto *grid = new QVBoxLayout;
     grid->setContentsMargins(8, 8, 8, 8);

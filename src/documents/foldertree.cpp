@@ -119,7 +119,7 @@ void FolderTree::openLine(QListWidgetItem *line)
     if (!line)
         return;
     const QString folder = line->data(PathRole).toString();
-    if (!guard([&] { setFolder(folder); }))
+    if (!guard(QStringLiteral("Nie udało się otworzyć folderu."), [&] { setFolder(folder); }))
         selectCurrentLine();
 }
 

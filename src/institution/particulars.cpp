@@ -18,7 +18,7 @@ ParticularsPage::ParticularsPage(const QString &name, const QString &buttonName,
     , m_dialog(dialog)
 {
     setObjectName(name);
-    connectGuarded(m_editButton, this, &ParticularsPage::editData);
+    connectGuarded(m_editButton, this, &ParticularsPage::editData, QStringLiteral("Nie udało się edytować danych."));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

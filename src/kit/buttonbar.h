@@ -20,12 +20,15 @@ QPushButton *makeButton(const QString &name, const QString &caption, QWidget *pa
 QWidget *makeButtonBar(std::initializer_list<QPushButton *> buttons, QWidget *parent);
 
 // Runs a handler of receiver when the button is clicked, through the error
-// guard, so that no failure reaches the event loop.
+// guard, so that no failure reaches the event loop; a failure is shown under
+// headline, which names the button's action.
 template<typename Receiver>
-void connectGuarded(QPushButton *button, Receiver *receiver, void (Receiver::*handler)())
+void connectGuarded(QPushButton *button, Receiver *receiver, void (Receiver::*handler)(),
+                    const QString &headline = defaultFailureHeadline)
 {
-    QObject::connect(button, &QPushButton::clicked, receiver,
-                     [receiver, handler] { guard([receiver, handler] { (receiver->*handler)(); }); });
+    QObject::connect(button, &QPushButton::clicked, receiver, [receiver, handler, headline] {
+        guard(headline, [receiver, handler] { (receiver->*handler)(); });
+    });
 }
 
 } // namespace Ferolin

@@ -1,11 +1,14 @@
 #include "errorbox.h"
 
+#include "controlerrors.h"
 #include "dberror.h"
+#include "errorlog.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <new>
+#include <stdexcept>
 #include <system_error>
 
 
@@ -60,6 +63,17 @@ void showError(const QString &message)
     box.exec();
 }
 
+void showError(const QString &headline, const QString &details)
+{
+    CentredBox box(QMessageBox::Critical, headline);
+    box.setObjectName(QStringLiteral("errorBox"));
+    box.setInformativeText(withFullStop(details.trimmed()));
+    // The headline stands out; the engine's words get room for whole lines.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: bold; }"
+                                     "QLabel#qt_msgbox_informativelabel { min-width: 380px; }"));
+    box.exec();
+}
+
 void showMessage(const QString &message)
 {
     CentredBox box(QMessageBox::NoIcon, message);
@@ -78,20 +92,27 @@ QString errorMessage(const std::exception &error)
         return QStringLiteral("Zabrakło pamięci operacyjnej, więc czynności nie dokończono");
     if (dynamic_cast<const std::runtime_error *>(&error) && !dynamic_cast<const std::system_error *>(&error))
         return QString::fromUtf8(error.what());
-    return QStringLiteral("Nieoczekiwany błąd programu, więc czynności nie dokończono");
+    return unknownErrorText;
 }
 
-bool guard(const std::function<void()> &handler)
+bool guard(const QString &headline, const std::function<void()> &handler)
 {
     try {
         handler();
         return true;
     } catch (const std::exception &error) {
-        showError(errorMessage(error));
+        ErrorLog::logFailure(headline, error);
+        showError(headline, errorMessage(error));
     } catch (...) {
-        showError(QStringLiteral("Nieoczekiwany błąd"));
+        ErrorLog::logFailure(headline, std::runtime_error(unknownErrorText.toStdString()));
+        showError(headline, unknownErrorText);
     }
     return false;
+}
+
+bool guard(const std::function<void()> &handler)
+{
+    return guard(defaultFailureHeadline, handler);
 }
 
 } // namespace Ferolin

@@ -20,6 +20,11 @@ QString withFullStop(const QString &message);
 // Modal; returns when the user has closed it.
 void showError(const QString &message);
 
+// The error box of a failed action: the headline names what failed ("Nie
+// udało się zapisać ucznia."), the details below it say why, in the words of
+// the engine or of the data layer.
+void showError(const QString &headline, const QString &details);
+
 // The program's own messages: a plain box with one OK button and the
 // application title, no icon. Modal; returns when the user has closed it.
 void showMessage(const QString &message);
@@ -28,10 +33,14 @@ void showMessage(const QString &message);
 // layer's errors.
 QString errorMessage(const std::exception &error);
 
+// The headline of a failure whose handler names no action.
+inline const QString defaultFailureHeadline = QStringLiteral("Nie udało się wykonać tej czynności.");
+
 // Every handler runs through here, so that no exception ever reaches Qt's
-// event loop: a failure ends the handler at the failing step and is shown in
-// the error box, and the program goes on. Returns true when the handler
-// finished without an error.
+// event loop: a failure ends the handler at the failing step, is written to
+// the log and shown in the error box under headline, and the program goes on.
+// Returns true when the handler finished without an error.
+bool guard(const QString &headline, const std::function<void()> &handler);
 bool guard(const std::function<void()> &handler);
 
 } // namespace Ferolin

@@ -84,7 +84,7 @@ void RecordDialog::setTitle(const QString &title)
 
 void RecordDialog::confirm()
 {
-    guard([this] {
+    guard(m_saveFailure, [this] {
         if (m_confirming == Confirming::ModalResult) {
             done(ResultYes);
             return;
@@ -108,7 +108,7 @@ void RecordDialog::reject()
 
 void RecordDialog::cancel()
 {
-    guard([this] {
+    guard(QStringLiteral("Nie udało się wycofać zmian."), [this] {
         if (m_cancelling == Cancelling::Cancel)
             m_dataSet->cancel();
         else if (m_cancelling == Cancelling::CancelUpdates)

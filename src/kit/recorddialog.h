@@ -52,6 +52,10 @@ public:
     // An empty title hides the caption bar.
     void setTitle(const QString &title);
 
+    // The headline of the error box when the confirming button's work fails
+    // ("Nie udało się zapisać ucznia.").
+    void setSaveFailure(const QString &headline) { m_saveFailure = headline; }
+
     DataSet *dataSet() const { return m_dataSet; }
     void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
 
@@ -88,6 +92,7 @@ private:
     QPushButton *m_cancelButton;
     QPoint m_dragOffset;
     bool m_dragging = false;
+    QString m_saveFailure = QStringLiteral("Nie udało się zapisać zmian.");
 };
 
 } // namespace Ferolin

@@ -26,6 +26,7 @@ BookDialog::BookDialog(Windows &windows)
                    Confirming::ApplyUpdates, Cancelling::Cancel, QStringLiteral("Ok"))
     , m_windows(windows)
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać książki."));
     DataSource *books = windows.ndb->DataSource8;
     auto *layout = new QGridLayout(body());
     layout->setContentsMargins(16, 14, 16, 8);
@@ -90,8 +91,8 @@ BookDialog::BookDialog(Windows &windows)
     layout->setColumnStretch(1, 1);
     setMinimumWidth(560);
 
-    connectGuarded(m_addAuthorButton, this, &BookDialog::addAuthor);
-    connectGuarded(m_addPublisherButton, this, &BookDialog::addPublisher);
+    connectGuarded(m_addAuthorButton, this, &BookDialog::addAuthor, QStringLiteral("Nie udało się dodać autora."));
+    connectGuarded(m_addPublisherButton, this, &BookDialog::addPublisher, QStringLiteral("Nie udało się dodać wydawnictwa."));
 }
 
 void BookDialog::fillBookDialogLists()

@@ -24,6 +24,7 @@ DictionaryDialog::DictionaryDialog(const DataModule &ndb)
     : RecordDialog(QStringLiteral("Dial"), QString(), ndb.qwyd, Confirming::Post, Cancelling::Cancel,
                    QStringLiteral("Ok"))
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać pozycji słownika."));
     m_label = new QLabel(body());
     m_label->setObjectName(QStringLiteral("Label1"));
     m_nameEdit = new DataLineEdit(body());

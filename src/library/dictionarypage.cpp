@@ -42,9 +42,9 @@ DictionaryPage::DictionaryPage(Windows &windows, Kind kind, QWidget *parent)
         m_editButton = makeButton(QStringLiteral("AdvGlowButton16"), QStringLiteral("Edytuj autora"), this);
         m_deleteButton = makeButton(QStringLiteral("AdvGlowButton19"), QStringLiteral("Usuń autora"), this);
     }
-    connectGuarded(m_addButton, this, &DictionaryPage::addEntry);
-    connectGuarded(m_editButton, this, &DictionaryPage::editEntry);
-    connectGuarded(m_deleteButton, this, &DictionaryPage::deleteEntry);
+    connectGuarded(m_addButton, this, &DictionaryPage::addEntry, QStringLiteral("Nie udało się dodać pozycji słownika."));
+    connectGuarded(m_editButton, this, &DictionaryPage::editEntry, QStringLiteral("Nie udało się edytować pozycji słownika."));
+    connectGuarded(m_deleteButton, this, &DictionaryPage::deleteEntry, QStringLiteral("Nie udało się usunąć pozycji słownika."));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -281,7 +281,7 @@ void LendDialog::showOrRaise()
 
 void LendDialog::confirm()
 {
-    guard([this] {
+    guard(QStringLiteral("Nie udało się wypożyczyć książki."), [this] {
         if (lendCurrentBook(m_windows, dueDate())) {
             done(ResultYes);
             emit lent();

@@ -78,11 +78,11 @@ LibraryPage::LibraryPage(Windows &windows, QWidget *parent)
     m_deleteBookButton = makeButton(QStringLiteral("AdvGlowButton45"), QStringLiteral("Usuń książkę"), this);
     m_lendButton = makeButton(QStringLiteral("AdvGlowButton6"), QStringLiteral("Wypożycz uczniowi"), this);
     m_returnButton = makeButton(QStringLiteral("AdvGlowButton12"), QStringLiteral("Zwrot"), this);
-    connectGuarded(m_newBookButton, this, &LibraryPage::newBook);
-    connectGuarded(m_editBookButton, this, &LibraryPage::editBook);
-    connectGuarded(m_deleteBookButton, this, &LibraryPage::deleteBook);
-    connectGuarded(m_lendButton, this, &LibraryPage::lendBook);
-    connectGuarded(m_returnButton, this, &LibraryPage::returnBook);
+    connectGuarded(m_newBookButton, this, &LibraryPage::newBook, QStringLiteral("Nie udało się dodać książki."));
+    connectGuarded(m_editBookButton, this, &LibraryPage::editBook, QStringLiteral("Nie udało się edytować książki."));
+    connectGuarded(m_deleteBookButton, this, &LibraryPage::deleteBook, QStringLiteral("Nie udało się usunąć książki."));
+    connectGuarded(m_lendButton, this, &LibraryPage::lendBook, QStringLiteral("Nie udało się wypożyczyć książki."));
+    connectGuarded(m_returnButton, this, &LibraryPage::returnBook, QStringLiteral("Nie udało się przyjąć zwrotu książki."));
 
     QWidget *topBar = makeTopBar();
     auto *grid = new QVBoxLayout;
@@ -144,12 +144,12 @@ QWidget *LibraryPage::makeTopBar()
     // A search runs only when the user picks an item, the empty one too,
     // never when the lists are filled.
     for (QComboBox *list : {m_titleList, m_authorList, m_publisherList})
-        connect(list, &QComboBox::activated, this, [this] { guard([this] { searchByLists(); }); });
+        connect(list, &QComboBox::activated, this, [this] { guard(QStringLiteral("Nie udało się wyszukać książek."), [this] { searchByLists(); }); });
     connect(m_titleSearchEdit, &QLineEdit::textChanged, this, &LibraryPage::searchByTitle);
     connect(m_lentOnlyBox, &QCheckBox::toggled, this,
-            [this](bool checked) { guard([this, checked] { showLentOnly(checked); }); });
-    connectGuarded(m_printButton, this, &LibraryPage::printBookList);
-    connectGuarded(m_historyButton, this, &LibraryPage::showBookHistory);
+            [this](bool checked) { guard(QStringLiteral("Nie udało się pokazać wypożyczonych książek."), [this, checked] { showLentOnly(checked); }); });
+    connectGuarded(m_printButton, this, &LibraryPage::printBookList, QStringLiteral("Nie udało się wydrukować listy książek."));
+    connectGuarded(m_historyButton, this, &LibraryPage::showBookHistory, QStringLiteral("Nie udało się pokazać historii książki."));
     return bar;
 }
 

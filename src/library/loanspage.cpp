@@ -67,16 +67,16 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     m_returnButton = makeButton(QStringLiteral("loanReturnButton"), QStringLiteral("Zwrot"), this);
     m_extendButton = makeButton(QStringLiteral("loanExtendButton"), QStringLiteral("Przedłuż"), this);
     m_historyButton = makeButton(QStringLiteral("loanBookHistoryButton"), QStringLiteral("Historia książki"), this);
-    connectGuarded(m_returnButton, this, &LoansPage::returnSelected);
-    connectGuarded(m_extendButton, this, &LoansPage::extendSelected);
-    connectGuarded(m_historyButton, this, &LoansPage::showBookHistory);
-    connect(m_loanView, &QTableView::doubleClicked, this, [this] { guard([this] { extendSelected(); }); });
+    connectGuarded(m_returnButton, this, &LoansPage::returnSelected, QStringLiteral("Nie udało się przyjąć zwrotu książki."));
+    connectGuarded(m_extendButton, this, &LoansPage::extendSelected, QStringLiteral("Nie udało się przedłużyć wypożyczenia."));
+    connectGuarded(m_historyButton, this, &LoansPage::showBookHistory, QStringLiteral("Nie udało się pokazać historii książki."));
+    connect(m_loanView, &QTableView::doubleClicked, this, [this] { guard(QStringLiteral("Nie udało się przedłużyć wypożyczenia."), [this] { extendSelected(); }); });
     // The lending window stays open beside the main window: a book lent while
     // this page is in front shows at once.
     if (windows.Form18) {
         connect(windows.Form18, &LendDialog::lent, this, [this] {
             if (isVisible())
-                guard([this] { refresh(); });
+                guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
         });
     }
 
@@ -125,16 +125,16 @@ QWidget *LoansPage::makeTopBar()
     layout->addStretch();
     layout->addWidget(m_summary);
 
-    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard([this] { refresh(); }); });
-    connect(m_classList, &QComboBox::activated, this, [this] { guard([this] { refresh(); }); });
-    connectGuarded(m_printButton, this, &LoansPage::printOverdue);
+    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
+    connect(m_classList, &QComboBox::activated, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
+    connectGuarded(m_printButton, this, &LoansPage::printOverdue, QStringLiteral("Nie udało się wydrukować listy zaległych wypożyczeń."));
     return bar;
 }
 
 void LoansPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    guard([this] { refresh(); });
+    guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
 }
 
 void LoansPage::refresh()

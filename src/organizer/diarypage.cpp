@@ -82,7 +82,7 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     // A click picks the day even when it is the day already chosen; Enter
     // does the same from the keyboard.
-    const auto showDay = [this] { guard([this] { showDayNotes(); }); };
+    const auto showDay = [this] { guard(QStringLiteral("Nie udało się odczytać notatek dnia."), [this] { showDayNotes(); }); };
     connect(m_calendar, &QCalendarWidget::clicked, this, showDay);
     connect(m_calendar, &QCalendarWidget::activated, this, showDay);
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DiaryPage::shownMonthChanged);
@@ -96,10 +96,10 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     m_editNoteButton = makeButton(QStringLiteral("AdvGlowButton9"), QStringLiteral("Edytuj notatkę"), m_notesBar);
     m_deleteNoteButton = makeButton(QStringLiteral("AdvGlowButton8"), QStringLiteral("Usuń notatkę"), m_notesBar);
     m_showAllButton = makeButton(QStringLiteral("AdvGlowButton22"), QStringLiteral("Pokaż wszystkie"), m_notesBar);
-    connectGuarded(m_addNoteButton, this, &DiaryPage::addNote);
-    connectGuarded(m_editNoteButton, this, &DiaryPage::editNote);
-    connectGuarded(m_deleteNoteButton, this, &DiaryPage::deleteNote);
-    connectGuarded(m_showAllButton, this, &DiaryPage::showAllNotes);
+    connectGuarded(m_addNoteButton, this, &DiaryPage::addNote, QStringLiteral("Nie udało się dodać notatki."));
+    connectGuarded(m_editNoteButton, this, &DiaryPage::editNote, QStringLiteral("Nie udało się edytować notatki."));
+    connectGuarded(m_deleteNoteButton, this, &DiaryPage::deleteNote, QStringLiteral("Nie udało się usunąć notatki."));
+    connectGuarded(m_showAllButton, this, &DiaryPage::showAllNotes, QStringLiteral("Nie udało się pokazać wszystkich notatek."));
 
     m_searchEdit = new QLineEdit(m_notesBar);
     m_searchEdit->setObjectName(QStringLiteral("searchEdit"));
@@ -111,7 +111,7 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(searchPause);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &DiaryPage::searchTextChanged);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { guard([this] { searchNotes(m_searchEdit->text()); }); });
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { guard(QStringLiteral("Nie udało się wyszukać notatek."), [this] { searchNotes(m_searchEdit->text()); }); });
 
     m_dueButton = makeButton(QStringLiteral("dueButton"), QStringLiteral("Najbliższe terminy"), m_notesBar);
     m_dueButton->setCheckable(true);
@@ -164,7 +164,7 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     m_duePanel = new DuePanel(this);
     m_duePanel->setFixedSize(440, 160); // beside the calendar, as high
     connect(m_duePanel, &DuePanel::itemOpened, this,
-            [this](const DueItem &item) { guard([&] { openDueItem(item); }); });
+            [this](const DueItem &item) { guard(QStringLiteral("Nie udało się otworzyć wybranego terminu."), [&] { openDueItem(item); }); });
     const bool dueShown = QSettings(settingsFile(), QSettings::IniFormat).value(dueShownKey, true).toBool();
     m_dueButton->setChecked(dueShown);
     m_duePanel->setVisible(dueShown);
@@ -197,13 +197,13 @@ void DiaryPage::setCalendarDate(const QDate &day)
     m_calendar->setSelectedDate(day);
     // What start-up shows in the calendar; a failure here is shown and
     // start-up goes on. The due list follows when the page is shown.
-    guard([this] { markDaysWithNotes(); });
+    guard(QStringLiteral("Nie udało się zaznaczyć dni z notatkami."), [this] { markDaysWithNotes(); });
 }
 
 void DiaryPage::shownMonthChanged(int year, int month)
 {
     followShownMonth(year, month);
-    guard([this] { markDaysWithNotes(); });
+    guard(QStringLiteral("Nie udało się zaznaczyć dni z notatkami."), [this] { markDaysWithNotes(); });
 }
 
 void DiaryPage::markDaysWithNotes()
@@ -253,13 +253,13 @@ void DiaryPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Contracts, renovations and loans change on other pages: what falls
     // due is read again whenever the diary comes back into view.
-    guard([this] { refreshDueItems(); });
+    guard(QStringLiteral("Nie udało się odczytać listy terminów."), [this] { refreshDueItems(); });
 }
 
 void DiaryPage::notesChanged()
 {
-    guard([this] { markDaysWithNotes(); });
-    guard([this] { refreshDueItems(); });
+    guard(QStringLiteral("Nie udało się zaznaczyć dni z notatkami."), [this] { markDaysWithNotes(); });
+    guard(QStringLiteral("Nie udało się odczytać listy terminów."), [this] { refreshDueItems(); });
 }
 
 QString DiaryPage::settingsFile() const
@@ -312,7 +312,7 @@ void DiaryPage::searchTextChanged(const QString &text)
     if (text.trimmed().isEmpty()) {
         m_searchTimer->stop();
         if (m_searching)
-            guard([this] { showDayNotes(); });
+            guard(QStringLiteral("Nie udało się odczytać notatek dnia."), [this] { showDayNotes(); });
         return;
     }
     // Only the text standing when typing pauses is searched.
@@ -393,7 +393,7 @@ void DiaryPage::followShownMonth(int year, int month)
         return;
     const int days = QDate(year, month, 1).daysInMonth();
     m_calendar->setSelectedDate(QDate(year, month, std::min(chosen.day(), days)));
-    guard([this] { showDayNotes(); });
+    guard(QStringLiteral("Nie udało się odczytać notatek dnia."), [this] { showDayNotes(); });
 }
 
 QDate DiaryPage::calendarDate() const

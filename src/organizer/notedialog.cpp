@@ -43,6 +43,7 @@ NoteDialog::NoteDialog(Windows &windows)
                    Cancelling::Cancel, QStringLiteral("Ok"))
     , m_windows(windows)
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać notatki."));
     setFixedSize(643, 473);
     DataSource *source = windows.ndb->DataSource4;
 
@@ -85,7 +86,7 @@ void NoteDialog::stepsAfterConfirming()
     // The note is stored by now, so the dialog closes even if the list cannot
     // be read again (a change typed into the details memo that the database
     // refuses); that error is shown on its own.
-    guard([this] { m_windows.diaryPage->showDayNotes(); });
+    guard(QStringLiteral("Nie udało się odczytać notatek dnia."), [this] { m_windows.diaryPage->showDayNotes(); });
     m_windows.diaryPage->notesChanged();
 }
 

@@ -9,11 +9,13 @@
 #include "employeedialog.h"
 #include "errorbox.h"
 #include "headmasterdialog.h"
+#include "installer.h"
 #include "institutiontypedialog.h"
 #include "lending.h"
 #include "mainwindow.h"
 #include "meetingdialog.h"
 #include "notedialog.h"
+#include "privatefiles.h"
 #include "pupildialog.h"
 #include "recorddialog.h"
 #include "renovationdialog.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -39,7 +42,8 @@ Application::Application(const QString &programFolder)
 {
     // What a bound control meets while handling the user's input goes to the
     // same error box as every handler's failure.
-    ControlErrors::setHandler([](const std::exception &error) { showError(errorMessage(error)); });
+    ControlErrors::setHandler(
+        [](const QString &headline, const std::exception &error) { showError(headline, errorMessage(error)); });
 }
 
 Application::~Application()
@@ -110,6 +114,13 @@ void Application::reopenDatabases()
     Form1->reopenDatabases();
 }
 
+QString privateInstallationNotice(const QString &folder)
+{
+    return QStringLiteral("Pliki programu w folderze „%1” (bazy danych, kopie zapasowe, dokumenty) mogli dotąd "
+                          "odczytać inni użytkownicy tego komputera. Odtąd ma do nich dostęp tylko Twoje konto.")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)));
+}
+
 template<typename Window>
 Window *Application::keep(Window *window)
 {
@@ -142,6 +153,10 @@ void Application::start()
     Form18 = keep(new LendDialog(*this));
     Form20 = keep(new InstitutionTypeDialog(*this));
 
+    // Installations made by earlier versions left their files to every user
+    // of the computer; closed before the databases are opened or copied.
+    const int madePrivate = PrivateFiles::makeInstallationPrivate(programFolder(), Setup::dataFolders);
+
     // 4. The main window; its creation handler connects the databases and
     // prepares every page. Other windows reach it as Form1 from the start.
     Form1 = keep(new MainWindow(*this));
@@ -153,6 +168,8 @@ void Application::start()
 
     // 6. The main window, maximized. The event loop is the caller's.
     Form1->showMaximized();
+    if (madePrivate > 0)
+        showMessage(privateInstallationNotice(programFolder()));
 
     // Once the window shows: the reminder, when the last backup is old.
     QTimer::singleShot(0, backupPage, [this] { backupPage->remindIfDue(); });

@@ -70,4 +70,8 @@ private:
     Window *keep(Window *window);
 };
 
+// Said once, at the start that took the other users' rights from the files of
+// an installation made by an earlier version.
+QString privateInstallationNotice(const QString &folder);
+
 } // namespace Ferolin

@@ -64,7 +64,7 @@ InstitutionType InstitutionTypeDialog::chosenType() const
 void InstitutionTypeDialog::confirm()
 {
     DataSet *ttyp = m_app.ndb->ttyp;
-    const bool stored = guard([&] {
+    const bool stored = guard(QStringLiteral("Nie udało się zapisać typu placówki."), [&] {
         ttyp->edit();
         ttyp->setValue(QStringLiteral("typ2"), int(chosenType()));
         ttyp->post();
@@ -72,7 +72,7 @@ void InstitutionTypeDialog::confirm()
     // A choice the database refused is dropped, so that this run goes on as
     // the file says (not chosen) and the next start asks again.
     if (!stored)
-        guard([&] { ttyp->cancel(); });
+        guard(QStringLiteral("Nie udało się wycofać wyboru typu placówki."), [&] { ttyp->cancel(); });
     done(ResultYes);
 }
 

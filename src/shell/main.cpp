@@ -3,6 +3,8 @@
 #include "firebirdenv.h"
 #include "installationfolder.h"
 #include "look.h"
+#include "privatefiles.h"
+#include "errorlog.h"
 #include "singleinstance.h"
 #include "terminationsignals.h"
 
@@ -18,6 +20,9 @@
 
 int main(int argc, char *argv[])
 {
+    // An installation holds personal data: what the program makes is private
+    // whatever the umask.
+    Ferolin::PrivateFiles::restrictNewFiles();
     Ferolin::Firebird::restartWithUtf8FileNames(argv);
     Ferolin::quitOnTerminationSignals();
     Ferolin::Firebird::prepareEnvironment();
@@ -33,6 +38,9 @@ int main(int argc, char *argv[])
     // from the menu (the package) or a build, on the user's ~/Ferolin.
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString programFolder = Ferolin::chooseProgramFolder(programDir, QDir::homePath());
+
+    // Failures shown to the user are also written to ferolin.log in the folder.
+    Ferolin::ErrorLog::start(programFolder);
 
     Ferolin::SingleInstance instance(programFolder);
     if (instance.claim() == Ferolin::SingleInstance::Start::HandedOver)
@@ -58,7 +66,7 @@ int main(int argc, char *argv[])
             making->repaint();
         }
         // Without its installation the program has nothing to work on.
-        const bool ready = Ferolin::guard([&] {
+        const bool ready = Ferolin::guard(QStringLiteral("Nie udało się założyć folderu programu."), [&] {
             const auto closeNotice = qScopeGuard([&] { making.reset(); });
             Ferolin::prepareUserInstallation(programFolder, programDir);
         });

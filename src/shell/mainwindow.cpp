@@ -143,7 +143,7 @@ void MainWindow::buildPages()
     m_diaryPage = addPage(m_pager, new DiaryPage(m_app, m_pager), QStringLiteral("Terminarz     "));
     m_app.diaryPage = m_diaryPage;
     m_helpButton = makeButton(QStringLiteral("AdvGlowButton46"), QStringLiteral("Pomoc do programu"), m_diaryPage);
-    connectGuarded(m_helpButton, this, &MainWindow::showHelp);
+    connectGuarded(m_helpButton, this, &MainWindow::showHelp, QStringLiteral("Nie udało się otworzyć pomocy."));
     m_diaryPage->setHelpButton(m_helpButton);
 
     // "Szkoła               ": the institution, its staff, classes and pupils.
@@ -173,10 +173,10 @@ void MainWindow::buildPages()
 
     // "Najbliższe terminy" of the diary leads to an employee or a renovation.
     connect(m_diaryPage, &DiaryPage::employeeRequested, this, [this](const QVariant &key) {
-        guard([&] { showRecord(m_pager, m_schoolTab, m_schoolPager, m_staffPage, m_app.ndb->qpracow, key); });
+        guard(QStringLiteral("Nie udało się pokazać pracownika."), [&] { showRecord(m_pager, m_schoolTab, m_schoolPager, m_staffPage, m_app.ndb->qpracow, key); });
     });
     connect(m_diaryPage, &DiaryPage::renovationRequested, this, [this](const QVariant &key) {
-        guard([&] {
+        guard(QStringLiteral("Nie udało się pokazać remontu."), [&] {
             showRecord(m_pager, m_organisationTab, m_organisationPager, m_renovationsPage, m_app.ndb->tremont, key);
         });
     });
@@ -194,14 +194,14 @@ void MainWindow::buildPages()
     m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
     m_libraryPager->setCurrentWidget(m_libraryPage);
     connect(m_diaryPage, &DiaryPage::loansRequested, this, [this](bool overdueOnly) {
-        guard([&] {
+        guard(QStringLiteral("Nie udało się pokazać wypożyczeń."), [&] {
             m_pager->setCurrentWidget(m_libraryTab);
             m_libraryPager->setCurrentWidget(m_loansPage);
             m_loansPage->showAllClasses(overdueOnly);
         });
     });
     connect(m_pupilsPage, &PupilsPage::pupilLoansRequested, this, [this](const QVariant &pupilId, const QString &name) {
-        guard([&] { showPupilLoanHistory(m_app, pupilId, name, this); });
+        guard(QStringLiteral("Nie udało się pokazać historii wypożyczeń ucznia."), [&] { showPupilLoanHistory(m_app, pupilId, name, this); });
     });
 
     // "Opcje      ": the library's dictionaries and the subjects.
@@ -237,14 +237,14 @@ void MainWindow::formCreate()
 
     // 3, 4. The document folders. A missing one is reported and start-up goes
     // on: the databases have nothing to do with it.
-    guard([&] { setFolders(programFolder); });
+    guard(QStringLiteral("Nie udało się odczytać folderów dokumentów."), [&] { setFolders(programFolder); });
 
     // 5. The heading of "Moje dokumenty     ".
     m_myDocumentsPage->setHeading(QStringLiteral("Pliki znajdujące się w katalogu ") + programFolder + myDocumentsFolder);
 
     // 6 to 12 stop at the first error; the window still opens with what the
     // steps before it prepared.
-    guard([&] {
+    guard(QStringLiteral("Nie udało się otworzyć baz danych."), [&] {
         // 6, 7. Both database files of the program folder, thawed if a
         // backup was cut short by the program's end, brought to this
         // version's schema first if an earlier version made them (the
@@ -256,7 +256,7 @@ void MainWindow::formCreate()
             ndb.connectDatabases(programFolder);
         } catch (const DbError &error) {
             const Connection *failed = ndb.ZConnection1->isConnected() ? ndb.ZConnection2 : ndb.ZConnection1;
-            throw DbError(databaseFileError(failed->database(), error.message()));
+            throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
         }
         // 8. Every dataset, in order (all notes in the notes list).
         ndb.openDataSets();
@@ -381,7 +381,7 @@ void MainWindow::formCanResize()
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    guard([this] { formCanResize(); });
+    guard(QStringLiteral("Nie udało się dopasować układu okna."), [this] { formCanResize(); });
 }
 
 QList<DataSet *> MainWindow::dataSetsEditedInPlace() const

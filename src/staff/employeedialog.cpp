@@ -32,6 +32,7 @@ EmployeeDialog::EmployeeDialog(DataModule &ndb)
     : RecordDialog(QStringLiteral("pracow"), QStringLiteral(" Pracownicy"), ndb.qpracow, Confirming::ApplyUpdates,
                    Cancelling::CancelUpdates)
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać pracownika."));
     DataSource *source = ndb.DataSource9;
     RecordForm form(body(), 2);
     const auto text = [&](const QString &caption, const char *column, int row, int cell, int span = 1) {

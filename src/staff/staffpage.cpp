@@ -41,10 +41,10 @@ StaffPage::StaffPage(Windows &windows, QWidget *parent)
     m_editButton = makeButton(QStringLiteral("AdvGlowButton3"), QStringLiteral("Edytuj "), this);
     m_deleteButton = makeButton(QStringLiteral("AdvGlowButton20"), QStringLiteral("Usuń pracownika"), this);
     m_printButton = makeButton(QStringLiteral("AdvGlowButton21"), QStringLiteral("Drukuj listę"), this);
-    connectGuarded(m_addButton, this, &StaffPage::addEmployee);
-    connectGuarded(m_editButton, this, &StaffPage::editEmployee);
-    connectGuarded(m_deleteButton, this, &StaffPage::deleteEmployee);
-    connectGuarded(m_printButton, this, &StaffPage::printStaffList);
+    connectGuarded(m_addButton, this, &StaffPage::addEmployee, QStringLiteral("Nie udało się dodać pracownika."));
+    connectGuarded(m_editButton, this, &StaffPage::editEmployee, QStringLiteral("Nie udało się edytować pracownika."));
+    connectGuarded(m_deleteButton, this, &StaffPage::deleteEmployee, QStringLiteral("Nie udało się usunąć pracownika."));
+    connectGuarded(m_printButton, this, &StaffPage::printStaffList, QStringLiteral("Nie udało się wydrukować listy pracowników."));
 
     auto *grid = new QVBoxLayout;
     grid->setContentsMargins(8, 8, 8, 8);

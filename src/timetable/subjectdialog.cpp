@@ -15,6 +15,7 @@ SubjectDialog::SubjectDialog(DataModule &ndb)
     : RecordDialog(QStringLiteral("Form16"), QStringLiteral("  Zajęcia"), ndb.qslprzedm, Confirming::ApplyUpdates,
                    Cancelling::CancelUpdates)
 {
+    setSaveFailure(QStringLiteral("Nie udało się zapisać zajęć."));
     RecordForm form(body(), 1);
     m_nameEdit = form.add(QStringLiteral("Nazwa zajęć"), ndb.DataSource17, QStringLiteral("nazwa"), 0, 0);
     m_nameEdit->setMaxLength(nameLength);

@@ -25,9 +25,9 @@ SubjectsPage::SubjectsPage(Windows &windows, QWidget *parent)
     m_addButton = makeButton(QStringLiteral("addSubjectButton"), QStringLiteral("Dodaj zajęcia"), this);
     m_editButton = makeButton(QStringLiteral("editSubjectButton"), QStringLiteral("Edytuj zajęcia"), this);
     m_deleteButton = makeButton(QStringLiteral("deleteSubjectButton"), QStringLiteral("Usuń zajęcia"), this);
-    connectGuarded(m_addButton, this, &SubjectsPage::addSubject);
-    connectGuarded(m_editButton, this, &SubjectsPage::editSubject);
-    connectGuarded(m_deleteButton, this, &SubjectsPage::deleteSubject);
+    connectGuarded(m_addButton, this, &SubjectsPage::addSubject, QStringLiteral("Nie udało się dodać zajęć."));
+    connectGuarded(m_editButton, this, &SubjectsPage::editSubject, QStringLiteral("Nie udało się edytować zajęć."));
+    connectGuarded(m_deleteButton, this, &SubjectsPage::deleteSubject, QStringLiteral("Nie udało się usunąć zajęć."));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

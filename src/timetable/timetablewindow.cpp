@@ -106,7 +106,7 @@ TimetableWindow::TimetableWindow(Windows &windows)
     // Enter belongs to the grid and the hours: it never prints.
     m_printButton->setAutoDefault(false);
     m_printButton->setDefault(false);
-    connectGuarded(m_printButton, this, &TimetableWindow::printTimetable);
+    connectGuarded(m_printButton, this, &TimetableWindow::printTimetable, QStringLiteral("Nie udało się wydrukować planu zajęć."));
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_saveStatus, 1);
@@ -218,7 +218,7 @@ void TimetableWindow::showClassTimetable()
     saveClassTimetable();
 
     m_loading = true;
-    guard([this] { m_timetable.load(); });
+    guard(QStringLiteral("Nie udało się wczytać planu zajęć."), [this] { m_timetable.load(); });
     m_model->reload();
     for (int column = 1; column < m_model->columnCount() + 1 && column < int(std::size(columnWidths)); ++column)
         m_timetableGrid->setColumnWidth(column - 1, columnWidths[column]);
@@ -300,7 +300,7 @@ void TimetableWindow::done(int result)
             m_reportRefusal(errorMessage(error));
         }
     } else {
-        guard([this] { m_windows.ndb->tgodz->checkBrowseMode(); });
+        guard(QStringLiteral("Nie udało się zapisać godzin lekcji."), [this] { m_windows.ndb->tgodz->checkBrowseMode(); });
     }
     QDialog::done(result);
 }

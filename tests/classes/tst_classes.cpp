@@ -725,7 +725,8 @@ void TestClasses::deleteOnEmptyList()
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(boxes[0].text, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QVERIFY2(boxes[0].headline.startsWith(QStringLiteral("Nie udało się usunąć ")), qPrintable(boxes[0].headline));
+    QCOMPARE(boxes[0].details, QStringLiteral("Cannot perform this operation on an empty dataset."));
 }
 
 void TestClasses::preschoolWording()

@@ -71,7 +71,8 @@ class ErrorRecorder
 public:
     ErrorRecorder()
     {
-        Ferolin::ControlErrors::setHandler([this](const std::exception &error) {
+        Ferolin::ControlErrors::setHandler([this](const QString &headline, const std::exception &error) {
+            headlines << headline;
             messages << QString::fromUtf8(error.what());
             if (!dynamic_cast<const Ferolin::DbError *>(&error))
                 foreign = true;
@@ -79,6 +80,7 @@ public:
     }
     ~ErrorRecorder() { Ferolin::ControlErrors::setHandler({}); }
 
+    QStringList headlines;
     QStringList messages;
     bool foreign = false; // something other than DbError was reported
 };

@@ -354,6 +354,7 @@ void TestDataGrid::aFailedPostKeepsTheRecord()
     leave();
 
     QCOMPARE(errors.messages.size(), 1);
+    QCOMPARE(errors.headlines, QStringList{QStringLiteral("Nie udało się zapisać zmian w wierszu.")});
     QVERIFY(!errors.foreign);
     QCOMPARE(staff->state(), DataSet::State::Edit);
     QCOMPARE(staff->currentRow(), 1);

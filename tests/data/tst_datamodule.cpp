@@ -1,6 +1,7 @@
 // The data module: its named objects, its opening sequence and the
 // master-detail links between classes, pupils and lesson hours.
 
+#include "databaseholder.h"
 #include "datamodule.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
@@ -146,10 +147,7 @@ void TestDataModule::fileInUseByAnotherProcessIsReported()
     // The embedded engine gives a file to one process at a time: a second
     // program on the same installation must hear so at once, not hang.
     QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--hold"), m_installation->filePath(QStringLiteral("dyrdb.gdb"))});
-    QVERIFY(holder.waitForReadyRead(30000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
+    QVERIFY(startHolder(holder, m_installation->filePath(QStringLiteral("dyrdb.gdb"))));
 
     QElapsedTimer timer;
     timer.start();
@@ -495,23 +493,6 @@ void TestDataModule::currentRowMovedOnlyWhenAnotherRecordIsCurrent()
     QCOMPARE(pupilMoved.size(), pupilMoves);
     // The older signal still fires for all of them.
     QVERIFY(!classCurrent.isEmpty());
-}
-
-// "--hold FILE": keeps the database file open until standard input closes,
-// playing another program that uses the same installation.
-static int holdDatabase(const QString &file)
-{
-    Connection connection(QStringLiteral("holder"));
-    connection.setDatabase(file);
-    connection.connect();
-    QFile out;
-    out.open(stdout, QIODevice::WriteOnly);
-    out.write("ready\n");
-    out.flush();
-    QFile in;
-    in.open(stdin, QIODevice::ReadOnly);
-    in.readAll();
-    return 0;
 }
 
 int main(int argc, char *argv[])

@@ -222,7 +222,8 @@ void TestRecordDialog::deleteOnAnEmptyListIsRefused()
 
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].text, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[0].headline, defaultFailureHeadline);
+    QCOMPARE(boxes[0].details, QStringLiteral("Cannot perform this operation on an empty dataset."));
     QCOMPARE(program.app->ndb->tremont->recordCount(), 0);
     QCOMPARE(storedRenovations(program), QStringList());
 }

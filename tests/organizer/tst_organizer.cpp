@@ -485,7 +485,8 @@ void TestOrganizer::deleteOnAnEmptyListIsRefused()
     QCOMPARE(program.answers.pending(), 0);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].text, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[0].headline, QStringLiteral("Nie udało się usunąć notatki."));
+    QCOMPARE(boxes[0].details, QStringLiteral("Cannot perform this operation on an empty dataset."));
     // The handler stopped there: the list was not read again.
     QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki"));
     QCOMPARE(program.app->ndb->qorg->sql(), QStringList{"select * from org"});

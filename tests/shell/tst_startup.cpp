@@ -104,6 +104,7 @@ private Q_SLOTS:
     void fullStopRule();
     void guardShowsTheErrorAndGoesOn();
     void qtTextsArePolish();
+    void olderInstallationIsClosedAndSaysSoOnce();
 
 private:
     std::unique_ptr<StartedProgram> m_school;
@@ -343,7 +344,7 @@ void TestStartup::startupError()
     QCOMPARE(boxes[0].title, QStringLiteral("Ferolin"));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY2(boxes[0].text.startsWith(message), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].details.startsWith(message), qPrintable(boxes[0].text));
     QVERIFY2(boxes[0].text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes[0].text));
     QVERIFY(boxes[0].text.endsWith(QLatin1Char('.')));
     QCOMPARE(program.answers.pending(), 0);
@@ -420,25 +421,34 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
 void TestStartup::databaseFileExplained_data()
 {
     // What the engine says is kept below the explanation; whether the file
-    // is there is looked at, not guessed from the words.
+    // is there is looked at, not guessed from the words. Only a damaged file
+    // is sent to a backup: put over a sound one it drops the latest work.
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("explanation");
+    const QString keep = QStringLiteral(" Nie przywracaj kopii zapasowej: zastąpiłaby dane zapisane od jej utworzenia.");
     QTest::newRow("missing") << false << "I/O error during \"open\" operation for file"
                              << "Brak pliku bazy danych „%1”. Bez niego programu nie można używać: "
                                 "przywróć ten plik z kopii zapasowej do katalogu programu.";
     QTest::newRow("read-only") << true << "no permission for read-write access to database"
-                               << "Plik bazy danych „%1” jest tylko do odczytu albo program nie ma prawa go "
-                                  "zapisywać. Nadaj mu prawo zapisu albo przywróć go z kopii zapasowej.";
+                               << "Program nie ma prawa odczytać albo zapisać pliku bazy danych „%1”: plik jest "
+                                  "tylko do odczytu albo należy do innego użytkownika. Uruchom program jako "
+                                  "właściciel pliku albo nadaj sobie prawo zapisu." + keep;
     QTest::newRow("too short") << true << "File size is less than expected"
                                << "Plik bazy danych „%1” jest uszkodzony albo nie jest bazą danych programu. "
                                   "Przywróć go z kopii zapasowej.";
     QTest::newRow("not a database") << true << "file is not a valid database"
                                     << "Plik bazy danych „%1” jest uszkodzony albo nie jest bazą danych programu. "
                                        "Przywróć go z kopii zapasowej.";
-    QTest::newRow("anything else") << true << "lock time-out on wait transaction"
-                                   << "Nie można otworzyć pliku bazy danych „%1”. Jeśli plik jest uszkodzony, "
-                                      "przywróć go z kopii zapasowej.";
+    QTest::newRow("lock time-out") << true << "lock time-out on wait transaction"
+                                   << "Plik bazy danych „%1” jest używany przez inny program albo innego "
+                                      "użytkownika (może Ferolin działa już na innym koncie). Zamknij tamten "
+                                      "program i uruchom Ferolin ponownie." + keep;
+    QTest::newRow("anything else") << true << "internal gds software consistency check"
+                                   << "Nie można otworzyć pliku bazy danych „%1”. Sprawdź, czy nie używa go inny "
+                                      "program albo inny użytkownik i czy program ma prawo go zapisywać. Kopię "
+                                      "zapasową przywracaj tylko wtedy, gdy plik jest uszkodzony: zastąpi ona dane "
+                                      "zapisane od jej utworzenia.";
 }
 
 void TestStartup::databaseFileExplained()
@@ -537,8 +547,10 @@ void TestStartup::guardShowsTheErrorAndGoesOn()
     QCOMPARE(steps, QStringList({"first", "next handler"}));
     const QList<ModalAnswers::Seen> boxes = answers.messageBoxes();
     QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[0].text, QStringLiteral("Cannot perform this operation on an empty dataset."));
-    QCOMPARE(boxes[1].text, QStringLiteral("Nie można otworzyć katalogu „x”."));
+    // A handler that names no action gets the general headline.
+    QCOMPARE(boxes[0].headline, defaultFailureHeadline);
+    QCOMPARE(boxes[0].details, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[1].details, QStringLiteral("Nie można otworzyć katalogu „x”."));
     QCOMPARE(answers.unexpected(), 0);
 }
 
@@ -547,6 +559,34 @@ void TestStartup::qtTextsArePolish()
     installPolishTranslations(*qApp);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Tak"));
+}
+
+void TestStartup::olderInstallationIsClosedAndSaysSoOnce()
+{
+    // An earlier version left the folder and a database open to every user.
+    StartedProgram program;
+    program.setType(2);
+    program.closeDb();
+    const QString folder = program.installation.folder();
+    const auto open = QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | open));
+    QVERIFY(QFile::setPermissions(program.installation.filePath("dyrdb.gdb"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.start();
+
+    QCOMPARE(program.answers.pending(), 0);
+    QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, privateInstallationNotice(folder));
+    QCOMPARE(QFileInfo(folder).permissions() & open, QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(program.installation.filePath("dyrdb.gdb")).permissions() & open, QFileDevice::Permissions());
+
+    // The next start has nothing to say.
+    program.app.reset();
+    program.start();
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 QTEST_MAIN(TestStartup)

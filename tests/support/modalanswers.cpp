@@ -81,7 +81,9 @@ void ModalAnswers::poll()
     Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->objectName(), modal->windowTitle(), {}, {},
               {}};
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        seen.text = box->text();
+        seen.headline = box->text();
+        seen.details = box->informativeText();
+        seen.text = seen.details.isEmpty() ? seen.headline : seen.headline + QLatin1Char('\n') + seen.details;
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
     }

@@ -27,9 +27,11 @@ public:
         QString className;
         QString objectName;
         QString title;
-        QString text;                        // a message box's text
+        QString text;                        // a message box's text, its details on a line below
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons; // a message box's buttons
+        QString headline;                    // a message box's text alone
+        QString details;                     // and its informative text
     };
 
     ModalAnswers();

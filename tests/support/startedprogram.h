@@ -3,6 +3,7 @@
 #include "application.h"
 #include "datamodule.h"
 #include "modalanswers.h"
+#include "privatefiles.h"
 #include "testinstallation.h"
 #include "typing.h"
 
@@ -19,6 +20,10 @@
 // of start-up answered by the test.
 struct StartedProgram
 {
+    // What the program and the test make is private, as the program's main()
+    // has it.
+    StartedProgram() { Ferolin::PrivateFiles::restrictNewFiles(); }
+
     TestInstallation installation;
     ModalAnswers answers;
     std::unique_ptr<Ferolin::Application> app;

@@ -4,6 +4,7 @@
 #include "firebirdenv.h"
 #include "firebirdscript.h"
 #include "installer.h"
+#include "privatefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +56,11 @@ TestInstallation::TestInstallation()
             throw std::runtime_error("cannot copy the template database");
         QFile::setPermissions(target.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
     }
-    for (const QString &name : Ferolin::Setup::dataFolders)
+    // As the program makes them, whatever the umask the tests run under.
+    for (const QString &name : Ferolin::Setup::dataFolders) {
         target.mkdir(name);
+        Ferolin::PrivateFiles::makePrivate(target.filePath(name));
+    }
 }
 
 TestInstallation::~TestInstallation()

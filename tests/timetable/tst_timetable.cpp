@@ -493,7 +493,8 @@ void TestTimetable::unreadableFileIsNeverReplaced()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    const QString shown = program.answers.messageBoxes().first().text;
+    QCOMPARE(program.answers.messageBoxes().first().headline, QStringLiteral("Nie udało się wczytać planu zajęć."));
+    const QString shown = program.answers.messageBoxes().first().details;
     QVERIFY2(shown.startsWith(message.arg(path)), qPrintable(shown));
     QCOMPARE(plan.model->rowCount(), 0);
     QVERIFY(!plan.grid->isEnabled());
@@ -523,7 +524,7 @@ void TestTimetable::emptyFileIsReportedAndReplaced()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QCOMPARE(program.answers.messageBoxes().first().text,
+    QCOMPARE(program.answers.messageBoxes().first().details,
              QStringLiteral("Plik „%1” jest pusty.").arg(fileOf(program, 1)));
     QCOMPARE(plan.model->rowCount(), 16);
 

@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "firebirdstatus.h"
+#include "privatefiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -123,6 +124,8 @@ void createDatabase(const QString &file, const QString &script)
         db.create(path);
         for (const QString &statement : scriptStatements(script))
             db.executeCommitted(statement);
+        // The engine gives a file it makes 0660, whatever the umask.
+        PrivateFiles::makePrivate(file);
     } catch (...) {
         db.drop();
         QFile::remove(file);

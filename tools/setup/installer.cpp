@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "firebirdscript.h"
+#include "privatefiles.h"
 #include "upgrades.h"
 
 #include <QDir>
@@ -50,6 +51,8 @@ void copyFile(const QString &from, const QString &to)
     QFile::remove(to);
     if (!QFile::copy(from, to))
         throw SetupError(QStringLiteral("Nie można skopiować %1 do %2").arg(from, to));
+    // The copy takes the modes of the program's own files, readable by all.
+    PrivateFiles::makePrivate(to);
 }
 
 } // namespace

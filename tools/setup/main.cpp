@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "installer.h"
+#include "privatefiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    // An installation holds personal data: private whatever the umask.
+    Ferolin::PrivateFiles::restrictNewFiles();
     Ferolin::Firebird::restartWithUtf8FileNames(argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
