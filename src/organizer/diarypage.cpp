@@ -11,6 +11,7 @@
 #include "errorbox.h"
 #include "notedialog.h"
 #include "questions.h"
+#include "settingsfile.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -270,7 +271,8 @@ QString DiaryPage::settingsFile() const
 void DiaryPage::setDuePanelShown(bool shown)
 {
     m_duePanel->setVisible(shown);
-    QSettings(settingsFile(), QSettings::IniFormat).setValue(dueShownKey, shown);
+    // Shown or hidden as asked even when the next start cannot remember it.
+    guard([&] { writeSettings(settingsFile(), {{dueShownKey, shown}}); });
 }
 
 void DiaryPage::openDueItem(const DueItem &item)
