@@ -361,6 +361,22 @@ QStringList manyNames(int count)
     return names;
 }
 
+// A folder of 3,000 documents and a list shown, not yet pointed at it.
+struct BigFolder
+{
+    QTemporaryDir dir;
+    QStringList names = manyNames(3000);
+    FileListBox list{QStringLiteral("FileListBoxEx2"), nullptr};
+
+    BigFolder()
+    {
+        for (const QString &name : std::as_const(names))
+            touch(dir.filePath(name));
+        list.resize(300, 600);
+        list.show();
+    }
+};
+
 } // namespace
 
 void TestDocuments::nameThatIsNoTextOpensItsOwnFile()
@@ -396,13 +412,10 @@ void TestDocuments::nameThatIsNoTextOpensItsOwnFile()
 
 void TestDocuments::bigFolderReadInTheBackground()
 {
-    QTemporaryDir dir;
-    QStringList names = manyNames(3000);
-    for (const QString &name : std::as_const(names))
-        touch(dir.filePath(name));
-    FileListBox list(QStringLiteral("FileListBoxEx2"), nullptr);
-    list.resize(300, 600);
-    list.show();
+    BigFolder big;
+    QTemporaryDir &dir = big.dir;
+    QStringList &names = big.names;
+    FileListBox &list = big.list;
 
     // The window goes on while the folder is read: nothing shows until the
     // reading comes back to it.
@@ -415,13 +428,10 @@ void TestDocuments::bigFolderReadInTheBackground()
 
 void TestDocuments::burstOfChangesMovesOnlyTheChangedLines()
 {
-    QTemporaryDir dir;
-    QStringList names = manyNames(3000);
-    for (const QString &name : std::as_const(names))
-        touch(dir.filePath(name));
-    FileListBox list(QStringLiteral("FileListBoxEx2"), nullptr);
-    list.resize(300, 600);
-    list.show();
+    BigFolder big;
+    QTemporaryDir &dir = big.dir;
+    QStringList &names = big.names;
+    FileListBox &list = big.list;
     list.setFolder(dir.path());
     QTRY_COMPARE_WITH_TIMEOUT(list.model()->rowCount(), 3000, 60000);
     // The user stands on a line far down the list.
