@@ -127,7 +127,7 @@ BackupPage::BackupPage(Windows &windows, QWidget *parent)
     m_settings = BackupSettings::load(programFolder());
     if (!m_settings.firstSeen.isValid()) {
         m_settings.firstSeen = QDateTime::currentDateTime();
-        m_settings.save(programFolder());
+        guard([this] { m_settings.save(programFolder()); });
     }
     showSettings();
     const auto store = [this] { storeSettings(); };
@@ -167,7 +167,7 @@ void BackupPage::storeSettings()
     m_settings.remind = m_remindCheck->isChecked();
     m_settings.remindDays = m_remindDaysSpin->value();
     m_remindDaysSpin->setEnabled(m_settings.remind);
-    m_settings.save(programFolder());
+    guard([this] { m_settings.save(programFolder()); });
 }
 
 void BackupPage::chooseFolder()
@@ -177,7 +177,7 @@ void BackupPage::chooseFolder()
     if (chosen.isEmpty())
         return;
     m_settings.folder = chosen;
-    m_settings.save(programFolder());
+    guard([this] { m_settings.save(programFolder()); });
     showSettings();
     refreshLastBackup();
 }

@@ -1,6 +1,7 @@
 #include "backupsettings.h"
 
 #include "backup.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QSettings>
@@ -31,13 +32,12 @@ BackupSettings BackupSettings::load(const QString &programFolder)
 
 void BackupSettings::save(const QString &programFolder) const
 {
-    QSettings ini(settingsFile(programFolder), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("folder"), folder);
-    ini.setValue(QStringLiteral("przechowuj"), keep);
-    ini.setValue(QStringLiteral("przyZamykaniu"), onClose);
-    ini.setValue(QStringLiteral("przypominaj"), remind);
-    ini.setValue(QStringLiteral("przypominajPoDniach"), remindDays);
-    ini.setValue(QStringLiteral("pierwszeUruchomienie"), firstSeen.toString(Qt::ISODate));
+    writeSettings(settingsFile(programFolder), {{QStringLiteral("folder"), folder},
+                                                {QStringLiteral("przechowuj"), keep},
+                                                {QStringLiteral("przyZamykaniu"), onClose},
+                                                {QStringLiteral("przypominaj"), remind},
+                                                {QStringLiteral("przypominajPoDniach"), remindDays},
+                                                {QStringLiteral("pierwszeUruchomienie"), firstSeen.toString(Qt::ISODate)}});
 }
 
 QString BackupSettings::backupFolder(const QString &programFolder) const

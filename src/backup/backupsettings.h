@@ -18,6 +18,7 @@ struct BackupSettings
     QDateTime firstSeen;
 
     static BackupSettings load(const QString &programFolder);
+    // Throws std::runtime_error when the settings cannot be stored.
     void save(const QString &programFolder) const;
 
     // The folder backups go to, ending without a separator.

@@ -3,6 +3,7 @@
 #include "filelistbox.h"
 #include "foldertree.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,11 +18,24 @@ DocumentsPage::DocumentsPage(QWidget *parent)
     m_folderTree->setFixedHeight(274);
     m_fileList = new FileListBox(QStringLiteral("FileListBoxEx1"), this);
     m_folderTree->setFileList(m_fileList);
+    m_folderHint = new QLabel(this);
+    m_folderHint->setObjectName(QStringLiteral("folderHint"));
+    m_folderHint->setWordWrap(true);
+    m_folderHint->setContentsMargins(8, 4, 8, 4);
+    m_folderHint->hide();
+    connect(m_folderTree, &FolderTree::folderOpened, m_folderHint, &QLabel::hide);
+    connect(m_folderTree, &FolderTree::folderLeft, this, [this](const QString &gone, const QString &shown) {
+        m_folderHint->setText(QStringLiteral("Katalog „%1” został usunięty lub przeniesiony. "
+                                             "Pokazano najbliższy istniejący katalog: „%2”.")
+                                  .arg(QDir::toNativeSeparators(gone), QDir::toNativeSeparators(shown)));
+        m_folderHint->show();
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_folderTree);
+    layout->addWidget(m_folderHint);
     layout->addWidget(m_fileList, 1);
 }
 

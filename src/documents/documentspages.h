@@ -10,7 +10,8 @@ class FileListBox;
 class FolderTree;
 
 // "Dokumenty    " (`AdvSmoothTabPage1`): the folder tree over the list of the
-// documents of its current folder.
+// documents of its current folder. A folder that goes from the disk while
+// shown is named in a line between them, until another folder is opened.
 class DocumentsPage : public QWidget
 {
     Q_OBJECT
@@ -24,9 +25,11 @@ public:
 
     FolderTree *folderTree() const { return m_folderTree; }
     FileListBox *fileList() const { return m_fileList; }
+    QLabel *folderHint() const { return m_folderHint; }
 
 private:
     FolderTree *m_folderTree; // `DirectoryListBoxEx1`
+    QLabel *m_folderHint;
     FileListBox *m_fileList; // `FileListBoxEx1`
 };
 

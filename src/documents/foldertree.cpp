@@ -45,8 +45,15 @@ FolderTree::FolderTree(const QString &name, QWidget *parent)
     setObjectName(name);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new IndentDelegate(this));
-    // Sub-folders made or removed meanwhile show at once.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { rebuild(); });
+    // Sub-folders made or removed meanwhile show soon after; a folder of
+    // many documents changing all the time is not read at every change.
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(200);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!m_changeTimer.isActive())
+            m_changeTimer.start();
+    });
+    connect(&m_changeTimer, &QTimer::timeout, this, &FolderTree::folderChanged);
 }
 
 void FolderTree::setFolder(const QString &folder)
@@ -63,6 +70,27 @@ void FolderTree::setFolder(const QString &folder)
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
     m_watcher.addPath(m_folder);
+    m_subFolders = subFoldersIn(m_folder);
+    rebuild();
+    emit folderOpened(m_folder);
+}
+
+void FolderTree::folderChanged()
+{
+    if (!QFileInfo(m_folder).isDir()) {
+        // Gone while shown: the nearest folder above it that is still there.
+        const QString gone = m_folder;
+        QDir up(gone);
+        while (!up.isRoot() && !up.exists())
+            up.setPath(QDir::cleanPath(up.absoluteFilePath(QStringLiteral(".."))));
+        if (guard([&] { setFolder(up.absolutePath()); }))
+            emit folderLeft(gone, m_folder);
+        return;
+    }
+    QStringList subFolders = subFoldersIn(m_folder);
+    if (subFolders == m_subFolders)
+        return;
+    m_subFolders = std::move(subFolders);
     rebuild();
 }
 
@@ -92,9 +120,7 @@ void FolderTree::rebuild()
 
     // Its sub-folders, one level deeper.
     const QDir current(m_folder);
-    QStringList subFolders = current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    sortNames(subFolders);
-    for (const QString &name : subFolders) {
+    for (const QString &name : std::as_const(m_subFolders)) {
         auto *line = new QListWidgetItem(icons.icon(QFileIconProvider::Folder), name, this);
         line->setData(PathRole, current.filePath(name));
         line->setData(DepthRole, depth);

@@ -3,6 +3,8 @@
 #include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 namespace Ferolin {
 
@@ -12,7 +14,8 @@ class FileListBox;
 // one folder a line, indented by depth, then the current folder's
 // sub-folders. A click on a line (or Enter on the selected one) opens that
 // folder; the linked file list follows. A folder gone from the disk
-// meanwhile is reported and the tree keeps its folder.
+// meanwhile is reported and the tree keeps its folder; the current folder
+// gone while shown gives way to the nearest folder above it that is there.
 class FolderTree : public QListWidget
 {
     Q_OBJECT
@@ -35,6 +38,12 @@ public:
     // Opens the folder of a line, reporting a failure in the error box.
     void openLine(QListWidgetItem *line);
 
+Q_SIGNALS:
+    // Another folder is current.
+    void folderOpened(const QString &folder);
+    // The current folder went from the disk; shown is the one current now.
+    void folderLeft(const QString &gone, const QString &shown);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -45,8 +54,11 @@ private:
     QString m_folder;
     FileListBox *m_fileList = nullptr;
     QFileSystemWatcher m_watcher;
+    QTimer m_changeTimer; // sub-folders are read once a burst of changes pauses
+    QStringList m_subFolders; // as the lines show them
     QListWidgetItem *m_pressedLine = nullptr;
 
+    void folderChanged();
     void rebuild();
     void selectCurrentLine();
 };

@@ -14,9 +14,9 @@ DocumentOpener::Open &replacement()
 
 } // namespace
 
-void DocumentOpener::openFile(const QString &path)
+void DocumentOpener::openFile(const QByteArray &path)
 {
-    const QUrl url = QUrl::fromLocalFile(path);
+    const QUrl url = QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
     if (replacement())
         replacement()(url);
     else

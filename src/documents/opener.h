@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QUrl>
 
 #include <functional>
@@ -14,9 +15,11 @@ class DocumentOpener
 public:
     using Open = std::function<void(const QUrl &url)>;
 
-    // The URL is made from the path itself, so that blanks, Polish letters,
-    // '#', '%', '?' and a leading dash reach the desktop as part of the name.
-    static void openFile(const QString &path);
+    // The URL is made from the path's own bytes, each one that is not a
+    // plain letter percent-encoded, so that blanks, Polish letters, '#', '%',
+    // '?', a leading dash and a name that is no valid UTF-8 all reach the
+    // desktop as that very file.
+    static void openFile(const QByteArray &path);
 
     // Replaces the desktop for what follows; an empty function restores it.
     static void setOpen(Open open);

@@ -1,6 +1,8 @@
 #include "loansettings.h"
 
+#include "errorbox.h"
 #include "loans.h"
+#include "settingsfile.h"
 #include "windows.h"
 
 #include <QDir>
@@ -35,8 +37,7 @@ int loanPeriodDays(const QString &programFolder)
 
 void setLoanPeriodDays(const QString &programFolder, int days)
 {
-    QSettings ini(settingsFile(programFolder), QSettings::IniFormat);
-    ini.setValue(periodKey, qBound(1, days, longestPeriod));
+    writeSettings(settingsFile(programFolder), {{periodKey, qBound(1, days, longestPeriod)}});
 }
 
 LoanOptionsPage::LoanOptionsPage(Windows &windows, QWidget *parent)
@@ -63,7 +64,13 @@ LoanOptionsPage::LoanOptionsPage(Windows &windows, QWidget *parent)
     layout->addStretch();
 
     connect(m_periodBox, &QSpinBox::valueChanged, this,
-            [this](int days) { setLoanPeriodDays(m_windows.programFolder(), days); });
+            [this](int days) {
+                // A period that cannot be stored does not hold: the box shows the one in force.
+                if (!guard([&] { setLoanPeriodDays(m_windows.programFolder(), days); })) {
+                    const QSignalBlocker quiet(m_periodBox);
+                    m_periodBox->setValue(loanPeriodDays(m_windows.programFolder()));
+                }
+            });
 }
 
 void LoanOptionsPage::showEvent(QShowEvent *event)

@@ -12,6 +12,7 @@ class Windows;
 // How long a book is lent for, kept in the installation's
 // "ustawienia-biblioteki.ini"; 14 days until the user sets another.
 int loanPeriodDays(const QString &programFolder);
+// Throws std::runtime_error when the period cannot be stored.
 void setLoanPeriodDays(const QString &programFolder, int days);
 
 // "Wypożyczenia" among the library's options: the loan period the lending

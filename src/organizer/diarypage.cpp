@@ -11,6 +11,7 @@
 #include "errorbox.h"
 #include "notedialog.h"
 #include "questions.h"
+#include "settingsfile.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -270,7 +271,8 @@ QString DiaryPage::settingsFile() const
 void DiaryPage::setDuePanelShown(bool shown)
 {
     m_duePanel->setVisible(shown);
-    QSettings(settingsFile(), QSettings::IniFormat).setValue(dueShownKey, shown);
+    // Shown or hidden as asked even when the next start cannot remember it.
+    guard([&] { writeSettings(settingsFile(), {{dueShownKey, shown}}); });
 }
 
 void DiaryPage::openDueItem(const DueItem &item)
@@ -465,8 +467,7 @@ void DiaryPage::addNote()
         return;
     NoteDialog *dialog = m_windows.Tnotatka;
     m_windows.ndb->torg->insert();
-    dialog->dayPicker()->setDate(calendarDate());
-    dialog->setTitle(QStringLiteral("Notatka na dzień ") + calendarDateText());
+    dialog->showDay(QStringLiteral("Notatka na dzień "), calendarDate());
     dialog->exec();
 }
 
@@ -476,7 +477,6 @@ void DiaryPage::editNote()
         return;
     DataModule &ndb = *m_windows.ndb;
     NoteDialog *dialog = m_windows.Tnotatka;
-    dialog->setTitle(QStringLiteral("Edycja notatki na dzień ") + calendarDateText());
 
     // What was typed into the details memo belongs to the note too: stored
     // first, so that the dialog shows it.
@@ -496,6 +496,10 @@ void DiaryPage::editNote()
             throw DbError(QStringLiteral("Notatka nie istnieje już w bazie danych"));
         torg->edit();
     }
+    // The note's own day, which is not the calendar's when the note was
+    // chosen among all days or found by a search.
+    const QDate noteDay = torg->value(QStringLiteral("data")).toDate();
+    dialog->showDay(QStringLiteral("Edycja notatki na dzień "), noteDay.isValid() ? noteDay : calendarDate());
 
     // Not modal: the main window stays usable beside it, but the dialog
     // stays above it, so that a click on the main window does not hide it.

@@ -50,9 +50,12 @@ QList<DueItem> dueItems(Connection &connection, const QDate &today, int days)
                                          query.value(0)});
                        }
                    });
+    // A renovation whose completion date has come (today or earlier) is done,
+    // whatever day was planned for it; a later one is only expected.
     connection.run(QStringLiteral("select rid, planowanytermin, obiekt from remonty "
-                                  "where planowanytermin between ? and ?"),
-                   range, [&](QSqlQuery &query) {
+                                  "where planowanytermin between ? and ? "
+                                  "and (terminukonczenia is null or terminukonczenia > ?)"),
+                   {today, today.addDays(days), today}, [&](QSqlQuery &query) {
                        while (query.next()) {
                            items.append({DueItem::Kind::Renovation, query.value(1).toDate(),
                                          QStringLiteral("Planowany remont: ") + (query.value(2).toString().trimmed().isEmpty() ? QStringLiteral("(bez nazwy)") : query.value(2).toString().trimmed()),

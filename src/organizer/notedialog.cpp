@@ -53,6 +53,7 @@ NoteDialog::NoteDialog(Windows &windows)
     m_dayPicker->setDisplayFormat(dateFormat());
     preparePopupCalendar(m_dayPicker->calendarWidget());
     m_dayPicker->setMinimumWidth(160);
+    connect(m_dayPicker, &QDateEdit::dateChanged, this, &NoteDialog::showCaption);
 
     m_titleEdit = new DataLineEdit(source, QStringLiteral("tytul"), body());
     m_titleEdit->setObjectName(QStringLiteral("tytul"));
@@ -72,12 +73,26 @@ NoteDialog::NoteDialog(Windows &windows)
     layout->addWidget(m_textMemo, 1);
 }
 
+void NoteDialog::showDay(const QString &captionStart, const QDate &day)
+{
+    m_captionStart = captionStart;
+    m_dayPicker->setDate(day);
+    showCaption();
+}
+
+void NoteDialog::showCaption()
+{
+    if (!m_captionStart.isEmpty())
+        setTitle(m_captionStart + dateText(m_dayPicker->date()));
+}
+
 void NoteDialog::stepsBeforeConfirming()
 {
-    // Only a note without a day takes the picker's: an edit never moves a
-    // note to another day.
+    // The picker opened on the note's own day: a day that differs is one the
+    // user picked (or the first day of a new note).
     DataSet *torg = m_windows.ndb->torg;
-    if (torg->isEditing() && torg->value(QStringLiteral("data")).isNull())
+    const QVariant stored = torg->value(QStringLiteral("data"));
+    if (torg->isEditing() && (stored.isNull() || stored.toDate() != m_dayPicker->date()))
         torg->setValue(QStringLiteral("data"), m_dayPicker->date());
 }
 

@@ -1,6 +1,6 @@
 #include "reportpainter.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -104,9 +104,15 @@ void paintPage(QPainter &painter, const Page &page, qreal zoom)
 QString writePdf(const LaidOutReport &report, const QString &fileName, const std::function<bool(int page)> &progress)
 {
     const QString failed = QStringLiteral("Nie można zapisać pliku „%1”.").arg(fileName);
-    bool stopped = false;
+    // Written beside the chosen name and renamed over it only when whole: a
+    // full disk, a failure or a stop never leaves a half-written file there,
+    // nor takes away the file that was there before. Without a commit the
+    // temporary file is removed.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed;
     {
-        QPdfWriter writer(fileName);
+        QPdfWriter writer(&file);
         writer.setPageLayout(report.definition().pageLayout());
         writer.setTitle(report.definition().name);
         writer.setCreator(QStringLiteral("Ferolin"));
@@ -115,8 +121,9 @@ QString writePdf(const LaidOutReport &report, const QString &fileName, const std
             return failed;
         for (int page = 0; page < report.pageCount(); ++page) {
             if (progress && !progress(page)) {
-                stopped = true;
-                break;
+                painter.end();
+                file.cancelWriting();
+                return {};
             }
             if (page > 0 && !writer.newPage()) {
                 painter.end();
@@ -124,12 +131,11 @@ QString writePdf(const LaidOutReport &report, const QString &fileName, const std
             }
             paintPage(painter, report.page(page));
         }
-        if (!painter.end() && !stopped)
+        if (!painter.end())
             return failed;
     }
-    // A file left half-written is no use to anybody.
-    if (stopped)
-        QFile::remove(fileName);
+    if (!file.commit())
+        return failed;
     return {};
 }
 

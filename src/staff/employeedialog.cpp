@@ -4,8 +4,11 @@
 #include "datamodule.h"
 #include "recordform.h"
 
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace Ferolin {
 
@@ -25,6 +28,11 @@ constexpr NotesPage notesPages[] = {
     {"Wnioski z obserwacji", "wnioski"},
     {"Notatki", "notatki"},
 };
+
+// A page of notes shows at least these lines, and these when the screen has
+// room.
+constexpr int leastNoteLines = 6;
+constexpr int preferredNoteLines = 14;
 
 } // namespace
 
@@ -67,12 +75,34 @@ EmployeeDialog::EmployeeDialog(DataModule &ndb)
         m_notesPager->addTab(memo, QString::fromUtf8(page.caption));
     }
     m_notesPager->setCurrentIndex(0);
-    m_notesPager->setMinimumHeight(260);
     form.layout()->addWidget(m_notesPager, 6, 0, 1, 2);
     form.layout()->setRowStretch(6, 1);
 
-    // Wide enough for all six page tabs.
-    setMinimumSize(800, 600);
+    // Wide enough for all six page tabs. The height is the layout's: a fixed
+    // one would let the notes run on behind the buttons.
+    setMinimumWidth(800);
+}
+
+int EmployeeDialog::memoHeight(int lines) const
+{
+    const auto *memo = static_cast<const DataMemo *>(m_notesPager->widget(0));
+    const QMargins margins = memo->contentsMargins();
+    return lines * memo->fontMetrics().lineSpacing() + int(2 * memo->document()->documentMargin())
+        + margins.top() + margins.bottom();
+}
+
+void EmployeeDialog::showEvent(QShowEvent *event)
+{
+    // As tall as the screen allows, up to the notes' preferred lines; never
+    // less than the layout needs to show every control whole.
+    for (int page = 0; page < m_notesPager->count(); ++page)
+        m_notesPager->widget(page)->setMinimumHeight(memoHeight(leastNoteLines));
+    const int least = minimumSizeHint().height();
+    int height = least + memoHeight(preferredNoteLines) - memoHeight(leastNoteLines);
+    if (const QScreen *shown = screen())
+        height = std::min(height, shown->availableGeometry().height());
+    resize(width(), std::max(height, least));
+    RecordDialog::showEvent(event);
 }
 
 } // namespace Ferolin

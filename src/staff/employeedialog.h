@@ -22,7 +22,13 @@ public:
     // The pager of the six notes pages.
     QTabWidget *notesPager() const { return m_notesPager; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The height of a page of notes that shows lines whole.
+    int memoHeight(int lines) const;
+
     QTabWidget *m_notesPager;
 };
 

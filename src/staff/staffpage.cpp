@@ -36,6 +36,12 @@ StaffPage::StaffPage(Windows &windows, QWidget *parent)
     m_staffGrid->addColumn(QStringLiteral("nazwisko"), QStringLiteral("Nazwisko"), 0, Qt::AlignHCenter);
     m_staffGrid->addColumn(QStringLiteral("imie"), QStringLiteral("Imię"), firstNameWidth, Qt::AlignHCenter);
     m_staffGrid->addColumn(QStringLiteral("stanowisko"), QStringLiteral("Stanowisko"), positionWidth, Qt::AlignHCenter);
+    // The grid lays its columns out afresh whenever its rows are read again
+    // (after an add, a cancelled add, a delete): the surname keeps its share.
+    QAbstractItemModel *rows = m_staffGrid->model();
+    connect(rows, &QAbstractItemModel::modelReset, this, &StaffPage::fitSurnameColumn);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &StaffPage::fitSurnameColumn);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &StaffPage::fitSurnameColumn);
 
     m_addButton = makeButton(QStringLiteral("AdvGlowButton2"), QStringLiteral("Dodaj pracownika"), this);
     m_editButton = makeButton(QStringLiteral("AdvGlowButton3"), QStringLiteral("Edytuj "), this);

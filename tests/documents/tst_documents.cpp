@@ -11,10 +11,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSet>
+#include <QSignalSpy>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Ferolin;
 
@@ -27,12 +33,20 @@ void touch(const QString &path)
     file.write("x");
 }
 
-QStringList lines(const QListWidget *list)
+// The lines of a list or of the tree, top to bottom.
+QStringList lines(const QAbstractItemView *view)
 {
     QStringList texts;
-    for (int row = 0; row < list->count(); ++row)
-        texts << list->item(row)->text();
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        texts << view->model()->index(row, 0).data().toString();
     return texts;
+}
+
+// A file list that has read its folder.
+FileListBox *read(FileListBox *list)
+{
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!list->isReading(), 60000); }();
+    return list;
 }
 
 // The lines below the root, each with its depth: "dokumenty:3".
@@ -45,30 +59,38 @@ QStringList treeLines(const FolderTree *tree, const QString &below)
     return texts;
 }
 
-QListWidgetItem *lineNamed(const QListWidget *list, const QString &text)
+QModelIndex lineNamed(const QAbstractItemView *view, const QString &text)
 {
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->text() == text)
-            return list->item(row);
-    return nullptr;
+    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                       Qt::MatchExactly);
+    return found.value(0);
 }
 
-void clickLine(QListWidget *list, const QString &text)
+QPoint centreOf(QAbstractItemView *view, const QModelIndex &line)
 {
-    QListWidgetItem *line = lineNamed(list, text);
-    QVERIFY2(line, qPrintable(text));
-    list->scrollToItem(line);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
+    view->scrollTo(line);
+    return view->visualRect(line).center();
 }
 
-void doubleClickLine(QListWidget *list, const QString &text)
+void clickLine(QAbstractItemView *view, const QString &text)
 {
-    QListWidgetItem *line = lineNamed(list, text);
-    QVERIFY2(line, qPrintable(text));
-    list->scrollToItem(line);
-    const QPoint at = list->visualItemRect(line).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    const QModelIndex line = lineNamed(view, text);
+    QVERIFY2(line.isValid(), qPrintable(text));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centreOf(view, line));
+}
+
+void doubleClickRow(QAbstractItemView *view, int row)
+{
+    const QPoint at = centreOf(view, view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void doubleClickLine(QAbstractItemView *view, const QString &text)
+{
+    const QModelIndex line = lineNamed(view, text);
+    QVERIFY2(line.isValid(), qPrintable(text));
+    doubleClickRow(view, line.row());
 }
 
 // Catches what would be handed to the desktop.
@@ -97,6 +119,10 @@ private slots:
     void doubleClickOpensCurrentFile_data();
     void doubleClickOpensCurrentFile();
     void doubleClickOpensNothingWithoutAFile();
+    void nameThatIsNoTextOpensItsOwnFile();
+    void bigFolderReadInTheBackground();
+    void burstOfChangesMovesOnlyTheChangedLines();
+    void folderGoneWhileShown();
 };
 
 void TestDocuments::listShowsOrdinaryFilesByName()
@@ -111,10 +137,10 @@ void TestDocuments::listShowsOrdinaryFilesByName()
     list.setFolder(dir.path());
     // Case ignored, Polish letters in their places, a name without an
     // extension listed; no hidden file, no sub-folder.
-    QCOMPARE(lines(&list), QStringList({"ala.txt", "BUDŻET.xlsx", "ćma.txt", "Ćwiczenia.odt", "lista",
+    QCOMPARE(lines(read(&list)), QStringList({"ala.txt", "BUDŻET.xlsx", "ćma.txt", "Ćwiczenia.odt", "lista",
                                         "Łódź plan.pdf", "Zeszyt.odt"}));
-    for (int row = 0; row < list.count(); ++row)
-        QVERIFY(!list.item(row)->icon().isNull());
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        QVERIFY(!list.model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
 
     // The current file is the selected line's, with its folder.
     QCOMPARE(list.currentFileName(), QString());
@@ -144,23 +170,23 @@ void TestDocuments::treeFollowsOpenedFolders()
     QCOMPARE(tree->item(0)->text(), QDir::toNativeSeparators(QDir::rootPath()));
     QCOMPARE(treeLines(tree, root), QStringList({"dokumenty:0", "Arkusze:1", "zarządzenia:1"}));
     QCOMPARE(tree->selectedItems().value(0)->text(), QStringLiteral("dokumenty"));
-    QCOMPARE(lines(list), QStringList({"plan.pdf"}));
+    QCOMPARE(lines(read(list)), QStringList({"plan.pdf"}));
 
     // Down into a sub-folder: the path grows, the list follows.
     clickLine(tree, QStringLiteral("zarządzenia"));
     QCOMPARE(treeLines(tree, root), QStringList({"dokumenty:0", "zarządzenia:1", "2025:2"}));
     QCOMPARE(tree->selectedItems().value(0)->text(), QStringLiteral("zarządzenia"));
     QCOMPARE(list->folder(), documents + QStringLiteral("/zarządzenia"));
-    QCOMPARE(lines(list), QStringList({"nr 1.odt"}));
+    QCOMPARE(lines(read(list)), QStringList({"nr 1.odt"}));
 
     // Up to the parent by its line, and by Enter on a selected line.
     clickLine(tree, QStringLiteral("dokumenty"));
     QCOMPARE(treeLines(tree, root), QStringList({"dokumenty:0", "Arkusze:1", "zarządzenia:1"}));
-    QCOMPARE(lines(list), QStringList({"plan.pdf"}));
-    tree->setCurrentItem(lineNamed(tree, QStringLiteral("Arkusze")));
+    QCOMPARE(lines(read(list)), QStringList({"plan.pdf"}));
+    tree->setCurrentIndex(lineNamed(tree, QStringLiteral("Arkusze")));
     QTest::keyClick(tree, Qt::Key_Return);
     QCOMPARE(tree->folder(), documents + QStringLiteral("/Arkusze"));
-    QCOMPARE(lines(list), QStringList());
+    QCOMPARE(lines(read(list)), QStringList());
 
     // A double click opens the line under it once, not the line that takes
     // its place after the first click.
@@ -180,7 +206,7 @@ void TestDocuments::folderGoneMeanwhile()
 
     ModalAnswers answers;
     answers.then(ModalAnswers::pressOkInMessageBox());
-    QListWidgetItem *gone = lineNamed(page.folderTree(), QStringLiteral("stare"));
+    QListWidgetItem *gone = page.folderTree()->item(lineNamed(page.folderTree(), QStringLiteral("stare")).row());
     QVERIFY(QDir(dir.filePath(QStringLiteral("dokumenty/stare"))).removeRecursively());
     page.folderTree()->openLine(gone);
 
@@ -189,11 +215,11 @@ void TestDocuments::folderGoneMeanwhile()
     QVERIFY2(answers.messageBoxes()[0].text.contains(QStringLiteral("stare”")), qPrintable(answers.messageBoxes()[0].text));
     QCOMPARE(page.folderTree()->folder(), dir.filePath(QStringLiteral("dokumenty")));
     QCOMPARE(page.folderTree()->selectedItems().value(0)->text(), QStringLiteral("dokumenty"));
-    QCOMPARE(lines(page.fileList()), QStringList({"plan.pdf"}));
+    QCOMPARE(lines(read(page.fileList())), QStringList({"plan.pdf"}));
 
     // Pointing a view at a missing folder is an error and keeps what it shows.
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, page.fileList()->setFolder(dir.filePath(QStringLiteral("brak"))));
-    QCOMPARE(lines(page.fileList()), QStringList({"plan.pdf"}));
+    QCOMPARE(lines(read(page.fileList())), QStringList({"plan.pdf"}));
 }
 
 void TestDocuments::listsFollowTheDisk()
@@ -203,7 +229,7 @@ void TestDocuments::listsFollowTheDisk()
     touch(dir.filePath(QStringLiteral("d.pdf")));
     FileListBox list(QStringLiteral("FileListBoxEx2"), nullptr);
     list.setFolder(dir.path());
-    clickLine(&list, QStringLiteral("d.pdf"));
+    clickLine(read(&list), QStringLiteral("d.pdf"));
 
     // A scanned page saved into the folder shows in its place; the selection
     // stays on its file.
@@ -229,8 +255,8 @@ void TestDocuments::startupPointsViewsWithoutMovingCurrentDirectory()
     auto *tree = program.named<FolderTree>(QStringLiteral("DirectoryListBoxEx1"));
     QCOMPARE(tree->folder(), QDir(program.installation.filePath(QStringLiteral("dokumenty"))).absolutePath());
     QCOMPARE(tree->item(tree->count() - 1)->text(), QStringLiteral("Arkusze"));
-    QCOMPARE(lines(program.named<FileListBox>(QStringLiteral("FileListBoxEx1"))), QStringList({"statut.pdf"}));
-    QVERIFY(lines(program.named<FileListBox>(QStringLiteral("FileListBoxEx2"))).contains(QStringLiteral("list.txt")));
+    QCOMPARE(lines(read(program.named<FileListBox>(QStringLiteral("FileListBoxEx1")))), QStringList({"statut.pdf"}));
+    QVERIFY(lines(read(program.named<FileListBox>(QStringLiteral("FileListBoxEx2")))).contains(QStringLiteral("list.txt")));
     QCOMPARE(program.named<QLabel>(QStringLiteral("Label16"))->text(),
              QStringLiteral("Pliki znajdujące się w katalogu ") + program.installation.folder() + "moje dokumenty");
 
@@ -263,11 +289,11 @@ void TestDocuments::doubleClickOpensCurrentFile()
     auto *myDocuments = program.named<FileListBox>(QStringLiteral("FileListBoxEx2"));
     auto *pager = program.named<QTabWidget>(QStringLiteral("fdf"));
     pager->setCurrentWidget(program.named(QStringLiteral("AdvSmoothTabPage1")));
-    clickLine(documents, QStringLiteral("inny.pdf")); // another file selected in the other list
+    clickLine(read(documents), QStringLiteral("inny.pdf")); // another file selected in the other list
     pager->setCurrentWidget(program.named(QStringLiteral("AdvSmoothTabPage2")));
 
     OpenedUrls opened;
-    doubleClickLine(myDocuments, name);
+    doubleClickLine(read(myDocuments), name);
     QCOMPARE(opened.urls.size(), 1);
     const QUrl url = opened.urls[0];
     QVERIFY(url.isLocalFile());
@@ -298,10 +324,179 @@ void TestDocuments::doubleClickOpensNothingWithoutAFile()
     QCOMPARE(list.currentFileName(), QString());
 
     // A file deleted since it was listed: nothing opens, nothing is shown.
-    clickLine(&list, QStringLiteral("plan.pdf"));
+    clickLine(read(&list), QStringLiteral("plan.pdf"));
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("plan.pdf"))));
     list.openDocument();
     QCOMPARE(opened.urls.size(), 0);
+}
+
+namespace {
+
+// Makes a file under a name of any bytes, which QFile cannot spell.
+void touchBytes(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, path.constData(), size_t(path.size())), ssize_t(path.size()));
+    ::close(fd);
+}
+
+// The file a URL handed to the desktop names, byte for byte.
+QByteArray pathOf(const QUrl &url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+// Names in an order of their own: "dokument 0000" ... in a shuffled order of
+// making, some in capitals, some with Polish letters.
+QStringList manyNames(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString base = i % 3 == 0   ? QStringLiteral("Dokument %1.pdf")
+                             : i % 3 == 1 ? QStringLiteral("dokument %1.odt")
+                                          : QStringLiteral("Łąka %1.txt");
+        names << base.arg((i * 7919) % count, 4, 10, QLatin1Char('0'));
+    }
+    return names;
+}
+
+// A folder of 3,000 documents and a list shown, not yet pointed at it.
+struct BigFolder
+{
+    QTemporaryDir dir;
+    QStringList names = manyNames(3000);
+    FileListBox list{QStringLiteral("FileListBoxEx2"), nullptr};
+
+    BigFolder()
+    {
+        for (const QString &name : std::as_const(names))
+            touch(dir.filePath(name));
+        list.resize(300, 600);
+        list.show();
+    }
+};
+
+} // namespace
+
+void TestDocuments::nameThatIsNoTextOpensItsOwnFile()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    // Two names that are no UTF-8, and the one both would read as.
+    const QList<QByteArray> files{folder + "raport\xff.txt", folder + "raport\xfe.txt", folder + "raport\xef\xbf\xbd.txt"};
+    for (const QByteArray &file : files)
+        touchBytes(file);
+    FileListBox list(QStringLiteral("FileListBoxEx2"), nullptr);
+    list.resize(300, 300);
+    list.show();
+    list.setFolder(dir.path());
+    read(&list);
+    // Shown with the replacement character, as the desktop shows them.
+    QCOMPARE(lines(&list), QStringList(3, QStringLiteral("raport\uFFFD.txt")));
+
+    OpenedUrls opened;
+    for (int row = 0; row < 3; ++row)
+        doubleClickRow(&list, row);
+    QCOMPARE(opened.urls.size(), 3);
+    QSet<QByteArray> reached;
+    for (const QUrl &url : std::as_const(opened.urls)) {
+        QVERIFY(url.isLocalFile());
+        reached.insert(pathOf(url));
+        // Read back from the text the desktop gets, it is that file still.
+        QCOMPARE(pathOf(QUrl::fromEncoded(url.toEncoded())), pathOf(url));
+    }
+    // Each line its own file.
+    QCOMPARE(reached, QSet<QByteArray>(files.cbegin(), files.cend()));
+}
+
+void TestDocuments::bigFolderReadInTheBackground()
+{
+    BigFolder big;
+    QTemporaryDir &dir = big.dir;
+    QStringList &names = big.names;
+    FileListBox &list = big.list;
+
+    // The window goes on while the folder is read: nothing shows until the
+    // reading comes back to it.
+    list.setFolder(dir.path());
+    QCOMPARE(list.model()->rowCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(list.model()->rowCount(), 3000, 60000);
+    sortNames(names);
+    QCOMPARE(lines(&list), names);
+}
+
+void TestDocuments::burstOfChangesMovesOnlyTheChangedLines()
+{
+    BigFolder big;
+    QTemporaryDir &dir = big.dir;
+    QStringList &names = big.names;
+    FileListBox &list = big.list;
+    list.setFolder(dir.path());
+    QTRY_COMPARE_WITH_TIMEOUT(list.model()->rowCount(), 3000, 60000);
+    // The user stands on a line far down the list.
+    QStringList sorted = names;
+    sortNames(sorted);
+    const QString chosenName = sorted.at(2900);
+    clickLine(&list, chosenName);
+    QCOMPARE(list.currentFileName(), dir.filePath(chosenName));
+    QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(list.model(), &QAbstractItemModel::modelReset);
+
+    // A scanner saves 300 pages one by one while the window runs, and 100
+    // old files are removed.
+    for (int page = 0; page < 300; ++page) {
+        const QString name = QStringLiteral("Skan %1.pdf").arg(page, 3, 10, QLatin1Char('0'));
+        touch(dir.filePath(name));
+        names << name;
+        if (page < 100) {
+            QVERIFY(QFile::remove(dir.filePath(names.at(page))));
+            names.removeAt(page);
+        }
+        QCoreApplication::processEvents();
+    }
+    sortNames(names);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(&list), names, 60000);
+
+    // Read a few times, not at every one of the 400 changes, and never
+    // rebuilt whole: the new lines went in, in runs.
+    QCOMPARE(reset.count(), 0);
+    QVERIFY2(inserted.count() <= 10, qPrintable(QString::number(inserted.count())));
+    // The user's line is still chosen, and still in view.
+    QCOMPARE(list.currentFileName(), dir.filePath(chosenName));
+    const QRect chosen = list.visualRect(list.currentIndex());
+    QVERIFY(list.viewport()->rect().intersects(chosen));
+}
+
+void TestDocuments::folderGoneWhileShown()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dokumenty/stare/2019")));
+    touch(dir.filePath(QStringLiteral("dokumenty/plan.pdf")));
+    touch(dir.filePath(QStringLiteral("dokumenty/stare/2019/arkusz.odt")));
+    DocumentsPage page(nullptr);
+    page.resize(600, 700);
+    page.show();
+    page.setFolder(dir.filePath(QStringLiteral("dokumenty/stare/2019")));
+    QCOMPARE(lines(read(page.fileList())), QStringList{"arkusz.odt"});
+    QVERIFY(page.folderHint()->isHidden());
+
+    // The folder and the one above it removed by another program: the
+    // nearest one still there is shown, and the user told why.
+    QVERIFY(QDir(dir.filePath(QStringLiteral("dokumenty/stare"))).removeRecursively());
+    QTRY_COMPARE(page.folderTree()->folder(), dir.filePath(QStringLiteral("dokumenty")));
+    QCOMPARE(page.folderTree()->selectedItems().value(0)->text(), QStringLiteral("dokumenty"));
+    QTRY_COMPARE(lines(read(page.fileList())), QStringList{"plan.pdf"});
+    QVERIFY(page.folderHint()->isVisible());
+    QCOMPARE(page.folderHint()->text(),
+             QStringLiteral("Katalog „%1” został usunięty lub przeniesiony. Pokazano najbliższy istniejący katalog: „%2”.")
+                 .arg(dir.filePath(QStringLiteral("dokumenty/stare/2019")), dir.filePath(QStringLiteral("dokumenty"))));
+
+    // Another folder opened: the hint has done its work.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dokumenty/nowe")));
+    QTRY_VERIFY(lineNamed(page.folderTree(), QStringLiteral("nowe")).isValid());
+    clickLine(page.folderTree(), QStringLiteral("nowe"));
+    QVERIFY(page.folderHint()->isHidden());
 }
 
 QTEST_MAIN(TestDocuments)

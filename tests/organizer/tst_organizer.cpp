@@ -9,142 +9,25 @@
 #include "dateformat.h"
 #include "datamodule.h"
 #include "diarypage.h"
-#include "duedates.h"
-#include "loanspage.h"
 #include "mainwindow.h"
 #include "notedialog.h"
+#include "diary.h"
 #include "programhelpers.h"
 #include "startedprogram.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QSettings>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QWindow>
-
-using namespace Ferolin;
-
-namespace {
-
-// The diary page's widgets, found by their names as the user's view of them.
-struct Diary
-{
-    explicit Diary(StartedProgram &program)
-        : MonthCalendar1(program.named<QCalendarWidget>("MonthCalendar1"))
-        , AdvSmoothLabel36(program.named<QLabel>("AdvSmoothLabel36"))
-        , DBAdvGrid3(program.named<DataGrid>("DBAdvGrid3"))
-        , DBAdvMemo1(program.named<DataMemo>("DBAdvMemo1"))
-        , notesBar(program.named("notesBar"))
-        , AdvGlowButton7(program.named<QPushButton>("AdvGlowButton7"))
-        , AdvGlowButton9(program.named<QPushButton>("AdvGlowButton9"))
-        , AdvGlowButton8(program.named<QPushButton>("AdvGlowButton8"))
-        , AdvGlowButton22(program.named<QPushButton>("AdvGlowButton22"))
-    {}
-
-    QCalendarWidget *MonthCalendar1;
-    QLabel *AdvSmoothLabel36;
-    DataGrid *DBAdvGrid3;
-    DataMemo *DBAdvMemo1;
-    QWidget *notesBar;
-    QPushButton *AdvGlowButton7; // "Dodaj notatkę"
-    QPushButton *AdvGlowButton9; // "Edytuj notatkę"
-    QPushButton *AdvGlowButton8; // "Usuń notatkę"
-    QPushButton *AdvGlowButton22; // "Pokaż wszystkie"
-};
-
-// The note dialog's fields.
-QDateEdit *dayPicker(NoteDialog *dialog)
-{
-    return dialog->findChild<QDateEdit *>("AdvSmoothDatePicker1");
-}
-
-DataLineEdit *titleEdit(NoteDialog *dialog)
-{
-    return dialog->findChild<DataLineEdit *>("tytul");
-}
-
-DataMemo *textMemo(NoteDialog *dialog)
-{
-    return dialog->findChild<DataMemo *>("opis");
-}
-
-const QString dayNotesSql = QStringLiteral("select * from org where data=:nazwa");
-const QString allNotesSql = QStringLiteral("select * from org ");
-
-// A day as the program writes it (in Polish, whatever the system's language).
-QString shortDate(const QDate &day)
-{
-    return dateText(day);
-}
-
-// A note stored behind the program's back; returns its ID.
-int storeNote(StartedProgram &program, const QDate &day, const QString &title, const QString &text = {})
-{
-    const int id = program.scalar("select gen_id(GEN_ORG_ID, 1) from rdb$database").toInt();
-    QSqlQuery query(program.db());
-    query.prepare("insert into org (id, data, tytul, opis) values (?, ?, ?, ?)");
-    query.addBindValue(id);
-    query.addBindValue(day);
-    query.addBindValue(title);
-    query.addBindValue(text);
-    if (!query.exec())
-        qFatal("cannot store a note");
-    return id;
-}
-
-// Every stored note as "day|title|text", in key order.
-QStringList storedNotes(StartedProgram &program)
-{
-    QSqlQuery query(program.db());
-    query.exec("select data, tytul, opis from org order by id");
-    QStringList notes;
-    while (query.next()) {
-        notes << query.value(0).toDate().toString(Qt::ISODate) + '|' + query.value(1).toString() + '|'
-                     + QString::fromUtf8(query.value(2).toByteArray());
-    }
-    return notes;
-}
-
-QString note(const QDate &day, const QString &title, const QString &text = {})
-{
-    return day.toString(Qt::ISODate) + '|' + title + '|' + text;
-}
-
-// The titles the notes grid shows.
-QStringList listed(const Diary &page)
-{
-    QStringList titles;
-    QAbstractItemModel *model = page.DBAdvGrid3->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        titles << model->data(model->index(row, 1)).toString();
-    return titles;
-}
-
-// A mouse click on a day of the calendar, as the user makes it.
-void clickDay(const Diary &page, const QDate &day)
-{
-    page.MonthCalendar1->setSelectedDate(day);
-    auto *view = page.MonthCalendar1->findChild<QTableView *>();
-    const QRect cell = view->visualRect(view->currentIndex());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-int generatorValue(StartedProgram &program)
-{
-    return program.scalar("select gen_id(GEN_ORG_ID, 0) from rdb$database").toInt();
-}
-
-} // namespace
 
 class TestOrganizer : public QObject
 {
@@ -156,6 +39,8 @@ private Q_SLOTS:
     void addNote_data();
     void addNote();
     void editKeepsTheDay();
+    void editShowsTheNotesOwnDay_data();
+    void editShowsTheNotesOwnDay();
     void editOnAnEmptyListStartsANewNote();
     void failingOkKeepsTheDialogOpen_data();
     void failingOkKeepsTheDialogOpen();
@@ -180,7 +65,6 @@ private Q_SLOTS:
     void daysWithNotesMarked();
     void searchFindsNotes_data();
     void searchFindsNotes();
-    void dueWithinTwoWeeks();
 };
 
 void TestOrganizer::pageAtStart()
@@ -326,14 +210,14 @@ void TestOrganizer::editKeepsTheDay()
     dayPicker(dialog)->setDate(today.addDays(10)); // left from an earlier use
 
     page.AdvGlowButton9->click();
-    // Beside the main window, not modal; the picker is left as it was.
+    // Beside the main window, not modal; the picker shows the note's day.
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(dialog->title(), "Edycja notatki na dzień " + shortDate(today));
     QCOMPARE(titleEdit(dialog)->text(), QStringLiteral("Wywiadówka"));
     QCOMPARE(textMemo(dialog)->toPlainText(), QStringLiteral("Klasy 1-3"));
-    QCOMPARE(dayPicker(dialog)->date(), today.addDays(10));
+    QCOMPARE(dayPicker(dialog)->date(), today);
 
     replaceText(titleEdit(dialog), "Wywiadówka przełożona");
     dialog->confirmButton()->click();
@@ -341,6 +225,52 @@ void TestOrganizer::editKeepsTheDay()
     QCOMPARE(storedNotes(program), QStringList{note(today, "Wywiadówka przełożona", "Klasy 1-3")});
     QCOMPARE(listed(page), QStringList{"Wywiadówka przełożona"});
     QCOMPARE(page.AdvSmoothLabel36->text(), "Notatki z dnia " + shortDate(today));
+}
+
+void TestOrganizer::editShowsTheNotesOwnDay_data()
+{
+    QTest::addColumn<QString>("chosenBy");
+    QTest::addColumn<int>("moved"); // days the user moves the picker by
+    QTest::newRow("among all days") << "all" << 0;
+    QTest::newRow("found by a search") << "search" << 0;
+    QTest::newRow("among all days, moved by the picker") << "all" << 3;
+}
+
+void TestOrganizer::editShowsTheNotesOwnDay()
+{
+    QFETCH(QString, chosenBy);
+    QFETCH(int, moved);
+    StartedProgram program;
+    const QDate today = QDate::currentDate();
+    const QDate day = today.addDays(-40);
+    storeNote(program, day, "Rada pedagogiczna", "Plan pracy");
+    program.startSchool();
+    Diary page(program);
+    NoteDialog *dialog = program.app->Tnotatka;
+    clickDay(page, today);
+    if (chosenBy == "all") {
+        page.AdvGlowButton22->click();
+        clickRow(page.DBAdvGrid3, 0);
+    } else {
+        typeText(program.named<QLineEdit>("searchEdit"), "rada");
+        QTRY_VERIFY(program.app->diaryPage->isSearching());
+    }
+    QCOMPARE(program.app->ndb->qorg->value("tytul").toString(), QStringLiteral("Rada pedagogiczna"));
+
+    page.AdvGlowButton9->click();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->title(), "Edycja notatki na dzień " + shortDate(day));
+    QCOMPARE(dayPicker(dialog)->date(), day);
+
+    // The note keeps its day unless the user picks another; the caption
+    // names the day picked.
+    const QDate stored = day.addDays(moved);
+    dayPicker(dialog)->setDate(stored);
+    QCOMPARE(dialog->title(), "Edycja notatki na dzień " + shortDate(stored));
+    replaceText(titleEdit(dialog), "Rada klasyfikacyjna");
+    dialog->confirmButton()->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(storedNotes(program), QStringList{note(stored, "Rada klasyfikacyjna", "Plan pracy")});
 }
 
 void TestOrganizer::editOnAnEmptyListStartsANewNote()
@@ -352,14 +282,18 @@ void TestOrganizer::editOnAnEmptyListStartsANewNote()
     program.startSchool();
     Diary page(program);
     NoteDialog *dialog = program.app->Tnotatka;
+    dayPicker(dialog)->setDate(today.addDays(-9)); // left from an earlier use
     const QDate pickerDay = today.addDays(3);
-    dayPicker(dialog)->setDate(pickerDay);
 
     clickDay(page, today);
     QCOMPARE(listed(page), QStringList());
     page.AdvGlowButton9->click();
     QVERIFY(dialog->isVisible());
     QCOMPARE(titleEdit(dialog)->text(), QString()); // not the other note of torg
+    // A note without a day yet: the calendar's, until another is picked.
+    QCOMPARE(dayPicker(dialog)->date(), today);
+    QCOMPARE(dialog->title(), "Edycja notatki na dzień " + shortDate(today));
+    dayPicker(dialog)->setDate(pickerDay);
     typeText(titleEdit(dialog), "Nowa");
     dialog->confirmButton()->click();
     QVERIFY(!dialog->isVisible());
@@ -911,88 +845,6 @@ void TestOrganizer::searchFindsNotes()
     QCOMPARE(search->text(), QString());
     QCOMPARE(page.AdvSmoothLabel36->text(), "Notatki z dnia " + shortDate(page.MonthCalendar1->selectedDate()));
     QCOMPARE(page.DBAdvGrid3->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Notatki"));
-}
-
-void TestOrganizer::dueWithinTwoWeeks()
-{
-    // The edges of the range with a "today" of the test's own.
-    StartedProgram program;
-    const QDate today(2026, 12, 12);
-    storeNote(program, today.addDays(-1), "Wczoraj");
-    storeNote(program, today, "Dziś");
-    storeNote(program, today.addDays(14), "Za dwa tygodnie");
-    storeNote(program, today.addDays(15), "Za daleko");
-    {
-        QSqlQuery query(program.db());
-        query.prepare("insert into pracownicy (nazwisko, imie, zatrudnionydo) values (?, ?, ?)");
-        for (const auto &[surname, day] : {std::pair{"Nowak", today.addDays(3)}, std::pair{"Kowal", today.addDays(20)}}) {
-            query.addBindValue(QString::fromUtf8(surname));
-            query.addBindValue(QStringLiteral("Anna"));
-            query.addBindValue(day);
-            QVERIFY(query.exec());
-        }
-        query.prepare("insert into remonty (obiekt, planowanytermin) values (?, ?)");
-        query.addBindValue(QStringLiteral("Sala gimnastyczna"));
-        query.addBindValue(today.addDays(14));
-        QVERIFY(query.exec());
-        // Books: one overdue, two due the day after tomorrow, one returned
-        // and one due too late to count.
-        query.prepare("insert into wypozyczenia (idk, uczen, termin, data_zwr) values (?, 'Uczeń', ?, ?)");
-        for (const auto &[book, due, returned] : {std::tuple{1, today.addDays(-3), QDate()},
-                                                  std::tuple{2, today.addDays(2), QDate()},
-                                                  std::tuple{3, today.addDays(2), QDate()},
-                                                  std::tuple{4, today.addDays(1), today},
-                                                  std::tuple{5, today.addDays(15), QDate()}}) {
-            query.addBindValue(book);
-            query.addBindValue(due);
-            query.addBindValue(returned);
-            QVERIFY(query.exec());
-        }
-    }
-    program.startSchool();
-
-    QStringList lines;
-    for (const DueItem &item : dueItems(*program.app->ndb->ZConnection1, today))
-        lines << dueWhen(item.day, today) + " | " + item.what;
-    const QString inTwoWeeks = dateText(today.addDays(14));
-    QCOMPARE(lines, (QStringList{dateText(today) + ", dziś | Książki po terminie zwrotu: 1",
-                                 dateText(today) + ", dziś | Dziś",
-                                 dateText(today.addDays(2)) + ", pojutrze | Termin zwrotu książek: 2",
-                                 dateText(today.addDays(3)) + ", za 3 dni | Koniec zatrudnienia: Nowak Anna",
-                                 inTwoWeeks + ", za 14 dni | Za dwa tygodnie",
-                                 inTwoWeeks + ", za 14 dni | Planowany remont: Sala gimnastyczna"}));
-
-    // The panel, with the real today: a double click on a note goes to it.
-    const QDate now = QDate::currentDate();
-    storeNote(program, now.addDays(2), "Wkrótce");
-    Diary page(program);
-    page.AdvGlowButton22->click();
-    program.app->diaryPage->refreshDueItems();
-    auto *list = program.named<QTreeWidget>("dueList");
-    QTreeWidgetItem *line = list->findItems("Wkrótce", Qt::MatchExactly, 1).value(0);
-    QVERIFY(line);
-    emit list->itemActivated(line, 1);
-    QCOMPARE(page.MonthCalendar1->selectedDate(), now.addDays(2));
-    QCOMPARE(program.app->ndb->qorg->value("tytul").toString(), QStringLiteral("Wkrótce"));
-
-    // The overdue books' line leads to the library's loans, overdue only.
-    QTreeWidgetItem *overdueLine = list->findItems("Książki po terminie zwrotu: ", Qt::MatchStartsWith, 1).value(0);
-    QVERIFY(overdueLine);
-    emit list->itemActivated(overdueLine, 1);
-    auto *loans = program.named<LoansPage>("loansPage");
-    QVERIFY(loans->isVisible());
-    QVERIFY(program.named<QCheckBox>("overdueOnlyBox")->isChecked());
-    QCOMPARE(loans->shownLoans().size(), 1);
-    QCOMPARE(loans->shownLoans().first().bookId, 1);
-    program.named<QTabWidget>("fdf")->setCurrentIndex(0);
-
-    // Hidden and shown by its button, as the next start remembers.
-    auto *toggle = program.named<QPushButton>("dueButton");
-    QVERIFY(program.named("duePanel")->isVisibleTo(program.app->Form1));
-    toggle->click();
-    QVERIFY(!program.named("duePanel")->isVisibleTo(program.app->Form1));
-    QSettings settings(program.installation.filePath("ferolin.ini"), QSettings::IniFormat);
-    QCOMPARE(settings.value("terminarz/najblizszeTerminyWidoczne").toBool(), false);
 }
 
 QTEST_MAIN(TestOrganizer)

@@ -1,13 +1,15 @@
 // The preview window: where it opens, paging through a long list without
 // making its pages ahead of time, zoom, and saving as PDF through the file
-// dialog.
+// dialog; a PDF never left half-written under the chosen name.
 
 #include "modalanswers.h"
 #include "pageview.h"
 #include "printouts.h"
+#include "reportpainter.h"
 #include "reportpreview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,10 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 
 using namespace Ferolin::Reports;
 
@@ -38,6 +44,36 @@ void click(QWidget *window, const char *name)
     QApplication::processEvents();
 }
 
+// A disk that takes only so many bytes of any file, as a full one would:
+// writes past the limit fail (the signal that would end the process is
+// ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = nullptr;
+};
+
+QStringList filesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 } // namespace
 
 class TestReportPreview : public QObject
@@ -48,6 +84,8 @@ private Q_SLOTS:
     void opensOnTheFirstPageAndMakesOnlyWhatShows();
     void zoomSteps();
     void savesAsPdf();
+    void pdfNeverHalfWritten_data();
+    void pdfNeverHalfWritten();
 };
 
 void TestReportPreview::opensOnTheFirstPageAndMakesOnlyWhatShows()
@@ -137,6 +175,65 @@ void TestReportPreview::savesAsPdf()
     QFile file(chosen + QStringLiteral(".pdf"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
+}
+
+void TestReportPreview::pdfNeverHalfWritten_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("earlier"); // a file of that name was there before
+    QTest::newRow("disk full at the end, over an earlier file") << "full" << true;
+    QTest::newRow("disk full at the end") << "full" << false;
+    QTest::newRow("stopped on the second page, over an earlier file") << "stopped" << true;
+    QTest::newRow("stopped on the second page") << "stopped" << false;
+    QTest::newRow("written whole, over an earlier file") << "whole" << true;
+}
+
+void TestReportPreview::pdfNeverHalfWritten()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, earlier);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lista.pdf"));
+    const QByteArray before("%PDF- poprzednia wersja");
+    if (earlier) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    const std::unique_ptr<LaidOutReport> report = bookList(42 + 45 * 199); // 200 pages, far more than 20 kB
+    QString error;
+    int pagesAsked = 0;
+    {
+        std::optional<FileSizeLimit> full;
+        if (how == "full")
+            full.emplace(20000);
+        error = writePdf(*report, file, [&](int page) {
+            ++pagesAsked;
+            return how != "stopped" || page < 1;
+        });
+    }
+
+    QCOMPARE(filesIn(dir), earlier || how == "whole" ? QStringList{"lista.pdf"} : QStringList{});
+    QFile written(file);
+    if (how == "whole") {
+        QCOMPARE(error, QString());
+        QCOMPARE(pagesAsked, 200);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.size() > 20000);
+        QVERIFY(written.readAll().trimmed().endsWith("%%EOF"));
+        return;
+    }
+    // What was there before stays as it was; nothing else is left behind.
+    if (earlier) {
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), before);
+    }
+    if (how == "full") {
+        QCOMPARE(error, QStringLiteral("Nie można zapisać pliku „%1”.").arg(file));
+    } else {
+        QCOMPARE(error, QString()); // the user's own choice, not a failure
+        QCOMPARE(pagesAsked, 2);
+    }
 }
 
 QTEST_MAIN(TestReportPreview)

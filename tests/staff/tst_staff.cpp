@@ -22,7 +22,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <functional>
@@ -111,12 +113,15 @@ class TestStaff : public QObject
 
 private Q_SLOTS:
     void pageAndDialog();
+    void notesShowWholeOnALaptopScreen();
     void employeeWithEverythingSurvivesARestart();
     void employmentDates_data();
     void employmentDates();
     void editCancelledOnEveryPage();
     void editOnAnEmptyRegister();
     void surnameColumnFollowsTheWidth();
+    void surnameColumnKeepsItsShare_data();
+    void surnameColumnKeepsItsShare();
     void deleteEmployee_data();
     void deleteEmployee();
     void printedListFollowsTheGrid();
@@ -157,6 +162,37 @@ void TestStaff::pageAndDialog()
                 dateCaptions << label->text();
     }
     QCOMPARE(dateCaptions, (QStringList{"Zatrudniony  od", "Zatrudniony  do"}));
+}
+
+void TestStaff::notesShowWholeOnALaptopScreen()
+{
+    StartedProgram program;
+    program.startSchool();
+    const Staff page = showStaffPage(program);
+    QCOMPARE(page.pracow->screen()->availableGeometry().size(), QSize(1366, 768));
+
+    int checked = 0;
+    program.answers.then(inDialog("cancel", [&] {
+        QTabWidget *pager = page.pracow->notesPager();
+        QVERIFY(page.pracow->frameGeometry().height() <= 768);
+        const int buttonsTop = page.pracow->confirmButton()->mapTo(page.pracow, QPoint(0, 0)).y();
+        for (const QString &column : notes) {
+            DataMemo *memo = page.memo(column);
+            pager->setCurrentWidget(memo);
+            QCoreApplication::processEvents();
+            // The whole memo, its frame and the ends of its scroll bar above
+            // the buttons, and room for a dozen lines.
+            const QRect shown(memo->mapTo(page.pracow, QPoint(0, 0)), memo->size());
+            QVERIFY2(shown.bottom() < buttonsTop, qPrintable(QStringLiteral("%1: %2 >= %3").arg(column).arg(shown.bottom()).arg(buttonsTop)));
+            QVERIFY(page.pracow->rect().contains(shown));
+            QVERIFY2(memo->viewport()->height() >= 12 * memo->fontMetrics().lineSpacing(),
+                     qPrintable(QString::number(memo->viewport()->height())));
+            ++checked;
+        }
+    }));
+    page.AdvGlowButton2->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(checked, notes.size());
 }
 
 void TestStaff::employeeWithEverythingSurvivesARestart()
@@ -320,6 +356,41 @@ void TestStaff::surnameColumnFollowsTheWidth()
     }
 }
 
+void TestStaff::surnameColumnKeepsItsShare_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("added") << "add";
+    QTest::newRow("add cancelled") << "cancel";
+    QTest::newRow("deleted") << "delete";
+}
+
+void TestStaff::surnameColumnKeepsItsShare()
+{
+    QFETCH(QString, change);
+    StartedProgram program;
+    addEmployee(program, "Adamska");
+    addEmployee(program, "Bielska");
+    program.startSchool();
+    const Staff page = showStaffPage(program);
+    const auto surnameWidth = [&] { return page.DBAdvGrid1->columnWidth(DataGridModel::IndicatorColumn + 1); };
+    const int fitted = surnameWidth();
+    QVERIFY(fitted > 300);
+
+    if (change == "delete") {
+        QString asked;
+        program.answers.then(answerQuestion("okButton", asked));
+        page.AdvGlowButton20->click();
+    } else {
+        program.answers.then(inDialog(change == "add" ? "ok" : "cancel",
+                                      [&] { typeText(page.edit("nazwisko"), "Cichy"); }));
+        page.AdvGlowButton2->click();
+    }
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(page.DBAdvGrid1->model()->rowCount(), change == "add" ? 3 : change == "cancel" ? 2 : 1);
+    // The page was never hidden: the grid itself keeps the rule.
+    QCOMPARE(surnameWidth(), fitted);
+}
+
 void TestStaff::deleteEmployee_data()
 {
     QTest::addColumn<QString>("answer");
@@ -395,5 +466,19 @@ void TestStaff::printedListFollowsTheGrid()
     QVERIFY(!title.isEmpty());
 }
 
-QTEST_MAIN(TestStaff)
+int main(int argc, char *argv[])
+{
+    // On the usual laptop screen, where the employee dialog must fit.
+    QTemporaryFile screens;
+    if (!screens.open())
+        return 1;
+    screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96}]})");
+    screens.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStaff test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_staff.moc"

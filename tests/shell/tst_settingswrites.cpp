@@ -1,0 +1,100 @@
+// Settings the program cannot write are not lost without a word: the diary's
+// due panel, the loan period and the backup options each say, in Polish,
+// which file could not be written. A folder stands in the settings file's
+// place: nobody, root included, can write a file there.
+
+#include "application.h"
+#include "mainwindow.h"
+#include "programhelpers.h"
+#include "settingsfile.h"
+#include "startedprogram.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Ferolin;
+
+class TestSettingsWrites : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writtenOrRefused();
+    void changedOnAPage_data();
+    void changedOnAPage();
+};
+
+void TestSettingsWrites::writtenOrRefused()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ustawienia.ini"));
+    writeSettings(file, {{QStringLiteral("a/liczba"), 7}, {QStringLiteral("tekst"), QStringLiteral("żółć")}});
+    QSettings written(file, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("a/liczba")).toInt(), 7);
+    QCOMPARE(written.value(QStringLiteral("tekst")).toString(), QStringLiteral("żółć"));
+
+    const QString blocked = dir.filePath(QStringLiteral("zablokowane.ini"));
+    QVERIFY(QDir().mkpath(blocked));
+    try {
+        writeSettings(blocked, {{QStringLiteral("a"), 1}});
+        QFAIL("a settings file that cannot be written is reported");
+    } catch (const std::runtime_error &error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.startsWith(QStringLiteral("Nie można zapisać ustawień w pliku „%1”").arg(blocked)),
+                 qPrintable(message));
+    }
+}
+
+void TestSettingsWrites::changedOnAPage_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("due panel") << "diary" << "ferolin.ini";
+    QTest::newRow("loan period") << "loans" << "ustawienia-biblioteki.ini";
+    QTest::newRow("kept backups") << "backup" << "ustawienia-kopii.ini";
+}
+
+void TestSettingsWrites::changedOnAPage()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, file);
+    StartedProgram program;
+    program.startSchool();
+    const QString path = program.installation.filePath(file);
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+
+    if (place == "diary") {
+        program.named<QPushButton>("dueButton")->click();
+        // Hidden as asked, though the next start will not know.
+        QVERIFY(!program.named("duePanel")->isVisibleTo(program.app->Form1));
+    } else if (place == "loans") {
+        showPage(program, {{"fdf", "AdvSmoothTabPage4"}, {"AdvOfficePager2", "AdvOfficePager21"},
+                           {"AdvOfficePager3", "loanOptionsPage"}});
+        auto *period = program.named<QSpinBox>("loanPeriodBox");
+        const int before = period->value();
+        QCOMPARE(before, 14);
+        period->setValue(before + 7);
+        // A period that was not stored is not the one in force.
+        QCOMPARE(period->value(), before);
+    } else {
+        auto *keep = program.named<QSpinBox>("keepBackupsSpin");
+        keep->setValue(keep->value() + 1);
+    }
+
+    QCOMPARE(program.answers.pending(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Nie można zapisać ustawień w pliku „%1”").arg(QDir::toNativeSeparators(path))),
+             qPrintable(boxes[0].text));
+}
+
+QTEST_MAIN(TestSettingsWrites)
+#include "tst_settingswrites.moc"
