@@ -241,12 +241,15 @@ void BackupPage::checkListedItems()
     m_checker->start();
 }
 
+// Only as the page goes: its queued reports of the thread go with it.
 void BackupPage::stopChecking()
 {
     if (!m_checker)
         return;
     *m_stopChecking = true;
     m_checker->wait();
+    delete m_checker;
+    m_checker = nullptr;
 }
 
 void BackupPage::showSettings()

@@ -99,7 +99,7 @@ private:
 
     void chooseFolder();
     void checkListedItems();
-    void stopChecking();
+    void stopChecking(); // the page is going
     void storeSettings();
     void showSettings();
     void refreshLastBackup();

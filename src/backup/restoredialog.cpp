@@ -53,8 +53,6 @@ RestoreDialog::RestoreDialog(const QList<Backup::Item> &items, const QHash<QStri
     m_damageLabel->setObjectName(QStringLiteral("damageLabel"));
     m_damageLabel->setWordWrap(true);
     m_damageLabel->hide();
-    for (auto it = checked.cbegin(); it != checked.cend(); ++it)
-        showCheck(it.key(), it.value());
 
     m_restoreButton = makeButton(QStringLiteral("restoreButton"), QStringLiteral("Przywróć"), this);
     m_restoreButton->setDefault(true);
@@ -65,6 +63,8 @@ RestoreDialog::RestoreDialog(const QList<Backup::Item> &items, const QHash<QStri
     connect(m_list, &QTableWidget::itemSelectionChanged, this, &RestoreDialog::updateChoice);
     if (!items.isEmpty())
         m_list->selectRow(0);
+    for (auto it = checked.cbegin(); it != checked.cend(); ++it)
+        showCheck(it.key(), it.value());
     updateChoice();
 
     auto *layout = new QVBoxLayout(this);

@@ -32,9 +32,9 @@ public:
 private:
     QList<Backup::Item> m_items;
     QHash<QString, QString> m_damage; // of the items checked and found damaged
-    QTableWidget *m_list; // `backupList`
-    QLabel *m_damageLabel; // why the chosen backup is damaged
-    QPushButton *m_restoreButton;
+    QTableWidget *m_list = nullptr; // `backupList`
+    QLabel *m_damageLabel = nullptr; // why the chosen backup is damaged
+    QPushButton *m_restoreButton = nullptr;
 
     void updateChoice();
 };

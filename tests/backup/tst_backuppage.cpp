@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,6 +189,13 @@ void TestBackupPage::damagedBackupsAreMarkedBeforeChoosing()
         copy.write("zepsute");
     }
     program.startSchool();
+    // Shown, the page checks the backups in the background.
+    auto *page = program.named<BackupPage>("backupPage");
+    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPage4"));
+    program.named<QTabWidget>("AdvOfficePager2")->setCurrentWidget(page);
+    QTRY_COMPARE_WITH_TIMEOUT(page->checkedItems().size(), 2, 60000);
+    QVERIFY(page->checkedItems().value(made[0]).contains("bazadyrplan.fdb"));
+    QCOMPARE(page->checkedItems().value(made[1]), QString());
 
     QString marks[2];
     QString damageShown;

@@ -81,6 +81,22 @@ struct Fixture
         return run.finish({});
     }
 
+    // A backup, then work after it that a restore replaces: five more notes,
+    // no class, the first timetable changed and a second one.
+    Ferolin::Backup::Item backupThenWork()
+    {
+        const Ferolin::Backup::Item item = makeBackup();
+        {
+            QSqlDatabase db = installation.connect(QStringLiteral("dyrdb.gdb"));
+            addNotes(db, 11, 16);
+            exec(db, QStringLiteral("delete from klasy"));
+        }
+        writeFile(installation.filePath(QStringLiteral("plany/1")), "pon;Fizyka\n");
+        writeFile(installation.filePath(QStringLiteral("plany/2")), "wt;Chemia\n");
+        closeConnections();
+        return item;
+    }
+
     void closeConnections()
     {
         installation.connect(QStringLiteral("dyrdb.gdb")).close();

@@ -263,18 +263,9 @@ void TestBackup::integerOfNoRowOrNull()
 void TestBackup::restoreRoundTrip()
 {
     Fixture fixture;
-    const Backup::Item item = fixture.makeBackup();
-
     // Work goes on after the backup. (Every attachment of the process is
     // closed before a restore, as the program closes its own.)
-    {
-        QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
-        addNotes(db, 11, 16);
-        exec(db, QStringLiteral("delete from klasy"));
-    }
-    writeFile(fixture.installation.filePath(QStringLiteral("plany/1")), "pon;Fizyka\n");
-    writeFile(fixture.installation.filePath(QStringLiteral("plany/2")), "wt;Chemia\n");
-    fixture.closeConnections();
+    const Backup::Item item = fixture.backupThenWork();
 
     const QDateTime later = moment.addDays(3);
     const QString safety = Backup::restore(item.path, fixture.installation.folder(), later, 3, {});

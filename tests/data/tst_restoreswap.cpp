@@ -51,21 +51,6 @@ QString dataState(Fixture &fixture)
         .arg(QString::fromUtf8(first).trimmed(), second ? "jest" : "brak");
 }
 
-// A backup, then work after it that a restore replaces.
-Backup::Item backupThenWork(Fixture &fixture)
-{
-    const Backup::Item item = fixture.makeBackup();
-    {
-        QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
-        addNotes(db, 11, 16);
-        exec(db, QStringLiteral("delete from klasy"));
-    }
-    writeFile(fixture.installation.filePath(QStringLiteral("plany/1")), "pon;Fizyka\n");
-    writeFile(fixture.installation.filePath(QStringLiteral("plany/2")), "wt;Chemia\n");
-    fixture.closeConnections();
-    return item;
-}
-
 QStringList missingEntries(const TestInstallation &installation)
 {
     QStringList missing;
@@ -77,6 +62,21 @@ QStringList missingEntries(const TestInstallation &installation)
 
 // After the next start: nothing of the swap left, and the previous data in
 // the safety folder when the backup's took its place.
+void checkLeftAfterStart(Fixture &fixture, const QString &state);
+
+// The next start on the installation: what it says and the data it leaves.
+void checkStart(Fixture &fixture, const QString &said, const QString &state)
+{
+    const QString told = Backup::recoverInterruptedWork(fixture.installation.folder());
+    Backup::sweepLeftovers(fixture.installation.folder(), fixture.backupFolder());
+    if (said.isEmpty())
+        QCOMPARE(told, QString());
+    else
+        QVERIFY2(told.contains(said), qPrintable(told));
+    QCOMPARE(dataState(fixture), state);
+    checkLeftAfterStart(fixture, state);
+}
+
 void checkLeftAfterStart(Fixture &fixture, const QString &state)
 {
     const QDir program(fixture.installation.folder());
@@ -125,7 +125,7 @@ void TestRestoreSwap::cutAtEveryStep()
     QFETCH(QString, state);
 
     Fixture fixture;
-    const Backup::Item item = backupThenWork(fixture);
+    const Backup::Item item = fixture.backupThenWork();
     const QString folder = fixture.installation.folder();
     Backup::setSwapStepHook([step](int done) {
         if (done == step)
@@ -143,15 +143,7 @@ void TestRestoreSwap::cutAtEveryStep()
     if (step < 7)
         QVERIFY(!Backup::traceOfData(folder).isEmpty());
 
-    // The next start.
-    const QString told = Backup::recoverInterruptedWork(folder);
-    Backup::sweepLeftovers(folder, fixture.backupFolder());
-    if (said.isEmpty())
-        QCOMPARE(told, QString());
-    else
-        QVERIFY2(told.contains(said), qPrintable(told));
-    QCOMPARE(dataState(fixture), state);
-    checkLeftAfterStart(fixture, state);
+    checkStart(fixture, said, state);
 }
 
 void TestRestoreSwap::killedAtEveryStep_data()
@@ -166,7 +158,7 @@ void TestRestoreSwap::killedAtEveryStep()
     QFETCH(QString, state);
 
     Fixture fixture;
-    const Backup::Item item = backupThenWork(fixture);
+    const Backup::Item item = fixture.backupThenWork();
     const QString folder = fixture.installation.folder();
     QProcess cutter;
     cutter.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -174,18 +166,9 @@ void TestRestoreSwap::killedAtEveryStep()
     QVERIFY(cutter.waitForFinished(120000));
     QCOMPARE(cutter.exitStatus(), QProcess::CrashExit);
     const QStringList missing = missingEntries(fixture.installation);
-
-    const QString told = Backup::recoverInterruptedWork(folder);
-    Backup::sweepLeftovers(folder, fixture.backupFolder());
-    const QString after = dataState(fixture);
-    qInfo("killed after step %d: missing before the start: %s; after the start: %s", step,
-          missing.isEmpty() ? "nothing" : qPrintable(missing.join(", ")), qPrintable(after));
-    if (said.isEmpty())
-        QCOMPARE(told, QString());
-    else
-        QVERIFY2(told.contains(said), qPrintable(told));
-    QCOMPARE(after, state);
-    checkLeftAfterStart(fixture, state);
+    qInfo("killed after step %d: missing before the start: %s", step,
+          missing.isEmpty() ? "nothing" : qPrintable(missing.join(", ")));
+    checkStart(fixture, said, state);
 }
 
 void TestRestoreSwap::swapThatCannotBeFinishedIsUndone()
@@ -194,7 +177,7 @@ void TestRestoreSwap::swapThatCannotBeFinishedIsUndone()
     // timetables then went missing from the working folder, so the swap
     // cannot be finished: it is undone.
     Fixture fixture;
-    const Backup::Item item = backupThenWork(fixture);
+    const Backup::Item item = fixture.backupThenWork();
     const QString folder = fixture.installation.folder();
     Backup::setSwapStepHook([](int done) {
         if (done == 4)
@@ -228,7 +211,7 @@ void TestRestoreSwap::failedRenameIsPutBack()
     QFETCH(bool, putBack);
 
     Fixture fixture;
-    const Backup::Item item = backupThenWork(fixture);
+    const Backup::Item item = fixture.backupThenWork();
     const QString folder = fixture.installation.folder();
     const QString staging = fixture.installation.filePath(".przywracanie");
     const QString inTheWay = fixture.installation.filePath("bazadyrplan.fdb");

@@ -48,6 +48,22 @@ void makeEntries(const QDir &dir, const QStringList &entries)
 
 const QDateTime longAgo(QDate(2001, 9, 1), QTime(8, 0), Qt::UTC);
 
+// Starts the program as the package installs it, in programDir with its
+// help document and no data beside it, for a user whose home is home.
+void startFromMenu(QProcess &ferolin, const QTemporaryDir &programDir, const QTemporaryDir &home)
+{
+    const QString program = programDir.filePath("ferolin");
+    QVERIFY(QFile::copy(QStringLiteral(FEROLIN_PATH), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::copy(QStringLiteral(HELP_PATH), programDir.filePath("pomoc.pdf")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    ferolin.setProcessEnvironment(environment);
+    ferolin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ferolin.start(program, {});
+    QVERIFY(ferolin.waitForStarted());
+}
+
 } // namespace
 
 class TestInstallationFolder : public QObject
@@ -158,18 +174,8 @@ void TestInstallationFolder::programFromElsewhereWorksOnHomeFolder()
     // the user's yet, it makes ~/Ferolin and asks for the institution type.
     QTemporaryDir programDir;
     QTemporaryDir home;
-    const QString program = programDir.filePath("ferolin");
-    QVERIFY(QFile::copy(QStringLiteral(FEROLIN_PATH), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(QFile::copy(QStringLiteral(HELP_PATH), programDir.filePath("pomoc.pdf")));
-
     QProcess ferolin;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    ferolin.setProcessEnvironment(environment);
-    ferolin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ferolin.start(program, {});
-    QVERIFY(ferolin.waitForStarted());
+    startFromMenu(ferolin, programDir, home);
 
     const QDir folder(home.filePath("Ferolin"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath("pomoc.pdf")), 60000);
@@ -255,18 +261,9 @@ void TestInstallationFolder::restoreCutShortIsFinishedAtTheNextStart()
     // Started from the menu: the program lives elsewhere, ~/Ferolin is that folder.
     QTemporaryDir programDir;
     QTemporaryDir home;
-    const QString program = programDir.filePath("ferolin");
-    QVERIFY(QFile::copy(QStringLiteral(FEROLIN_PATH), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(QFile::copy(QStringLiteral(HELP_PATH), programDir.filePath("pomoc.pdf")));
     QVERIFY(QFile::link(QDir::cleanPath(folder), home.filePath("Ferolin")));
     QProcess ferolin;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    ferolin.setProcessEnvironment(environment);
-    ferolin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ferolin.start(program, {});
-    QVERIFY(ferolin.waitForStarted());
+    startFromMenu(ferolin, programDir, home);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installation.filePath(".przywracanie.dziennik")), 60000);
     QCOMPARE(ferolin.state(), QProcess::Running);
     ferolin.kill();
