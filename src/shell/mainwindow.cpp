@@ -246,8 +246,9 @@ void MainWindow::formCreate()
     // steps before it prepared.
     guard([&] {
         // 6, 7. Both database files of the program folder, thawed if a
-        // backup was cut short by the program's end, brought to this
-        // version's schema first if an earlier version made them (the
+        // backup was cut short by the program's end (what cut work left
+        // behind is swept), brought to this version's schema first if an
+        // earlier version made them (the copies kept are named; the
         // upgrade names the file it cannot use itself); a file that cannot
         // be opened is named and explained before the engine's words.
         Backup::thawInterruptedBackups(programFolder);
