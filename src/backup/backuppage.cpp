@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -48,6 +49,50 @@ void capture(Outcome &outcome, const std::function<void()> &work)
         outcome.error = errorMessage(error);
     }
 }
+
+// Keeps a box centred over a window, also when the window takes its final
+// (maximized) size from the window manager only after the box came up.
+class CentredOver : public QObject
+{
+public:
+    CentredOver(QWidget *box, QWidget *window)
+        : QObject(box)
+        , m_box(box)
+        , m_window(window)
+    {
+        box->installEventFilter(this);
+        if (window)
+            window->installEventFilter(this);
+    }
+
+    ~CentredOver() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool boxShown = watched == m_box && event->type() == QEvent::Show;
+        const bool windowMoved =
+            watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move);
+        if (boxShown || windowMoved)
+            centre();
+        return false;
+    }
+
+private:
+    void centre()
+    {
+        if (!m_window)
+            return;
+        const QSize size = m_box->frameGeometry().size();
+        m_box->move(m_window->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+
+    QWidget *m_box;
+    QPointer<QWidget> m_window;
+};
 
 } // namespace
 
@@ -127,7 +172,7 @@ BackupPage::BackupPage(Windows &windows, QWidget *parent)
     m_settings = BackupSettings::load(programFolder());
     if (!m_settings.firstSeen.isValid()) {
         m_settings.firstSeen = QDateTime::currentDateTime();
-        guard([this] { m_settings.save(programFolder()); });
+        guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."), [this] { m_settings.save(programFolder()); });
     }
     showSettings();
     const auto store = [this] { storeSettings(); };
@@ -140,6 +185,7 @@ BackupPage::BackupPage(Windows &windows, QWidget *parent)
 
 BackupPage::~BackupPage()
 {
+    stopChecking();
     if (m_worker)
         m_worker->wait();
 }
@@ -147,6 +193,63 @@ BackupPage::~BackupPage()
 QString BackupPage::programFolder() const
 {
     return m_windows.programFolder();
+}
+
+QString BackupPage::backupFolder() const
+{
+    return m_settings.backupFolder(programFolder());
+}
+
+void BackupPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    checkListedItems();
+}
+
+void BackupPage::checkListedItems()
+{
+    if (m_checker)
+        return;
+    QStringList paths;
+    for (const Backup::Item &item : Backup::itemsIn(backupFolder()))
+        if (!m_checked.contains(item.path))
+            paths << item.path;
+    if (paths.isEmpty())
+        return;
+    // Every byte of each backup is read: off the window's thread, one item
+    // after the other, each reported as it is known.
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stopChecking = stop;
+    m_checker = QThread::create([this, paths, stop] {
+        for (const QString &path : paths) {
+            if (*stop)
+                return;
+            const QString damage = Backup::damageOf(path);
+            QMetaObject::invokeMethod(
+                this,
+                [this, path, damage] {
+                    m_checked.insert(path, damage);
+                    emit itemChecked(path, damage);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    connect(m_checker, &QThread::finished, this, [this] {
+        m_checker->deleteLater();
+        m_checker = nullptr;
+    });
+    m_checker->start();
+}
+
+// Only as the page goes: its queued reports of the thread go with it.
+void BackupPage::stopChecking()
+{
+    if (!m_checker)
+        return;
+    *m_stopChecking = true;
+    m_checker->wait();
+    delete m_checker;
+    m_checker = nullptr;
 }
 
 void BackupPage::showSettings()
@@ -167,7 +270,7 @@ void BackupPage::storeSettings()
     m_settings.remind = m_remindCheck->isChecked();
     m_settings.remindDays = m_remindDaysSpin->value();
     m_remindDaysSpin->setEnabled(m_settings.remind);
-    guard([this] { m_settings.save(programFolder()); });
+    guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."), [this] { m_settings.save(programFolder()); });
 }
 
 void BackupPage::chooseFolder()
@@ -177,9 +280,10 @@ void BackupPage::chooseFolder()
     if (chosen.isEmpty())
         return;
     m_settings.folder = chosen;
-    guard([this] { m_settings.save(programFolder()); });
+    guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."), [this] { m_settings.save(programFolder()); });
     showSettings();
     refreshLastBackup();
+    checkListedItems();
 }
 
 void BackupPage::refreshLastBackup()
@@ -269,7 +373,10 @@ bool BackupPage::createBackup()
             setBusy(false);
             const bool succeeded = outcome->error.isEmpty();
             if (succeeded) {
-                guard(QStringLiteral("Nie udało się usunąć starych kopii zapasowych."), [&] { Backup::removeOldItems(folder, m_settings.keep); });
+                guard(QStringLiteral("Nie udało się usunąć starych kopii zapasowych."), [&] {
+                    Backup::removeOldItems(folder, m_settings.keep);
+                    Backup::removeOldSafetyCopies(programFolder(), m_settings.keep);
+                });
                 m_stepLabel->setText(QStringLiteral("Kopia utworzona i sprawdzona: %1")
                                          .arg(QDir::toNativeSeparators(outcome->result)));
             } else {
@@ -293,7 +400,9 @@ void BackupPage::restoreBackup()
         showMessage(QStringLiteral("W folderze „%1” nie ma żadnej kopii zapasowej.").arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    RestoreDialog dialog(items, m_windows.mainWindow);
+    checkListedItems();
+    RestoreDialog dialog(items, m_checked, m_windows.mainWindow);
+    connect(this, &BackupPage::itemChecked, &dialog, &RestoreDialog::showCheck);
     if (dialog.exec() != QDialog::Accepted || dialog.chosenItem().isEmpty())
         return;
     const QString item = dialog.chosenItem();
@@ -306,13 +415,16 @@ void BackupPage::restoreBackup()
                                .arg(dateTimeText(madeAt))))
         return;
 
+    // What can fail comes before the window changes: the databases are
+    // closed first (a pending record the engine refuses leaves everything
+    // open, as it was, and the error goes to the caller's box).
+    m_windows.closeDatabases();
     setBusy(true);
     m_restoreProgress = new ProgressWindow(QStringLiteral("Przywracanie z kopii"),
                                            QStringLiteral("Przywracanie danych…"), m_windows.mainWindow);
     m_restoreProgress->setObjectName(QStringLiteral("restoreProgress"));
     m_restoreProgress->show();
 
-    m_windows.closeDatabases();
     auto outcome = std::make_shared<Outcome>();
     const auto progress = progressReporter();
     const QString program = programFolder();
@@ -335,9 +447,11 @@ void BackupPage::restoreBackup()
             m_stepLabel->setText(succeeded ? QStringLiteral("Dane przywrócone z kopii.") : QString());
             emit workFinished(succeeded);
             if (!outcome->error.isEmpty())
-                showError(QStringLiteral("Nie udało się przywrócić danych; bieżące dane pozostały bez zmian. %1")
+                showError(QStringLiteral("Nie udało się przywrócić danych. %1")
                               .arg(outcome->error));
-            else if (reopened)
+            else
+                guard(QStringLiteral("Nie udało się usunąć starych kopii bezpieczeństwa."), [this] { Backup::removeOldSafetyCopies(programFolder(), m_settings.keep); });
+            if (outcome->error.isEmpty() && reopened)
                 showMessage(QStringLiteral("Przywrócono dane z kopii z %1.\nPoprzednie dane odłożono do folderu "
                                            "„%2”.")
                                 .arg(dateTimeText(madeAt), QDir::toNativeSeparators(outcome->result)));
@@ -351,8 +465,10 @@ void BackupPage::remindIfDue()
     const std::optional<QDateTime> last = m_lastVerified;
     // Until a first backup, the days count from the first start with backups.
     const std::optional<QDateTime> since = last ? last : std::optional<QDateTime>(m_settings.firstSeen);
-    if (!Backup::reminderDue(m_settings.remind, m_settings.remindDays, since, QDateTime::currentDateTime()))
+    if (!Backup::reminderDue(m_settings.remind, m_settings.remindDays, since, QDateTime::currentDateTime())) {
+        emit reminderHandled(false);
         return;
+    }
 
     QMessageBox box(QMessageBox::NoIcon, applicationTitle,
                     last ? QStringLiteral("Ostatnia kopia zapasowa danych pochodzi z %1. Warto zrobić nową.")
@@ -366,9 +482,11 @@ void BackupPage::remindIfDue()
     later->setObjectName(QStringLiteral("backupLaterButton"));
     box.setDefaultButton(now);
     box.setEscapeButton(later);
+    new CentredOver(&box, m_windows.mainWindow);
     box.exec();
     if (box.clickedButton() == now)
         createBackup();
+    emit reminderHandled(true);
 }
 
 void BackupPage::backupOnClose()

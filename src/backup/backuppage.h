@@ -3,9 +3,12 @@
 #include "backupsettings.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -49,9 +52,24 @@ public:
     // Returns when the work running now has ended and been reported.
     void waitForWork();
 
+    // The folder backups go to, as chosen on the page.
+    QString backupFolder() const;
+
+    // What the background check of the listed backups found so far: for
+    // each item checked, empty when sound, else why it is damaged.
+    const QHash<QString, QString> &checkedItems() const { return m_checked; }
+    bool isChecking() const { return m_checker != nullptr; }
 
 signals:
     void workFinished(bool succeeded);
+    // One backup of the list checked in the background: damage is empty
+    // when its files are as they were written.
+    void itemChecked(const QString &path, const QString &damage);
+    // The start-up reminder was looked at: shown or not due.
+    void reminderHandled(bool shown);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     Windows &m_windows;
@@ -71,11 +89,17 @@ private:
     ProgressWindow *m_restoreProgress = nullptr;
 
     QThread *m_worker = nullptr;
+    // Checks the listed backups' files while the page is shown.
+    QThread *m_checker = nullptr;
+    std::shared_ptr<std::atomic_bool> m_stopChecking;
+    QHash<QString, QString> m_checked;
     // When the newest verified backup of the chosen folder was made, as
     // refreshLastBackup last found it; empty when there is none.
     std::optional<QDateTime> m_lastVerified;
 
     void chooseFolder();
+    void checkListedItems();
+    void stopChecking(); // the page is going
     void storeSettings();
     void showSettings();
     void refreshLastBackup();

@@ -2,6 +2,7 @@
 
 #include "buttonbar.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -15,7 +16,8 @@ QString readableSize(qint64 bytes)
     return QLocale(QLocale::Polish, QLocale::Poland).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
-RestoreDialog::RestoreDialog(const QList<Backup::Item> &items, QWidget *parent)
+RestoreDialog::RestoreDialog(const QList<Backup::Item> &items, const QHash<QString, QString> &checked,
+                             QWidget *parent)
     : QDialog(parent)
     , m_items(items)
 {
@@ -44,10 +46,13 @@ RestoreDialog::RestoreDialog(const QList<Backup::Item> &items, QWidget *parent)
         auto *size = new QTableWidgetItem(readableSize(item.size));
         size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_list->setItem(row, 1, size);
-        m_list->setItem(row, 2, new QTableWidgetItem(item.verified ? QStringLiteral("tak") : QStringLiteral("nie")));
+        m_list->setItem(row, 2, new QTableWidgetItem(QStringLiteral("sprawdzanie…")));
     }
     m_list->resizeColumnToContents(1);
-    m_list->resizeColumnToContents(2);
+    m_damageLabel = new QLabel(this);
+    m_damageLabel->setObjectName(QStringLiteral("damageLabel"));
+    m_damageLabel->setWordWrap(true);
+    m_damageLabel->hide();
 
     m_restoreButton = makeButton(QStringLiteral("restoreButton"), QStringLiteral("Przywróć"), this);
     m_restoreButton->setDefault(true);
@@ -55,15 +60,17 @@ RestoreDialog::RestoreDialog(const QList<Backup::Item> &items, QWidget *parent)
     connect(m_restoreButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QTableWidget::itemDoubleClicked, this, &QDialog::accept);
-    const auto enable = [this] { m_restoreButton->setEnabled(!m_list->selectedItems().isEmpty()); };
-    connect(m_list, &QTableWidget::itemSelectionChanged, this, enable);
+    connect(m_list, &QTableWidget::itemSelectionChanged, this, &RestoreDialog::updateChoice);
     if (!items.isEmpty())
         m_list->selectRow(0);
-    enable();
+    for (auto it = checked.cbegin(); it != checked.cend(); ++it)
+        showCheck(it.key(), it.value());
+    updateChoice();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_list, 1);
+    layout->addWidget(m_damageLabel);
     layout->addWidget(makeButtonBar({m_restoreButton, cancelButton}, this));
 }
 
@@ -72,7 +79,40 @@ QString RestoreDialog::chosenItem() const
     const QList<QTableWidgetItem *> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return {};
-    return m_items.value(selected.first()->row()).path;
+    const QString path = m_items.value(selected.first()->row()).path;
+    return m_damage.contains(path) ? QString() : path;
+}
+
+void RestoreDialog::showCheck(const QString &path, const QString &damage)
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].path != path)
+            continue;
+        QTableWidgetItem *cell = m_list->item(row, 2);
+        if (damage.isEmpty()) {
+            m_damage.remove(path);
+            cell->setText(m_items[row].verified ? QStringLiteral("tak") : QStringLiteral("nie"));
+            cell->setToolTip({});
+        } else {
+            m_damage.insert(path, damage);
+            cell->setText(QStringLiteral("uszkodzona"));
+            cell->setToolTip(damage);
+            for (int column = 0; column < m_list->columnCount(); ++column)
+                m_list->item(row, column)->setForeground(QColor(0xb0, 0x20, 0x20));
+        }
+    }
+    m_list->resizeColumnToContents(2);
+    updateChoice();
+}
+
+void RestoreDialog::updateChoice()
+{
+    const QList<QTableWidgetItem *> selected = m_list->selectedItems();
+    const QString path = selected.isEmpty() ? QString() : m_items.value(selected.first()->row()).path;
+    const QString damage = m_damage.value(path);
+    m_restoreButton->setEnabled(!path.isEmpty() && damage.isEmpty());
+    m_damageLabel->setText(QStringLiteral("Tej kopii nie można przywrócić: %1").arg(damage));
+    m_damageLabel->setVisible(!damage.isEmpty());
 }
 
 } // namespace Ferolin

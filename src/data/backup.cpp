@@ -1,11 +1,13 @@
 #include "backup.h"
 
+#include "backupfiles.h"
 #include "dberror.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QScopeGuard>
@@ -15,22 +17,12 @@
 
 namespace Ferolin::Backup {
 
+using namespace Files;
+
 namespace {
 
 const QString namePrefix = QStringLiteral("kopia-");
-const QString nameStamp = QStringLiteral("yyyy-MM-dd-HHmmss");
-const QString partialSuffix = QStringLiteral(".tworzona");
 constexpr qint64 chunkSize = 1 << 20;
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-[[noreturn]] void fail(const QString &message)
-{
-    throw DbError(message);
-}
 
 QByteArray sha256Of(const QString &file)
 {
@@ -41,16 +33,6 @@ QByteArray sha256Of(const QString &file)
     if (!hash.addData(&in))
         return {};
     return hash.result();
-}
-
-// Writes bytes to a new file and makes sure they reached the medium: a full
-// disk or a stick pulled out fails here, not later.
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
-        || ::fsync(out.handle()) != 0)
-        fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).").arg(native(path)));
 }
 
 QMap<QString, QByteArray> readTimetables(const QString &folder)
@@ -197,6 +179,9 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
         fail(QStringLiteral("Nie można utworzyć kopii w folderze „%1”: folder jest niedostępny "
                             "albo tylko do odczytu.")
                  .arg(native(backupFolder)));
+    // A sweep at another program's start passes a backup that is being made.
+    m_lock = std::make_unique<QLockFile>(QDir(m_partialPath).filePath(lockFileName));
+    m_lock->tryLock(0);
 
     try {
         m_manifest.madeAt = now;
@@ -218,6 +203,7 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
         m_timetableBytes = readTimetables(QDir(programFolder).filePath(timetableFolder));
     } catch (...) {
         m_frozen.clear();
+        m_lock.reset();
         QDir(m_partialPath).removeRecursively();
         throw;
     }
@@ -226,6 +212,7 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
 Run::~Run()
 {
     m_frozen.clear();
+    m_lock.reset();
     if (!m_finished)
         QDir(m_partialPath).removeRecursively();
 }
@@ -284,7 +271,9 @@ Item Run::finish(const Progress &progress)
         }
         m_manifest.write(partial.filePath(manifestFileName));
 
-        QTemporaryDir work(QDir::tempPath() + QStringLiteral("/ferolin-sprawdzanie-XXXXXX"));
+        // In the installation, private to the user (a restored copy holds
+        // personal data) and swept at the next start if the check is cut.
+        QTemporaryDir work(QDir(m_programFolder).filePath(checkPrefix + QStringLiteral("XXXXXX")));
         if (!work.isValid())
             fail(QStringLiteral("Nie można utworzyć folderu tymczasowego do sprawdzenia kopii."));
         verify(m_partialPath, work.path(), [&progress](int percent, const QString &step) {
@@ -293,10 +282,12 @@ Item Run::finish(const Progress &progress)
 
         m_manifest.verified = true;
         m_manifest.write(partial.filePath(manifestFileName));
+        m_lock.reset(); // removes its file: the finished item holds what it lists
         if (!QDir().rename(m_partialPath, m_finalPath))
             fail(QStringLiteral("Nie można nadać kopii jej nazwy „%1”.").arg(native(m_finalPath)));
     } catch (...) {
         m_frozen.clear();
+        m_lock.reset();
         QDir(m_partialPath).removeRecursively();
         throw;
     }
@@ -308,6 +299,51 @@ Item Run::finish(const Progress &progress)
     item.size = sizeOf(m_finalPath);
     item.verified = true;
     return item;
+}
+
+namespace {
+
+// A database file of an item, byte for byte as it was written.
+void checkDatabaseBytes(const QDir &item, const Manifest::Database &database, const QString &itemShown)
+{
+    const QString copy = item.filePath(database.name);
+    if (QFileInfo(copy).size() != database.size || sha256Of(copy) != database.sha256)
+        fail(QStringLiteral("Plik %1 w kopii „%2” jest uszkodzony albo zmieniony: jego zawartość nie zgadza "
+                            "się z zapisaną przy tworzeniu kopii.")
+                 .arg(database.name, itemShown));
+}
+
+// The timetables of an item, each file against its hash, and nothing added.
+void checkTimetables(const QDir &item, const Manifest &manifest, const QString &itemShown)
+{
+    const QDir timetables(item.filePath(timetableFolder));
+    QStringList present = timetables.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList expected = manifest.timetables.keys();
+    present.sort();
+    expected.sort();
+    if (expected != present)
+        fail(QStringLiteral("Pliki planów zajęć w kopii „%1” nie zgadzają się z zapisanymi przy tworzeniu kopii.")
+                 .arg(itemShown));
+    for (auto it = manifest.timetables.cbegin(); it != manifest.timetables.cend(); ++it)
+        if (sha256Of(timetables.filePath(it.key())) != it.value())
+            fail(QStringLiteral("Plan zajęć „%1” w kopii „%2” jest uszkodzony albo zmieniony.").arg(it.key(), itemShown));
+}
+
+} // namespace
+
+QString damageOf(const QString &itemPath)
+{
+    const QDir item(itemPath);
+    const QString itemShown = native(itemPath);
+    try {
+        const Manifest manifest = Manifest::read(item.filePath(manifestFileName));
+        for (const Manifest::Database &database : manifest.databases)
+            checkDatabaseBytes(item, database, itemShown);
+        checkTimetables(item, manifest, itemShown);
+    } catch (const DbError &error) {
+        return error.message();
+    }
+    return {};
 }
 
 void verify(const QString &itemPath, const QString &workFolder, const Progress &progress, bool keepRestored)
@@ -323,10 +359,7 @@ void verify(const QString &itemPath, const QString &workFolder, const Progress &
         // The bytes as they were written.
         report(progress, 100 * step++ / steps, QStringLiteral("Sprawdzanie pliku %1…").arg(database.name));
         const QString copy = item.filePath(database.name);
-        if (QFileInfo(copy).size() != database.size || sha256Of(copy) != database.sha256)
-            fail(QStringLiteral("Plik %1 w kopii „%2” jest uszkodzony albo zmieniony: jego zawartość nie zgadza "
-                                "się z zapisaną przy tworzeniu kopii.")
-                     .arg(database.name, itemShown));
+        checkDatabaseBytes(item, database, itemShown);
 
         // The engine makes a working database of it and validates it.
         report(progress, 100 * step++ / steps, QStringLiteral("Odtwarzanie bazy %1 do sprawdzenia…").arg(database.name));
@@ -367,17 +400,7 @@ void verify(const QString &itemPath, const QString &workFolder, const Progress &
 
     // The timetables, each file against its hash, and nothing added.
     report(progress, 100 * step / steps, QStringLiteral("Sprawdzanie planów zajęć…"));
-    const QDir timetables(item.filePath(timetableFolder));
-    QStringList present = timetables.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    QStringList expected = manifest.timetables.keys();
-    present.sort();
-    expected.sort();
-    if (expected != present)
-        fail(QStringLiteral("Pliki planów zajęć w kopii „%1” nie zgadzają się z zapisanymi przy tworzeniu kopii.")
-                 .arg(itemShown));
-    for (auto it = manifest.timetables.cbegin(); it != manifest.timetables.cend(); ++it)
-        if (sha256Of(timetables.filePath(it.key())) != it.value())
-            fail(QStringLiteral("Plan zajęć „%1” w kopii „%2” jest uszkodzony albo zmieniony.").arg(it.key(), itemShown));
+    checkTimetables(item, manifest, itemShown);
     report(progress, 100, QStringLiteral("Kopia sprawdzona."));
 }
 
@@ -388,12 +411,8 @@ QStringList thawInterruptedBackups(const QString &programFolder)
         const QString file = QDir(programFolder).filePath(name);
         if (!QFileInfo::exists(file))
             continue;
-        try {
-            if (Firebird::thawIfFrozen(file))
-                thawed << file;
-        } catch (const DbError &) {
-            // Opening it again is the connection's step, with its message.
-        }
+        if (Firebird::thawIfFrozen(file))
+            thawed << file;
     }
     return thawed;
 }
@@ -408,80 +427,6 @@ int removeOldItems(const QString &backupFolder, int keep)
             ++removed;
     }
     return removed;
-}
-
-QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now, int maxSchemaVersion,
-                const Progress &progress)
-{
-    const QDir program(programFolder);
-    const Manifest manifest = Manifest::read(QDir(itemPath).filePath(manifestFileName));
-    if (manifest.schemaVersion > maxSchemaVersion)
-        fail(QStringLiteral("Ta kopia pochodzi z nowszej wersji programu (wersja danych %1, ten program zna "
-                            "wersje do %2). Zainstaluj nowszą wersję programu. Niczego nie zmieniono.")
-                 .arg(manifest.schemaVersion)
-                 .arg(maxSchemaVersion));
-
-    // Everything is made ready beside the installation first; until the
-    // files change places, a failure leaves the current data as it is.
-    const QString staging = program.filePath(QStringLiteral(".przywracanie"));
-    QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging))
-        fail(QStringLiteral("Nie można utworzyć folderu roboczego „%1”.").arg(native(staging)));
-    const auto dropStaging = qScopeGuard([&staging] { QDir(staging).removeRecursively(); });
-    verify(itemPath, staging, [&progress](int percent, const QString &step) { report(progress, percent * 9 / 10, step); },
-           true);
-    const QDir stagingDir(staging);
-    stagingDir.mkpath(timetableFolder);
-    const QDir fromTimetables(QDir(itemPath).filePath(timetableFolder));
-    for (const QString &name : fromTimetables.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (!QFile::copy(fromTimetables.filePath(name), stagingDir.filePath(timetableFolder + QLatin1Char('/') + name)))
-            fail(QStringLiteral("Nie można skopiować planu zajęć „%1” z kopii.").arg(name));
-
-    // The current files step aside into a dated safety folder, the backup's
-    // take their place; any failure puts everything back.
-    report(progress, 92, QStringLiteral("Zamiana plików…"));
-    const QString safety = program.filePath(defaultFolderName + QStringLiteral("/przed-przywroceniem-")
-                                            + now.toString(nameStamp));
-    if (!QDir().mkpath(safety))
-        fail(QStringLiteral("Nie można utworzyć folderu „%1” na kopię bieżących danych.").arg(native(safety)));
-    QStringList names = databaseFiles;
-    names << timetableFolder;
-    // A delta file left by a backup that never ended belongs to the old files.
-    QStringList aside = names;
-    for (const QString &name : databaseFiles)
-        if (QFileInfo::exists(program.filePath(name + QStringLiteral(".delta"))))
-            aside << name + QStringLiteral(".delta");
-    QStringList movedAside;
-    QStringList placed;
-    const auto putBack = [&] {
-        for (const QString &name : placed)
-            if (QFileInfo(program.filePath(name)).isDir())
-                QDir(program.filePath(name)).removeRecursively();
-            else
-                QFile::remove(program.filePath(name));
-        for (const QString &name : movedAside)
-            QDir().rename(QDir(safety).filePath(name), program.filePath(name));
-    };
-    for (const QString &name : aside) {
-        if (QFileInfo::exists(program.filePath(name))) {
-            if (!QDir().rename(program.filePath(name), QDir(safety).filePath(name))) {
-                putBack();
-                fail(QStringLiteral("Nie można przenieść „%1” do kopii bieżących danych; niczego nie zmieniono.")
-                         .arg(name));
-            }
-            movedAside << name;
-        }
-    }
-    for (const QString &name : names) {
-        if (!QDir().rename(stagingDir.filePath(name), program.filePath(name))) {
-            putBack();
-            fail(QStringLiteral("Nie można umieścić „%1” z kopii w folderze programu; przywrócono poprzednie dane.")
-                     .arg(name));
-        }
-        placed << name;
-    }
-    report(progress, 100, QStringLiteral("Dane przywrócone."));
-    return safety;
 }
 
 bool reminderDue(bool enabled, int days, const std::optional<QDateTime> &lastVerified, const QDateTime &now)

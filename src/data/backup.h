@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class QLockFile;
+
 namespace Ferolin::Backup {
 
 // The files of an installation that a backup holds.
@@ -22,6 +24,8 @@ inline const QStringList databaseFiles = {QStringLiteral("dyrdb.gdb"), QStringLi
 // The default backup folder, inside the installation.
 inline const QString defaultFolderName = QStringLiteral("kopie");
 inline const QString manifestFileName = QStringLiteral("kopia.ini");
+// Held in a backup being made, so that a sweep of leftovers passes it by.
+inline const QString lockFileName = QStringLiteral(".tworzenie");
 
 // What one backup holds, written beside its files and read back to check them.
 struct Manifest
@@ -89,6 +93,7 @@ private:
     Manifest m_manifest;
     QMap<QString, QByteArray> m_timetableBytes;
     std::vector<std::unique_ptr<Firebird::FrozenDatabase>> m_frozen;
+    std::unique_ptr<QLockFile> m_lock; // in the unfinished item, while it is made
     bool m_finished = false;
 };
 
@@ -99,22 +104,65 @@ private:
 // restored databases stay in workFolder (named as in the installation).
 void verify(const QString &itemPath, const QString &workFolder, const Progress &progress, bool keepRestored = false);
 
+// What is wrong with an item's files as they lie, without the engine: the
+// description, each file's size and SHA-256 against those taken when it was
+// written, and nothing added. Empty for a sound item; otherwise the reason
+// in Polish. Reads every byte: run it off the user-interface thread.
+QString damageOf(const QString &itemPath);
+
 // Removes the oldest verified items beyond `keep`, and unverified items older
 // than the newest verified one. Returns how many were removed.
 int removeOldItems(const QString &backupFolder, int keep);
 
+// The same rule for the safety folders that restores leave in the
+// installation's "kopie" ("przed-przywroceniem-…"): the newest `keep` stay.
+int removeOldSafetyCopies(const QString &programFolder, int keep);
+
 // Puts a backup in place of the installation's records; the databases must be
 // closed by the caller. The item is verified first (a damaged one changes
 // nothing); the current files move into a dated safety folder, the backup
-// takes their place, and a failure at any step puts the previous files back.
-// A backup of a newer schema than maxSchemaVersion is refused. Returns the
-// safety folder.
+// takes their place, and a failure at any step puts the previous files back
+// (each rename checked: when one cannot be put back, the message says where
+// every file is). The renames are written down in a journal beside the data
+// first, so that finishInterruptedRestore completes or undoes a swap the
+// program's end cut short. A backup of a newer schema than maxSchemaVersion
+// is refused. Returns the safety folder.
 QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now,
                 int maxSchemaVersion, const Progress &progress);
 
+// Called by restore after each step of its swap with the number of renames
+// done: 0 once the journal is written, then 1 for the first rename and so on,
+// and one more once the journal is gone. For tests that cut the swap there.
+using SwapStepHook = std::function<void(int step)>;
+void setSwapStepHook(SwapStepHook hook);
+
+// At every start, before anything else opens, copies or makes the databases:
+// a restore swap that the journal shows cut short is finished (the backup was
+// verified before it began) or, when it cannot be, undone. Returns what was
+// found and done, in Polish; empty when there was nothing.
+QString finishInterruptedRestore(const QString &programFolder);
+
+// What shows that the installation held data: a restore's journal or working
+// folder, safety folders holding a database, an upgrade's copies. A folder
+// with such traces and no database is never made a new, empty installation.
+QStringList traceOfData(const QString &programFolder);
+
+// Start-up's first step: finishInterruptedRestore, and when a database is
+// still missing, the traces of data named. Empty when all is well.
+QString recoverInterruptedWork(const QString &programFolder);
+
+// Removes what work cut short left behind: unfinished backups in the backup
+// folder (not one another program is still making), checks' working folders,
+// an upgrade's unfinished copies, a restore's working folder that its
+// journal no longer needs, and earlier versions' checks in the temporary
+// folder. Returns what was removed.
+QStringList sweepLeftovers(const QString &programFolder, const QString &backupFolder);
+
 // Thaws the installation's databases that a backup interrupted by the
-// program's end left frozen, before anything copies or upgrades them. A file
-// that is missing or cannot be opened is left for the connection to report.
+// program's end left frozen, before anything copies or upgrades them: the
+// engine is asked for each file's backup state, whatever the backup left
+// beside it. A file that is missing or cannot be opened is left for the
+// connection to report; one the engine will not thaw throws DbError.
 // Returns the files thawed.
 QStringList thawInterruptedBackups(const QString &programFolder);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <mutex>
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -119,15 +120,22 @@ void restartWithUtf8FileNames(char *argv[])
 
 void prepareEnvironment()
 {
-    useUtf8FileNames();
-    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
-        return;
-    QString problem;
-    const QString folder =
-        ensureLockFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), problem);
-    problemText() = problem;
-    if (!folder.isEmpty())
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+    // Once per process. It reads the locale (setlocale) and writes the
+    // environment, neither of which glibc lets one thread do while another
+    // uses them: the first call comes from main, before any thread starts;
+    // the engine's attachments on worker threads find it done.
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        useUtf8FileNames();
+        if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+            return;
+        QString problem;
+        const QString folder =
+            ensureLockFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), problem);
+        problemText() = problem;
+        if (!folder.isEmpty())
+            qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+    });
 }
 
 QString lockFolderProblem()

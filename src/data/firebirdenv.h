@@ -12,7 +12,9 @@ namespace Ferolin::Firebird {
 // the caller already chose one. Connecting is refused while lockFolderProblem()
 // says why that folder cannot be used. Under a locale that is not UTF-8 it
 // also makes the environment's LC_CTYPE UTF-8, so that the engine takes file
-// names with Polish letters as Qt gives them, in UTF-8.
+// names with Polish letters as Qt gives them, in UTF-8. The work is done once
+// per process, by the first call, which must come before any thread starts
+// (main calls it first thing); later calls return at once.
 void prepareEnvironment();
 
 // The engine's client library reads the locale's character set once, as it is

@@ -5,6 +5,7 @@
 #include "firebirdstatus.h"
 #include "privatefiles.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <ibase.h>
@@ -194,10 +195,11 @@ std::optional<qint64> readInteger(ISC_STATUS *status, isc_db_handle *db, isc_tr_
         failed = isc_dsql_execute(status, transaction, &statement, SQL_DIALECT_V6, nullptr);
     }
     if (!failed) {
+        // No row and a null alike give no value; only the engine's error fails.
         const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, out);
-        if (fetched == 0 && !null)
+        if (fetched == 0 && null >= 0)
             result = value;
-        else if (fetched != 100)
+        else if (fetched != 0 && fetched != 100)
             failed = 1;
     }
     const QString message = failed ? statusText(status) : QString();
@@ -325,14 +327,30 @@ void FrozenDatabase::thaw()
     m_frozen = false;
 }
 
+std::optional<int> backupState(const QString &file)
+{
+    std::optional<Attachment> database;
+    try {
+        database.emplace(file);
+    } catch (const DbError &) {
+        return std::nullopt;
+    }
+    return int(database->integer(QStringLiteral("select mon$backup_state from mon$database")).value_or(0));
+}
+
 bool thawIfFrozen(const QString &file)
 {
-    Attachment database(file);
     // 0: normal; 1: frozen; 2: merging the delta back, which END BACKUP
-    // takes up again.
-    if (database.integer(QStringLiteral("select mon$backup_state from mon$database")).value_or(0) == 0)
+    // takes up again. The engine's own word, read from the file's header:
+    // no marker of the backup is needed, nor trusted.
+    const std::optional<int> state = backupState(file);
+    if (!state || *state == 0)
         return false;
-    database.execute(QStringLiteral("alter database end backup"));
+    Attachment(file).execute(QStringLiteral("alter database end backup"));
+    if (backupState(file).value_or(0) != 0)
+        throw DbError(QStringLiteral("Baza danych „%1” pozostaje w stanie wykonywania kopii zapasowej mimo próby "
+                                     "jego zakończenia.")
+                          .arg(QDir::toNativeSeparators(file)));
     return true;
 }
 

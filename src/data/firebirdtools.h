@@ -32,7 +32,8 @@ public:
     // The rows of each of the given tables, read in one snapshot.
     QList<qint64> rowCounts(const QStringList &tables);
 
-    // An integer of the first row of a query; null when it returns no row.
+    // An integer of the first row of a query; empty when it returns no row
+    // or the value is null. Throws DbError only for the engine's errors.
     std::optional<qint64> integer(const QString &sql);
 
 private:
@@ -62,10 +63,16 @@ private:
     bool m_frozen = false;
 };
 
+// The engine's backup state of file (0 normal, 1 frozen, 2 merging); empty
+// when the engine cannot open it.
+std::optional<int> backupState(const QString &file);
+
 // Ends the backup state an interrupted backup left in file (the program
 // ended while it was frozen). Left so, the engine keeps every change in the
 // delta file beside it, a copy of the main file misses them, and the next
-// backup is refused. Returns whether the file was frozen.
+// backup is refused. Returns whether the file was frozen; false, too, for a
+// file the engine cannot open (the connection reports that). Throws DbError
+// when the engine does not thaw it.
 bool thawIfFrozen(const QString &file);
 
 // Makes a working database from a copy taken while frozen: the engine's

@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Ferolin::Schema {
 
 namespace {
@@ -48,14 +53,95 @@ QString stamp(const QDateTime &now)
     return now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
 }
 
-// A name beside the file that no file holds yet.
-QString copyName(const QString &file, const QDateTime &now)
+const QString copyInfix = QStringLiteral(".kopia-");
+const QString partialSuffix = QStringLiteral(".tworzona");
+
+// A name beside the file that no file holds yet, the same for both files.
+QString copySuffix(const QString &folder, const QDateTime &now)
 {
-    const QString base = file + QStringLiteral(".kopia-") + stamp(now);
-    QString name = base;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = base + QStringLiteral("-%1").arg(n);
-    return name;
+    const QString base = stamp(now);
+    QString suffix = base;
+    for (int n = 2; QFileInfo::exists(folder + mainDatabaseFile + copyInfix + suffix)
+                    || QFileInfo::exists(folder + planDatabaseFile + copyInfix + suffix);
+         ++n)
+        suffix = base + QStringLiteral("-%1").arg(n);
+    return suffix;
+}
+
+void syncFolderOf(const QString &file)
+{
+    const int handle = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (handle >= 0) {
+        ::fsync(handle);
+        ::close(handle);
+    }
+}
+
+// Copies a file whole under a name of its own, then renames it to `to`
+// (replacing what is there in one step): a cut leaves either the old `to`
+// or the whole copy, and at most a partial file that start-up sweeps.
+bool copyWhole(const QString &from, const QString &to)
+{
+    const QString partial = to + partialSuffix;
+    QFile::remove(partial);
+    {
+        QFile in(from);
+        QFile out(partial);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return false;
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if ((chunk.isEmpty() && in.error() != QFile::NoError) || out.write(chunk) != chunk.size()) {
+                out.close();
+                QFile::remove(partial);
+                return false;
+            }
+        }
+        if (!out.flush() || ::fsync(out.handle()) != 0) {
+            out.close();
+            QFile::remove(partial);
+            return false;
+        }
+    }
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(partial);
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
+}
+
+// The version a file holds, read by a connection of its own; empty when it
+// cannot be opened.
+std::optional<int> versionOf(const QString &file)
+{
+    try {
+        Connection db(QStringLiteral("upgrade"));
+        db.setDatabase(file);
+        db.connect();
+        return storedVersion(db);
+    } catch (const DbError &) {
+        return std::nullopt;
+    }
+}
+
+// Each interrupted start during an upgrade made a pair of copies; of the
+// pairs holding the same versions as the files now, only the newest (the
+// one just made, `keep`) stays.
+void removeEarlierPairs(const QString &folder, const QString &keep, int mainVersion, int planVersion)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({mainDatabaseFile + copyInfix + QLatin1Char('*')}, QDir::Files)) {
+        const QString suffix = name.mid(mainDatabaseFile.size() + copyInfix.size());
+        if (suffix == keep || suffix.endsWith(partialSuffix))
+            continue;
+        const QString main = dir.filePath(name);
+        const QString plan = dir.filePath(planDatabaseFile + copyInfix + suffix);
+        if (!QFileInfo::exists(plan) || versionOf(main) != mainVersion || versionOf(plan) != planVersion)
+            continue;
+        QFile::remove(main);
+        QFile::remove(plan);
+    }
 }
 
 } // namespace
@@ -170,28 +256,28 @@ QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps
     QList<File> files = {{folder + mainDatabaseFile, &steps.main, {}}, {folder + planDatabaseFile, &steps.plan, {}}};
 
     bool behind = false;
+    QList<int> versions;
     for (const File &file : std::as_const(files)) {
         if (!QFileInfo::exists(file.path))
             return {};
         // A file that cannot be opened cannot be upgraded either: connecting
         // reports it, in the program's own words.
-        try {
-            Connection db(QStringLiteral("upgrade"));
-            db.setDatabase(file.path);
-            db.connect();
-            behind = behind || storedVersion(db) < file.steps->size();
-        } catch (const DbError &) {
+        const std::optional<int> version = versionOf(file.path);
+        if (!version)
             return {};
-        }
+        versions << *version;
+        behind = behind || *version < file.steps->size();
     }
     if (!behind)
         return {};
 
-    // The copies, made while no connection holds the files.
+    // The copies, made while no connection holds the files, each whole
+    // before it takes its name.
+    const QString suffix = copySuffix(folder, now);
     QStringList copies;
     for (File &file : files) {
-        file.copy = copyName(file.path, now);
-        if (!QFile::copy(file.path, file.copy)) {
+        file.copy = file.path + copyInfix + suffix;
+        if (!copyWhole(file.path, file.copy)) {
             for (const QString &copy : std::as_const(copies))
                 QFile::remove(copy);
             throw DbError(QStringLiteral("Nie można zrobić kopii %1 przed aktualizacją bazy danych; niczego nie "
@@ -201,6 +287,7 @@ QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps
         }
         copies << file.copy;
     }
+    removeEarlierPairs(folder, suffix, versions[0], versions[1]);
 
     try {
         for (const File &file : std::as_const(files)) {
@@ -211,10 +298,10 @@ QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps
         }
     } catch (const DbError &error) {
         // Every connection is closed by now: the files can be put back.
+        // Each file replaced by its copy in one step: never a moment without it.
         QStringList unrestored;
         for (const File &file : std::as_const(files)) {
-            QFile::remove(file.path);
-            if (!QFile::copy(file.copy, file.path))
+            if (!copyWhole(file.copy, file.path))
                 unrestored << QDir::toNativeSeparators(file.copy);
         }
         if (!unrestored.isEmpty()) {
@@ -231,6 +318,17 @@ QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps
                           .arg(error.message()));
     }
     return copies;
+}
+
+QString upgradeNotice(const QStringList &copies)
+{
+    QStringList names;
+    for (const QString &copy : copies)
+        names << QStringLiteral("„%1”").arg(QDir::toNativeSeparators(copy));
+    return QStringLiteral("Bazy danych zaktualizowano do wersji tego programu. Ich kopie sprzed aktualizacji to %1; "
+                          "starsze kopie z tej samej wersji danych usunięto. Gdy program działa poprawnie, możesz "
+                          "je usunąć.")
+        .arg(names.join(QStringLiteral(" i ")));
 }
 
 } // namespace Ferolin::Schema

@@ -68,13 +68,19 @@ void upgradeDatabase(Connection &connection, const QList<UpgradeStep> &steps);
 // Upgrades the installation in folder (ending with a separator) in place,
 // before the program opens it: nothing is done when both files are current.
 // Otherwise both files are first copied beside themselves
-// ("dyrdb.gdb.kopia-2026-12-12-184600"), then upgraded. On any failure both
-// are put back from the copies, the copies removed, and DbError says what
+// ("dyrdb.gdb.kopia-2026-12-12-184600"), each whole before it takes its
+// name, then upgraded. Earlier pairs of copies of the same versions (left by
+// starts cut short during an upgrade) are removed: the newest pair per
+// version stays. On any failure both files are put back from the copies
+// (each replaced in one step), the copies removed, and DbError says what
 // failed; after a success the copies stay as the user's backup. A file that
 // is not there or cannot be opened is left for the connection to report.
 // Returns the copies made.
 QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps = upgradeSteps(),
                                 const QDateTime &now = QDateTime::currentDateTime());
+
+// What the user is told after an upgrade: the copies kept, by name.
+QString upgradeNotice(const QStringList &copies);
 
 } // namespace Schema
 } // namespace Ferolin

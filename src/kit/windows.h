@@ -56,8 +56,9 @@ public:
 
     // Work on the database files themselves (restoring a backup): every
     // dataset closed and both connections ended, then connected and opened
-    // again as at start-up, the pages refreshed. Reopening throws the data
-    // layer's errors.
+    // again as at start-up, the pages refreshed. Closing posts every pending
+    // record first: when the engine refuses one it throws with everything
+    // still open. Reopening throws the data layer's errors.
     virtual void closeDatabases() {}
     virtual void reopenDatabases() {}
 

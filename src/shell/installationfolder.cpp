@@ -1,5 +1,6 @@
 #include "installationfolder.h"
 
+#include "backup.h"
 #include "installer.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ QString chooseProgramFolder(const QString &programDir, const QString &homeFolder
 
 bool needsNewInstallation(const QString &folder)
 {
-    return !holdsDatabase(QDir(folder));
+    return !holdsDatabase(QDir(folder)) && Backup::traceOfData(folder).isEmpty();
 }
 
 bool prepareUserInstallation(const QString &folder, const QString &programDir)

@@ -19,7 +19,8 @@ bool isInstallation(const QString &folder);
 QString chooseProgramFolder(const QString &programDir, const QString &homeFolder);
 
 // Whether prepareUserInstallation would lay out a new installation in folder:
-// it holds neither database.
+// it holds neither database, nor any trace of data that went missing (a
+// restore's journal, a safety copy, an upgrade's copies).
 bool needsNewInstallation(const QString &folder);
 
 // Readies the user's installation folder for a program that lives elsewhere

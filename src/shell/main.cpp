@@ -1,4 +1,5 @@
 #include "application.h"
+#include "backup.h"
 #include "errorbox.h"
 #include "firebirdenv.h"
 #include "installationfolder.h"
@@ -45,6 +46,15 @@ int main(int argc, char *argv[])
     Ferolin::SingleInstance instance(programFolder);
     if (instance.claim() == Ferolin::SingleInstance::Start::HandedOver)
         return 0;
+
+    // Before anything opens, copies or makes the databases: a restore the
+    // program's end cut short is finished or undone, and what was found is
+    // said (a folder whose data went missing is never made anew).
+    if (const QString recovered = Ferolin::Backup::recoverInterruptedWork(programFolder); !recovered.isEmpty()) {
+        Ferolin::showMessage(recovered);
+        if (Ferolin::terminationRequested())
+            return 0;
+    }
 
     if (!Ferolin::isInstallation(programDir)) {
         // Making the databases takes a few seconds at the first start; say

@@ -246,12 +246,15 @@ void MainWindow::formCreate()
     // steps before it prepared.
     guard(QStringLiteral("Nie udało się otworzyć baz danych."), [&] {
         // 6, 7. Both database files of the program folder, thawed if a
-        // backup was cut short by the program's end, brought to this
-        // version's schema first if an earlier version made them (the
+        // backup was cut short by the program's end (what cut work left
+        // behind is swept), brought to this version's schema first if an
+        // earlier version made them (the copies kept are named; the
         // upgrade names the file it cannot use itself); a file that cannot
         // be opened is named and explained before the engine's words.
         Backup::thawInterruptedBackups(programFolder);
-        Schema::upgradeInstallation(programFolder);
+        Backup::sweepLeftovers(programFolder, m_backupPage->backupFolder());
+        if (const QStringList copies = Schema::upgradeInstallation(programFolder); !copies.isEmpty())
+            showMessage(Schema::upgradeNotice(copies));
         try {
             ndb.connectDatabases(programFolder);
         } catch (const DbError &error) {
@@ -317,6 +320,10 @@ void MainWindow::setFolders(const QString &programFolder)
 void MainWindow::closeDatabases()
 {
     DataModule &ndb = *m_app.ndb;
+    // Every pending record is posted first: a refusal throws while all is
+    // still open, not with some datasets closed and others not.
+    for (DataSet *dataSet : ndb.dataSets())
+        dataSet->checkBrowseMode();
     for (DataSet *dataSet : ndb.dataSets())
         dataSet->close();
     ndb.ZConnection1->disconnect();

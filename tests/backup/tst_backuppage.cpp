@@ -1,8 +1,11 @@
 // The backup page as the user drives it: a backup made while the program
 // goes on, refused a second time while running, and restored through the
 // list and the question, with the program's pages showing the restored data;
-// a backup of an earlier version is brought to this version's schema; the
-// reminder at start-up and the backup at closing.
+// a restore that cannot close the databases leaves everything as it was;
+// damaged backups marked in the list before the user picks; a backup of an
+// earlier version is brought to this version's schema; the reminder at
+// start-up, centred over the main window, and the backup at closing; a
+// database left frozen with no trace of a backup thawed at start-up.
 
 #include "backup.h"
 #include "backuppage.h"
@@ -10,16 +13,19 @@
 #include "connection.h"
 #include "datamodule.h"
 #include "restoredialog.h"
+#include "sqlhelpers.h"
 #include "startedprogram.h"
 #include "testinstallation.h"
 #include "upgrades.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +49,8 @@ bool restoreTheOnlyBackup(StartedProgram &program)
         .then([&](QWidget *modal) {
             auto *list = modal->findChild<QTableWidget *>("backupList");
             listedRows = list->rowCount();
+            // Checked in the background while the list is open.
+            QTest::qWaitFor([&] { return list->item(0, 2)->text() != QStringLiteral("sprawdzanie…"); }, 60000);
             listedVerified = list->item(0, 2)->text();
             modal->findChild<QPushButton *>("restoreButton")->click();
         })
@@ -66,6 +74,8 @@ class TestBackupPage : public QObject
 
 private slots:
     void backupAndRestoreRoundTrip();
+    void failedClosingLeavesEverythingAsItWas();
+    void damagedBackupsAreMarkedBeforeChoosing();
     void backupOfAnEarlierVersionIsUpgraded();
     void reminderAtStartUp_data();
     void reminderAtStartUp();
@@ -108,6 +118,110 @@ void TestBackupPage::backupAndRestoreRoundTrip()
     QVERIFY(classes->isActive());
     QCOMPARE(classes->recordCount(), 1);
     QCOMPARE(program.scalar("select count(*) from klasy").toInt(), 1);
+}
+
+void TestBackupPage::failedClosingLeavesEverythingAsItWas()
+{
+    // A pupil being added on the pupils page, which the engine refuses to
+    // store: closing the databases for the restore cannot post it.
+    StartedProgram program;
+    QSqlDatabase db = program.db();
+    exec(db, "insert into klasy (id, klasa) values (1, '1a')");
+    exec(db, "create exception e_uczen 'Zapis ucznia zablokowany'");
+    exec(db, "create trigger t_uczen for uczniowie before insert as begin exception e_uczen; end");
+    program.closeDb();
+    {
+        Backup::Run run(program.installation.folder(), program.installation.filePath("kopie"),
+                        QDateTime::currentDateTime(), Schema::installationVersion());
+        run.finish({});
+    }
+    program.startSchool();
+    DataSet *pupils = program.app->ndb->quczniowie;
+    pupils->append();
+    pupils->setValue("nazwisko", "Nowak");
+
+    auto *page = program.named<BackupPage>("backupPage");
+    program.answers
+        .then([](QWidget *modal) {
+            auto *list = modal->findChild<QTableWidget *>("backupList");
+            QTest::qWaitFor([&] { return list->item(0, 2)->text() == QStringLiteral("tak"); }, 60000);
+            modal->findChild<QPushButton *>("restoreButton")->click();
+        })
+        .then(ModalAnswers::clickButton("okButton"))
+        .then(ModalAnswers::pressOkInMessageBox()); // the refusal
+    program.named<QPushButton>("restoreBackupButton")->click();
+
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains("Zapis ucznia zablokowany"), qPrintable(boxes[0].text));
+    // No progress window, the page usable, every dataset open, the pupil
+    // still being added.
+    auto *progress = program.named("restoreProgress");
+    QVERIFY(!progress || !progress->isVisible());
+    QVERIFY(!page->isBusy());
+    QVERIFY(program.named<QPushButton>("createBackupButton")->isEnabled());
+    QVERIFY(program.named<QPushButton>("restoreBackupButton")->isEnabled());
+    for (DataSet *dataSet : program.app->ndb->dataSets())
+        QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
+    QCOMPARE(pupils->state(), DataSet::State::Insert);
+    QCOMPARE(pupils->value("nazwisko").toString(), QStringLiteral("Nowak"));
+    pupils->cancel();
+}
+
+void TestBackupPage::damagedBackupsAreMarkedBeforeChoosing()
+{
+    StartedProgram program;
+    program.closeDb();
+    const QString folder = program.installation.filePath("kopie");
+    QStringList made;
+    for (int day = 2; day >= 1; --day) {
+        Backup::Run run(program.installation.folder(), folder, QDateTime::currentDateTime().addDays(-day),
+                        Schema::installationVersion());
+        made << run.finish({}).path;
+    }
+    // The older one spoiled on the medium after it was made and verified.
+    {
+        QFile copy(QDir(made[0]).filePath("bazadyrplan.fdb"));
+        QVERIFY(copy.open(QIODevice::ReadWrite));
+        copy.seek(copy.size() / 2);
+        copy.write("zepsute");
+    }
+    program.startSchool();
+    // Shown, the page checks the backups in the background.
+    auto *page = program.named<BackupPage>("backupPage");
+    program.named<QTabWidget>("fdf")->setCurrentWidget(program.named("AdvSmoothTabPage4"));
+    program.named<QTabWidget>("AdvOfficePager2")->setCurrentWidget(page);
+    QTRY_COMPARE_WITH_TIMEOUT(page->checkedItems().size(), 2, 60000);
+    QVERIFY(page->checkedItems().value(made[0]).contains("bazadyrplan.fdb"));
+    QCOMPARE(page->checkedItems().value(made[1]), QString());
+
+    QString marks[2];
+    QString damageShown;
+    bool restoreOffered = true;
+    program.answers.then([&](QWidget *modal) {
+        auto *list = modal->findChild<QTableWidget *>("backupList");
+        const auto checked = [&] {
+            return list->item(0, 2)->text() != QStringLiteral("sprawdzanie…")
+                && list->item(1, 2)->text() != QStringLiteral("sprawdzanie…");
+        };
+        QTest::qWaitFor(checked, 60000);
+        marks[0] = list->item(0, 2)->text();
+        marks[1] = list->item(1, 2)->text();
+        list->selectRow(1);
+        restoreOffered = modal->findChild<QPushButton *>("restoreButton")->isEnabled();
+        damageShown = modal->findChild<QLabel *>("damageLabel")->text();
+        modal->findChild<QPushButton *>("cancelButton")->click();
+    });
+    program.named<QPushButton>("restoreBackupButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+
+    QCOMPARE(marks[0], QStringLiteral("tak"));
+    QCOMPARE(marks[1], QStringLiteral("uszkodzona"));
+    QVERIFY(!restoreOffered);
+    QVERIFY2(damageShown.contains("bazadyrplan.fdb") && damageShown.contains("uszkodzony"), qPrintable(damageShown));
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 void TestBackupPage::backupOfAnEarlierVersionIsUpgraded()
@@ -168,19 +282,34 @@ void TestBackupPage::reminderAtStartUp()
     settings.save(program.installation.folder());
 
     QString reminderText;
+    int offCentre = -1;
     if (!answer.isEmpty()) {
         program.answers.then([&](QWidget *modal) {
             QCOMPARE(modal->objectName(), QStringLiteral("backupReminder"));
             reminderText = static_cast<QMessageBox *>(modal)->text();
+            // The window manager gives the main window its size only now:
+            // the box stays centred over it.
+            auto *form = program.named<QMainWindow>("Form1");
+            form->showNormal();
+            form->setGeometry(180, 120, 900, 600);
+            const auto distance = [&] {
+                return (modal->frameGeometry().center() - form->frameGeometry().center()).manhattanLength();
+            };
+            QTest::qWaitFor([&] { return distance() <= 2; }, 2000);
+            offCentre = distance();
             modal->findChild<QPushButton *>(answer)->click();
         });
     }
     program.startSchool();
     auto *page = program.named<BackupPage>("backupPage");
     QSignalSpy finished(page, &BackupPage::workFinished);
-    QTRY_COMPARE(program.answers.pending(), 0);
-    QTest::qWait(50); // time for an unexpected reminder to come up
+    QSignalSpy handled(page, &BackupPage::reminderHandled);
+    QVERIFY(handled.wait(60000));
+    QCOMPARE(handled.first().first().toBool(), !answer.isEmpty());
+    QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.unexpected(), 0);
+    if (!answer.isEmpty())
+        QVERIFY2(offCentre >= 0 && offCentre <= 2, qPrintable(QString::number(offCentre)));
     if (!answer.isEmpty())
         QCOMPARE(reminderText, QStringLiteral("Nie ma jeszcze żadnej kopii zapasowej danych. Warto ją zrobić."));
 
@@ -217,9 +346,13 @@ void TestBackupPage::backupAtClosing()
 
 void TestBackupPage::interruptedBackupIsThawedAtStartUp()
 {
+    // Frozen with no unfinished backup, no settings, nothing but the
+    // engine's state to tell.
     StartedProgram program;
-    QSqlQuery(program.db()).exec("alter database begin backup");
+    exec(program.db(), "alter database begin backup");
+    QVERIFY(program.scalar("select mon$backup_state from mon$database").toInt() == 1);
     program.closeDb();
+    QVERIFY(QDir(program.installation.filePath("kopie")).entryList({"*.tworzona"}, QDir::Dirs).isEmpty());
     program.startSchool();
 
     QSqlQuery state(program.db());

@@ -1,16 +1,22 @@
-// Backups: one consistent moment while rows are being written, a damaged
-// item caught by reading it back (and never left looking good), a restore
-// round trip with its safety folder, a failed restore leaving the current
-// files, the folder's keeping rule and the reminder's rule.
+// Backups: one consistent moment while rows are being written, checked in a
+// private folder of the installation, a damaged item caught by reading it
+// back (and never left looking good), a database left frozen thawed whatever
+// froze it, a restore round trip with its safety folder, a failed restore
+// leaving the current files, the keeping rule for backups and safety
+// folders, the sweep of what interrupted work left, and the reminder's rule.
 
-#include "backup.h"
+#include "backupfixture.h"
 #include "dberror.h"
 #include "sqlhelpers.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
 
+#include "firebirdtools.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QLockFile>
+#include <QProcess>
 #include <QFile>
 #include <QSettings>
 #include <QSqlError>
@@ -18,82 +24,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/time.h>
+
 using namespace Ferolin;
 
-namespace {
-
-const QDateTime moment(QDate(2026, 12, 12), QTime(18, 30, 5));
-
-qint64 count(QSqlDatabase db, const QString &table)
-{
-    QSqlQuery query(db);
-    query.exec(QStringLiteral("select count(*) from ") + table);
-    return query.next() ? query.value(0).toLongLong() : -1;
-}
-
-void addNotes(QSqlDatabase db, int from, int to)
-{
-    for (int id = from; id < to; ++id)
-        exec(db, QStringLiteral("insert into org (id, tytul) values (%1, 'Notatka %1')").arg(id));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray hashOf(const QString &path)
-{
-    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
-}
-
-// The engine's own view of whether a database is still frozen for a backup.
-int backupState(QSqlDatabase db)
-{
-    QSqlQuery query(db);
-    query.exec(QStringLiteral("select mon$backup_state from mon$database"));
-    return query.next() ? query.value(0).toInt() : -1;
-}
-
-// An installation with some notes, classes and a timetable file, and a
-// backup folder beside it.
-struct Fixture
-{
-    TestInstallation installation;
-    QTemporaryDir backups;
-
-    Fixture()
-    {
-        QSqlDatabase db = installation.connect(QStringLiteral("dyrdb.gdb"));
-        addNotes(db, 1, 11);
-        exec(db, QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
-        writeFile(installation.filePath(QStringLiteral("plany/1")), "pon;Matematyka\n");
-    }
-
-    QString backupFolder() const { return backups.path(); }
-
-    Backup::Item makeBackup(const QDateTime &at = moment)
-    {
-        Backup::Run run(installation.folder(), backupFolder(), at, 3);
-        return run.finish({});
-    }
-
-    void closeConnections()
-    {
-        installation.connect(QStringLiteral("dyrdb.gdb")).close();
-        installation.connect(QStringLiteral("bazadyrplan.fdb")).close();
-    }
-};
-
-} // namespace
+using namespace BackupTests;
 
 class TestBackup : public QObject
 {
@@ -105,11 +41,14 @@ private slots:
     void verifyCatchesDamage();
     void damageFoundWhileMakingRemovesTheItem();
     void unusableFolderIsRefusedAndLeavesNothingFrozen();
+    void interruptedBackupIsThawed_data();
     void interruptedBackupIsThawed();
+    void integerOfNoRowOrNull();
     void restoreRoundTrip();
     void failedRestoreLeavesCurrentFiles_data();
     void failedRestoreLeavesCurrentFiles();
     void oldItemsAreRemoved();
+    void leftoversAreSwept();
     void reminderRule_data();
     void reminderRule();
 };
@@ -123,10 +62,22 @@ void TestBackup::backupHoldsOneMomentWhileRowsAreWritten()
 
     // Rows written after the moment, while the copy is being made.
     int next = 11;
-    const Backup::Item item = run.finish([&](int, const QString &) {
+    QStringList checkFolders;
+    const Backup::Item item = run.finish([&](int, const QString &step) {
         if (next < 40)
             addNotes(db, next, next + 1), ++next;
+        // The check restores personal data: in a folder of the installation
+        // that only the user may enter, never in the shared /tmp.
+        if (step.startsWith(QStringLiteral("Odtwarzanie bazy")) && checkFolders.isEmpty()) {
+            const QDir folder(fixture.installation.folder());
+            for (const QFileInfo &entry : folder.entryInfoList({".sprawdzanie-*"}, QDir::Dirs | QDir::Hidden))
+                checkFolders << entry.fileName() + QString::number(entry.permissions() & 0x0777, 16);
+        }
     });
+    QCOMPARE(checkFolders.size(), 1);
+    QVERIFY2(checkFolders[0].endsWith("700"), qPrintable(checkFolders[0]));
+    QVERIFY(QDir(fixture.installation.folder()).entryList({".sprawdzanie-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+    QCOMPARE(Backup::damageOf(item.path), QString());
     QVERIFY(next > 11);
     QCOMPARE(backupState(db), 0); // thawed, with every row kept
     QCOMPARE(count(db, "org"), qint64(next - 1));
@@ -194,6 +145,14 @@ void TestBackup::verifyCatchesDamage()
     const QString error = errorOf([&] { Backup::verify(item.path, work.path(), {}); });
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(QDir(work.path()).entryList(QDir::Files).isEmpty()); // no restored file left behind
+
+    // The check of the files alone, as the restore list runs it, finds the
+    // same; a row count only the engine can tell.
+    const QString found = Backup::damageOf(item.path);
+    if (damage == "rows")
+        QCOMPARE(found, QString());
+    else
+        QVERIFY2(found.contains(message), qPrintable(found));
 }
 
 void TestBackup::damageFoundWhileMakingRemovesTheItem()
@@ -240,48 +199,73 @@ void TestBackup::unusableFolderIsRefusedAndLeavesNothingFrozen()
     QVERIFY(QDir(fixture.backupFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
+void TestBackup::interruptedBackupIsThawed_data()
+{
+    // Frozen with no marker of a backup anywhere: no unfinished item, no
+    // settings, only the engine's state.
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("frozen by a connection that ended") << false;
+    QTest::newRow("frozen by a process killed while frozen") << true;
+}
+
 void TestBackup::interruptedBackupIsThawed()
 {
-    // The program ended while the main file was frozen; a note was written
-    // after that, into the delta file.
+    QFETCH(bool, killed);
     Fixture fixture;
-    QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
-    exec(db, QStringLiteral("alter database begin backup"));
-    addNotes(db, 11, 12);
-    QCOMPARE(backupState(db), 1);
+    const QString main = fixture.installation.filePath("dyrdb.gdb");
+    if (killed) {
+        fixture.closeConnections();
+        QProcess cutter;
+        cutter.setProcessChannelMode(QProcess::ForwardedChannels);
+        cutter.start(QStringLiteral(CUTTER_PATH), {"freeze", main});
+        QVERIFY(cutter.waitForFinished(60000));
+        QCOMPARE(cutter.exitStatus(), QProcess::CrashExit);
+        QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
+        QCOMPARE(backupState(db), 1);
+        addNotes(db, 11, 12);
+    } else {
+        QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
+        exec(db, QStringLiteral("alter database begin backup"));
+        QCOMPARE(backupState(db), 1); // the statement took: the thaw below has work to do
+        addNotes(db, 11, 12);
+    }
+    QVERIFY(QFileInfo::exists(main + ".delta"));
     QVERIFY(!errorOf([&] { fixture.makeBackup(); }).isEmpty());
     fixture.closeConnections();
+    QVERIFY(QDir(fixture.backupFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
-    QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()),
-             QStringList{fixture.installation.filePath("dyrdb.gdb")});
+    QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()), QStringList{main});
     QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()), QStringList());
     QCOMPARE(backupState(fixture.installation.connect(QStringLiteral("dyrdb.gdb"))), 0);
-    QVERIFY(!QFileInfo::exists(fixture.installation.filePath("dyrdb.gdb.delta")));
+    QVERIFY(!QFileInfo::exists(main + ".delta"));
 
     // The next backup is made, and holds the note written while frozen.
     fixture.closeConnections();
     const Backup::Item item = fixture.makeBackup();
     const Backup::Manifest manifest = Backup::Manifest::read(QDir(item.path).filePath("kopia.ini"));
-    const Backup::Manifest::Database &main = manifest.databases.at(0);
-    QCOMPARE(main.name, QStringLiteral("dyrdb.gdb"));
-    QCOMPARE(main.rows.value(main.tables.indexOf("ORG")), 11);
+    const Backup::Manifest::Database &database = manifest.databases.at(0);
+    QCOMPARE(database.name, QStringLiteral("dyrdb.gdb"));
+    QCOMPARE(database.rows.value(database.tables.indexOf("ORG")), 11);
+}
+
+void TestBackup::integerOfNoRowOrNull()
+{
+    // A null is no value, as no row is; neither is a failure.
+    Fixture fixture;
+    fixture.closeConnections();
+    Firebird::Attachment database(fixture.installation.filePath("dyrdb.gdb"));
+    QCOMPARE(database.integer("select max(id) from org").value_or(-1), qint64(10));
+    QVERIFY(!database.integer("select max(id) from org where id < 0").has_value());
+    QVERIFY(!database.integer("select id from org where id < 0").has_value());
+    QVERIFY(!errorOf([&] { database.integer("select no_such_column from org"); }).isEmpty());
 }
 
 void TestBackup::restoreRoundTrip()
 {
     Fixture fixture;
-    const Backup::Item item = fixture.makeBackup();
-
     // Work goes on after the backup. (Every attachment of the process is
     // closed before a restore, as the program closes its own.)
-    {
-        QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
-        addNotes(db, 11, 16);
-        exec(db, QStringLiteral("delete from klasy"));
-    }
-    writeFile(fixture.installation.filePath(QStringLiteral("plany/1")), "pon;Fizyka\n");
-    writeFile(fixture.installation.filePath(QStringLiteral("plany/2")), "wt;Chemia\n");
-    fixture.closeConnections();
+    const Backup::Item item = fixture.backupThenWork();
 
     const QDateTime later = moment.addDays(3);
     const QString safety = Backup::restore(item.path, fixture.installation.folder(), later, 3, {});
@@ -357,6 +341,60 @@ void TestBackup::oldItemsAreRemoved()
     for (const Backup::Item &item : Backup::itemsIn(fixture.backupFolder()))
         left << QFileInfo(item.path).fileName();
     QCOMPARE(left, QStringList({"kopia-2026-12-15-183005", "kopia-2026-12-14-183005"}));
+
+    // The safety folders of restores, under the same rule.
+    const QDir safeties(fixture.installation.filePath("kopie"));
+    for (const char *name : {"przed-przywroceniem-2026-12-01-080000", "przed-przywroceniem-2026-12-03-080000",
+                             "przed-przywroceniem-2026-12-02-080000"}) {
+        QVERIFY(safeties.mkpath(name));
+        writeFile(safeties.filePath(QString(name) + "/dyrdb.gdb"), "x");
+    }
+    QCOMPARE(Backup::removeOldSafetyCopies(fixture.installation.folder(), 2), 1);
+    QCOMPARE(safeties.entryList({"przed-przywroceniem-*"}, QDir::Dirs, QDir::Name),
+             QStringList({"przed-przywroceniem-2026-12-02-080000", "przed-przywroceniem-2026-12-03-080000"}));
+}
+
+void TestBackup::leftoversAreSwept()
+{
+    Fixture fixture;
+    const QDir program(fixture.installation.folder());
+    const QDir backups(fixture.backupFolder());
+    // A backup killed while it was made (its lock stale), and one another
+    // program is making now (its lock held).
+    QVERIFY(backups.mkpath("kopia-2026-12-10-100000.tworzona"));
+    writeFile(backups.filePath("kopia-2026-12-10-100000.tworzona/dyrdb.gdb"), QByteArray(4096, 'x'));
+    QVERIFY(backups.mkpath("kopia-2026-12-11-100000.tworzona"));
+    QLockFile busy(backups.filePath("kopia-2026-12-11-100000.tworzona/" + Backup::lockFileName));
+    QVERIFY(busy.tryLock(0));
+    // A check and an upgrade's copy cut short, a restore's working folder
+    // whose swap ended, and a check of an earlier version in /tmp.
+    QVERIFY(program.mkpath(".sprawdzanie-abc123"));
+    writeFile(program.filePath(".sprawdzanie-abc123/dyrdb.gdb"), "x");
+    writeFile(program.filePath("dyrdb.gdb.kopia-2026-12-09-100000.tworzona"), "x");
+    QVERIFY(program.mkpath(".przywracanie/plany"));
+    QTemporaryDir oldCheck(QDir::tempPath() + "/ferolin-sprawdzanie-XXXXXX");
+    const struct timeval longAgo[2] = {{1700000000, 0}, {1700000000, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(oldCheck.path()).constData(), longAgo), 0);
+    QTemporaryDir recentCheck(QDir::tempPath() + "/ferolin-sprawdzanie-XXXXXX");
+
+    const QStringList removed = Backup::sweepLeftovers(fixture.installation.folder(), fixture.backupFolder());
+    QCOMPARE(removed.size(), 5);
+    QCOMPARE(backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"kopia-2026-12-11-100000.tworzona"});
+    QVERIFY(!program.exists(".sprawdzanie-abc123"));
+    QVERIFY(!program.exists("dyrdb.gdb.kopia-2026-12-09-100000.tworzona"));
+    QVERIFY(!program.exists(".przywracanie"));
+    QVERIFY(!QFileInfo::exists(oldCheck.path()));
+    QVERIFY(QFileInfo::exists(recentCheck.path()));
+    QVERIFY(program.exists("dyrdb.gdb") && program.exists("bazadyrplan.fdb") && program.exists("plany/1"));
+
+    // A restore's working folder stays while a database is missing: it may
+    // be all that is left of the data.
+    fixture.closeConnections();
+    QVERIFY(program.mkpath(".przywracanie/plany"));
+    QVERIFY(QFile::rename(program.filePath("dyrdb.gdb"), program.filePath(".przywracanie/dyrdb.gdb")));
+    Backup::sweepLeftovers(fixture.installation.folder(), fixture.backupFolder());
+    QVERIFY(program.exists(".przywracanie/dyrdb.gdb"));
+    QCOMPARE(Backup::traceOfData(fixture.installation.folder()), QStringList{program.filePath(".przywracanie")});
 }
 
 void TestBackup::reminderRule_data()

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void newInstallationIsCurrent();
     void failedStepPutsBothFilesBack_data();
     void failedStepPutsBothFilesBack();
+    void interruptedStartsKeepTheNewestPairPerVersion();
 
 private:
     QString main() const { return m_folder + Schema::mainDatabaseFile; }
@@ -201,6 +202,42 @@ void TestUpgrade::failedStepPutsBothFilesBack()
     // Mended, the same installation upgrades.
     QVERIFY(!Schema::upgradeInstallation(m_folder, Schema::upgradeSteps(), upgradeTime).isEmpty());
     QCOMPARE(versionOf(main()), Schema::upgradeSteps().main.size());
+}
+
+void TestUpgrade::interruptedStartsKeepTheNewestPairPerVersion()
+{
+    // Two starts cut short before any step was committed each left a pair
+    // of copies of the first version; one cut after the first step of
+    // dyrdb.gdb left a pair of that version.
+    const auto pair = [&](const QString &stamp, const QString &from) {
+        for (const QString &name : {Schema::mainDatabaseFile, Schema::planDatabaseFile})
+            QVERIFY(QFile::copy(from + name, m_folder + name + ".kopia-" + stamp));
+    };
+    pair("2026-12-10-080000", m_folder);
+    pair("2026-12-11-080000", m_folder);
+    QTemporaryDir later;
+    const QString laterFolder = later.path() + QLatin1Char('/');
+    for (const QString &name : {Schema::mainDatabaseFile, Schema::planDatabaseFile})
+        QVERIFY(QFile::copy(m_folder + name, laterFolder + name));
+    {
+        Connection db(QStringLiteral("later"));
+        db.setDatabase(laterFolder + Schema::mainDatabaseFile);
+        db.connect();
+        Schema::upgradeDatabase(db, Schema::upgradeSteps().main.mid(0, 1));
+    }
+    pair("2026-12-11-090000", laterFolder);
+
+    const QStringList copies = Schema::upgradeInstallation(m_folder, Schema::upgradeSteps(), upgradeTime);
+    QCOMPARE(copies, (QStringList{main() + ".kopia-2026-12-12-184600", plan() + ".kopia-2026-12-12-184600"}));
+    QCOMPARE(QDir(m_folder).entryList({"*.kopia-*"}, QDir::Files, QDir::Name),
+             (QStringList{"bazadyrplan.fdb.kopia-2026-12-11-090000", "bazadyrplan.fdb.kopia-2026-12-12-184600",
+                          "dyrdb.gdb.kopia-2026-12-11-090000", "dyrdb.gdb.kopia-2026-12-12-184600"}));
+    QCOMPARE(versionOf(main() + ".kopia-2026-12-12-184600"), 0);
+
+    // The user is told which copies are kept.
+    const QString notice = Schema::upgradeNotice(copies);
+    for (const QString &copy : copies)
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(copy)), qPrintable(notice));
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)

@@ -1,14 +1,21 @@
 // Which installation the program works on, and the user's own installation
 // made at the first start from the menu: made once, its data never touched
-// again, only its help document kept up to date.
+// again, only its help document kept up to date; never made anew where the
+// data went missing but traces of it remain, and a restore cut short in the
+// user's folder finished by the next start from the menu.
 
+#include "backup.h"
 #include "installationfolder.h"
 #include "installer.h"
+#include "sqlhelpers.h"
+#include "testinstallation.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +48,22 @@ void makeEntries(const QDir &dir, const QStringList &entries)
 
 const QDateTime longAgo(QDate(2001, 9, 1), QTime(8, 0), Qt::UTC);
 
+// Starts the program as the package installs it, in programDir with its
+// help document and no data beside it, for a user whose home is home.
+void startFromMenu(QProcess &ferolin, const QTemporaryDir &programDir, const QTemporaryDir &home)
+{
+    const QString program = programDir.filePath("ferolin");
+    QVERIFY(QFile::copy(QStringLiteral(FEROLIN_PATH), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::copy(QStringLiteral(HELP_PATH), programDir.filePath("pomoc.pdf")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    ferolin.setProcessEnvironment(environment);
+    ferolin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ferolin.start(program, {});
+    QVERIFY(ferolin.waitForStarted());
+}
+
 } // namespace
 
 class TestInstallationFolder : public QObject
@@ -54,6 +77,9 @@ private Q_SLOTS:
     void leavesAnIncompleteInstallationToStartUp();
     void refusesWhenTheFolderCannotBeMade();
     void programFromElsewhereWorksOnHomeFolder();
+    void noNewInstallationWhereDataExisted_data();
+    void noNewInstallationWhereDataExisted();
+    void restoreCutShortIsFinishedAtTheNextStart();
 };
 
 void TestInstallationFolder::choosesTheFolder_data()
@@ -148,18 +174,8 @@ void TestInstallationFolder::programFromElsewhereWorksOnHomeFolder()
     // the user's yet, it makes ~/Ferolin and asks for the institution type.
     QTemporaryDir programDir;
     QTemporaryDir home;
-    const QString program = programDir.filePath("ferolin");
-    QVERIFY(QFile::copy(QStringLiteral(FEROLIN_PATH), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(QFile::copy(QStringLiteral(HELP_PATH), programDir.filePath("pomoc.pdf")));
-
     QProcess ferolin;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    ferolin.setProcessEnvironment(environment);
-    ferolin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ferolin.start(program, {});
-    QVERIFY(ferolin.waitForStarted());
+    startFromMenu(ferolin, programDir, home);
 
     const QDir folder(home.filePath("Ferolin"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath("pomoc.pdf")), 60000);
@@ -172,6 +188,93 @@ void TestInstallationFolder::programFromElsewhereWorksOnHomeFolder()
     ferolin.terminate();
     QVERIFY(ferolin.waitForFinished(20000));
     QCOMPARE(ferolin.exitCode(), 0);
+}
+
+void TestInstallationFolder::noNewInstallationWhereDataExisted_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("trace"); // what the start names
+    QTest::newRow("a restore's journal") << ".przywracanie.dziennik" << ".przywracanie.dziennik";
+    QTest::newRow("a restore's working folder") << ".przywracanie/dyrdb.gdb" << ".przywracanie";
+    QTest::newRow("a safety copy") << "kopie/przed-przywroceniem-2026-12-12-183005/dyrdb.gdb"
+                                   << "kopie/przed-przywroceniem-2026-12-12-183005";
+    QTest::newRow("an upgrade's copy") << "bazadyrplan.fdb.kopia-2026-12-12-184600"
+                                       << "bazadyrplan.fdb.kopia-2026-12-12-184600";
+}
+
+void TestInstallationFolder::noNewInstallationWhereDataExisted()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, trace);
+    QTemporaryDir programDir;
+    QTemporaryDir home;
+    writeFile(programDir.filePath("pomoc.pdf"), "help");
+    const QString folder = chooseProgramFolder(programDir.path(), home.path());
+    const QDir dir(folder);
+    QVERIFY(dir.mkpath(QFileInfo(dir.filePath(entry)).path()));
+    writeFile(dir.filePath(entry), "the school's records");
+
+    QVERIFY(!needsNewInstallation(folder));
+    QVERIFY(!prepareUserInstallation(folder, programDir.path()));
+    for (const QString &name : {Setup::mainDatabaseFile, Setup::planDatabaseFile})
+        QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+    // The start says what it found, and that it made nothing.
+    const QString told = Backup::recoverInterruptedWork(folder);
+    QVERIFY2(told.contains("„" + QDir::toNativeSeparators(dir.filePath(trace)) + "”")
+                 && told.contains("Nowych, pustych baz danych nie założono"),
+             qPrintable(told));
+}
+
+void TestInstallationFolder::restoreCutShortIsFinishedAtTheNextStart()
+{
+    // The user's ~/Ferolin, a backup of it, work after the backup, then a
+    // restore cut after both databases went aside: the folder holds neither.
+    TestInstallation installation;
+    const QString folder = installation.folder();
+    {
+        QSqlDatabase db = installation.connect("dyrdb.gdb");
+        exec(db, "insert into org (id, tytul) values (1, 'Z kopii')");
+        db.close();
+    }
+    QString item;
+    {
+        Backup::Run run(folder, installation.filePath("kopie"), longAgo.toLocalTime(), 1000);
+        item = run.finish({}).path;
+    }
+    {
+        QSqlDatabase db = installation.connect("dyrdb.gdb");
+        exec(db, "insert into org (id, tytul) values (2, 'Po kopii')");
+        db.close();
+    }
+    struct Cut
+    {
+    };
+    Backup::setSwapStepHook([](int done) {
+        if (done == 2)
+            throw Cut();
+    });
+    const auto noHook = qScopeGuard([] { Backup::setSwapStepHook({}); });
+    QVERIFY_THROWS_EXCEPTION(Cut, Backup::restore(item, folder, QDateTime::currentDateTime(), 1000, {}));
+    QVERIFY(!QFileInfo::exists(installation.filePath("dyrdb.gdb")));
+    QVERIFY(!QFileInfo::exists(installation.filePath("bazadyrplan.fdb")));
+
+    // Started from the menu: the program lives elsewhere, ~/Ferolin is that folder.
+    QTemporaryDir programDir;
+    QTemporaryDir home;
+    QVERIFY(QFile::link(QDir::cleanPath(folder), home.filePath("Ferolin")));
+    QProcess ferolin;
+    startFromMenu(ferolin, programDir, home);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installation.filePath(".przywracanie.dziennik")), 60000);
+    QCOMPARE(ferolin.state(), QProcess::Running);
+    ferolin.kill();
+    QVERIFY(ferolin.waitForFinished(20000));
+
+    // The backup's data, not a new, empty installation.
+    QSqlDatabase db = installation.connect("dyrdb.gdb");
+    QSqlQuery notes(db);
+    QVERIFY(notes.exec("select list(tytul) from org") && notes.next());
+    QCOMPARE(notes.value(0).toString(), QStringLiteral("Z kopii"));
+    QVERIFY(QFileInfo::exists(installation.filePath("bazadyrplan.fdb")));
 }
 
 QTEST_GUILESS_MAIN(TestInstallationFolder)

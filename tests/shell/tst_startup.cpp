@@ -398,17 +398,21 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     query.clear();
     program.closeDb();
 
-    if (refused)
-        program.answers.then(ModalAnswers::pressOkInMessageBox());
+    // The failure, or the copies kept, named.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
     program.start();
 
     QCOMPARE(program.answers.pending(), 0);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
-    QCOMPARE(boxes.size(), refused ? 1 : 0);
+    QCOMPARE(boxes.size(), 1);
     if (refused) {
         QVERIFY2(boxes[0].text.contains("Plan zablokowany") && boxes[0].text.contains("przywrócono"),
                  qPrintable(boxes[0].text));
         QVERIFY(boxes[0].text.endsWith(QLatin1Char('.')));
+    } else {
+        QVERIFY2(boxes[0].text.startsWith("Bazy danych zaktualizowano") && boxes[0].text.contains("dyrdb.gdb.kopia-")
+                     && boxes[0].text.contains("bazadyrplan.fdb.kopia-"),
+                 qPrintable(boxes[0].text));
     }
     for (DataSet *dataSet : program.app->ndb->dataSets())
         QCOMPARE(dataSet->isActive(), !refused);

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the backup, the restore and the start-up recovery share about files:
+// names, and writes that reach the medium before the next step counts on them.
+
+#include "dberror.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Ferolin::Backup::Files {
+
+inline const QString nameStamp = QStringLiteral("yyyy-MM-dd-HHmmss");
+inline const QString partialSuffix = QStringLiteral(".tworzona");
+inline const QString safetyPrefix = QStringLiteral("przed-przywroceniem-");
+inline const QString stagingName = QStringLiteral(".przywracanie");
+inline const QString checkPrefix = QStringLiteral(".sprawdzanie-");
+
+inline QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] inline void fail(const QString &message)
+{
+    throw DbError(message);
+}
+
+// Whether anything (a file, a folder, a dangling link) has that name.
+inline bool present(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// Makes a folder's entries (a rename, a new or a removed file) durable.
+inline void syncFolder(const QString &folder)
+{
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (handle < 0)
+        return;
+    ::fsync(handle);
+    ::close(handle);
+}
+
+// Writes bytes to a new file and makes sure they reached the medium: a full
+// disk or a stick pulled out fails here, not later.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
+        || ::fsync(out.handle()) != 0)
+        fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).").arg(native(path)));
+}
+
+} // namespace Ferolin::Backup::Files
