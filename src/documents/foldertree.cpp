@@ -83,7 +83,7 @@ void FolderTree::folderChanged()
         QDir up(gone);
         while (!up.isRoot() && !up.exists())
             up.setPath(QDir::cleanPath(up.absoluteFilePath(QStringLiteral(".."))));
-        if (guard([&] { setFolder(up.absolutePath()); }))
+        if (guard(QStringLiteral("Nie udało się otworzyć katalogu."), [&] { setFolder(up.absolutePath()); }))
             emit folderLeft(gone, m_folder);
         return;
     }

@@ -66,7 +66,7 @@ LoanOptionsPage::LoanOptionsPage(Windows &windows, QWidget *parent)
     connect(m_periodBox, &QSpinBox::valueChanged, this,
             [this](int days) {
                 // A period that cannot be stored does not hold: the box shows the one in force.
-                if (!guard([&] { setLoanPeriodDays(m_windows.programFolder(), days); })) {
+                if (!guard(QStringLiteral("Nie udało się zapisać okresu wypożyczenia."), [&] { setLoanPeriodDays(m_windows.programFolder(), days); })) {
                     const QSignalBlocker quiet(m_periodBox);
                     m_periodBox->setValue(loanPeriodDays(m_windows.programFolder()));
                 }

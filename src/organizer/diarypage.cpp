@@ -272,7 +272,7 @@ void DiaryPage::setDuePanelShown(bool shown)
 {
     m_duePanel->setVisible(shown);
     // Shown or hidden as asked even when the next start cannot remember it.
-    guard([&] { writeSettings(settingsFile(), {{dueShownKey, shown}}); });
+    guard(QStringLiteral("Nie udało się zapamiętać ustawienia panelu terminów."), [&] { writeSettings(settingsFile(), {{dueShownKey, shown}}); });
 }
 
 void DiaryPage::openDueItem(const DueItem &item)
