@@ -92,8 +92,9 @@ void TestSettingsWrites::changedOnAPage()
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
-    QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Nie można zapisać ustawień w pliku „%1”").arg(QDir::toNativeSeparators(path))),
-             qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].headline.startsWith(QStringLiteral("Nie udało się")), qPrintable(boxes[0].headline));
+    QVERIFY2(boxes[0].details.startsWith(QStringLiteral("Nie można zapisać ustawień w pliku „%1”").arg(QDir::toNativeSeparators(path))),
+             qPrintable(boxes[0].details));
 }
 
 QTEST_MAIN(TestSettingsWrites)
