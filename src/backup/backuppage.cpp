@@ -5,6 +5,7 @@
 #include "dateformat.h"
 #include "dberror.h"
 #include "errorbox.h"
+#include "filedialogs.h"
 #include "progresswindow.h"
 #include "restoredialog.h"
 #include "upgrades.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -172,8 +172,8 @@ void BackupPage::storeSettings()
 
 void BackupPage::chooseFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder kopii zapasowych"),
-                                                             m_settings.backupFolder(programFolder()));
+    const QString chosen = askExistingFolder(this, QStringLiteral("Folder kopii zapasowych"),
+                                             m_settings.backupFolder(programFolder()));
     if (chosen.isEmpty())
         return;
     m_settings.folder = chosen;

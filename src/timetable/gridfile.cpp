@@ -221,7 +221,7 @@ void readLine(QStringView line, QChar separator, GridBuilder &builder, QString &
 
 QString fileMessage(const char *format, const QString &path, const QString &reason)
 {
-    return QString::fromLatin1(format).arg(path, reason);
+    return QString::fromUtf8(format).arg(path, reason);
 }
 
 } // namespace
@@ -257,7 +257,7 @@ void writeGridFile(const TextGrid &grid, const QString &path)
         const QString reason = file.errorString();
         file.cancelWriting();
         throw GridFileError(GridFileError::Kind::CannotCreate,
-                            fileMessage("Cannot create file \"%1\". %2", path, reason));
+                            fileMessage("Nie można utworzyć pliku „%1”. %2", path, reason));
     }
 }
 
@@ -307,7 +307,7 @@ void readGridBytes(const QByteArray &bytes, TextGrid &grid)
 {
     const QString text = decode(bytes);
     if (text.isEmpty())
-        throw GridFileError(GridFileError::Kind::Empty, QStringLiteral("File is empty"));
+        throw GridFileError(GridFileError::Kind::Empty, QStringLiteral("Plik jest pusty"));
 
     qsizetype pos = 0;
     const QStringView firstLine = nextLine(text, pos);
@@ -332,14 +332,14 @@ void readGridFile(const QString &path, TextGrid &grid)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw GridFileError(GridFileError::Kind::CannotOpen,
-                            fileMessage("Cannot open file \"%1\". %2", path, file.errorString()));
+                            fileMessage("Nie można otworzyć pliku „%1”. %2", path, file.errorString()));
     if (file.size() > largestFile)
         throw GridFileError(GridFileError::Kind::CannotOpen,
-                            fileMessage("Cannot open file \"%1\". %2", path, QStringLiteral("Plik jest zbyt duży")));
+                            fileMessage("Nie można otworzyć pliku „%1”. %2", path, QStringLiteral("Plik jest zbyt duży")));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw GridFileError(GridFileError::Kind::CannotOpen,
-                            fileMessage("Cannot open file \"%1\". %2", path, file.errorString()));
+                            fileMessage("Nie można otworzyć pliku „%1”. %2", path, file.errorString()));
     readGridBytes(bytes, grid);
 }
 

@@ -36,14 +36,14 @@ private:
 // Writes every cell of the grid to the file at path, replacing it whole: the
 // new content goes to a temporary file beside it, reaches the disk and then
 // takes the old file's place, so a crash or a full disk never leaves half a
-// timetable. Throws GridFileError (CannotCreate, "Cannot create file "%s". %s")
+// timetable. Throws GridFileError (CannotCreate, "Nie można utworzyć pliku „%s”. %s")
 // and leaves any old file as it was.
 void writeGridFile(const TextGrid &grid, const QString &path);
 
 // Reads the file at path into the grid from row 0, column 0. The grid's row
 // count becomes the file's line count and its columns grow to the longest
 // line; cells a line does not reach keep their text. Throws GridFileError
-// (CannotOpen, "Cannot open file "%s". %s"; Empty, "File is empty") and then
+// (CannotOpen, "Nie można otworzyć pliku „%s”. %s"; Empty, "Plik jest pusty") and then
 // leaves the grid as it was.
 void readGridFile(const QString &path, TextGrid &grid);
 

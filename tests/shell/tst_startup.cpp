@@ -528,7 +528,7 @@ void TestStartup::guardShowsTheErrorAndGoesOn()
 
     QVERIFY(!guard([&] {
         steps << "first";
-        throw DbError("Cannot perform this operation on an empty dataset");
+        throw DbError(QStringLiteral("Nie można wykonać tej operacji na pustym zbiorze danych"));
         steps << "after the failing step";
     }));
     QVERIFY(!guard([&] { throw std::runtime_error("Nie można otworzyć katalogu „x”"); }));
@@ -537,7 +537,7 @@ void TestStartup::guardShowsTheErrorAndGoesOn()
     QCOMPARE(steps, QStringList({"first", "next handler"}));
     const QList<ModalAnswers::Seen> boxes = answers.messageBoxes();
     QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[0].text, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[0].text, QStringLiteral("Nie można wykonać tej operacji na pustym zbiorze danych."));
     QCOMPARE(boxes[1].text, QStringLiteral("Nie można otworzyć katalogu „x”."));
     QCOMPARE(answers.unexpected(), 0);
 }

@@ -283,7 +283,7 @@ void TestGridFile::emptyFilesLeaveTheGrid()
 
     const auto [kind, message] = readError([&] { Ferolin::readGridFile(path, grid); });
     QCOMPARE(kind, GridFileError::Kind::Empty);
-    QCOMPARE(message, QStringLiteral("File is empty"));
+    QCOMPARE(message, QStringLiteral("Plik jest pusty"));
     QCOMPARE(grid.rows(), before);
 }
 
@@ -296,13 +296,15 @@ void TestGridFile::fileErrorsNameThePathAndReason()
     const QString missing = folder.filePath(QStringLiteral("plany/12"));
     auto [kind, message] = readError([&] { Ferolin::readGridFile(missing, grid); });
     QCOMPARE(kind, GridFileError::Kind::CannotOpen);
-    QCOMPARE(message, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
+    QFile absent(missing);
+    QVERIFY(!absent.open(QIODevice::ReadOnly));
+    QCOMPARE(message, QStringLiteral("Nie można otworzyć pliku „%1”. %2").arg(missing, absent.errorString()));
     QCOMPARE(grid, before);
 
     std::tie(kind, message) = readError([&] { Ferolin::writeGridFile(before, missing); });
     QCOMPARE(kind, GridFileError::Kind::CannotCreate);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(missing)), qPrintable(message));
-    QVERIFY(message.size() > QStringLiteral("Cannot create file \"%1\". ").arg(missing).size());
+    QVERIFY2(message.startsWith(QStringLiteral("Nie można utworzyć pliku „%1”. ").arg(missing)), qPrintable(message));
+    QVERIFY(message.size() > QStringLiteral("Nie można utworzyć pliku „%1”. ").arg(missing).size());
     QVERIFY(!QFile::exists(missing));
     QVERIFY(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 

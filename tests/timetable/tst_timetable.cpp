@@ -419,7 +419,7 @@ void TestTimetable::failedSaveKeepsTheGridAndShowsOneError()
     plan.grid->finishEditing();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
     QVERIFY(program.answers.messageBoxes().first().text.startsWith(
-        QStringLiteral("Cannot create file \"%1\".").arg(fileOf(program, 1))));
+        QStringLiteral("Nie można utworzyć pliku „%1”.").arg(fileOf(program, 1))));
     auto *status = plan.window->findChild<QLabel *>("saveStatus");
     QVERIFY(status->isVisibleTo(plan.window));
 
@@ -461,7 +461,7 @@ void TestTimetable::unreadableFileIsNeverReplaced()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QVERIFY(program.answers.messageBoxes().first().text.startsWith("Cannot open file"));
+    QVERIFY(program.answers.messageBoxes().first().text.startsWith(QStringLiteral("Nie można otworzyć pliku „")));
     QCOMPARE(plan.model->rowCount(), 0);
     QVERIFY(!plan.grid->isEnabled());
     QVERIFY(!plan.window->timetable().holdsClass());
@@ -486,7 +486,7 @@ void TestTimetable::emptyFileIsReportedAndReplaced()
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     plan.open();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QCOMPARE(program.answers.messageBoxes().first().text, QStringLiteral("File is empty."));
+    QCOMPARE(program.answers.messageBoxes().first().text, QStringLiteral("Plik jest pusty."));
     QCOMPARE(plan.model->rowCount(), 16);
 
     plan.editCell(1, 1)->setEditText(QStringLiteral("Geografia"));
