@@ -43,6 +43,15 @@ public:
     }
 };
 
+// Shows the prepared dialog; the chosen path, or an empty text.
+QString chosenPath(QFileDialog &dialog)
+{
+    prepareFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 void prepareFileDialog(QFileDialog &dialog)
@@ -67,10 +76,7 @@ QString askSaveFileName(QWidget *parent, const QString &caption, const QString &
     QFileDialog dialog(parent, caption, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    prepareFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return chosenPath(dialog);
 }
 
 QString askExistingFolder(QWidget *parent, const QString &caption, const QString &folder)
@@ -78,10 +84,7 @@ QString askExistingFolder(QWidget *parent, const QString &caption, const QString
     QFileDialog dialog(parent, caption, folder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    prepareFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return chosenPath(dialog);
 }
 
 } // namespace Ferolin

@@ -85,6 +85,13 @@ void putFileDialog()
     put("fileDialogDate", row.siblingAtColumn(3).data().toString());
     put("fileDialogSizeHeading", shown->headerData(1, Qt::Horizontal).toString());
     put("fileDialogDateHeading", shown->headerData(3, Qt::Horizontal).toString());
+    // The size, type and date columns as wide as their widest text; the
+    // name column takes the rest and is at least as wide as any of them.
+    bool whole = view->columnWidth(0) >= 200;
+    for (int column = 1; column <= 3; ++column)
+        whole = whole && view->columnWidth(column) >= static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column)
+                && view->columnWidth(column) >= view->header()->sectionSizeHint(column);
+    put("fileDialogColumnsWhole", whole ? QStringLiteral("yes") : QStringLiteral("no"));
     const auto *nameLabel = dialog.findChild<QLabel *>(QStringLiteral("fileNameLabel"));
     put("fileDialogNameLabel", nameLabel ? nameLabel->text() : QString());
 }

@@ -33,6 +33,7 @@ QMap<QString, QString> polishTexts()
         {"fileDialogSizeHeading", "Rozmiar"},
         {"fileDialogDateHeading", "Data modyfikacji"},
         {"fileDialogNameLabel", "Nazwa &pliku:"},
+        {"fileDialogColumnsWhole", "yes"},
     };
 }
 
