@@ -5,6 +5,7 @@
 #include "dateformat.h"
 #include "dberror.h"
 #include "errorbox.h"
+#include "filedialogs.h"
 #include "progresswindow.h"
 #include "restoredialog.h"
 #include "upgrades.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -275,8 +275,8 @@ void BackupPage::storeSettings()
 
 void BackupPage::chooseFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder kopii zapasowych"),
-                                                             m_settings.backupFolder(programFolder()));
+    const QString chosen = askExistingFolder(this, QStringLiteral("Folder kopii zapasowych"),
+                                             m_settings.backupFolder(programFolder()));
     if (chosen.isEmpty())
         return;
     m_settings.folder = chosen;

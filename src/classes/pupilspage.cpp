@@ -6,6 +6,7 @@
 #include "datagrid.h"
 #include "dataedits.h"
 #include "datamodule.h"
+#include "emptylist.h"
 #include "errorbox.h"
 #include "loans.h"
 #include "pupildialog.h"
@@ -177,6 +178,8 @@ void PupilsPage::editClass()
 void PupilsPage::deleteClass()
 {
     DataModule &ndb = *m_windows.ndb;
+    if (refusedOnEmptyList(ndb.tklasy, ListAction::Delete))
+        return;
     // Notes typed for a pupil are kept, as moving away would keep them; a
     // pupil they started is a pupil of this class like any other.
     ndb.quczniowie->checkBrowseMode();
@@ -265,9 +268,8 @@ void PupilsPage::addPupil()
 
 void PupilsPage::editPupil()
 {
-    // On a class without pupils the first keystroke starts a new pupil; with
-    // no class at all that pupil would belong to none.
-    if (!requireClass())
+    // A new pupil is added by "Dodaj ucznia", in the current class.
+    if (!requireClass() || refusedOnEmptyList(m_windows.ndb->quczniowie, ListAction::Edit))
         return;
     m_windows.uczn->exec();
 }

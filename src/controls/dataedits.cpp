@@ -23,10 +23,11 @@ QString nonNullText(const QString &text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-// The day that stands for "no date" in the pickers: before any real one.
+// The day that stands for "no date" in the pickers: the day before the
+// first real one.
 QDate nullDate()
 {
-    return QDate(100, 1, 1);
+    return earliestDate.addDays(-1);
 }
 
 // What the pickers show for a null value; a blank, as the special value text
@@ -81,6 +82,15 @@ void preparePopupCalendar(QCalendarWidget *calendar)
     calendar->setMinimumWidth(std::max(calendar->sizeHint().width(), 7 * (widest + 14)));
 }
 
+void preparePicker(QDateTimeEdit *picker)
+{
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(picker->displayedSections() & QDateTimeEdit::TimeSections_Mask ? dateTimeFormat()
+                                                                                            : dateFormat());
+    picker->setDateRange(earliestDate, latestDate);
+    preparePopupCalendar(picker->calendarWidget());
+}
+
 int textColumnLength(DataSet *dataSet, const QString &column)
 {
     if (!dataSet || !dataSet->isActive() || column.isEmpty())
@@ -92,23 +102,94 @@ int textColumnLength(DataSet *dataSet, const QString &column)
     }
 }
 
+int characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return int(count);
+}
+
+SingleLineValidator::SingleLineValidator(int maxCharacters, QObject *parent)
+    : QValidator(parent)
+    , m_maxCharacters(maxCharacters)
+{}
+
+QValidator::State SingleLineValidator::validate(QString &text, int &cursor) const
+{
+    // The line as it may be stored, with the cursor moved along.
+    QString line;
+    line.reserve(text.size());
+    int newCursor = 0;
+    const auto keepUpTo = [&](qsizetype i) {
+        if (i < cursor)
+            newCursor = int(line.size());
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            continue; // the Windows break's CR; its LF becomes the blank
+        } else if (unit == u'\n' || unit == u'\r') {
+            line.append(u' ');
+        } else if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            line.append(unit);
+            line.append(text.at(++i));
+        } else if (unit.isSurrogate()) {
+            // Half a character (a cut-off pair) is no character at all.
+        } else if (unit.category() == QChar::Other_Control && unit != u'\t') {
+            // A NUL or an escape has no place in a stored line.
+        } else {
+            line.append(unit);
+        }
+        keepUpTo(i);
+    }
+    if (cursor >= text.size())
+        newCursor = int(line.size());
+
+    // Too long: the characters just before the cursor (the end of what was
+    // typed or pasted) go first, then those at the end.
+    int excess = characterCount(line) - m_maxCharacters;
+    while (excess > 0 && !line.isEmpty()) {
+        qsizetype at = newCursor > 0 ? newCursor : line.size();
+        const qsizetype width = at >= 2 && line.at(at - 1).isLowSurrogate() && line.at(at - 2).isHighSurrogate() ? 2 : 1;
+        line.remove(at - width, width);
+        if (newCursor > 0)
+            newCursor -= int(width);
+        --excess;
+    }
+    text = line;
+    cursor = newCursor;
+    return Acceptable;
+}
+
 DataLineEdit::DataLineEdit(QWidget *parent)
     : QLineEdit(parent)
+    , m_validator(new SingleLineValidator(32767, this))
 {
+    setValidator(m_validator);
     m_binding = new DataBinding(this, [this](const QVariant &value) {
         limitToColumn();
         setText(value.toString());
         setCursorPosition(0);
     });
-    connect(this, &QLineEdit::textChanged, m_binding, [this](const QString &text) {
-        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-            if (!m_binding->isLoading()) {
-                textEdited(text);
-                return;
-            }
-        }
-        m_binding->write(nonNullText(text));
-    });
+    connect(this, &QLineEdit::textChanged, m_binding,
+            [this](const QString &text) { m_binding->write(nonNullText(text)); });
+}
+
+void DataLineEdit::setMaxLength(int characters)
+{
+    m_validator->setMaxCharacters(characters);
+    // Room for as many characters outside the basic plane; the validator
+    // cuts to the characters themselves.
+    QLineEdit::setMaxLength(std::min(2 * characters, 32767));
+}
+
+int DataLineEdit::maxLength() const
+{
+    return m_validator->maxCharacters();
 }
 
 void DataLineEdit::limitToColumn()
@@ -116,18 +197,6 @@ void DataLineEdit::limitToColumn()
     const int length = textColumnLength(m_binding->dataSet(), m_binding->column());
     // QLineEdit's own default when there is no limit.
     setMaxLength(length > 0 ? length : 32767);
-}
-
-void DataLineEdit::textEdited(const QString &text)
-{
-    // One line: a pasted line break becomes a blank, a Windows one included.
-    QString oneLine = text;
-    oneLine.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    const int cursor = std::min<int>(cursorPosition(), int(oneLine.size()));
-    setText(oneLine); // written through textChanged once more
-    setCursorPosition(cursor);
 }
 
 DataLineEdit::DataLineEdit(DataSource *source, const QString &column, QWidget *parent)
@@ -207,7 +276,7 @@ DataPicker::DataPicker(QMetaType::Type valueType, Qt::TimeSpec timeSpec, const Q
     setCalendarPopup(true);
     setTimeSpec(timeSpec);
     setDisplayFormat(format);
-    setMinimumDateTime(QDateTime(nullDate(), QTime(0, 0), timeSpec));
+    setDateTimeRange(QDateTime(nullDate(), QTime(0, 0), timeSpec), QDateTime(latestDate, QTime(23, 59), timeSpec));
     setSpecialValueText(blank);
     preparePopupCalendar(calendarWidget());
     calendarWidget()->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QValidator>
 
 namespace Ferolin {
 
@@ -16,6 +17,16 @@ class DataSource;
 // names, no week numbers, and wide enough for the longest day name
 // ("niedz.") in its heading.
 void preparePopupCalendar(QCalendarWidget *calendar);
+
+// The days every date picker offers: no school record lies before 1900 or
+// after 2100, and a year typed as "0107" is a slip, not a date.
+inline const QDate earliestDate{1900, 1, 1};
+inline const QDate latestDate{2100, 12, 31};
+
+// Makes a plain date picker the program's: the date as dateFormat() writes
+// it, a drop-down Polish calendar, and the days from earliestDate to
+// latestDate. A caller with a narrower range sets it afterwards.
+void preparePicker(QDateTimeEdit *picker);
 
 // Data-aware edits: each shows one column of its data source's current record
 // and writes every change the user makes to it, starting the record's edit
@@ -45,9 +56,36 @@ protected:
 // long text, no such table), as the connection reads it once per table.
 int textColumnLength(DataSet *dataSet, const QString &column);
 
+// What a single line of text may hold: a line break pasted into it becomes a
+// blank, other control characters (a NUL, an escape) are dropped, a tab is
+// kept, and no more than a number of characters (code points, as the
+// database counts them, not QString's UTF-16 units: an emoji is one). What is
+// too long loses the end of what was just typed or pasted, as QLineEdit's own
+// limit does.
+class SingleLineValidator : public QValidator
+{
+    Q_OBJECT
+
+public:
+    explicit SingleLineValidator(int maxCharacters, QObject *parent = nullptr);
+
+    void setMaxCharacters(int maxCharacters) { m_maxCharacters = maxCharacters; }
+    int maxCharacters() const { return m_maxCharacters; }
+
+    // Makes the text one that may be stored, keeping the cursor after what
+    // it followed; always Acceptable.
+    State validate(QString &text, int &cursor) const override;
+
+private:
+    int m_maxCharacters;
+};
+
+// The number of characters (code points) in a text.
+int characterCount(QStringView text);
+
 // One line of text; writes a QString (an empty text, not null, when the user
-// clears it). It takes no more characters than its column holds, and a line
-// break pasted into it becomes a blank.
+// clears it). It holds what SingleLineValidator lets through, and no more
+// characters than its column holds.
 class DataLineEdit : public QLineEdit, public BoundControl
 {
     Q_OBJECT
@@ -56,9 +94,15 @@ public:
     explicit DataLineEdit(QWidget *parent = nullptr);
     DataLineEdit(DataSource *source, const QString &column, QWidget *parent = nullptr);
 
+    // The limit in characters, not in QLineEdit's UTF-16 units (these hide
+    // QLineEdit's own, which would take 250 emoji for a limit of 500).
+    void setMaxLength(int characters);
+    int maxLength() const;
+
 private:
     void limitToColumn();
-    void textEdited(const QString &text);
+
+    SingleLineValidator *m_validator;
 };
 
 // Multi-line text; writes its whole text as a QString. Tab types a tab;

@@ -19,8 +19,8 @@ namespace Ferolin {
 
 namespace {
 
-const QString notEditing = QStringLiteral("Dataset not in edit or insert mode");
-const QString emptyDataSet = QStringLiteral("Cannot perform this operation on an empty dataset");
+const QString notEditing = QStringLiteral("Zbiór danych nie jest w trybie edycji ani dopisywania");
+const QString emptyDataSet = QStringLiteral("Nie można wykonać tej operacji na pustym zbiorze danych");
 
 QString quoted(const QString &identifier)
 {
@@ -641,7 +641,7 @@ int DataSet::requireColumn(const QString &name) const
 {
     const int index = columnIndex(name);
     if (index < 0)
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+        throw DbError(QStringLiteral("Zbiór danych %1 nie ma pola %2").arg(objectName(), name));
     return index;
 }
 
@@ -720,8 +720,7 @@ QVariant DataSet::rereadTime(const PackedRow &row, int column) const
 }
 
 // The pending value as the column's type wants it. The driver would turn a
-// text that is no number into 0 without a word, so that is refused here, in
-// the engine's own words.
+// text that is no number into 0 without a word, so that is refused here.
 QVariant DataSet::boundValue(int column) const
 {
     const QVariant &value = m_buffer.at(column);
@@ -729,7 +728,7 @@ QVariant DataSet::boundValue(int column) const
         return value;
     const QString text = value.toString().trimmed();
     const auto conversionError = [&] {
-        return DbError(QStringLiteral("conversion error from string \"%1\"").arg(value.toString()));
+        return DbError(QStringLiteral("Tekst „%1” nie jest poprawną wartością tego pola (liczbą lub datą)").arg(value.toString()));
     };
     switch (m_types.value(column)) {
     case QMetaType::Int:

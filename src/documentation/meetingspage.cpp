@@ -4,6 +4,7 @@
 #include "datagrid.h"
 #include "dataedits.h"
 #include "datamodule.h"
+#include "emptylist.h"
 #include "inplaceediting.h"
 #include "meetingdialog.h"
 #include "questions.h"
@@ -100,6 +101,8 @@ void MeetingsPage::editMeeting()
     // "Anuluj" in the dialog drops what is pending in the record, motions
     // typed on the page included: they are stored first.
     m_editing->settle();
+    if (refusedOnEmptyList(m_windows.ndb->tposiedz, ListAction::Edit))
+        return;
     m_windows.posiedz->exec();
 }
 

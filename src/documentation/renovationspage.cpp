@@ -3,6 +3,7 @@
 #include "buttonbar.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "emptylist.h"
 #include "questions.h"
 #include "renovationdialog.h"
 #include "windows.h"
@@ -63,6 +64,8 @@ void RenovationsPage::addRenovation()
 void RenovationsPage::editRenovation()
 {
     // On the current renovation as stored; the first change starts the edit.
+    if (refusedOnEmptyList(m_windows.ndb->tremont, ListAction::Edit))
+        return;
     m_windows.remont->exec();
 }
 

@@ -48,6 +48,11 @@ public:
 
 void installPolishTranslations(QApplication &app)
 {
+    // Every widget made from now on takes its month and day names, numbers
+    // and sizes from here, not from the system's language.
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    // A desktop's own file dialog would speak the desktop's language.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     auto *translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -2,6 +2,7 @@
 
 #include "confirmdialog.h"
 #include "dataset.h"
+#include "emptylist.h"
 #include "recorddialog.h"
 
 namespace Ferolin {
@@ -14,7 +15,7 @@ bool Windows::confirm(const QString &question) const
 
 bool Windows::confirmAndDelete(const QString &question, DataSet *dataSet) const
 {
-    if (!confirm(question))
+    if (refusedOnEmptyList(dataSet, ListAction::Delete) || !confirm(question))
         return false;
     dataSet->remove();
     return true;

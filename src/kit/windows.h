@@ -50,8 +50,9 @@ public:
     // The yes/no question before a deletion: true only for "Ok".
     bool confirm(const QString &question) const;
     // Asks, and on "Ok" deletes the dataset's current record. Returns whether
-    // the user agreed. The data layer's errors propagate to the caller's
-    // guard.
+    // the user agreed; on an empty list it says there is nothing to delete
+    // instead of asking, and returns false. The data layer's errors propagate
+    // to the caller's guard.
     bool confirmAndDelete(const QString &question, DataSet *dataSet) const;
 
     // Work on the database files themselves (restoring a backup): every

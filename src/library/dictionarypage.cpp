@@ -3,6 +3,7 @@
 #include "buttonbar.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "emptylist.h"
 #include "dictionarydialog.h"
 #include "questions.h"
 #include "windows.h"
@@ -65,6 +66,8 @@ void DictionaryPage::addEntry()
 void DictionaryPage::editEntry()
 {
     const DataModule &ndb = *m_windows.ndb;
+    if (refusedOnEmptyList(m_kind == Kind::Publishers ? ndb.qwyd : ndb.qaut, ListAction::Edit))
+        return;
     m_windows.Dial->editEntry(m_kind == Kind::Publishers ? publishers(ndb) : authors(ndb));
 }
 

@@ -1,6 +1,7 @@
 #include "lending.h"
 
 #include "connection.h"
+#include "dataedits.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dateformat.h"
@@ -222,8 +223,7 @@ LendDialog::LendDialog(Windows &windows)
 
     m_dueDateEdit = new QDateEdit(body());
     m_dueDateEdit->setObjectName(QStringLiteral("dueDateEdit"));
-    m_dueDateEdit->setCalendarPopup(true);
-    m_dueDateEdit->setDisplayFormat(dateFormat());
+    preparePicker(m_dueDateEdit);
     auto *dueLabel = new QLabel(QStringLiteral("Termin zwrotu"), body());
     dueLabel->setBuddy(m_dueDateEdit);
     auto *due = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "cataloguesearch.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "emptylist.h"
 #include "errorbox.h"
 #include "lending.h"
 #include "loanhistory.h"
@@ -194,6 +195,8 @@ void LibraryPage::newBook()
 
 void LibraryPage::editBook()
 {
+    if (refusedOnEmptyList(m_windows.ndb->qksiazki, ListAction::Edit))
+        return;
     m_windows.ksiazka->editBook();
 }
 

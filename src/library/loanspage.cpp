@@ -2,6 +2,7 @@
 
 #include "buttonbar.h"
 #include "connection.h"
+#include "dataedits.h"
 #include "datamodule.h"
 #include "dateformat.h"
 #include "errorbox.h"
@@ -278,8 +279,7 @@ std::optional<QDate> askDueDate(const Loans::Loan &loan, int periodDays, QWidget
                              &dialog);
     auto *dateEdit = new QDateEdit(from.addDays(periodDays), &dialog);
     dateEdit->setObjectName(QStringLiteral("newDueDateEdit"));
-    dateEdit->setCalendarPopup(true);
-    dateEdit->setDisplayFormat(dateFormat());
+    preparePicker(dateEdit);
     dateEdit->setMinimumDate(today);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));

@@ -6,6 +6,7 @@
 #include "dateformat.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "emptylist.h"
 #include "dberror.h"
 #include "duepanel.h"
 #include "errorbox.h"
@@ -481,6 +482,8 @@ void DiaryPage::editNote()
     // What was typed into the details memo belongs to the note too: stored
     // first, so that the dialog shows it.
     ndb.qorg->checkBrowseMode();
+    if (refusedOnEmptyList(ndb.qorg, ListAction::Edit))
+        return;
 
     // The dialog works on the note's own row in torg, read afresh, so that it
     // shows the stored values and stays on this note whatever the list does
@@ -488,14 +491,9 @@ void DiaryPage::editNote()
     DataSet *torg = ndb.torg;
     torg->close();
     torg->open();
-    if (ndb.qorg->currentRow() < 0) {
-        // An empty list: the edit starts a new note.
-        torg->insert();
-    } else {
-        if (torg->locate(QStringLiteral("ID"), ndb.qorg->value(QStringLiteral("ID"))) < 0)
-            throw DbError(QStringLiteral("Notatka nie istnieje już w bazie danych"));
-        torg->edit();
-    }
+    if (torg->locate(QStringLiteral("ID"), ndb.qorg->value(QStringLiteral("ID"))) < 0)
+        throw DbError(QStringLiteral("Notatka nie istnieje już w bazie danych"));
+    torg->edit();
     // The note's own day, which is not the calendar's when the note was
     // chosen among all days or found by a search.
     const QDate noteDay = torg->value(QStringLiteral("data")).toDate();
@@ -515,6 +513,8 @@ void DiaryPage::editNote()
 
 void DiaryPage::deleteNote()
 {
+    if (refusedOnEmptyList(m_windows.ndb->qorg, ListAction::Delete))
+        return;
     const bool deleted = m_windows.confirmAndDelete(Questions::deleteNote, m_windows.ndb->qorg);
     // Whatever the answer; a failed delete has stopped before this.
     showDayNotes();

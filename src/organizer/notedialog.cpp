@@ -49,9 +49,7 @@ NoteDialog::NoteDialog(Windows &windows)
 
     m_dayPicker = new DayPicker(QDate::currentDate(), body());
     m_dayPicker->setObjectName(QStringLiteral("AdvSmoothDatePicker1"));
-    m_dayPicker->setCalendarPopup(true);
-    m_dayPicker->setDisplayFormat(dateFormat());
-    preparePopupCalendar(m_dayPicker->calendarWidget());
+    preparePicker(m_dayPicker);
     m_dayPicker->setMinimumWidth(160);
     connect(m_dayPicker, &QDateEdit::dateChanged, this, &NoteDialog::showCaption);
 

@@ -1,13 +1,13 @@
 #include "reportpreview.h"
 
 #include "errorbox.h"
+#include "filedialogs.h"
 #include "pageview.h"
 #include "reportpainter.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -294,9 +294,8 @@ void ReportPreview::print()
 
 void ReportPreview::saveAsPdf()
 {
-    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako PDF"),
-                                                    proposedFileName(lastPdfFolder()),
-                                                    QStringLiteral("Dokument PDF (*.pdf)"));
+    QString fileName = askSaveFileName(this, QStringLiteral("Zapisz jako PDF"), proposedFileName(lastPdfFolder()),
+                                       QStringLiteral("Dokument PDF (*.pdf)"));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)

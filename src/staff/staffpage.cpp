@@ -3,6 +3,7 @@
 #include "buttonbar.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "emptylist.h"
 #include "employeedialog.h"
 #include "errorbox.h"
 #include "printing.h"
@@ -95,6 +96,8 @@ void StaffPage::addEmployee()
 void StaffPage::editEmployee()
 {
     // On the current employee as stored; the first change starts the edit.
+    if (refusedOnEmptyList(m_windows.ndb->qpracow, ListAction::Edit))
+        return;
     m_windows.pracow->exec();
 }
 

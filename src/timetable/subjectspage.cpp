@@ -3,6 +3,7 @@
 #include "buttonbar.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "emptylist.h"
 #include "questions.h"
 #include "recorddialog.h"
 #include "windows.h"
@@ -46,13 +47,14 @@ void SubjectsPage::addSubject()
 
 void SubjectsPage::editSubject()
 {
-    // The first keystroke starts the edit (a new subject on an empty list).
+    // The first keystroke starts the edit.
+    if (refusedOnEmptyList(m_windows.ndb->qslprzedm, ListAction::Edit))
+        return;
     m_windows.Form16->exec();
 }
 
 void SubjectsPage::deleteSubject()
 {
-    // On an empty list the data layer refuses in its own words.
     m_windows.confirmAndDelete(Questions::deleteSubject, m_windows.ndb->qslprzedm);
 }
 

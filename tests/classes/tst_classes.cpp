@@ -143,6 +143,7 @@ private Q_SLOTS:
     void pupilsFollowTheClassInNameOrder();
     void pupilDialog_data();
     void pupilDialog();
+    void editOnAClassWithoutPupilsSaysSo();
     void notesStoredWhenThePupilIsLeft_data();
     void notesStoredWhenThePupilIsLeft();
 
@@ -364,9 +365,30 @@ void TestClasses::pupilDialog_data()
     QTest::newRow("edit, OK") << "AdvGlowButton28" << one << "Nowak Anna Maria" << "ok"
                               << QStringList{"Nowak Anna Maria"};
     QTest::newRow("edit, Anuluj") << "AdvGlowButton28" << one << "Nowak Anna Maria" << "anuluj" << one;
-    // An edit of an empty class becomes a new pupil of that class.
-    QTest::newRow("edit on a class without pupils, OK") << "AdvGlowButton28" << QStringList() << "Wiśniewska Zofia"
-                                                        << "ok" << QStringList{"Wiśniewska Zofia"};
+}
+
+void TestClasses::editOnAClassWithoutPupilsSaysSo()
+{
+    // Nothing to edit: said before the dialog opens; a new pupil is added by
+    // "Dodaj ucznia".
+    StartedProgram program;
+    addClass(program, 1, "1a");
+    addPupil(program, 1, "Zieliński Tomasz");
+    addClass(program, 2, "2b");
+    program.startSchool();
+    const Pupils page = showPupilsPage(program);
+    clickRow(page.DBAdvGrid8, 1);
+    QCOMPARE(program.app->ndb->tklasy->value("ID").toInt(), 2);
+
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    page.findChild<QPushButton *>("AdvGlowButton28")->click();
+
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.seen().size(), 1);
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QCOMPARE(program.answers.messageBoxes()[0].text, QStringLiteral("Lista jest pusta: nie ma czego edytować."));
+    QCOMPARE(program.app->ndb->quczniowie->state(), DataSet::State::Browse);
+    QCOMPARE(rows(program, "select nazwisko from uczniowie"), QStringList{"Zieliński Tomasz"});
 }
 
 void TestClasses::pupilDialog()
@@ -718,15 +740,15 @@ void TestClasses::deleteOnEmptyList()
     program.startSchool();
     const Pupils page = showPupilsPage(program);
 
-    program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::pressOkInMessageBox());
+    // Said before any question.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
     page.findChild<QPushButton *>(button)->click();
 
     QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.seen().size(), 1);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
-    QVERIFY2(boxes[0].headline.startsWith(QStringLiteral("Nie udało się usunąć ")), qPrintable(boxes[0].headline));
-    QCOMPARE(boxes[0].details, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[0].text, QStringLiteral("Lista jest pusta: nie ma czego usunąć."));
 }
 
 void TestClasses::preschoolWording()

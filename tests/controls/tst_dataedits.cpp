@@ -6,6 +6,8 @@
 #include "dateformat.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QScopeGuard>
 #include <QCalendarWidget>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -175,6 +177,10 @@ private Q_SLOTS:
     void ctrlTabLeavesAMemo();
     void datesInPolishForm_data();
     void datesInPolishForm();
+    void pickersTakeYearsFrom1900To2100_data();
+    void pickersTakeYearsFrom1900To2100();
+    void popupCalendarShowsWholeDayNames();
+    void pastingIntoAFullLineKeepsWhatWasThere();
 };
 
 void TestDataEdits::initTestCase()
@@ -611,6 +617,16 @@ void TestDataEdits::lineEditTakesOneLineItsColumnHolds_data()
     // The column holds 500 characters; the rest never reaches the record.
     QTest::newRow("longer than the column") << QString(600, QLatin1Char('x')) << QString(500, QLatin1Char('x'));
     QTest::newRow("Polish letters at the limit") << QString(499, QLatin1Char('x')) + "żź" << QString(499, QLatin1Char('x')) + "ż";
+    // Characters, not UTF-16 units: an emoji is one character of the column.
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("501 emoji") << emoji.repeated(501) << emoji.repeated(500);
+    QTest::newRow("500 emoji") << emoji.repeated(500) << emoji.repeated(500);
+    QTest::newRow("a letter and 500 emoji") << "x" + emoji.repeated(500) << "x" + emoji.repeated(499);
+    // Control characters have no place in a line; a tab is kept.
+    QTest::newRow("NUL") << QStringLiteral("Now") + QChar(0) + QStringLiteral("ak") << "Nowak";
+    QTest::newRow("escape, DEL, a C1 control") << QStringLiteral("\x1B[1mNo\x7Fwak\u0085") << "[1mNowak";
+    QTest::newRow("tab") << "Nowak\tJan" << "Nowak\tJan";
+    QTest::newRow("half an emoji") << QStringLiteral("Nowak") + QChar(0xD83D) << "Nowak";
 }
 
 void TestDataEdits::lineEditTakesOneLineItsColumnHolds()
@@ -669,30 +685,124 @@ void TestDataEdits::ctrlTabLeavesAMemo()
 
 void TestDataEdits::datesInPolishForm_data()
 {
-    // Whatever the system's language, dates are never written in English
-    // beside a Polish calendar; a Polish system keeps its own short form.
-    QTest::addColumn<QString>("system");
-    QTest::addColumn<QString>("day");
-    QTest::addColumn<QString>("dayAndTime");
-    QTest::newRow("C") << "C" << "02.12.2026" << "02.12.2026 14:30";
-    QTest::newRow("English") << "en_US" << "02.12.2026" << "02.12.2026 14:30";
-    QTest::newRow("German") << "de_DE" << "02.12.2026" << "02.12.2026 14:30";
-    QTest::newRow("Polish") << "pl_PL" << "2.12.2026" << "2.12.2026 14:30";
+    // Whatever the language the program runs in, a date is written whole
+    // (two-digit day and month), as the pickers show it: no "1.10.2026"
+    // beside "15.12.2026".
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("English") << "en_US";
+    QTest::newRow("German") << "de_DE";
+    QTest::newRow("Polish") << "pl_PL";
 }
 
 void TestDataEdits::datesInPolishForm()
 {
-    QFETCH(QString, system);
-    QFETCH(QString, day);
-    QFETCH(QString, dayAndTime);
-    const QLocale locale(system);
-    QCOMPARE(dateLocale(locale).language(), QLocale::Polish);
-    const QLocale polish = dateLocale(locale);
-    QCOMPARE(polish.toString(QDate(2026, 12, 2), dateFormat(locale)), day);
-    QCOMPARE(polish.toString(QDateTime(QDate(2026, 12, 2), QTime(14, 30)), dateTimeFormat(locale)), dayAndTime);
+    QFETCH(QString, locale);
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale(locale));
+
+    QCOMPARE(dateText(QDate(2026, 10, 1)), QStringLiteral("01.10.2026"));
+    QCOMPARE(dateTimeText(QDateTime(QDate(2026, 10, 1), QTime(8, 5))), QStringLiteral("01.10.2026 08:05"));
+    QCOMPARE(dateText(QDate()), QString());
     // The pickers show and take the same form.
+    DataDateEdit day;
+    day.setDate(QDate(2026, 10, 1));
+    QCOMPARE(visibleText(&day), QStringLiteral("01.10.2026"));
+    DataDateTimeEdit moment;
+    moment.setDateTime(QDateTime(QDate(2026, 10, 1), QTime(8, 5), Qt::UTC));
+    QCOMPARE(visibleText(&moment), QStringLiteral("01.10.2026 08:05"));
+    QDateEdit plain;
+    preparePicker(&plain);
+    plain.setDate(QDate(2026, 10, 1));
+    QCOMPARE(plain.findChild<QLineEdit *>()->text(), QStringLiteral("01.10.2026"));
+}
+
+void TestDataEdits::pickersTakeYearsFrom1900To2100_data()
+{
+    // The year typed after "1506" over a picker showing 15.06.2026.
+    QTest::addColumn<int>("kind"); // 0: DataDateEdit, 1: DataDateTimeEdit, 2: a plain prepared picker
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("year");
+    for (int kind : {0, 1, 2}) {
+        QTest::addRow("%d, 0107", kind) << kind << "0107" << 2026;
+        QTest::addRow("%d, 1899", kind) << kind << "1899" << 2026;
+        QTest::addRow("%d, 2101", kind) << kind << "2101" << 2026;
+        QTest::addRow("%d, 1900", kind) << kind << "1900" << 1900;
+        QTest::addRow("%d, 2100", kind) << kind << "2100" << 2100;
+        QTest::addRow("%d, 1987", kind) << kind << "1987" << 1987;
+    }
+}
+
+void TestDataEdits::pickersTakeYearsFrom1900To2100()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(int, year);
+    Window window;
+    QDateTimeEdit *picker = nullptr;
+    if (kind == 0)
+        picker = new DataDateEdit(&window.widget);
+    else if (kind == 1)
+        picker = new DataDateTimeEdit(&window.widget);
+    else
+        preparePicker(picker = new QDateEdit(&window.widget));
+    window.widget.layout()->addWidget(picker);
+    picker->setDateTime(QDateTime(QDate(2026, 6, 15), QTime(10, 0), picker->timeSpec()));
+    window.show(picker);
+    QTRY_VERIFY(picker->hasFocus());
+
+    picker->setCurrentSectionIndex(0);
+    picker->setSelectedSection(picker->sectionAt(0));
+    QTest::keyClicks(picker, QStringLiteral("1506") + typed);
+    QTest::keyClick(picker, Qt::Key_Tab); // leaving the field settles what was typed
+    QCOMPARE(picker->date().year(), year);
+    QCOMPARE(picker->minimumDate() <= QDate(1900, 1, 1), true);
+    QCOMPARE(picker->maximumDate(), QDate(2100, 12, 31));
+    QCOMPARE(picker->calendarWidget()->maximumDate(), QDate(2100, 12, 31));
+}
+
+void TestDataEdits::popupCalendarShowsWholeDayNames()
+{
+    // The narrowest heading the calendar can get still shows "niedz." whole,
+    // not "nie…".
     DataDateEdit picker;
-    QCOMPARE(picker.displayFormat(), dateFormat());
+    QCalendarWidget *calendar = picker.calendarWidget();
+    QWidget window;
+    calendar->setParent(&window);
+    calendar->resize(calendar->minimumWidth(), calendar->sizeHint().height());
+    window.resize(calendar->size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QFont bold = days->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int column = 0; column < 7; ++column) {
+        const QString name = days->model()->data(days->model()->index(0, column)).toString();
+        QVERIFY2(!name.isEmpty() && !name.contains(QChar(0x2026)), qPrintable(name));
+        QVERIFY2(metrics.horizontalAdvance(name) <= days->columnWidth(column) - 2,
+                 qPrintable(QStringLiteral("%1: %2 > %3").arg(name).arg(metrics.horizontalAdvance(name))
+                                .arg(days->columnWidth(column))));
+    }
+    QCOMPARE(days->model()->data(days->model()->index(0, 6)).toString(), QStringLiteral("niedz."));
+}
+
+void TestDataEdits::pastingIntoAFullLineKeepsWhatWasThere()
+{
+    // The pasted text loses its end, as QLineEdit's own limit would cut it,
+    // not the text after the cursor; no emoji is cut in half.
+    QWidget window;
+    DataLineEdit edit(&window);
+    edit.setMaxLength(6);
+    QCOMPARE(edit.maxLength(), 6);
+    edit.setText(QStringLiteral("abcd"));
+    edit.setCursorPosition(2);
+    edit.insert(QStringLiteral("\U0001F600\U0001F601\U0001F602"));
+    QCOMPARE(edit.text(), QStringLiteral("ab\U0001F600\U0001F601cd"));
+    QCOMPARE(edit.cursorPosition(), 6);
+    QCOMPARE(characterCount(edit.text()), 6);
 }
 
 QTEST_MAIN(TestDataEdits)

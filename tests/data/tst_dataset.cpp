@@ -96,8 +96,8 @@ void TestDataSet::misuseRaisesTheLayersErrors_data()
     QTest::addColumn<std::function<void(DataModule &)>>("action");
     QTest::addColumn<QString>("message");
 
-    const QString notEditing = QStringLiteral("Dataset not in edit or insert mode");
-    const QString empty = QStringLiteral("Cannot perform this operation on an empty dataset");
+    const QString notEditing = QStringLiteral("Zbiór danych nie jest w trybie edycji ani dopisywania");
+    const QString empty = QStringLiteral("Nie można wykonać tej operacji na pustym zbiorze danych");
     QTest::newRow("write in browse state")
         << std::function<void(DataModule &)>([](DataModule &ndb) { ndb.ttyp->setValue(QStringLiteral("typ2"), 2); })
         << notEditing;

@@ -479,12 +479,12 @@ void TestDocumentation::deleteQuestions_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QString>("error");
 
-    const QString empty = "Cannot perform this operation on an empty dataset";
+    const QString empty = "Lista jest pusta: nie ma czego usunąć.";
     for (const char *list : {"meetings", "renovations"}) {
         const QString name = list;
         QTest::addRow("%s, Ok", list) << name << "okButton" << 3 << QStringList{"A", "C"} << QString();
         QTest::addRow("%s, Anuluj", list) << name << "cancelButton" << 3 << QStringList{"A", "B", "C"} << QString();
-        QTest::addRow("%s, empty list", list) << name << "okButton" << 0 << QStringList() << empty;
+        QTest::addRow("%s, empty list", list) << name << "" << 0 << QStringList() << empty;
     }
 }
 
@@ -509,14 +509,19 @@ void TestDocumentation::deleteQuestions()
     if (rowsBefore > 0)
         clickRow(grid, 1);
 
+    // On an empty list there is nothing to ask about.
     QString asked;
-    program.answers.then(answerQuestion(answer, asked));
-    if (!error.isEmpty())
+    if (error.isEmpty())
+        program.answers.then(answerQuestion(answer, asked));
+    else
         program.answers.then(ModalAnswers::pressOkInMessageBox());
     program.named<QPushButton>(meetings ? "AdvGlowButton36" : "AdvGlowButton32")->click();
 
     QCOMPARE(program.answers.pending(), 0);
-    QCOMPARE(asked, meetings ? QStringLiteral("Chcesz usunąć posiedzenie ?") : QStringLiteral("Chcesz usunąć remont?"));
+    if (error.isEmpty())
+        QCOMPARE(asked, meetings ? QStringLiteral("Chcesz usunąć posiedzenie ?") : QStringLiteral("Chcesz usunąć remont?"));
+    else
+        QCOMPARE(asked, QString());
     QCOMPARE(rows(program, QStringLiteral("select %1 from %2 order by rid").arg(column, table)), left);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), error.isEmpty() ? 0 : 1);

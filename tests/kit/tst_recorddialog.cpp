@@ -216,14 +216,15 @@ void TestRecordDialog::deleteOnAnEmptyListIsRefused()
 {
     StartedProgram program;
     program.startSchool();
-    program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::pressOkInMessageBox());
+    // Said before any question, and not as a failure.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
 
-    QVERIFY(!guard([&] { program.app->confirmAndDelete(Questions::deleteRenovation, program.app->ndb->tremont); }));
+    QVERIFY(guard([&] { QVERIFY(!program.app->confirmAndDelete(Questions::deleteRenovation, program.app->ndb->tremont)); }));
 
+    QCOMPARE(program.answers.seen().size(), 1);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].headline, defaultFailureHeadline);
-    QCOMPARE(boxes[0].details, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[0].text, QStringLiteral("Lista jest pusta: nie ma czego usunąć."));
     QCOMPARE(program.app->ndb->tremont->recordCount(), 0);
     QCOMPARE(storedRenovations(program), QStringList());
 }

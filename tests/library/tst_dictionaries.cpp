@@ -19,6 +19,8 @@ class TestDictionaries : public QObject
 private Q_SLOTS:
     void addOrEdit_data();
     void addOrEdit();
+    void editOnAnEmptyListSaysSo_data();
+    void editOnAnEmptyListSaysSo();
     void deleteEntry_data();
     void deleteEntry();
 };
@@ -43,9 +45,6 @@ void TestDictionaries::addOrEdit_data()
                                       << "Nazwa wydawnictwa" << true << QStringList{"Nowa Era", "Znak"};
     QTest::newRow("edit a publisher, Anuluj") << "wydawnictwa" << two << "AdvGlowButton14" << "  Edytuj wydawnictwo"
                                               << "Nazwa wydawnictwa" << false << QStringList{"Iskry", "Znak"};
-    QTest::newRow("edit on an empty list adds") << "wydawnictwa" << QStringList{} << "AdvGlowButton14"
-                                                << "  Edytuj wydawnictwo" << "Nazwa wydawnictwa" << true
-                                                << QStringList{"Nowa Era"};
     QTest::newRow("add an author") << "autorzy" << QStringList{"Prus Bolesław"} << "AdvGlowButton15"
                                    << "  Dodaj Autora" << "Nazwisko i imię" << true
                                    << QStringList{"Nowa Era", "Prus Bolesław"};
@@ -96,6 +95,31 @@ void TestDictionaries::addOrEdit()
     QStringList shown = gridColumn(grid, 1);
     shown.sort();
     QCOMPARE(shown, expected);
+}
+
+void TestDictionaries::editOnAnEmptyListSaysSo_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("Edytuj wydawnictwo") << "AdvGlowButton14" << "wydawnictwa";
+    QTest::newRow("Edytuj autora") << "AdvGlowButton16" << "autorzy";
+}
+
+void TestDictionaries::editOnAnEmptyListSaysSo()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, table);
+    StartedProgram program;
+    program.startSchool();
+
+    // Nothing to edit: said before the dialog opens, and nothing is stored.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>(button)->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.seen().size(), 1);
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QCOMPARE(program.answers.messageBoxes()[0].text, QStringLiteral("Lista jest pusta: nie ma czego edytować."));
+    QCOMPARE(rows(program, QStringLiteral("select count(*) from %1").arg(table)), QStringList{"0"});
 }
 
 void TestDictionaries::deleteEntry_data()

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void editKeepsTheDay();
     void editShowsTheNotesOwnDay_data();
     void editShowsTheNotesOwnDay();
-    void editOnAnEmptyListStartsANewNote();
+    void editOnAnEmptyListSaysSo();
     void failingOkKeepsTheDialogOpen_data();
     void failingOkKeepsTheDialogOpen();
     void deleteNote_data();
@@ -273,34 +273,27 @@ void TestOrganizer::editShowsTheNotesOwnDay()
     QCOMPARE(storedNotes(program), QStringList{note(stored, "Rada klasyfikacyjna", "Plan pracy")});
 }
 
-void TestOrganizer::editOnAnEmptyListStartsANewNote()
+void TestOrganizer::editOnAnEmptyListSaysSo()
 {
     StartedProgram program;
     const QDate today = QDate::currentDate();
-    const int other = storeNote(program, today.addDays(-2), "Inna notatka");
-    QSqlQuery(program.db()).exec("set generator GEN_ORG_ID to 41");
+    storeNote(program, today.addDays(-2), "Inna notatka");
     program.startSchool();
     Diary page(program);
     NoteDialog *dialog = program.app->Tnotatka;
-    dayPicker(dialog)->setDate(today.addDays(-9)); // left from an earlier use
-    const QDate pickerDay = today.addDays(3);
 
     clickDay(page, today);
     QCOMPARE(listed(page), QStringList());
+    // Nothing to edit: said before the dialog opens; a new note is added by
+    // "Dodaj notatkę".
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
     page.AdvGlowButton9->click();
-    QVERIFY(dialog->isVisible());
-    QCOMPARE(titleEdit(dialog)->text(), QString()); // not the other note of torg
-    // A note without a day yet: the calendar's, until another is picked.
-    QCOMPARE(dayPicker(dialog)->date(), today);
-    QCOMPARE(dialog->title(), "Edycja notatki na dzień " + shortDate(today));
-    dayPicker(dialog)->setDate(pickerDay);
-    typeText(titleEdit(dialog), "Nowa");
-    dialog->confirmButton()->click();
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.seen().size(), 1);
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QCOMPARE(program.answers.messageBoxes()[0].text, QStringLiteral("Lista jest pusta: nie ma czego edytować."));
     QVERIFY(!dialog->isVisible());
-
-    QCOMPARE(storedNotes(program), QStringList({note(today.addDays(-2), "Inna notatka"), note(pickerDay, "Nowa")}));
-    QCOMPARE(program.scalar("select id from org where tytul = 'Nowa'").toInt(), 42);
-    QVERIFY(other < 42);
+    QCOMPARE(storedNotes(program), QStringList{note(today.addDays(-2), "Inna notatka")});
 }
 
 void TestOrganizer::failingOkKeepsTheDialogOpen_data()
@@ -414,13 +407,14 @@ void TestOrganizer::deleteOnAnEmptyListIsRefused()
     Diary page(program);
     QVERIFY(page.DBAdvMemo1->isReadOnly());
 
-    program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::pressOkInMessageBox());
+    // Said before any question.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
     page.AdvGlowButton8->click();
     QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.seen().size(), 1);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].headline, QStringLiteral("Nie udało się usunąć notatki."));
-    QCOMPARE(boxes[0].details, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[0].text, QStringLiteral("Lista jest pusta: nie ma czego usunąć."));
     // The handler stopped there: the list was not read again.
     QCOMPARE(page.AdvSmoothLabel36->text(), QStringLiteral("Notatki"));
     QCOMPARE(program.app->ndb->qorg->sql(), QStringList{"select * from org"});

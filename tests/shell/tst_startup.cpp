@@ -542,7 +542,7 @@ void TestStartup::guardShowsTheErrorAndGoesOn()
 
     QVERIFY(!guard([&] {
         steps << "first";
-        throw DbError("Cannot perform this operation on an empty dataset");
+        throw DbError(QStringLiteral("Nie można wykonać tej operacji na pustym zbiorze danych"));
         steps << "after the failing step";
     }));
     QVERIFY(!guard([&] { throw std::runtime_error("Nie można otworzyć katalogu „x”"); }));
@@ -553,7 +553,7 @@ void TestStartup::guardShowsTheErrorAndGoesOn()
     QCOMPARE(boxes.size(), 2);
     // A handler that names no action gets the general headline.
     QCOMPARE(boxes[0].headline, defaultFailureHeadline);
-    QCOMPARE(boxes[0].details, QStringLiteral("Cannot perform this operation on an empty dataset."));
+    QCOMPARE(boxes[0].details, QStringLiteral("Nie można wykonać tej operacji na pustym zbiorze danych."));
     QCOMPARE(boxes[1].details, QStringLiteral("Nie można otworzyć katalogu „x”."));
     QCOMPARE(answers.unexpected(), 0);
 }

@@ -320,17 +320,15 @@ void TestStaff::editOnAnEmptyRegister()
     program.startSchool();
     const Staff page = showStaffPage(program);
 
-    program.answers.then(inDialog("ok", [&] {
-        // Typing starts a new employee, with no dates preset.
-        typeText(page.edit("nazwisko"), "Kowalski");
-        QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Insert);
-        QVERIFY(page.picker("zatrudnionyod")->isNull());
-    }));
+    // Nothing to edit: said before the dialog opens, and nothing is stored.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
     page.AdvGlowButton3->click();
     QCOMPARE(program.answers.pending(), 0);
-    QCOMPARE(rows(program, "select nazwisko, zatrudnionyod, zatrudnionydo from pracownicy"),
-             QStringList{"Kowalski|<null>|<null>"});
-    QCOMPARE(gridRow(page.DBAdvGrid1, 0).first(), QStringLiteral("Kowalski"));
+    QCOMPARE(program.answers.seen().size(), 1);
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QCOMPARE(program.answers.messageBoxes()[0].text, QStringLiteral("Lista jest pusta: nie ma czego edytować."));
+    QCOMPARE(program.app->ndb->qpracow->state(), DataSet::State::Browse);
+    QCOMPARE(rows(program, "select nazwisko from pracownicy"), QStringList());
 }
 
 void TestStaff::surnameColumnFollowsTheWidth()
@@ -401,7 +399,7 @@ void TestStaff::deleteEmployee_data()
     QTest::newRow("Ok") << "okButton" << 3 << QStringList{"Adamska", "Cichy"} << QString();
     QTest::newRow("Anuluj") << "cancelButton" << 3 << QStringList{"Adamska", "Bielska", "Cichy"} << QString();
     QTest::newRow("empty register")
-        << "okButton" << 0 << QStringList() << "Cannot perform this operation on an empty dataset";
+        << "" << 0 << QStringList() << "Lista jest pusta: nie ma czego usunąć.";
 }
 
 void TestStaff::deleteEmployee()
@@ -420,14 +418,16 @@ void TestStaff::deleteEmployee()
     if (employees > 0)
         clickRow(page.DBAdvGrid1, 1);
 
+    // On an empty register there is nothing to ask about.
     QString asked;
-    program.answers.then(answerQuestion(answer, asked));
-    if (!error.isEmpty())
+    if (error.isEmpty())
+        program.answers.then(answerQuestion(answer, asked));
+    else
         program.answers.then(ModalAnswers::pressOkInMessageBox());
     page.AdvGlowButton20->click();
 
     QCOMPARE(program.answers.pending(), 0);
-    QCOMPARE(asked, QStringLiteral("Chcesz usunąć pracownika ?"));
+    QCOMPARE(asked, error.isEmpty() ? QStringLiteral("Chcesz usunąć pracownika ?") : QString());
     QCOMPARE(rows(program, "select nazwisko from pracownicy order by nazwisko"), left);
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), error.isEmpty() ? 0 : 1);
