@@ -25,7 +25,7 @@ QMap<QString, QString> polishTexts()
         {"number", "1,5"},
         {"yesButton", "&Tak"},
         {"cancelButton", "Anuluj"},
-        {"gridFileMissing", "Nie można otworzyć pliku „X”. Brak pliku lub katalogu"},
+        {"gridFileMissing", "Nie można otworzyć pliku „X”. Nie ma takiego pliku ani folderu"},
         {"gridFileEmpty", "Plik jest pusty"},
         {"fileDialogNative", "no"},
         {"fileDialogSize", "1,5 kB"},
