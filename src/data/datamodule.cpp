@@ -129,7 +129,7 @@ void DataModule::connectDatabases(const QString &programFolder)
         ZConnection2->connect();
         return;
     }
-    if (m_login.user.isEmpty())
+    if (m_login.user.isEmpty() && m_login.password.isEmpty())
         throw DbError(QStringLiteral("Ta instalacja trzyma bazy danych na serwerze %1; połączenie wymaga zalogowania.")
                           .arg(m_location.host()));
     const auto connect = [&](Connection *connection, const QString &database) {
