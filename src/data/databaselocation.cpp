@@ -230,6 +230,10 @@ QString serverConnectionMessage(const QString &engineMessage, const QString &hos
         message = QStringLiteral("Serwer %1 i program nie uzgodniły szyfrowania połączenia; połączenie bez szyfrowania "
                                  "nie jest dozwolone.")
                       .arg(host);
+    else if (says("not allowed by server configuration"))
+        message = QStringLiteral("Serwer %1 nie pozwala na bazę danych „%2” w tym miejscu: podaj alias z pliku "
+                                 "databases.conf serwera albo folder dozwolony ustawieniem DatabaseAccess.")
+                      .arg(host, database);
     else if (says("No such file") || says("not a valid database") || says("I/O error") || says("unavailable database"))
         message = QStringLiteral("Na serwerze %1 nie ma bazy danych „%2” albo serwer nie może jej otworzyć. Sprawdź "
                                  "jej nazwę (alias w pliku databases.conf serwera).")

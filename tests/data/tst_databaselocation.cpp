@@ -209,6 +209,9 @@ void TestDatabaseLocation::connectionFailuresAreNamed_data()
         << "nie ma bazy danych „baza”";
     QTest::newRow("encryption")
         << "Client attempted to attach unencrypted but wire encryption is required" << "szyfrowania";
+    QTest::newRow("place not allowed")
+        << "Use of database at location /etc/x.fdb is not allowed by server configuration"
+        << "nie pozwala na bazę danych „baza” w tym miejscu";
     QTest::newRow("anything else") << "Something new" << "Nie można połączyć się z bazą danych „baza”";
 }
 

@@ -58,6 +58,8 @@ ServerInstallation::ServerInstallation()
 {
     Ferolin::Setup::createServerDatabases(m_location, server.sysdba());
     m_location.write(m_dir.path());
+    for (const QString &name : Ferolin::Setup::dataFolders)
+        QDir(m_dir.path()).mkdir(name);
 }
 
 ServerInstallation::~ServerInstallation()

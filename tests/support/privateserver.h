@@ -34,8 +34,8 @@ private:
 };
 
 // A server installation for one test: both databases made on the private
-// server as ferolin-setup makes them, and an installation folder whose
-// settings point at them. Both databases are dropped when it goes.
+// server as ferolin-setup makes them, and an installation folder with the
+// data folders and settings that point at them. Both databases are dropped when it goes.
 class ServerInstallation
 {
 public:

@@ -142,7 +142,7 @@ void TestSetupServer::refusals_data()
     // The server refuses the second file (outside the folders it may use)
     // after it made the first: the first goes again.
     QTest::newRow("plan database refused") << "" << "/nie/wolno/tutaj.fdb" << QStringList() << ""
-                                           << "Nie można połączyć się z bazą danych „/nie/wolno/tutaj.fdb”";
+                                           << "nie pozwala na bazę danych „/nie/wolno/tutaj.fdb”";
 }
 
 void TestSetupServer::refusals()
