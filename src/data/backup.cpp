@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "databaselocation.h"
 #include "dberror.h"
 
 #include <QCryptographicHash>
@@ -184,9 +185,22 @@ QList<Item> itemsIn(const QString &backupFolder)
     return items;
 }
 
+// Backups copy the installation's files; a server installation has none,
+// and files restored into its folder would be data nobody opens. Its backups
+// are the server's (gbak) until the program makes them through the server.
+namespace {
+void refuseServerInstallation(const QString &programFolder)
+{
+    if (DatabaseLocation::read(programFolder).isServer())
+        fail(QStringLiteral("Bazy danych tej instalacji są na serwerze: ich kopie zapasowe robi na razie "
+                            "administrator serwera (program gbak). Niczego nie zmieniono."));
+}
+} // namespace
+
 Run::Run(const QString &programFolder, const QString &backupFolder, const QDateTime &now, int schemaVersion)
     : m_programFolder(programFolder)
 {
+    refuseServerInstallation(programFolder);
     const QDir target(backupFolder);
     m_finalPath = target.filePath(itemName(now));
     m_partialPath = m_finalPath + partialSuffix;
@@ -413,6 +427,7 @@ int removeOldItems(const QString &backupFolder, int keep)
 QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now, int maxSchemaVersion,
                 const Progress &progress)
 {
+    refuseServerInstallation(programFolder);
     const QDir program(programFolder);
     const Manifest manifest = Manifest::read(QDir(itemPath).filePath(manifestFileName));
     if (manifest.schemaVersion > maxSchemaVersion)

@@ -3,12 +3,14 @@
 // record posted and deleted, and a second data module, standing for a second
 // computer of the school, seeing both changes.
 
+#include "backup.h"
 #include "datamodule.h"
 #include "privateserver.h"
 #include "upgrades.h"
 #include "testhelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +43,7 @@ private slots:
     void theCrossDatabaseLinkWorks();
     void theSettingsHoldNoPassword();
     void aServerInstallationNeedsALogin();
+    void backupsOfFilesRefuseAServerInstallation();
 
 private:
     std::unique_ptr<ServerInstallation> m_installation;
@@ -144,6 +147,23 @@ void TestServerDataModule::aServerInstallationNeedsALogin()
     const QString message = errorOf([&] { ndb.connectDatabases(m_installation->folder()); });
     QVERIFY2(message.contains(QStringLiteral("wymaga zalogowania")), qPrintable(message));
     QVERIFY(!ndb.ZConnection1->isConnected());
+}
+
+// Backups copy the installation's files: a server installation has none, and
+// a restore would lay files into its folder that nobody opens.
+void TestServerDataModule::backupsOfFilesRefuseAServerInstallation()
+{
+    const QString folder = m_installation->folder();
+    const QString backups = folder + QStringLiteral("kopie");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString made = errorOf([&] { Ferolin::Backup::Run run(folder, backups, now, 1); });
+    QVERIFY2(made.contains(QStringLiteral("na serwerze")), qPrintable(made));
+    QVERIFY(!QFileInfo::exists(backups));
+
+    const QString restored = errorOf([&] { Ferolin::Backup::restore(backups + QStringLiteral("/kopia"), folder, now, 1, {}); });
+    QVERIFY2(restored.contains(QStringLiteral("na serwerze")), qPrintable(restored));
+    for (const QString &name : Ferolin::Backup::databaseFiles)
+        QVERIFY(!QFileInfo::exists(folder + name));
 }
 
 QTEST_GUILESS_MAIN(TestServerDataModule)
