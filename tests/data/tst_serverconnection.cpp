@@ -7,7 +7,11 @@
 #include "privateserver.h"
 #include "testhelpers.h"
 
+#include "firebirdscript.h"
+
 #include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -42,6 +46,7 @@ private slots:
     void failuresAreNamedAndChangeNothing();
     void aLongPasswordThatFitsIsAccepted();
     void theConnectionIsEncrypted();
+    void aServerWithoutEncryptionIsRefused();
 
 private:
     std::unique_ptr<ServerInstallation> m_installation;
@@ -179,6 +184,47 @@ void TestServerConnection::theConnectionIsEncrypted()
                           });
     QCOMPARE(encrypted, QStringLiteral("TRUE"));
     QCOMPARE(protocol, QStringLiteral("TCPv4"));
+}
+
+// A second private server, configured to let connections go unencrypted:
+// the program refuses to work over such a link.
+void TestServerConnection::aServerWithoutEncryptionIsRefused()
+{
+    QTemporaryDir temp;
+    const QString state = temp.filePath(QStringLiteral("serwer"));
+    const auto script = [&](const QString &command) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FEROLIN_TEST_WIRECRYPT"), QStringLiteral("Disabled"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(FIREBIRD_SERVER_SCRIPT), {command, state});
+        process.waitForFinished(120000);
+        return process.exitCode() == 0;
+    };
+    QVERIFY(script(QStringLiteral("start")));
+    const auto readFile = [&](const char *name) {
+        QFile file(state + QLatin1Char('/') + QLatin1String(name));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll()).trimmed();
+    };
+    const int port = readFile("port").toInt();
+    const Ferolin::ServerLogin sysdba{QStringLiteral("SYSDBA"), readFile("password")};
+    const QString name = state + QStringLiteral("/db/jawna.fdb");
+    QString message;
+    bool connected = true;
+    {
+        Ferolin::Setup::createServerDatabase({QStringLiteral("127.0.0.1"), port, name, sysdba},
+                                             QStringLiteral("create table t (a integer);"));
+        Ferolin::Connection db(QStringLiteral("unencrypted"));
+        db.setServer(QStringLiteral("127.0.0.1"), port, sysdba.user, sysdba.password);
+        db.setDatabase(name);
+        message = errorOf([&] { db.connect(); });
+        connected = db.isConnected();
+    }
+    QVERIFY(script(QStringLiteral("stop")));
+    QVERIFY2(message.contains(QStringLiteral("nie jest szyfrowane")), qPrintable(message));
+    QVERIFY(message.contains(QStringLiteral("WireCrypt = Required")));
+    QVERIFY(!connected);
 }
 
 QTEST_GUILESS_MAIN(TestServerConnection)

@@ -8,6 +8,9 @@
 #                                    STATE/db is the folder for databases.
 #   firebird-server.sh stop STATE    stops it and removes STATE.
 #
+# FEROLIN_TEST_WIRECRYPT (default Required) sets the server's wire encryption,
+# for the test that a server without it is refused.
+#
 # The server's own root folder (FIREBIRD) is STATE, so nothing of the system's
 # /etc/firebird is read or changed; only the engine's plugins are shared.
 set -euo pipefail
@@ -89,7 +92,7 @@ SecurityDatabase = $state/security3.fdb
 AuthServer = Srp
 AuthClient = Srp
 UserManager = Srp
-WireCrypt = Required
+WireCrypt = ${FEROLIN_TEST_WIRECRYPT:-Required}
 DatabaseAccess = Restrict $state/db
 EOF
 cat >"$state/databases.conf" <<EOF
