@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "backupfiles.h"
+#include "databaselocation.h"
 #include "dberror.h"
 
 #include <QCryptographicHash>
@@ -166,9 +167,20 @@ QList<Item> itemsIn(const QString &backupFolder)
     return items;
 }
 
+// Backups copy the installation's files; a server installation has none,
+// and files restored into its folder would be data nobody opens. Its backups
+// are the server's (gbak) until the program makes them through the server.
+void Files::refuseServerInstallation(const QString &programFolder)
+{
+    if (DatabaseLocation::read(programFolder).isServer())
+        fail(QStringLiteral("Bazy danych tej instalacji są na serwerze: ich kopie zapasowe robi na razie "
+                            "administrator serwera (program gbak). Niczego nie zmieniono."));
+}
+
 Run::Run(const QString &programFolder, const QString &backupFolder, const QDateTime &now, int schemaVersion)
     : m_programFolder(programFolder)
 {
+    refuseServerInstallation(programFolder);
     const QDir target(backupFolder);
     m_finalPath = target.filePath(itemName(now));
     m_partialPath = m_finalPath + partialSuffix;

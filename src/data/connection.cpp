@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "databaselocation.h"
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "firebirdtools.h"
@@ -52,6 +53,17 @@ void Connection::setDatabase(const QString &file)
     m_file = file;
 }
 
+void Connection::setServer(const QString &host, int port, const QString &user, const QString &password)
+{
+    m_host = host;
+    m_port = port;
+    QSqlDatabase db = sqlDatabase();
+    db.setHostName(host);
+    db.setPort(host.isEmpty() ? -1 : port);
+    db.setUserName(host.isEmpty() ? QString::fromUtf16(Firebird::userName) : user);
+    db.setPassword(host.isEmpty() ? QString::fromUtf16(Firebird::password) : password);
+}
+
 QSqlDatabase Connection::sqlDatabase() const
 {
     return QSqlDatabase::database(m_connectionName, false);
@@ -64,11 +76,15 @@ void Connection::connect()
         throw DbError(QStringLiteral("Brak sterownika Firebird (QIBASE) dla Qt"));
     if (db.isOpen())
         return;
-    if (const QString problem = Firebird::lockFolderProblem(); !problem.isEmpty())
-        throw DbError(problem);
     m_primaryKeys.clear();
     m_textLengths.clear();
     db.setDatabaseName(m_file);
+    if (isOnServer()) {
+        connectToServer(db);
+        return;
+    }
+    if (const QString problem = Firebird::lockFolderProblem(); !problem.isEmpty())
+        throw DbError(problem);
     if (!db.open()) {
         const QString message = engineMessage(db.lastError());
         // The driver keeps only the SQLCODE; the engine's own codes tell a
@@ -86,6 +102,33 @@ void Connection::connect()
                           {}, status);
         }
         throw DbError(message, {}, status);
+    }
+}
+
+void Connection::connectToServer(QSqlDatabase &db)
+{
+    const ServerLogin login{db.userName(), db.password()};
+    if (const QString problem = loginProblem(login); !problem.isEmpty())
+        throw DbError(problem);
+    if (!db.open())
+        throw DbError(serverConnectionMessage(engineMessage(db.lastError()), m_host, m_port, m_file));
+    // The server's documented configuration requires encryption; a server
+    // that lets it go would carry every record in clear.
+    bool encrypted = false;
+    try {
+        runStatement(QStringLiteral("select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database"), {},
+                     [&](QSqlQuery &query) {
+                         encrypted = query.next() && query.value(0).toString().trimmed() == QLatin1String("TRUE");
+                     });
+    } catch (const DbError &) {
+        db.close();
+        throw;
+    }
+    if (!encrypted) {
+        db.close();
+        throw DbError(QStringLiteral("Połączenie z serwerem %1 nie jest szyfrowane. Program nie pracuje na takim "
+                                     "połączeniu: w pliku firebird.conf serwera ustaw WireCrypt = Required.")
+                          .arg(m_host));
     }
 }
 

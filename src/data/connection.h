@@ -13,8 +13,8 @@ class QSqlQuery;
 
 namespace Ferolin {
 
-// One database file, opened through Qt's Firebird driver with the embedded
-// engine. Outside a transaction every statement commits on its own: when a
+// One database, opened through Qt's Firebird driver: a file opened by the
+// embedded engine, or a database on a Firebird server (setServer). Outside a transaction every statement commits on its own: when a
 // call returns, its change is in the file. Inside a Transaction (see
 // transaction.h) every statement of the connection, the datasets' included,
 // joins it and nothing is in the file before its commit. Queries are prepared
@@ -28,11 +28,24 @@ public:
     explicit Connection(const QString &name, QObject *parent = nullptr);
     ~Connection() override;
 
+    // The database file for the embedded engine, or the database's name
+    // (alias) on the server once setServer has named one.
     void setDatabase(const QString &file);
     QString database() const { return m_file; }
 
+    // Opens the database on the server host:port instead of a local file,
+    // as user with password; the password stays in memory. An empty host
+    // goes back to the embedded engine and its fixed login.
+    void setServer(const QString &host, int port, const QString &user, const QString &password);
+    bool isOnServer() const { return !m_host.isEmpty(); }
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+
     // Throws DbError with the engine's message; a file that another process
-    // has open is reported as such instead of waiting for it.
+    // has open is reported as such instead of waiting for it. On a server,
+    // the message says first what went wrong (server down, unknown host,
+    // login refused ...), and a connection without wire encryption is
+    // refused.
     void connect();
     void disconnect();
     bool isConnected() const;
@@ -77,6 +90,7 @@ private:
     void commitTransaction();
     void rollbackTransaction();
     void endTransaction();
+    void connectToServer(QSqlDatabase &db);
     void runStatement(const QString &sql, const QVariantList &values, const std::function<void(QSqlQuery &)> &readRows);
 
     struct RollbackStep
@@ -87,6 +101,8 @@ private:
 
     QString m_connectionName;
     QString m_file;
+    QString m_host;
+    int m_port = 0;
     QHash<QString, QStringList> m_primaryKeys;
     QHash<QString, QHash<QString, int>> m_textLengths;
     int m_transactionDepth = 0;

@@ -112,12 +112,33 @@ QList<DataSet *> DataModule::dataSets() const
             tbhp,     tposiedz,   tremont, qplan2, qslprzedm, tplan, ttyp,     tplandyr, tgodz};
 }
 
+void DataModule::setServerLogin(const ServerLogin &login)
+{
+    m_login = login;
+}
+
 void DataModule::connectDatabases(const QString &programFolder)
 {
-    ZConnection1->setDatabase(programFolder + QStringLiteral("dyrdb.gdb"));
-    ZConnection1->connect();
-    ZConnection2->setDatabase(programFolder + QStringLiteral("bazadyrplan.fdb"));
-    ZConnection2->connect();
+    m_location = DatabaseLocation::read(programFolder);
+    if (!m_location.isServer()) {
+        ZConnection1->setServer({}, 0, {}, {});
+        ZConnection1->setDatabase(programFolder + QStringLiteral("dyrdb.gdb"));
+        ZConnection1->connect();
+        ZConnection2->setServer({}, 0, {}, {});
+        ZConnection2->setDatabase(programFolder + QStringLiteral("bazadyrplan.fdb"));
+        ZConnection2->connect();
+        return;
+    }
+    if (m_login.user.isEmpty() && m_login.password.isEmpty())
+        throw DbError(QStringLiteral("Ta instalacja trzyma bazy danych na serwerze %1; połączenie wymaga zalogowania.")
+                          .arg(m_location.host()));
+    const auto connect = [&](Connection *connection, const QString &database) {
+        connection->setServer(m_location.host(), m_location.port(), m_login.user, m_login.password);
+        connection->setDatabase(database);
+        connection->connect();
+    };
+    connect(ZConnection1, m_location.mainDatabase());
+    connect(ZConnection2, m_location.planDatabase());
 }
 
 void DataModule::openDataSets()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection.h"
+#include "databaselocation.h"
 #include "dataset.h"
 #include "datasource.h"
 #include "generator.h"
@@ -21,10 +22,18 @@ public:
     explicit DataModule(QObject *parent = nullptr);
     ~DataModule() override;
 
-    // Start-up's database steps: connect both files of the program folder
-    // (which ends with a separator) and open the datasets in their order.
-    // Stops at the first error, which it throws as DbError.
+    // Start-up's database steps: connect both databases of the installation
+    // in the program folder (which ends with a separator) and open the
+    // datasets in their order. Where the databases are is read from the
+    // folder's settings (DatabaseLocation): both files of the folder for an
+    // embedded installation, both databases on the server, with the login
+    // given by setServerLogin, for a server one. Stops at the first error,
+    // which it throws as DbError.
     void connectDatabases(const QString &programFolder);
+    // The user and password for a server installation; kept in memory only.
+    void setServerLogin(const ServerLogin &login);
+    // Where the databases were connected from at the last connectDatabases.
+    DatabaseLocation location() const { return m_location; }
     void openDataSets();
 
     // Every dataset, in the order they open.
@@ -77,6 +86,10 @@ public:
     Generator *const ZSequence3;
     Generator *const ZSequence4;
     Generator *const ZSequence5;
+
+private:
+    ServerLogin m_login;
+    DatabaseLocation m_location;
 };
 
 } // namespace Ferolin

@@ -227,6 +227,7 @@ void setSwapStepHook(SwapStepHook hook)
 QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now, int maxSchemaVersion,
                 const Progress &progress)
 {
+    refuseServerInstallation(programFolder);
     const QDir program(programFolder);
     const Manifest manifest = Manifest::read(QDir(itemPath).filePath(manifestFileName));
     if (manifest.schemaVersion > maxSchemaVersion)

@@ -7,6 +7,7 @@
 #include "confirmdialog.h"
 #include "datagrid.h"
 #include "databasefileerror.h"
+#include "databasepage.h"
 #include "datamodule.h"
 #include "dberror.h"
 #include "diarypage.h"
@@ -18,6 +19,7 @@
 #include "meetingspage.h"
 #include "librarypage.h"
 #include "loanhistory.h"
+#include "logindialog.h"
 #include "loansettings.h"
 #include "loanspage.h"
 #include "pupilspage.h"
@@ -219,6 +221,7 @@ void MainWindow::buildPages()
     m_libraryOptionsPager->setCurrentWidget(m_authorsPage);
     m_subjectsPage = addPage(m_optionsPager, new SubjectsPage(m_app, m_optionsPager), QStringLiteral("Zajęcia"));
     m_backupPage = addPage(m_optionsPager, new BackupPage(m_app, m_optionsPager), QStringLiteral("Kopia zapasowa"));
+    addPage(m_optionsPager, new DatabasePage(m_app, m_optionsPager), QStringLiteral("Baza danych"));
     m_app.backupPage = m_backupPage;
     m_optionsPager->setCurrentWidget(m_libraryOptionsTab);
 
@@ -255,10 +258,16 @@ void MainWindow::formCreate()
         Backup::sweepLeftovers(programFolder, m_backupPage->backupFolder());
         if (const QStringList copies = Schema::upgradeInstallation(programFolder); !copies.isEmpty())
             showMessage(Schema::upgradeNotice(copies));
+        // A server installation asks who is working first; its failures
+        // name the server, not a file.
+        if (!logIn(ndb, programFolder, this))
+            throw DbError(QStringLiteral("Nie zalogowano do serwera baz danych: program działa bez danych."));
         try {
             ndb.connectDatabases(programFolder);
         } catch (const DbError &error) {
             const Connection *failed = ndb.ZConnection1->isConnected() ? ndb.ZConnection2 : ndb.ZConnection1;
+            if (failed->isOnServer() || failed->database().isEmpty())
+                throw;
             throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
         }
         // 8. Every dataset, in order (all notes in the notes list).

@@ -58,6 +58,41 @@ public:
               QStringLiteral("Nie można otworzyć nowej bazy danych %1").arg(QFile::decodeName(path)));
     }
 
+    // Creates (or, with create false, attaches to) a database on a server.
+    void onServer(const ServerDatabase &database, bool create)
+    {
+        const QByteArray target =
+            QStringLiteral("%1/%2:%3").arg(database.host).arg(database.port).arg(database.name).toUtf8();
+        const QByteArray user = database.login.user.toUtf8();
+        const QByteArray password = database.login.password.toUtf8();
+        QByteArray dpb;
+        dpb.append(char(isc_dpb_version1));
+        dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+        dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+        dpb.append(char(isc_dpb_lc_ctype)).append(char(4)).append("UTF8");
+        if (create) {
+            const auto number = [&dpb](char item, int value) {
+                dpb.append(item).append(char(4));
+                for (int i = 0; i < 4; ++i)
+                    dpb.append(char((value >> (8 * i)) & 0xff));
+            };
+            number(char(isc_dpb_page_size), 16384);
+            number(char(isc_dpb_sql_dialect), SQL_DIALECT_V6);
+            dpb.append(char(isc_dpb_set_db_charset)).append(char(4)).append("UTF8");
+        }
+        const ISC_STATUS failed =
+            create ? isc_create_database(m_status, 0, target.constData(), &m_db, short(dpb.size()), dpb.constData(), 0)
+                   : isc_attach_database(m_status, 0, target.constData(), &m_db, short(dpb.size()), dpb.constData());
+        if (failed) {
+            const QString engine = Firebird::statusText(m_status);
+            if (create && engine.contains(QLatin1String("exist"), Qt::CaseInsensitive))
+                throw DbError(QStringLiteral("Na serwerze %1 jest już baza danych „%2”. Niczego nie zmieniono; na "
+                                             "nową instalację podaj inne nazwy baz danych.")
+                                  .arg(database.host, database.name));
+            throw DbError(serverConnectionMessage(engine, database.host, database.port, database.name));
+        }
+    }
+
     void executeCommitted(const QString &statement)
     {
         const QByteArray sql = statement.toUtf8();
@@ -130,6 +165,32 @@ void createDatabase(const QString &file, const QString &script)
         db.drop();
         QFile::remove(file);
         throw;
+    }
+}
+
+void createServerDatabase(const ServerDatabase &database, const QString &script)
+{
+    if (const QString problem = loginProblem(database.login); !problem.isEmpty())
+        throw DbError(problem);
+    Attachment db;
+    db.onServer(database, true);
+    try {
+        for (const QString &statement : scriptStatements(script))
+            db.executeCommitted(statement);
+    } catch (...) {
+        db.drop();
+        throw;
+    }
+}
+
+void dropServerDatabase(const ServerDatabase &database)
+{
+    try {
+        Attachment db;
+        db.onServer(database, false);
+        db.drop();
+    } catch (const DbError &) {
+        // Nothing to drop, or the server is gone: either way nothing more to do.
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace Ferolin::Setup {
 
 namespace {
@@ -85,11 +87,64 @@ QStringList createDatabases(const QString &folder)
 
 namespace {
 
+Setup::ServerDatabase serverDatabase(const DatabaseLocation &location, const QString &name, const ServerLogin &login)
+{
+    return {location.host(), location.port(), name, login};
+}
+
+} // namespace
+
+void createServerDatabases(const DatabaseLocation &location, const ServerLogin &login)
+{
+    if (const QString problem = location.problem(); !problem.isEmpty())
+        throw SetupError(problem);
+    if (const QString problem = loginProblem(login); !problem.isEmpty())
+        throw SetupError(problem);
+    const ServerDatabase main = serverDatabase(location, location.mainDatabase(), login);
+    const ServerDatabase plan = serverDatabase(location, location.planDatabase(), login);
+    createServerDatabase(main, readScript(QStringLiteral("dyrdb.sql")));
+    try {
+        createServerDatabase(plan, readScript(QStringLiteral("bazadyrplan.sql")));
+    } catch (...) {
+        dropServerDatabase(main);
+        throw;
+    }
+    try {
+        const Schema::UpgradeSteps &steps = Schema::upgradeSteps();
+        for (const auto &[database, fileSteps] : {std::pair{&main, &steps.main}, std::pair{&plan, &steps.plan}}) {
+            Connection db(QStringLiteral("setup"));
+            db.setServer(database->host, database->port, login.user, login.password);
+            db.setDatabase(database->name);
+            db.connect();
+            Schema::upgradeDatabase(db, *fileSteps);
+        }
+    } catch (...) {
+        dropServerDatabase(main);
+        dropServerDatabase(plan);
+        throw;
+    }
+}
+
+namespace {
+
+// How an installation gets its databases: made in its folder, returning the
+// paths made, and undone should a later step of the lay-out fail.
+struct Databases
+{
+    std::function<QStringList(const QDir &)> make;
+    std::function<void()> undo;
+};
+
 // Lays out the installation, copying the given files of programDir into it.
-QStringList layOut(const QString &folder, const QString &programDir, const QStringList &copied)
+QStringList layOut(const QString &folder, const QString &programDir, const QStringList &copied,
+                   const Databases &databases)
 {
     const QDir dir(QFileInfo(folder).absoluteFilePath());
     refuseExistingDatabases(dir);
+    if (DatabaseLocation::read(dir.absolutePath()).isServer())
+        throw SetupError(QStringLiteral("Folder %1 jest już instalacją korzystającą z serwera baz danych. "
+                                        "Niczego nie zmieniono; na nową instalację wskaż inny folder.")
+                             .arg(QDir::toNativeSeparators(dir.absolutePath())));
 
     const QDir source(programDir);
     for (const QString &name : copied) {
@@ -109,7 +164,7 @@ QStringList layOut(const QString &folder, const QString &programDir, const QStri
     try {
         if (!madeFolder.isEmpty() && !QDir().mkpath(dir.absolutePath()))
             throw SetupError(QStringLiteral("Nie można utworzyć folderu %1").arg(dir.absolutePath()));
-        made = createDatabases(dir.absolutePath());
+        made = databases.make(dir);
         for (const QString &name : dataFolders) {
             if (!dir.exists(name)) {
                 if (!dir.mkdir(name))
@@ -122,6 +177,8 @@ QStringList layOut(const QString &folder, const QString &programDir, const QStri
             made << dir.filePath(name);
         }
     } catch (...) {
+        if (databases.undo && !made.isEmpty())
+            databases.undo();
         if (!madeFolder.isEmpty()) {
             QDir(madeFolder).removeRecursively();
         } else {
@@ -137,16 +194,34 @@ QStringList layOut(const QString &folder, const QString &programDir, const QStri
     return made;
 }
 
+const Databases localDatabases{[](const QDir &dir) { return createDatabases(dir.absolutePath()); }, {}};
+
 } // namespace
 
 QStringList install(const QString &folder, const QString &programDir)
 {
-    return layOut(folder, programDir, {programFile, helpFile});
+    return layOut(folder, programDir, {programFile, helpFile}, localDatabases);
 }
 
 QStringList installData(const QString &folder, const QString &programDir)
 {
-    return layOut(folder, programDir, {helpFile});
+    return layOut(folder, programDir, {helpFile}, localDatabases);
+}
+
+QStringList installOnServer(const QString &folder, const QString &programDir, const DatabaseLocation &location,
+                            const ServerLogin &login)
+{
+    const Databases onServer{
+        [&](const QDir &dir) {
+            createServerDatabases(location, login);
+            location.write(dir.absolutePath());
+            return QStringList{DatabaseLocation::settingsFile(dir.absolutePath())};
+        },
+        [&] {
+            dropServerDatabase(serverDatabase(location, location.mainDatabase(), login));
+            dropServerDatabase(serverDatabase(location, location.planDatabase(), login));
+        }};
+    return layOut(folder, programDir, {programFile, helpFile}, onServer);
 }
 
 } // namespace Ferolin::Setup

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "databaselocation.h"
 #include "timetablefiles.h"
 
 #include <QString>
@@ -32,11 +33,25 @@ public:
 // Returns the paths it made.
 QStringList createDatabases(const QString &folder);
 
+// Creates both databases on the server of location, under its two names,
+// from the schema scripts and every upgrade step, as login (who must be
+// allowed to create databases there). Throws SetupError for a location or
+// login that cannot be used (sending nothing) and DbError for what the server
+// refuses; on any failure neither new database remains.
+void createServerDatabases(const DatabaseLocation &location, const ServerLogin &login);
+
 // Lays out a complete new installation in folder, making it and its missing
 // parents: both databases, the data folders, and the program and help
 // document copied from programDir. Refuses with SetupError, touching nothing,
 // when a database file is already there. Returns the paths it made.
 QStringList install(const QString &folder, const QString &programDir);
+
+// As install, with the databases made on the server of location (as
+// createServerDatabases does) and the location written into the folder's
+// settings instead of database files in it. Refuses a folder that holds an
+// installation already. On any failure both new databases are dropped again.
+QStringList installOnServer(const QString &folder, const QString &programDir, const DatabaseLocation &location,
+                            const ServerLogin &login);
 
 // As install, but without a copy of the program: for a program installed
 // elsewhere (by the system's package), which later upgrades replace where it

@@ -1,5 +1,8 @@
 // ferolin-setup FOLDER: lays out a new, empty installation of Ferolin.
+// ferolin-setup --server HOST[:PORT] --main NAME --plan NAME [--user USER] FOLDER:
+// the same, with both databases made on a Firebird server.
 
+#include "databaselocation.h"
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "installer.h"
@@ -8,6 +11,94 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const char usage[] =
+    "Użycie: ferolin-setup FOLDER\n"
+    "        ferolin-setup --server SERWER[:PORT] --main NAZWA --plan NAZWA [--user UŻYTKOWNIK] FOLDER\n"
+    "Tworzy w folderze FOLDER nową instalację programu Ferolin: puste bazy danych,\n"
+    "foldery plany, dokumenty i moje dokumenty, program i jego pomoc.\n"
+    "Z --server obie bazy danych powstają na serwerze Firebird 3 (NAZWA to alias z pliku\n"
+    "databases.conf serwera albo ścieżka na serwerze), a folder zapamiętuje tylko, gdzie one są.\n"
+    "Użytkownik (domyślnie SYSDBA) musi móc tworzyć bazy danych na serwerze; jego hasło\n"
+    "program czyta ze standardowego wejścia i nigdzie go nie zapisuje.\n";
+
+// The password, read from the terminal without echo, or as the first line
+// of standard input when that is not a terminal. Never an argument, which
+// every user of the machine could read in the process list.
+QString readPassword(const QString &user, const QString &host)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        QTextStream(stderr) << "Hasło użytkownika " << user << " na serwerze " << host << ": " << Qt::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        QTextStream(stderr) << '\n';
+    }
+    return line;
+}
+
+struct Arguments
+{
+    QString folder;
+    bool server = false;
+    QString address;
+    QString main;
+    QString plan;
+    QString user = QStringLiteral("SYSDBA");
+};
+
+bool parse(const QStringList &args, Arguments &parsed)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        const auto value = [&](QString &into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args.at(++i);
+            return true;
+        };
+        if (arg == QLatin1String("--server")) {
+            parsed.server = true;
+            if (!value(parsed.address))
+                return false;
+        } else if (arg == QLatin1String("--main")) {
+            if (!value(parsed.main))
+                return false;
+        } else if (arg == QLatin1String("--plan")) {
+            if (!value(parsed.plan))
+                return false;
+        } else if (arg == QLatin1String("--user")) {
+            if (!value(parsed.user))
+                return false;
+        } else if (arg.startsWith(QLatin1Char('-')) || !parsed.folder.isEmpty()) {
+            return false;
+        } else {
+            parsed.folder = arg;
+        }
+    }
+    if (parsed.folder.isEmpty())
+        return false;
+    // The server's options belong with --server only, and it needs both names.
+    if (parsed.server)
+        return !parsed.main.isEmpty() && !parsed.plan.isEmpty();
+    return parsed.main.isEmpty() && parsed.plan.isEmpty() && parsed.user == QLatin1String("SYSDBA");
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -18,17 +109,31 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-'))) {
-        err << "Użycie: ferolin-setup FOLDER\n"
-               "Tworzy w folderze FOLDER nową instalację programu Ferolin: puste bazy danych,\n"
-               "foldery plany, dokumenty i moje dokumenty, program i jego pomoc.\n";
+    Arguments args;
+    if (!parse(app.arguments().mid(1), args)) {
+        err << usage;
         return 2;
     }
 
     try {
-        const QStringList made = Ferolin::Setup::install(args.first(), QCoreApplication::applicationDirPath());
-        out << "Utworzono nową instalację Ferolin w " << QDir::toNativeSeparators(QDir(args.first()).absolutePath())
+        QStringList made;
+        if (args.server) {
+            QString host;
+            int port = 0;
+            QString problem;
+            if (!Ferolin::DatabaseLocation::parseServer(args.address, host, port, problem))
+                throw Ferolin::Setup::SetupError(problem);
+            const auto location = Ferolin::DatabaseLocation::onServer(host, port, args.main, args.plan);
+            if (const QString problem = location.problem(); !problem.isEmpty())
+                throw Ferolin::Setup::SetupError(problem);
+            const Ferolin::ServerLogin login{args.user, readPassword(args.user, host)};
+            made = Ferolin::Setup::installOnServer(args.folder, QCoreApplication::applicationDirPath(), location, login);
+            out << "Utworzono na serwerze " << host << " (port " << port << ") bazy danych " << location.mainDatabase()
+                << " i " << location.planDatabase() << ".\n";
+        } else {
+            made = Ferolin::Setup::install(args.folder, QCoreApplication::applicationDirPath());
+        }
+        out << "Utworzono nową instalację Ferolin w " << QDir::toNativeSeparators(QDir(args.folder).absolutePath())
             << ":\n";
         for (const QString &path : made)
             out << "  " << QDir::toNativeSeparators(path) << '\n';

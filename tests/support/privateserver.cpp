@@ -1,0 +1,69 @@
+#include "privateserver.h"
+
+#include "firebirdenv.h"
+#include "firebirdscript.h"
+#include "installer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace {
+
+QString readLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the private Firebird server is not running: no " + path.toStdString());
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+} // namespace
+
+PrivateServer::PrivateServer()
+    : m_folder(qEnvironmentVariable("FEROLIN_TEST_SERVER"))
+{
+    if (m_folder.isEmpty())
+        throw std::runtime_error("FEROLIN_TEST_SERVER is not set: run this test through CTest");
+    Ferolin::Firebird::prepareEnvironment();
+    m_port = readLine(QDir(m_folder).filePath(QStringLiteral("port"))).toInt();
+    m_password = readLine(QDir(m_folder).filePath(QStringLiteral("password")));
+}
+
+Ferolin::ServerLogin PrivateServer::sysdba() const
+{
+    return {QStringLiteral("SYSDBA"), m_password};
+}
+
+QString PrivateServer::freshDatabaseName(const QString &stem) const
+{
+    static int made = 0;
+    return QDir(m_folder).filePath(QStringLiteral("db/%1-%2-%3.fdb")
+                                       .arg(stem)
+                                       .arg(QCoreApplication::applicationPid())
+                                       .arg(++made));
+}
+
+Ferolin::DatabaseLocation PrivateServer::freshLocation() const
+{
+    return Ferolin::DatabaseLocation::onServer(host(), port(), freshDatabaseName(QStringLiteral("glowna")),
+                                               freshDatabaseName(QStringLiteral("plany")));
+}
+
+ServerInstallation::ServerInstallation()
+    : m_dir(QDir::tempPath() + QStringLiteral("/ferolin-server-test-XXXXXX"))
+    , m_location(server.freshLocation())
+{
+    Ferolin::Setup::createServerDatabases(m_location, server.sysdba());
+    m_location.write(m_dir.path());
+    for (const QString &name : Ferolin::Setup::dataFolders)
+        QDir(m_dir.path()).mkdir(name);
+}
+
+ServerInstallation::~ServerInstallation()
+{
+    for (const QString &name : {m_location.mainDatabase(), m_location.planDatabase()})
+        Ferolin::Setup::dropServerDatabase({server.host(), server.port(), name, server.sysdba()});
+}

@@ -1,0 +1,199 @@
+// ferolin-setup --server as an administrator runs it against the private
+// Firebird server of the test run: a new installation whose databases are on
+// the server, and refusals that name what is wrong and leave nothing behind.
+
+#include "datamodule.h"
+#include "firebirdscript.h"
+#include "privateserver.h"
+#include "testhelpers.h"
+#include "upgrades.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Ferolin::DatabaseLocation;
+
+namespace {
+
+struct Run
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+// The password goes in on standard input, as an administrator's script
+// would give it, never as an argument.
+Run runSetup(const QStringList &args, const QString &password)
+{
+    QProcess process;
+    process.start(QStringLiteral(FEROLIN_SETUP_PATH), args);
+    process.write(password.toUtf8() + '\n');
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Whether a database of that name is on the server.
+bool onServer(const PrivateServer &server, const QString &name)
+{
+    Ferolin::Connection db(QStringLiteral("probe"));
+    db.setServer(server.host(), server.port(), server.sysdba().user, server.sysdba().password);
+    db.setDatabase(name);
+    return errorOf([&] { db.connect(); }).isEmpty();
+}
+
+} // namespace
+
+class TestSetupServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_server = std::make_unique<PrivateServer>(); }
+    void makesAServerInstallation();
+    void refusals_data();
+    void refusals();
+    void refusesADatabaseTheServerHasAlready();
+    void usage();
+
+private:
+    QStringList serverArgs(const QString &main, const QString &plan, const QString &folder,
+                           const QString &address = {}) const
+    {
+        return {QStringLiteral("--server"),
+                address.isEmpty() ? QStringLiteral("%1:%2").arg(m_server->host()).arg(m_server->port()) : address,
+                QStringLiteral("--main"), main, QStringLiteral("--plan"), plan, folder};
+    }
+
+    std::unique_ptr<PrivateServer> m_server;
+};
+
+void TestSetupServer::makesAServerInstallation()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QStringLiteral("szkoła na serwerze"));
+    const QString password = m_server->sysdba().password;
+    const Run run = runSetup(serverArgs(PrivateServer::mainAlias(), PrivateServer::planAlias(), folder), password);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("ferolin_glowna")), qPrintable(run.out));
+    QVERIFY(!run.out.contains(password) && !run.err.contains(password));
+
+    for (const char *name : {"pomoc.pdf", "ferolin", "ferolin.ini"})
+        QVERIFY2(QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).isFile(), name);
+    for (const char *name : {"plany", "dokumenty", "moje dokumenty"})
+        QVERIFY2(QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).isDir(), name);
+    for (const char *name : {"dyrdb.gdb", "bazadyrplan.fdb"})
+        QVERIFY2(!QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(name)), name);
+
+    const DatabaseLocation location = DatabaseLocation::read(folder);
+    QCOMPARE(location, DatabaseLocation::onServer(m_server->host(), m_server->port(), PrivateServer::mainAlias(),
+                                                  PrivateServer::planAlias()));
+    QFile settings(DatabaseLocation::settingsFile(folder));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(!settings.readAll().contains(password.toUtf8()));
+
+    {
+        // The program opens it as any installation, at the latest schema.
+        Ferolin::DataModule ndb;
+        ndb.setServerLogin(m_server->sysdba());
+        ndb.connectDatabases(folder + QLatin1Char('/'));
+        ndb.openDataSets();
+        const auto &steps = Ferolin::Schema::upgradeSteps();
+        QCOMPARE(Ferolin::Schema::storedVersion(*ndb.ZConnection1), int(steps.main.size()));
+        QCOMPARE(Ferolin::Schema::storedVersion(*ndb.ZConnection2), int(steps.plan.size()));
+        QCOMPARE(ndb.ttyp->recordCount(), 1);
+    }
+
+    // A second run on the same folder is refused before the server is asked.
+    const Run again = runSetup(serverArgs(QStringLiteral("inna_glowna"), QStringLiteral("inne_plany"), folder), password);
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("jest już instalacją")), qPrintable(again.err));
+    QVERIFY(!onServer(*m_server, QStringLiteral("inna_glowna")));
+
+    for (const QString &alias : {PrivateServer::mainAlias(), PrivateServer::planAlias()})
+        Ferolin::Setup::dropServerDatabase({m_server->host(), m_server->port(), alias, m_server->sysdba()});
+}
+
+void TestSetupServer::refusals_data()
+{
+    QTest::addColumn<QString>("address"); // empty: the private server's
+    QTest::addColumn<QString>("plan");    // empty: a fresh name
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("password"); // empty: the right one
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("wrong password") << "" << "" << QStringList() << "zle-haslo" << "odrzucił logowanie";
+    QTest::newRow("port closed") << "127.0.0.1:1" << "" << QStringList() << "" << "nie odpowiada na porcie 1";
+    QTest::newRow("host with Polish letters") << "serwer-szkoła" << "" << QStringList() << "" << "polskie litery";
+    QTest::newRow("database name with blanks") << "" << "plany szkoly" << QStringList() << "" << "zawiera odstęp";
+    QTest::newRow("user name with a quote")
+        << "" << "" << QStringList{QStringLiteral("--user"), QStringLiteral("SYS'DBA")} << ""
+        << "zawiera niedozwolone znaki";
+    QTest::newRow("password of 200 Polish letters") << "" << "" << QStringList() << QString(200, QChar(0x0105))
+                                                    << "Hasło jest za długie";
+    // The server refuses the second file (outside the folders it may use)
+    // after it made the first: the first goes again.
+    QTest::newRow("plan database refused") << "" << "/nie/wolno/tutaj.fdb" << QStringList() << ""
+                                           << "nie pozwala na bazę danych „/nie/wolno/tutaj.fdb”";
+}
+
+void TestSetupServer::refusals()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, plan);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QStringLiteral("nowa"));
+    const QString main = m_server->freshDatabaseName(QStringLiteral("setup"));
+    QStringList args = extra + serverArgs(main, plan.isEmpty() ? m_server->freshDatabaseName(QStringLiteral("setup")) : plan,
+                                          folder, address);
+    const QString secret = password.isEmpty() ? m_server->sysdba().password : password;
+    const Run run = runSetup(args, secret);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+    QVERIFY(!run.err.contains(secret));
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!onServer(*m_server, main));
+}
+
+void TestSetupServer::refusesADatabaseTheServerHasAlready()
+{
+    ServerInstallation existing;
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QStringLiteral("druga"));
+    const Run run = runSetup(serverArgs(existing.location().mainDatabase(), m_server->freshDatabaseName(QStringLiteral("x")),
+                                        folder),
+                             m_server->sysdba().password);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("jest już baza danych")), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(folder));
+
+    // The existing installation is whole.
+    Ferolin::DataModule ndb;
+    ndb.setServerLogin(existing.login());
+    ndb.connectDatabases(existing.folder());
+    ndb.openDataSets();
+    QCOMPARE(ndb.ttyp->recordCount(), 1);
+}
+
+void TestSetupServer::usage()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/ferolin-nie-powstanie");
+    QCOMPARE(runSetup({QStringLiteral("--server"), QStringLiteral("serwer"), folder}, {}).exitCode, 2);
+    QCOMPARE(runSetup({QStringLiteral("--main"), QStringLiteral("a"), folder}, {}).exitCode, 2);
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+QTEST_GUILESS_MAIN(TestSetupServer)
+#include "tst_setupserver.moc"
