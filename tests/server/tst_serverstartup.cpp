@@ -85,7 +85,8 @@ void TestServerStartup::givingUpLeavesTheProgramWithoutData()
         QCOMPARE(answers.pending(), 0);
         const QList<ModalAnswers::Seen> boxes = answers.messageBoxes();
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Nie zalogowano do serwera baz danych")), qPrintable(boxes[0].text));
+        QCOMPARE(boxes[0].headline, QStringLiteral("Nie udało się otworzyć baz danych."));
+        QVERIFY2(boxes[0].details.startsWith(QStringLiteral("Nie zalogowano do serwera baz danych")), qPrintable(boxes[0].details));
         QVERIFY(!boxes[0].text.contains(QStringLiteral("pliku")));
         QVERIFY(!app.ndb->ZConnection1->isConnected());
         QVERIFY(!app.ndb->tdyr->isActive());

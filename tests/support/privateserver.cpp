@@ -3,6 +3,7 @@
 #include "firebirdenv.h"
 #include "firebirdscript.h"
 #include "installer.h"
+#include "privatefiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +57,8 @@ ServerInstallation::ServerInstallation()
     : m_dir(QDir::tempPath() + QStringLiteral("/ferolin-server-test-XXXXXX"))
     , m_location(server.freshLocation())
 {
+    // Private, as ferolin-setup makes an installation's files.
+    Ferolin::PrivateFiles::restrictNewFiles();
     Ferolin::Setup::createServerDatabases(m_location, server.sysdba());
     m_location.write(m_dir.path());
     for (const QString &name : Ferolin::Setup::dataFolders)
