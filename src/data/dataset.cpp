@@ -4,14 +4,13 @@
 #include "datasource.h"
 #include "dberror.h"
 #include "generator.h"
+#include "datasetvalues.h"
+#include "rowfetch.h"
 #include "sqlparameters.h"
+#include "statementwriter.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <memory>
 
@@ -21,118 +20,6 @@ namespace {
 
 const QString notEditing = QStringLiteral("Dataset not in edit or insert mode");
 const QString emptyDataSet = QStringLiteral("Cannot perform this operation on an empty dataset");
-
-QString quoted(const QString &identifier)
-{
-    QString escaped = identifier;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
-bool isNumeric(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return false;
-    if (isNumeric(a) && isNumeric(b))
-        return a.toLongLong() == b.toLongLong();
-    return a.toString() == b.toString();
-}
-
-// Null in any form becomes the one null value of the dataset layer, so that
-// memory holds what the driver writes: it sends a null QString (which a Qt 6
-// QVariant does not call null) and an invalid date as NULL. An empty text
-// stays an empty text.
-QVariant normalized(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString().isNull() ? QVariant() : value;
-    case QMetaType::QByteArray:
-        return value.toByteArray().isNull() ? QVariant() : value;
-    case QMetaType::QDate:
-        return value.toDate().isValid() ? value : QVariant();
-    case QMetaType::QDateTime:
-        return value.toDateTime().isValid() ? value : QVariant();
-    case QMetaType::QTime:
-        return value.toTime().isValid() ? value : QVariant();
-    default:
-        return value;
-    }
-}
-
-// Characters as the engine counts them: code points, so that a letter
-// outside the basic plane (an emoji) is one character, not two.
-qsizetype characterCount(const QString &text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()))
-            ++count;
-    }
-    return count;
-}
-
-QString characters(qsizetype count)
-{
-    const qsizetype lastTwo = count % 100;
-    const qsizetype last = count % 10;
-    if (count == 1)
-        return QStringLiteral("1 znak");
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return QStringLiteral("%1 znaki").arg(count);
-    return QStringLiteral("%1 znaków").arg(count);
-}
-
-// The WHERE clause that finds the current row by its primary key, as stored.
-QString keyCondition(const QStringList &key, const QStringList &columns, const PackedRow &row,
-                            QVariantList &values, const QString &table)
-{
-    QStringList conditions;
-    for (const QString &name : key) {
-        int index = -1;
-        for (int i = 0; i < columns.size(); ++i) {
-            if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-                index = i;
-        }
-        const QVariant value = index < 0 ? QVariant() : row.value(index);
-        if (value.isNull())
-            throw DbError(QStringLiteral("Nie można odnaleźć wiersza tabeli %1: brak wartości klucza %2")
-                              .arg(table, name));
-        conditions << quoted(columns.at(index)) + QStringLiteral(" = ?");
-        values << value;
-    }
-    return conditions.join(QStringLiteral(" AND "));
-}
-
-// Date-times are wall-clock values: the day and time of day as the user gave
-// them, kept in a UTC QDateTime so that no local time zone shifts them. The
-// driver reads a TIMESTAMP as local time, which comes back invalid inside a
-// daylight-saving gap; such a value is noted and read again as text.
-QVariant wallClockTime(const QDateTime &read, QList<std::pair<int, int>> &lost, int row, int column)
-{
-    if (!read.isValid()) {
-        lost.append({row, column});
-        return {};
-    }
-    return QDateTime(read.date(), read.time(), Qt::UTC);
-}
 
 } // namespace
 
@@ -277,80 +164,11 @@ void DataSet::open()
 // word to listeners. On an error nothing changes.
 void DataSet::load()
 {
-    if (!m_connection->isConnected())
-        throw DbError(QStringLiteral("Brak połączenia z bazą danych (%1)").arg(m_connection->objectName()));
-
-    const ParsedSql parsed = parseParameters(selectStatement());
-    QVariantList values;
-    for (const QString &name : parsed.names) {
-        const auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(), [&](const Parameter &p) {
-            return p.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        // An unset parameter would silently match nothing as NULL.
-        if (found == m_parameters.cend())
-            throw DbError(QStringLiteral("Brak wartości parametru :%1").arg(name.toLower()));
-        values << found->value;
-    }
-
-    QStringList columns;
-    QStringList relations;
-    QList<int> types;
-    QList<PackedRow> rows;
-    QList<std::pair<int, int>> lostTimes;
-    m_connection->run(parsed.positional, values, [&](QSqlQuery &query) {
-        const QSqlRecord record = query.record();
-        const int count = record.count();
-        for (int i = 0; i < count; ++i) {
-            columns << record.fieldName(i);
-            relations << record.field(i).tableName().trimmed();
-            types << record.field(i).metaType().id();
-        }
-        PackedRow::Builder row;
-        while (query.next()) {
-            for (int i = 0; i < count; ++i) {
-                QVariant value = query.value(i);
-                if (!value.isNull()) {
-                    // Text blobs come back as their UTF-8 bytes.
-                    if (types.at(i) == QMetaType::QByteArray)
-                        value = QString::fromUtf8(value.toByteArray());
-                    else if (types.at(i) == QMetaType::QDateTime)
-                        value = wallClockTime(value.toDateTime(), lostTimes, int(rows.size()), i);
-                }
-                row.add(value);
-            }
-            rows.append(row.take());
-        }
-    });
-
-    // Writable only when every column comes straight from the one table the
-    // writes would go to: a join's or a computed column has another table or
-    // none, and an UPDATE built from it would miss or hit the wrong row.
-    bool updatable = !columns.isEmpty();
-    try {
-        const QString table = Connection::storedName(updateTable());
-        for (const QString &relation : std::as_const(relations))
-            updatable = updatable && relation == table;
-    } catch (const DbError &) {
-        updatable = false;
-    }
-
-    const QStringList columnsBefore = m_columns;
-    const QList<int> typesBefore = m_types;
-    m_columns = columns;
-    m_types = types;
-    try {
-        for (const auto &[row, column] : std::as_const(lostTimes)) {
-            QList<QVariant> values = rows.at(row).values();
-            values[column] = rereadTime(rows.at(row), column);
-            rows[row] = PackedRow(values);
-        }
-    } catch (...) {
-        m_columns = columnsBefore;
-        m_types = typesBefore;
-        throw;
-    }
-    m_rows = std::move(rows);
-    m_updatable = updatable;
+    FetchedRows fetched = fetchRows(m_connection, selectStatement(), m_parameters, [this] { return updateTable(); });
+    m_columns = std::move(fetched.columns);
+    m_types = std::move(fetched.types);
+    m_rows = std::move(fetched.rows);
+    m_updatable = fetched.writable;
     m_shown.reset();
     m_buffer.clear();
     m_changed.clear();
@@ -698,73 +516,6 @@ void DataSet::setValue(int column, const QVariant &value)
     Q_EMIT rowChanged(m_current);
 }
 
-QVariant DataSet::rereadTime(const PackedRow &row, int column) const
-{
-    const QString table = updateTable();
-    QVariantList values;
-    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, row, values, table);
-    QString text;
-    m_connection->run(QStringLiteral("SELECT CAST(%1 AS VARCHAR(30)) FROM %2 WHERE %3")
-                          .arg(quoted(m_columns.at(column)), table, where),
-                      values, [&](QSqlQuery &query) {
-                          if (query.next())
-                              text = query.value(0).toString();
-                      });
-    // Parsed as day and time apart: as one local date-time it is the very
-    // value that does not exist.
-    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(11, 12), QStringLiteral("HH:mm:ss.zzz"));
-    if (!day.isValid() || !time.isValid())
-        throw DbError(QStringLiteral("Nie można odczytać daty i czasu %1 z tabeli %2").arg(text, table));
-    return QDateTime(day, time, Qt::UTC);
-}
-
-// The pending value as the column's type wants it. The driver would turn a
-// text that is no number into 0 without a word, so that is refused here, in
-// the engine's own words.
-QVariant DataSet::boundValue(int column) const
-{
-    const QVariant &value = m_buffer.at(column);
-    if (value.isNull() || value.typeId() != QMetaType::QString)
-        return value;
-    const QString text = value.toString().trimmed();
-    const auto conversionError = [&] {
-        return DbError(QStringLiteral("conversion error from string \"%1\"").arg(value.toString()));
-    };
-    switch (m_types.value(column)) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short: {
-        bool ok = false;
-        const qlonglong number = text.toLongLong(&ok);
-        if (!ok)
-            throw conversionError();
-        return number;
-    }
-    case QMetaType::Double: {
-        bool ok = false;
-        const double number = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok)
-            throw conversionError();
-        return number;
-    }
-    case QMetaType::QDate: {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (!date.isValid())
-            throw conversionError();
-        return date;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
-        if (!dateTime.isValid())
-            throw conversionError();
-        return dateTime;
-    }
-    default:
-        return value;
-    }
-}
-
 void DataSet::post()
 {
     requireEditing();
@@ -795,70 +546,14 @@ void DataSet::post()
 
 void DataSet::postInsert()
 {
-    const QString table = updateTable();
-    const QStringList key = m_connection->primaryKey(table);
-
-    QList<int> sent;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_changed.at(i) || (key.contains(m_columns.at(i), Qt::CaseInsensitive) && !m_buffer.at(i).isNull()))
-            sent << i;
-    }
-    checkTextLengths(table, sent);
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (int i : std::as_const(sent)) {
-        names << quoted(m_columns.at(i));
-        marks << QStringLiteral("?");
-        values << boundValue(i);
-    }
-    // Keys the database fills itself come back with the insert.
-    QStringList returned;
-    QList<int> returnedColumns;
-    for (const QString &name : key) {
-        const int index = columnIndex(name);
-        if (index >= 0 && m_buffer.at(index).isNull()) {
-            returned << quoted(m_columns.at(index));
-            returnedColumns << index;
-        }
-    }
-
-    QString sql = QStringLiteral("INSERT INTO %1 ").arg(table);
-    sql += names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
-                           : QStringLiteral("(%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")),
-                                                                    marks.join(QStringLiteral(", ")));
-    if (returned.isEmpty()) {
-        m_connection->execute(sql, values);
-        return;
-    }
-    sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
-    const QVariantList keys = m_connection->insertReturning(sql, values, returned);
-    for (int i = 0; i < returnedColumns.size(); ++i)
-        m_buffer[returnedColumns.at(i)] = normalized(keys.at(i));
+    StatementWriter(m_connection, updateTable(), m_columns, m_types).insert(m_buffer, m_changed);
 }
 
 void DataSet::postEdit()
 {
-    QList<int> sent;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_changed.at(i))
-            sent << i;
-    }
-    if (sent.isEmpty())
+    if (!m_changed.contains(true))
         return;
-    const QString table = updateTable();
-    checkTextLengths(table, sent);
-    QStringList assignments;
-    QVariantList values;
-    for (int i : std::as_const(sent)) {
-        assignments << quoted(m_columns.at(i)) + QStringLiteral(" = ?");
-        values << boundValue(i);
-    }
-    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, storedRow(m_current), values,
-                                       table);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), where);
-    if (m_connection->execute(sql, values) != 1)
-        throw DbError(QStringLiteral("Zmieniany wiersz tabeli %1 nie istnieje już w bazie danych").arg(table));
+    StatementWriter(m_connection, updateTable(), m_columns, m_types).update(storedRow(m_current), m_buffer, m_changed);
 }
 
 void DataSet::cancel()
@@ -922,11 +617,7 @@ void DataSet::remove()
         cancel();
     settleDetails();
 
-    const QString table = updateTable();
-    QVariantList values;
-    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, storedRow(m_current), values,
-                                       table);
-    m_connection->execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), values);
+    StatementWriter(m_connection, updateTable(), m_columns, m_types).remove(storedRow(m_current));
 
     const int row = m_current;
     removeShownRow(row);
@@ -976,7 +667,7 @@ bool DataSet::filterRows(bool keepCurrent)
     const int linked = columnIndex(m_master->linkedColumn);
     QList<int> shown;
     int current = -1;
-    const bool numeric = isNumeric(wanted);
+    const bool numeric = isInteger(wanted);
     const qint64 wantedNumber = numeric ? wanted.toLongLong() : 0;
     const auto matches = [&](const PackedRow &row) {
         if (numeric) {
@@ -1033,30 +724,6 @@ void DataSet::refilterDetails()
     for (DataSet *detail : std::as_const(m_details)) {
         if (detail->isDetail() && detail->isActive() && !detail->isEditing())
             detail->applyFilter(true);
-    }
-}
-
-void DataSet::checkTextLengths(const QString &table, const QList<int> &columns) const
-{
-    QHash<QString, int> lengths;
-    bool read = false;
-    for (int column : columns) {
-        const QVariant &value = m_buffer.at(column);
-        if (value.typeId() != QMetaType::QString)
-            continue;
-        if (!read) {
-            lengths = m_connection->textLengths(table);
-            read = true;
-        }
-        const auto length = lengths.constFind(m_columns.at(column).toUpper());
-        if (length == lengths.constEnd())
-            continue;
-        const qsizetype count = characterCount(value.toString());
-        if (count > *length) {
-            throw DbError(QStringLiteral("Tekst w polu %1 jest za długi: ma %2, a pole mieści najwyżej %3. "
-                                         "Skróć go; niczego nie zapisano.")
-                              .arg(m_columns.at(column), characters(count), characters(*length)));
-        }
     }
 }
 

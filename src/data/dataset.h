@@ -191,14 +191,11 @@ private:
     void announceClosed(bool hadRecord);
     void requireModifiable() const;
     void requireMasterKey() const;
-    void checkTextLengths(const QString &table, const QList<int> &columns) const;
     void emitCurrent(bool moved);
     void noteTransaction();
     void restore(const Snapshot &snapshot);
     QString updateTable() const;
     int requireColumn(const QString &name) const;
-    QVariant boundValue(int column) const;
-    QVariant rereadTime(const PackedRow &row, int column) const;
     int storeIndex(int row) const;
     PackedRow &storedRow(int row);
     const PackedRow &storedRow(int row) const;
