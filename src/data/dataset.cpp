@@ -107,9 +107,11 @@ void DataSet::refilter(Settling settling)
         settling);
 }
 
-// Which held rows are shown: a detail's, those of its master's current
-// record; anyone else's, all. A filter of the held rows by other conditions
-// narrows what this shows. True when another record (or none) is current.
+// Which held rows a detail shows: those of its master's current record.
+// Every filter of the held rows is decided here, so that a search within
+// them narrows this one choice rather than overriding it; a dataset that
+// nothing filters shows all its rows (HeldRows::hold). True when another
+// record (or none) is current afterwards.
 bool DataSet::showRows(bool keepCurrent)
 {
     const int linked = m_held->columnIndex(m_master->linkedColumn());
