@@ -51,8 +51,8 @@ DataSet::~DataSet()
 //
 // 1. Settle: each detail's pending record is posted if a column was changed,
 //    else cancelled, while it still belongs to the record it was typed for.
-//    If one cannot be posted, the error goes to the caller and nothing of
-//    the change has happened.
+//    If one cannot be posted, the error goes to the caller before anything
+//    of this dataset's change has happened.
 // 2. The change itself, told to this dataset's listeners.
 // 3. If this dataset is now edited or inserted into, its details keep their
 //    rows until it is back in browse state (the post or cancel that ends the
@@ -64,7 +64,8 @@ DataSet::~DataSet()
 //    shown. That refilter is a change of the detail's record and so comes
 //    down this road for the detail's own details.
 //
-// A rollback's restore sends no statement (Settling::None): it skips the
+// Starting an edit changes nothing that the details follow and does not
+// come here. A rollback's restore sends no statement (Settling::None): it skips the
 // settling and only refilters. The details it touched are put back by their
 // own snapshots; a detail on another connection keeps a pending record.
 template<typename Change>
