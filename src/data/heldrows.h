@@ -57,7 +57,7 @@ public:
     // stays if keepCurrent and its row is still shown, else it is the first
     // row shown. True when another record (or none) is current afterwards.
     template<typename Matches>
-    bool show(const Matches &matches, bool keepCurrent);
+    bool show(Matches matches, bool keepCurrent);
 
     // The pending record: its values, the columns set since edit or insert,
     // and whether the user changed any (a key filled in is no change).
@@ -104,7 +104,7 @@ private:
 };
 
 template<typename Matches>
-bool HeldRows::show(const Matches &matches, bool keepCurrent)
+bool HeldRows::show(Matches matches, bool keepCurrent)
 {
     const int previous = keepCurrent && m_current >= 0 ? storeIndex(m_current) : -1;
     QList<int> shown;

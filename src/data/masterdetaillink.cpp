@@ -39,6 +39,7 @@ void MasterDetailLink::requireMasterValue(const QString &detailName) const
 MasterDetailLink::Match::Match(int linkedColumn, const QVariant &wanted)
     : m_linked(linkedColumn)
     , m_wanted(wanted)
+    , m_none(linkedColumn < 0 || wanted.isNull())
     , m_integer(isInteger(wanted))
     , m_wantedInteger(m_integer ? wanted.toLongLong() : 0)
 {}

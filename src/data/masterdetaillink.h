@@ -54,6 +54,7 @@ public:
     private:
         int m_linked;
         QVariant m_wanted;
+        bool m_none;     // no linked column or no master value: nothing matches
         bool m_integer;
         qint64 m_wantedInteger;
     };
@@ -68,7 +69,7 @@ private:
 
 inline bool MasterDetailLink::Match::operator()(const PackedRow &row) const
 {
-    if (m_linked < 0 || m_wanted.isNull())
+    if (m_none)
         return false;
     // Thousands of keys are compared at each move of the master: integers
     // are read without a QVariant.
