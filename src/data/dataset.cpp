@@ -1,19 +1,18 @@
 #include "dataset.h"
 
 #include "connection.h"
+#include "datasetvalues.h"
 #include "datasource.h"
 #include "dberror.h"
 #include "generator.h"
+#include "heldrows.h"
+#include "masterdetaillink.h"
+#include "rowfetch.h"
 #include "sqlparameters.h"
+#include "statementwriter.h"
+#include "transactionsnapshot.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QHash>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
-#include <memory>
+#include <exception>
 
 namespace Ferolin {
 
@@ -22,155 +21,112 @@ namespace {
 const QString notEditing = QStringLiteral("Zbiór danych nie jest w trybie edycji ani dopisywania");
 const QString emptyDataSet = QStringLiteral("Nie można wykonać tej operacji na pustym zbiorze danych");
 
-QString quoted(const QString &identifier)
-{
-    QString escaped = identifier;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
-bool isNumeric(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return false;
-    if (isNumeric(a) && isNumeric(b))
-        return a.toLongLong() == b.toLongLong();
-    return a.toString() == b.toString();
-}
-
-// Null in any form becomes the one null value of the dataset layer, so that
-// memory holds what the driver writes: it sends a null QString (which a Qt 6
-// QVariant does not call null) and an invalid date as NULL. An empty text
-// stays an empty text.
-QVariant normalized(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString().isNull() ? QVariant() : value;
-    case QMetaType::QByteArray:
-        return value.toByteArray().isNull() ? QVariant() : value;
-    case QMetaType::QDate:
-        return value.toDate().isValid() ? value : QVariant();
-    case QMetaType::QDateTime:
-        return value.toDateTime().isValid() ? value : QVariant();
-    case QMetaType::QTime:
-        return value.toTime().isValid() ? value : QVariant();
-    default:
-        return value;
-    }
-}
-
-// Characters as the engine counts them: code points, so that a letter
-// outside the basic plane (an emoji) is one character, not two.
-qsizetype characterCount(const QString &text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()))
-            ++count;
-    }
-    return count;
-}
-
-QString characters(qsizetype count)
-{
-    const qsizetype lastTwo = count % 100;
-    const qsizetype last = count % 10;
-    if (count == 1)
-        return QStringLiteral("1 znak");
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return QStringLiteral("%1 znaki").arg(count);
-    return QStringLiteral("%1 znaków").arg(count);
-}
-
-// The WHERE clause that finds the current row by its primary key, as stored.
-QString keyCondition(const QStringList &key, const QStringList &columns, const PackedRow &row,
-                            QVariantList &values, const QString &table)
-{
-    QStringList conditions;
-    for (const QString &name : key) {
-        int index = -1;
-        for (int i = 0; i < columns.size(); ++i) {
-            if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-                index = i;
-        }
-        const QVariant value = index < 0 ? QVariant() : row.value(index);
-        if (value.isNull())
-            throw DbError(QStringLiteral("Nie można odnaleźć wiersza tabeli %1: brak wartości klucza %2")
-                              .arg(table, name));
-        conditions << quoted(columns.at(index)) + QStringLiteral(" = ?");
-        values << value;
-    }
-    return conditions.join(QStringLiteral(" AND "));
-}
-
-// Date-times are wall-clock values: the day and time of day as the user gave
-// them, kept in a UTC QDateTime so that no local time zone shifts them. The
-// driver reads a TIMESTAMP as local time, which comes back invalid inside a
-// daylight-saving gap; such a value is noted and read again as text.
-QVariant wallClockTime(const QDateTime &read, QList<std::pair<int, int>> &lost, int row, int column)
-{
-    if (!read.isValid()) {
-        lost.append({row, column});
-        return {};
-    }
-    return QDateTime(read.date(), read.time(), Qt::UTC);
-}
-
 } // namespace
-
-// Everything a rollback puts back: the dataset as it was when an open
-// transaction first touched it.
-struct DataSet::Snapshot
-{
-    QStringList sql;
-    QList<Parameter> parameters;
-    State state;
-    QStringList columns;
-    QList<int> types;
-    QList<PackedRow> rows;
-    std::optional<QList<int>> shown;
-    int current;
-    bool eof;
-    Row buffer;
-    QList<bool> changed;
-    bool modified;
-    int currentBeforeInsert;
-    bool updatable;
-};
 
 DataSet::DataSet(Kind kind, Connection *connection, const QString &name, QObject *parent)
     : QObject(parent)
     , m_kind(kind)
     , m_connection(connection)
+    , m_held(std::make_unique<HeldRows>())
 {
     setObjectName(name);
 }
 
 DataSet::~DataSet()
 {
-    if (m_master && m_master->source)
-        m_master->source->dataSet()->m_details.removeAll(this);
+    if (m_master && m_master->master())
+        m_master->master()->m_details.removeAll(this);
     for (DataSet *detail : std::as_const(m_details))
         detail->m_master.reset();
 }
+
+// ---------------------------------------------------------------------------
+// The one road by which a change of this dataset's record reaches its details
+// ---------------------------------------------------------------------------
+//
+// Every change of what this dataset's current record is, or holds, goes
+// through here: a move, an open, a close, a reopen or requery, a post, a
+// cancel, an insert, a delete, a rollback's restore, and a refilter of this
+// dataset as a detail of its own master. In this order:
+//
+// 1. Settle: each detail's pending record is posted if a column was changed,
+//    else cancelled, while it still belongs to the record it was typed for.
+//    If one cannot be posted, the error goes to the caller before anything
+//    of this dataset's change has happened.
+// 2. The change itself, told to this dataset's listeners.
+// 3. If this dataset is now edited or inserted into, its details keep their
+//    rows until it is back in browse state (the post or cancel that ends the
+//    edit comes down this road again). Otherwise:
+// 4. Settle again: a listener of step 2 may have started a detail's edit,
+//    and a pending record must not be filtered away from under its values.
+// 5. Refilter each detail that is open and not edited: it shows the rows of
+//    this dataset's current record, its own current record staying if still
+//    shown. That refilter is a change of the detail's record and so comes
+//    down this road for the detail's own details.
+//
+// Starting an edit changes nothing that the details follow and does not
+// come here. A rollback's restore sends no statement (Settling::None): it skips the
+// settling and only refilters. The details it touched are put back by their
+// own snapshots; a detail on another connection keeps a pending record.
+template<typename Change>
+void DataSet::changeRecord(const Change &change, Settling settling)
+{
+    if (settling == Settling::PendingDetails)
+        settleDetails();
+    change();
+    if (isEditing())
+        return;
+    if (settling == Settling::PendingDetails)
+        settleDetails();
+    refilterDetails(settling);
+}
+
+void DataSet::settleDetails()
+{
+    for (DataSet *detail : std::as_const(m_details)) {
+        if (detail->isDetail() && detail->isActive())
+            detail->checkBrowseMode();
+    }
+}
+
+void DataSet::refilterDetails(Settling settling)
+{
+    for (DataSet *detail : std::as_const(m_details)) {
+        if (detail->isDetail() && detail->isActive() && !detail->isEditing())
+            detail->refilter(settling);
+    }
+}
+
+void DataSet::refilter(Settling settling)
+{
+    changeRecord(
+        [this] {
+            const bool moved = showRows(true);
+            Q_EMIT rowsReset();
+            emitCurrent(moved);
+        },
+        settling);
+}
+
+// Which held rows a detail shows: those of its master's current record.
+// Every filter of the held rows is decided here, so that a search within
+// them narrows this one choice rather than overriding it; a dataset that
+// nothing filters shows all its rows (HeldRows::hold). True when another
+// record (or none) is current afterwards.
+bool DataSet::showRows(bool keepCurrent)
+{
+    const int linked = m_held->columnIndex(m_master->linkedColumn());
+    return m_held->show(m_master->match(linked), keepCurrent);
+}
+
+bool DataSet::isDetail() const
+{
+    return m_master && m_master->filters();
+}
+
+// ---------------------------------------------------------------------------
+// Statement, parameters, links
+// ---------------------------------------------------------------------------
 
 void DataSet::setTableName(const QString &table)
 {
@@ -204,41 +160,11 @@ QVariant DataSet::parameter(const QString &name) const
     return {};
 }
 
-void DataSet::requery(const QStringList &lines, const QList<Parameter> &parameters)
-{
-    // A table's statement is its name; a new text would go unread.
-    if (m_kind == Kind::Table)
-        throw DbError(QStringLiteral("Zbiór danych %1 jest tabelą: nie można zmienić jego zapytania.").arg(objectName()));
-    settleDetails();
-    noteTransaction();
-    m_sql = lines;
-    for (const Parameter &parameter : parameters)
-        setParameter(parameter.name, parameter.value);
-    reopen();
-}
-
-void DataSet::reopen()
-{
-    settleDetails();
-    noteTransaction();
-    const State stateBefore = m_state;
-    const bool hadRecord = m_current >= 0;
-    clearRows();
-    try {
-        load();
-    } catch (...) {
-        if (stateBefore != State::Inactive)
-            announceClosed(hadRecord);
-        throw;
-    }
-    announceOpened(stateBefore, hadRecord);
-}
-
 void DataSet::setMasterLink(DataSource *master, const QString &masterColumn, const QString &linkedColumn)
 {
-    if (m_master && m_master->source)
-        m_master->source->dataSet()->m_details.removeAll(this);
-    m_master = MasterLink{master, masterColumn, linkedColumn};
+    if (m_master && m_master->master())
+        m_master->master()->m_details.removeAll(this);
+    m_master = std::make_unique<MasterDetailLink>(master, masterColumn, linkedColumn);
     if (master)
         master->dataSet()->m_details.append(this);
 }
@@ -264,213 +190,174 @@ QString DataSet::updateTable() const
     return table;
 }
 
+// ---------------------------------------------------------------------------
+// Opening and closing
+// ---------------------------------------------------------------------------
+
 void DataSet::open()
 {
     if (isActive())
         return;
-    noteTransaction();
-    load();
-    announceOpened(State::Inactive, false);
+    changeRecord([this] {
+        noteTransaction();
+        load();
+        announceReset(State::Inactive, false);
+    });
+}
+
+void DataSet::requery(const QStringList &lines, const QList<Parameter> &parameters)
+{
+    // A table's statement is its name; a new text would go unread.
+    if (m_kind == Kind::Table)
+        throw DbError(QStringLiteral("Zbiór danych %1 jest tabelą: nie można zmienić jego zapytania.").arg(objectName()));
+    reload([&] {
+        m_sql = lines;
+        for (const Parameter &parameter : parameters)
+            setParameter(parameter.name, parameter.value);
+    });
+}
+
+void DataSet::reopen()
+{
+    reload([] {});
+}
+
+// Closes, lets prepare change the statement, opens again, and tells the
+// listeners once. If the rows cannot be read the dataset stays closed, which
+// its listeners and details hear of before the error goes on.
+template<typename Prepare>
+void DataSet::reload(const Prepare &prepare)
+{
+    std::exception_ptr failure;
+    changeRecord([&] {
+        noteTransaction();
+        prepare();
+        const State stateBefore = state();
+        const bool hadRecord = currentRow() >= 0;
+        m_held->release();
+        m_updatable = false;
+        try {
+            load();
+        } catch (...) {
+            // Closed before and closed still: there is nothing to tell.
+            if (stateBefore == State::Inactive)
+                throw;
+            failure = std::current_exception();
+        }
+        announceReset(stateBefore, hadRecord);
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Fetches the rows and makes them the dataset's, in browse state, without a
 // word to listeners. On an error nothing changes.
 void DataSet::load()
 {
-    if (!m_connection->isConnected())
-        throw DbError(QStringLiteral("Brak połączenia z bazą danych (%1)").arg(m_connection->objectName()));
-
-    const ParsedSql parsed = parseParameters(selectStatement());
-    QVariantList values;
-    for (const QString &name : parsed.names) {
-        const auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(), [&](const Parameter &p) {
-            return p.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        // An unset parameter would silently match nothing as NULL.
-        if (found == m_parameters.cend())
-            throw DbError(QStringLiteral("Brak wartości parametru :%1").arg(name.toLower()));
-        values << found->value;
-    }
-
-    QStringList columns;
-    QStringList relations;
-    QList<int> types;
-    QList<PackedRow> rows;
-    QList<std::pair<int, int>> lostTimes;
-    m_connection->run(parsed.positional, values, [&](QSqlQuery &query) {
-        const QSqlRecord record = query.record();
-        const int count = record.count();
-        for (int i = 0; i < count; ++i) {
-            columns << record.fieldName(i);
-            relations << record.field(i).tableName().trimmed();
-            types << record.field(i).metaType().id();
-        }
-        PackedRow::Builder row;
-        while (query.next()) {
-            for (int i = 0; i < count; ++i) {
-                QVariant value = query.value(i);
-                if (!value.isNull()) {
-                    // Text blobs come back as their UTF-8 bytes.
-                    if (types.at(i) == QMetaType::QByteArray)
-                        value = QString::fromUtf8(value.toByteArray());
-                    else if (types.at(i) == QMetaType::QDateTime)
-                        value = wallClockTime(value.toDateTime(), lostTimes, int(rows.size()), i);
-                }
-                row.add(value);
-            }
-            rows.append(row.take());
-        }
-    });
-
-    // Writable only when every column comes straight from the one table the
-    // writes would go to: a join's or a computed column has another table or
-    // none, and an UPDATE built from it would miss or hit the wrong row.
-    bool updatable = !columns.isEmpty();
-    try {
-        const QString table = Connection::storedName(updateTable());
-        for (const QString &relation : std::as_const(relations))
-            updatable = updatable && relation == table;
-    } catch (const DbError &) {
-        updatable = false;
-    }
-
-    const QStringList columnsBefore = m_columns;
-    const QList<int> typesBefore = m_types;
-    m_columns = columns;
-    m_types = types;
-    try {
-        for (const auto &[row, column] : std::as_const(lostTimes)) {
-            QList<QVariant> values = rows.at(row).values();
-            values[column] = rereadTime(rows.at(row), column);
-            rows[row] = PackedRow(values);
-        }
-    } catch (...) {
-        m_columns = columnsBefore;
-        m_types = typesBefore;
-        throw;
-    }
-    m_rows = std::move(rows);
-    m_updatable = updatable;
-    m_shown.reset();
-    m_buffer.clear();
-    m_changed.clear();
-    m_modified = false;
-    m_current = -1;
-    m_state = State::Browse;
-    if (isDetail()) {
-        filterRows(false);
-    } else {
-        m_current = m_rows.isEmpty() ? -1 : 0;
-        m_eof = m_rows.isEmpty();
-    }
-}
-
-void DataSet::announceOpened(State stateBefore, bool hadRecord)
-{
-    Q_EMIT rowsReset();
-    emitCurrent(hadRecord || m_current >= 0);
-    if (stateBefore != m_state)
-        Q_EMIT stateChanged(m_state);
-    refreshDetails();
+    FetchedRows fetched = fetchRows(m_connection, selectStatement(), m_parameters, [this] { return updateTable(); });
+    m_held->hold(std::move(fetched.columns), std::move(fetched.types), std::move(fetched.rows));
+    m_updatable = fetched.writable;
+    if (isDetail())
+        showRows(false);
 }
 
 void DataSet::close()
 {
     if (!isActive())
         return;
-    // A detail's pending record belongs to the master record that is
-    // going; settled first, it cannot be left without a current row.
-    settleDetails();
-    const bool hadRecord = m_current >= 0;
-    clearRows();
-    announceClosed(hadRecord);
+    changeRecord([this] {
+        const bool hadRecord = currentRow() >= 0;
+        m_held->release();
+        m_updatable = false;
+        announceReset(State::Browse, hadRecord);
+    });
 }
 
-void DataSet::clearRows()
-{
-    m_rows.clear();
-    m_shown.reset();
-    m_columns.clear();
-    m_types.clear();
-    m_buffer.clear();
-    m_changed.clear();
-    m_modified = false;
-    m_updatable = false;
-    m_current = -1;
-    m_eof = true;
-    m_state = State::Inactive;
-}
-
-void DataSet::announceClosed(bool hadRecord)
+// Every shown row may have changed, and the current record with them.
+void DataSet::announceReset(State stateBefore, bool hadRecord)
 {
     Q_EMIT rowsReset();
-    emitCurrent(hadRecord);
-    Q_EMIT stateChanged(m_state);
-    refreshDetails();
+    emitCurrent(hadRecord || currentRow() >= 0);
+    if (stateBefore != state())
+        Q_EMIT stateChanged(state());
 }
 
 void DataSet::emitCurrent(bool moved)
 {
-    Q_EMIT currentChanged(m_current);
+    Q_EMIT currentChanged(currentRow());
     if (moved)
-        Q_EMIT currentRowMoved(m_current);
+        Q_EMIT currentRowMoved(currentRow());
+}
+
+// ---------------------------------------------------------------------------
+// State and navigation
+// ---------------------------------------------------------------------------
+
+bool DataSet::isActive() const
+{
+    return m_held->isActive();
+}
+
+DataSet::State DataSet::state() const
+{
+    return m_held->state();
+}
+
+bool DataSet::isEditing() const
+{
+    return m_held->isEditing();
+}
+
+bool DataSet::eof() const
+{
+    return m_held->eof();
+}
+
+int DataSet::currentRow() const
+{
+    return m_held->current();
+}
+
+bool DataSet::isModified() const
+{
+    return m_held->isModified();
+}
+
+QStringList DataSet::columnNames() const
+{
+    return m_held->columns();
 }
 
 int DataSet::recordCount() const
 {
-    return m_shown ? int(m_shown->size()) : int(m_rows.size());
-}
-
-int DataSet::storeIndex(int row) const
-{
-    return m_shown ? m_shown->at(row) : row;
-}
-
-PackedRow &DataSet::storedRow(int row)
-{
-    return m_rows[storeIndex(row)];
-}
-
-const PackedRow &DataSet::storedRow(int row) const
-{
-    return m_rows.at(storeIndex(row));
-}
-
-void DataSet::setState(State state)
-{
-    if (m_state == state)
-        return;
-    m_state = state;
-    Q_EMIT stateChanged(state);
+    return m_held->count();
 }
 
 void DataSet::setCurrent(int row)
 {
-    if (row == m_current)
+    if (row == currentRow())
         return;
-    // A pending detail record is settled before this record stops being
-    // current; if it cannot be posted, nothing moves.
-    settleDetails();
-    m_current = row;
-    emitCurrent(true);
-    refreshDetails();
+    changeRecord([&] {
+        m_held->setCurrent(row);
+        emitCurrent(true);
+    });
 }
 
 void DataSet::first()
 {
     checkBrowseMode();
     setCurrent(recordCount() > 0 ? 0 : -1);
-    m_eof = recordCount() == 0;
+    m_held->setEof(recordCount() == 0);
 }
 
 void DataSet::next()
 {
     checkBrowseMode();
-    if (m_current + 1 < recordCount()) {
-        setCurrent(m_current + 1);
-        m_eof = false;
+    if (currentRow() + 1 < recordCount()) {
+        setCurrent(currentRow() + 1);
+        m_held->setEof(false);
     } else {
-        m_eof = true;
+        m_held->setEof(true);
     }
 }
 
@@ -478,16 +365,16 @@ void DataSet::last()
 {
     checkBrowseMode();
     setCurrent(recordCount() - 1);
-    m_eof = recordCount() == 0;
+    m_held->setEof(recordCount() == 0);
 }
 
 void DataSet::moveTo(int row)
 {
-    if (!isActive() || row < 0 || row >= recordCount() || row == m_current)
+    if (!isActive() || row < 0 || row >= recordCount() || row == currentRow())
         return;
-    if (m_state == State::Insert && !m_modified) {
+    if (state() == State::Insert && !isModified()) {
         // Dropping the untouched new row shifts the rows below it.
-        const int dropped = m_current;
+        const int dropped = currentRow();
         cancel();
         if (row == dropped)
             return;
@@ -497,7 +384,7 @@ void DataSet::moveTo(int row)
         checkBrowseMode();
     }
     setCurrent(row);
-    m_eof = false;
+    m_held->setEof(false);
 }
 
 int DataSet::locate(const QString &column, const QVariant &value)
@@ -507,7 +394,7 @@ int DataSet::locate(const QString &column, const QVariant &value)
     for (int row = 0; row < recordCount(); ++row) {
         if (sameValue(valueAt(row, index), value)) {
             setCurrent(row);
-            m_eof = false;
+            m_held->setEof(false);
             return row;
         }
     }
@@ -518,7 +405,7 @@ void DataSet::checkBrowseMode()
 {
     if (!isEditing())
         return;
-    if (m_modified)
+    if (isModified())
         post();
     else
         cancel();
@@ -532,7 +419,7 @@ void DataSet::requireEditing() const
 
 void DataSet::requireRecord() const
 {
-    if (m_current < 0)
+    if (currentRow() < 0)
         throw DbError(emptyDataSet);
 }
 
@@ -548,68 +435,41 @@ void DataSet::requireModifiable() const
                           .arg(objectName()));
 }
 
-void DataSet::requireMasterKey() const
-{
-    // The linked column would be null: the record would belong to no master
-    // and never be shown again.
-    if (isDetail() && masterValue().isNull()) {
-        const DataSet *master = m_master->source->dataSet();
-        throw DbError(QStringLiteral("Nie można dodać rekordu do %1: bieżący rekord %2 nie ma jeszcze wartości %3 "
-                                     "(nie ma go albo nie został zapisany).")
-                          .arg(objectName(), master->objectName(), m_master->masterColumn));
-    }
-}
+// ---------------------------------------------------------------------------
+// Insert, edit, post, cancel, delete
+// ---------------------------------------------------------------------------
 
 void DataSet::insert()
 {
     requireModifiable();
-    requireMasterKey();
+    if (m_master)
+        m_master->requireMasterValue(objectName());
     noteTransaction();
     checkBrowseMode();
-    settleDetails();
-    startInsert(m_current < 0 ? 0 : m_current);
+    startInsert(currentRow() < 0 ? 0 : currentRow());
 }
 
 void DataSet::append()
 {
     requireModifiable();
-    requireMasterKey();
+    if (m_master)
+        m_master->requireMasterValue(objectName());
     noteTransaction();
     checkBrowseMode();
-    settleDetails();
     startInsert(recordCount());
 }
 
 void DataSet::startInsert(int row)
 {
-    const int columns = int(m_columns.size());
-    m_buffer = Row(columns);
-    m_changed = QList<bool>(columns, false);
-    m_modified = false;
-    if (isDetail()) {
-        const int linked = requireColumn(m_master->linkedColumn);
-        m_buffer[linked] = masterValue();
-        m_changed[linked] = true;
-    }
-
-    const int stored = row < recordCount() ? storeIndex(row) : int(m_rows.size());
-    m_rows.insert(stored, PackedRow(m_buffer));
-    if (m_shown) {
-        for (int &index : *m_shown) {
-            if (index >= stored)
-                ++index;
-        }
-        m_shown->insert(row, stored);
-    }
-    // After a cancel the record that was current is current again: for an
-    // insert it will be back at this row, for an append where it was.
-    m_currentBeforeInsert = row < recordCount() - 1 ? row : m_current;
-    m_current = row;
-    m_eof = false;
-    m_state = State::Insert;
-    Q_EMIT rowInserted(row);
-    Q_EMIT stateChanged(m_state);
-    emitCurrent(true);
+    changeRecord([&] {
+        if (isDetail())
+            m_held->startInsert(row, requireColumn(m_master->linkedColumn()), m_master->masterValue());
+        else
+            m_held->startInsert(row, -1, {});
+        Q_EMIT rowInserted(row);
+        Q_EMIT stateChanged(state());
+        emitCurrent(true);
+    });
 }
 
 void DataSet::edit()
@@ -618,322 +478,87 @@ void DataSet::edit()
     if (isEditing())
         return;
     noteTransaction();
-    if (m_current < 0) {
+    if (currentRow() < 0) {
         insert();
         return;
     }
-    m_buffer = storedRow(m_current).values();
-    m_changed = QList<bool>(m_columns.size(), false);
-    m_modified = false;
-    setState(State::Edit);
-}
-
-int DataSet::columnIndex(const QString &name) const
-{
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-int DataSet::requireColumn(const QString &name) const
-{
-    const int index = columnIndex(name);
-    if (index < 0)
-        throw DbError(QStringLiteral("Zbiór danych %1 nie ma pola %2").arg(objectName(), name));
-    return index;
-}
-
-QVariant DataSet::value(const QString &column) const
-{
-    return value(requireColumn(column));
-}
-
-QVariant DataSet::value(int column) const
-{
-    if (m_current < 0 || column < 0 || column >= m_columns.size())
-        return {};
-    if (isEditing())
-        return m_buffer.at(column);
-    return storedRow(m_current).value(column);
-}
-
-QVariant DataSet::valueAt(int row, int column) const
-{
-    if (row < 0 || row >= recordCount() || column < 0 || column >= m_columns.size())
-        return {};
-    if (row == m_current && isEditing())
-        return m_buffer.at(column);
-    return storedRow(row).value(column);
-}
-
-bool DataSet::isStored(int row) const
-{
-    return row >= 0 && row < recordCount() && !(m_state == State::Insert && row == m_current);
-}
-
-QVariant DataSet::storedValueAt(int row, int column) const
-{
-    if (!isStored(row) || column < 0 || column >= m_columns.size())
-        return {};
-    return storedRow(row).value(column);
-}
-
-void DataSet::setValue(const QString &column, const QVariant &value)
-{
-    requireEditing();
-    setValue(requireColumn(column), value);
-}
-
-void DataSet::setValue(int column, const QVariant &value)
-{
-    requireEditing();
-    if (column < 0 || column >= m_columns.size())
-        throw DbError(QStringLiteral("%1: no column %2").arg(objectName()).arg(column));
-    m_buffer[column] = normalized(value);
-    m_changed[column] = true;
-    m_modified = true;
-    Q_EMIT valueChanged(column);
-    Q_EMIT rowChanged(m_current);
-}
-
-QVariant DataSet::rereadTime(const PackedRow &row, int column) const
-{
-    const QString table = updateTable();
-    QVariantList values;
-    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, row, values, table);
-    QString text;
-    m_connection->run(QStringLiteral("SELECT CAST(%1 AS VARCHAR(30)) FROM %2 WHERE %3")
-                          .arg(quoted(m_columns.at(column)), table, where),
-                      values, [&](QSqlQuery &query) {
-                          if (query.next())
-                              text = query.value(0).toString();
-                      });
-    // Parsed as day and time apart: as one local date-time it is the very
-    // value that does not exist.
-    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(11, 12), QStringLiteral("HH:mm:ss.zzz"));
-    if (!day.isValid() || !time.isValid())
-        throw DbError(QStringLiteral("Nie można odczytać daty i czasu %1 z tabeli %2").arg(text, table));
-    return QDateTime(day, time, Qt::UTC);
-}
-
-// The pending value as the column's type wants it. The driver would turn a
-// text that is no number into 0 without a word, so that is refused here.
-QVariant DataSet::boundValue(int column) const
-{
-    const QVariant &value = m_buffer.at(column);
-    if (value.isNull() || value.typeId() != QMetaType::QString)
-        return value;
-    const QString text = value.toString().trimmed();
-    const auto conversionError = [&] {
-        return DbError(QStringLiteral("Tekst „%1” nie jest poprawną wartością tego pola (liczbą lub datą)").arg(value.toString()));
-    };
-    switch (m_types.value(column)) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short: {
-        bool ok = false;
-        const qlonglong number = text.toLongLong(&ok);
-        if (!ok)
-            throw conversionError();
-        return number;
-    }
-    case QMetaType::Double: {
-        bool ok = false;
-        const double number = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok)
-            throw conversionError();
-        return number;
-    }
-    case QMetaType::QDate: {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (!date.isValid())
-            throw conversionError();
-        return date;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
-        if (!dateTime.isValid())
-            throw conversionError();
-        return dateTime;
-    }
-    default:
-        return value;
-    }
+    m_held->startEdit();
+    Q_EMIT stateChanged(state());
 }
 
 void DataSet::post()
 {
     requireEditing();
     noteTransaction();
-    if (m_generator && !m_keyColumn.isEmpty()) {
-        const int key = requireColumn(m_keyColumn);
-        if (m_buffer.at(key).isNull()) {
-            m_buffer[key] = m_generator->nextValue();
-            m_changed[key] = true;
+    changeRecord([this] {
+        drawKey();
+        if (state() == State::Insert) {
+            StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
+                .insert(m_held->pending(), m_held->changed());
+        } else if (m_held->changed().contains(true)) {
+            StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
+                .update(m_held->storedRow(currentRow()), m_held->pending(), m_held->changed());
         }
-    }
-    if (m_state == State::Insert)
-        postInsert();
-    else
-        postEdit();
-
-    storedRow(m_current) = PackedRow(m_buffer);
-    m_buffer.clear();
-    m_changed.clear();
-    m_modified = false;
-    setState(State::Browse);
-    Q_EMIT rowChanged(m_current);
-    // The posted record is the master's current record anew.
-    settleDetails();
-    emitCurrent(false);
-    refreshDetails();
+        m_held->keepPending();
+        Q_EMIT stateChanged(state());
+        Q_EMIT rowChanged(currentRow());
+        emitCurrent(false);
+    });
 }
 
-void DataSet::postInsert()
+// A record posted with its key column null takes the generator's next value.
+// Drawn at the post, not at the insert: a new record's key is null until then.
+void DataSet::drawKey()
 {
-    const QString table = updateTable();
-    const QStringList key = m_connection->primaryKey(table);
-
-    QList<int> sent;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_changed.at(i) || (key.contains(m_columns.at(i), Qt::CaseInsensitive) && !m_buffer.at(i).isNull()))
-            sent << i;
-    }
-    checkTextLengths(table, sent);
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (int i : std::as_const(sent)) {
-        names << quoted(m_columns.at(i));
-        marks << QStringLiteral("?");
-        values << boundValue(i);
-    }
-    // Keys the database fills itself come back with the insert.
-    QStringList returned;
-    QList<int> returnedColumns;
-    for (const QString &name : key) {
-        const int index = columnIndex(name);
-        if (index >= 0 && m_buffer.at(index).isNull()) {
-            returned << quoted(m_columns.at(index));
-            returnedColumns << index;
-        }
-    }
-
-    QString sql = QStringLiteral("INSERT INTO %1 ").arg(table);
-    sql += names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
-                           : QStringLiteral("(%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")),
-                                                                    marks.join(QStringLiteral(", ")));
-    if (returned.isEmpty()) {
-        m_connection->execute(sql, values);
+    if (!m_generator || m_keyColumn.isEmpty())
         return;
-    }
-    sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
-    const QVariantList keys = m_connection->insertReturning(sql, values, returned);
-    for (int i = 0; i < returnedColumns.size(); ++i)
-        m_buffer[returnedColumns.at(i)] = normalized(keys.at(i));
-}
-
-void DataSet::postEdit()
-{
-    QList<int> sent;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_changed.at(i))
-            sent << i;
-    }
-    if (sent.isEmpty())
-        return;
-    const QString table = updateTable();
-    checkTextLengths(table, sent);
-    QStringList assignments;
-    QVariantList values;
-    for (int i : std::as_const(sent)) {
-        assignments << quoted(m_columns.at(i)) + QStringLiteral(" = ?");
-        values << boundValue(i);
-    }
-    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, storedRow(m_current), values,
-                                       table);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), where);
-    if (m_connection->execute(sql, values) != 1)
-        throw DbError(QStringLiteral("Zmieniany wiersz tabeli %1 nie istnieje już w bazie danych").arg(table));
+    const int key = requireColumn(m_keyColumn);
+    if (m_held->pending().at(key).isNull())
+        m_held->fillPending(key, m_generator->nextValue());
 }
 
 void DataSet::cancel()
 {
-    if (m_state == State::Insert) {
+    if (state() == State::Insert) {
         dropInsertedRow();
-    } else if (m_state == State::Edit) {
-        // Details are filtered anew below; their pending records go first,
-        // and if one cannot be posted this edit stays as it is.
-        settleDetails();
-        m_buffer.clear();
-        m_changed.clear();
-        m_modified = false;
-        setState(State::Browse);
-        Q_EMIT rowChanged(m_current);
-        emitCurrent(false);
-        refreshDetails();
-    }
-}
-
-void DataSet::removeShownRow(int row)
-{
-    const int stored = storeIndex(row);
-    m_rows.removeAt(stored);
-    if (m_shown) {
-        m_shown->removeAt(row);
-        for (int &index : *m_shown) {
-            if (index > stored)
-                --index;
-        }
+    } else if (state() == State::Edit) {
+        changeRecord([this] {
+            m_held->dropEdit();
+            Q_EMIT stateChanged(state());
+            Q_EMIT rowChanged(currentRow());
+            emitCurrent(false);
+        });
     }
 }
 
 void DataSet::dropInsertedRow()
 {
-    settleDetails();
-    const int row = m_current;
-    removeShownRow(row);
-    m_buffer.clear();
-    m_changed.clear();
-    m_modified = false;
-    m_current = qMin(m_currentBeforeInsert, recordCount() - 1);
-    m_eof = recordCount() == 0;
-    m_state = State::Browse;
-    Q_EMIT rowRemoved(row);
-    Q_EMIT stateChanged(m_state);
-    emitCurrent(true);
-    refreshDetails();
+    changeRecord([this] {
+        const int row = m_held->dropInserted();
+        Q_EMIT rowRemoved(row);
+        Q_EMIT stateChanged(state());
+        emitCurrent(true);
+    });
 }
 
 void DataSet::remove()
 {
-    if (m_state == State::Insert) {
+    if (state() == State::Insert) {
         cancel();
         return;
     }
     requireModifiable();
     requireRecord();
     noteTransaction();
-    if (m_state == State::Edit)
+    if (state() == State::Edit)
         cancel();
-    settleDetails();
-
-    const QString table = updateTable();
-    QVariantList values;
-    const QString where = keyCondition(m_connection->primaryKey(table), m_columns, storedRow(m_current), values,
-                                       table);
-    m_connection->execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), values);
-
-    const int row = m_current;
-    removeShownRow(row);
-    m_current = qMin(row, recordCount() - 1);
-    m_eof = recordCount() == 0;
-    Q_EMIT rowRemoved(row);
-    emitCurrent(true);
-    refreshDetails();
+    changeRecord([this] {
+        StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
+            .remove(m_held->storedRow(currentRow()));
+        const int row = m_held->removeCurrent();
+        Q_EMIT rowRemoved(row);
+        emitCurrent(true);
+    });
 }
 
 void DataSet::applyUpdates()
@@ -952,150 +577,89 @@ void DataSet::cancelUpdates()
     emitCurrent(false);
 }
 
-bool DataSet::isDetail() const
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+
+int DataSet::columnIndex(const QString &name) const
 {
-    return m_master && m_master->source && !m_master->linkedColumn.isEmpty();
+    return m_held->columnIndex(name);
 }
 
-QVariant DataSet::masterValue() const
+int DataSet::requireColumn(const QString &name) const
 {
-    const DataSet *master = m_master->source->dataSet();
-    const int column = master->columnIndex(m_master->masterColumn);
-    if (!master->isActive() || column < 0)
+    const int index = columnIndex(name);
+    if (index < 0)
+        throw DbError(QStringLiteral("Zbiór danych %1 nie ma pola %2").arg(objectName(), name));
+    return index;
+}
+
+QVariant DataSet::value(const QString &column) const
+{
+    return value(requireColumn(column));
+}
+
+QVariant DataSet::value(int column) const
+{
+    return m_held->value(currentRow(), column);
+}
+
+QVariant DataSet::valueAt(int row, int column) const
+{
+    return m_held->value(row, column);
+}
+
+bool DataSet::isStored(int row) const
+{
+    return m_held->isStored(row);
+}
+
+QVariant DataSet::storedValueAt(int row, int column) const
+{
+    if (!isStored(row) || column < 0 || column >= m_held->columns().size())
         return {};
-    return master->value(column);
+    return m_held->storedRow(row).value(column);
 }
 
-// Shows the rows matching the master's current record; true when another
-// record (or none) is current afterwards.
-bool DataSet::filterRows(bool keepCurrent)
+void DataSet::setValue(const QString &column, const QVariant &value)
 {
-    const int previous = keepCurrent && m_current >= 0 ? storeIndex(m_current) : -1;
-    const QVariant wanted = masterValue();
-    const int linked = columnIndex(m_master->linkedColumn);
-    QList<int> shown;
-    int current = -1;
-    const bool numeric = isNumeric(wanted);
-    const qint64 wantedNumber = numeric ? wanted.toLongLong() : 0;
-    const auto matches = [&](const PackedRow &row) {
-        if (numeric) {
-            const std::optional<qint64> value = row.integer(linked);
-            return value ? *value == wantedNumber : sameValue(row.value(linked), wanted);
-        }
-        return sameValue(row.value(linked), wanted);
-    };
-    for (int i = 0; linked >= 0 && !wanted.isNull() && i < m_rows.size(); ++i) {
-        if (matches(m_rows.at(i))) {
-            if (i == previous)
-                current = int(shown.size());
-            shown.append(i);
-        }
-    }
-    if (current < 0 && !shown.isEmpty())
-        current = 0;
-    const bool moved = !keepCurrent || (current >= 0 ? shown.at(current) : -1) != previous;
-    m_shown = std::move(shown);
-    m_current = current;
-    m_eof = m_shown->isEmpty();
-    return moved;
+    requireEditing();
+    setValue(requireColumn(column), value);
 }
 
-void DataSet::applyFilter(bool keepCurrent)
+void DataSet::setValue(int column, const QVariant &value)
 {
-    const bool moved = filterRows(keepCurrent);
-    Q_EMIT rowsReset();
-    emitCurrent(moved);
+    requireEditing();
+    if (column < 0 || column >= m_held->columns().size())
+        throw DbError(QStringLiteral("%1: no column %2").arg(objectName()).arg(column));
+    m_held->setPending(column, normalized(value));
+    Q_EMIT valueChanged(column);
+    Q_EMIT rowChanged(currentRow());
 }
 
-void DataSet::settleDetails()
-{
-    for (DataSet *detail : std::as_const(m_details)) {
-        if (detail->isDetail() && detail->isActive())
-            detail->checkBrowseMode();
-    }
-}
-
-void DataSet::refreshDetails()
-{
-    // While the master is edited its details keep their rows.
-    if (isEditing())
-        return;
-    // A pending record must not be filtered away from under its buffer.
-    settleDetails();
-    refilterDetails();
-}
-
-void DataSet::refilterDetails()
-{
-    if (isEditing())
-        return;
-    for (DataSet *detail : std::as_const(m_details)) {
-        if (detail->isDetail() && detail->isActive() && !detail->isEditing())
-            detail->applyFilter(true);
-    }
-}
-
-void DataSet::checkTextLengths(const QString &table, const QList<int> &columns) const
-{
-    QHash<QString, int> lengths;
-    bool read = false;
-    for (int column : columns) {
-        const QVariant &value = m_buffer.at(column);
-        if (value.typeId() != QMetaType::QString)
-            continue;
-        if (!read) {
-            lengths = m_connection->textLengths(table);
-            read = true;
-        }
-        const auto length = lengths.constFind(m_columns.at(column).toUpper());
-        if (length == lengths.constEnd())
-            continue;
-        const qsizetype count = characterCount(value.toString());
-        if (count > *length) {
-            throw DbError(QStringLiteral("Tekst w polu %1 jest za długi: ma %2, a pole mieści najwyżej %3. "
-                                         "Skróć go; niczego nie zapisano.")
-                              .arg(m_columns.at(column), characters(count), characters(*length)));
-        }
-    }
-}
+// ---------------------------------------------------------------------------
+// Transactions
+// ---------------------------------------------------------------------------
 
 void DataSet::noteTransaction()
 {
-    if (!m_connection->inTransaction())
-        return;
-    auto snapshot = std::make_shared<Snapshot>(Snapshot{m_sql, m_parameters, m_state, m_columns, m_types, m_rows,
-                                                        m_shown, m_current, m_eof, m_buffer, m_changed, m_modified,
-                                                        m_currentBeforeInsert, m_updatable});
-    m_connection->addRollbackStep(this, [this, snapshot] { restore(*snapshot); });
-    // Details are filtered anew as this record moves or posts; they go back
-    // with it (each takes its own snapshot only once, too).
-    for (DataSet *detail : std::as_const(m_details)) {
-        if (detail->isDetail() && detail->m_connection == m_connection)
-            detail->noteTransaction();
-    }
+    TransactionSnapshot::keep(*this);
 }
 
-void DataSet::restore(const Snapshot &snapshot)
+void DataSet::restore(const TransactionSnapshot &snapshot)
 {
-    const bool hadRecord = m_current >= 0;
-    m_sql = snapshot.sql;
-    m_parameters = snapshot.parameters;
-    m_state = snapshot.state;
-    m_columns = snapshot.columns;
-    m_types = snapshot.types;
-    m_rows = snapshot.rows;
-    m_shown = snapshot.shown;
-    m_current = snapshot.current;
-    m_eof = snapshot.eof;
-    m_buffer = snapshot.buffer;
-    m_changed = snapshot.changed;
-    m_modified = snapshot.modified;
-    m_currentBeforeInsert = snapshot.currentBeforeInsert;
-    m_updatable = snapshot.updatable;
-    Q_EMIT rowsReset();
-    emitCurrent(hadRecord || m_current >= 0);
-    Q_EMIT stateChanged(m_state);
-    refilterDetails();
+    changeRecord(
+        [&] {
+            const bool hadRecord = currentRow() >= 0;
+            m_sql = snapshot.sql;
+            m_parameters = snapshot.parameters;
+            *m_held = snapshot.held;
+            m_updatable = snapshot.writable;
+            Q_EMIT rowsReset();
+            emitCurrent(hadRecord || currentRow() >= 0);
+            Q_EMIT stateChanged(state());
+        },
+        Settling::None);
 }
 
 } // namespace Ferolin

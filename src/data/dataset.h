@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 namespace Ferolin {
@@ -15,6 +16,9 @@ namespace Ferolin {
 class Connection;
 class DataSource;
 class Generator;
+class HeldRows;
+class MasterDetailLink;
+class TransactionSnapshot;
 
 // A named parameter of a query and its value. The value's type is the
 // parameter's type: QDate for a date (the time of day plays no part), int for
@@ -44,9 +48,18 @@ struct Parameter
 //   was changed, else cancelled.
 // - A detail (a master link with a linked column) shows only the rows whose
 //   linked column equals the master column of the master's current record.
-//   Before its rows are filtered anew, for whatever reason (the master moves,
-//   posts, cancels, deletes, closes or opens), its pending record is settled.
+//   Whatever changes the master's record (it moves, posts, cancels, deletes,
+//   closes or opens), the detail's pending record is settled first, so that
+//   a detail record that cannot be posted stops the master's change; once
+//   the master is in browse state, the detail's rows are filtered anew.
 //   A new detail record needs a master record with a key value.
+//
+// The parts, each in a file of its own: heldrows.h (the rows, the current
+// record and the states), rowfetch.h (what opening reads), statementwriter.h
+// (what posting and deleting send), masterdetaillink.h (how a detail follows
+// its master), transactionsnapshot.h (what a rollback puts back). The order
+// in which a change reaches the details is written once, at
+// DataSet::changeRecord() in dataset.cpp.
 //
 // Column names are matched without regard to case everywhere. Values are
 // null (an invalid QVariant), int/qlonglong, QString, QDate or QDateTime; a
@@ -104,18 +117,18 @@ public:
 
     void open();
     void close();
-    bool isActive() const { return m_state != State::Inactive; }
-    State state() const { return m_state; }
-    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isActive() const;
+    State state() const;
+    bool isEditing() const;
 
     // Navigation over the rows shown. Each move settles a pending record first.
     void first();
     void next();
     void last();
-    bool eof() const { return m_eof; }
+    bool eof() const;
     int recordCount() const;
     bool isEmpty() const { return recordCount() == 0; }
-    int currentRow() const { return m_current; } // -1 when there is no record
+    int currentRow() const; // -1 when there is no record
     void moveTo(int row);
     // Settles a pending record, then makes the first shown row whose column
     // holds value the current record and returns that row; -1 when no row
@@ -128,7 +141,7 @@ public:
     void post();
     void cancel();
     void remove();
-    bool isModified() const { return m_modified; }
+    bool isModified() const;
 
     // Post a pending record, then show the rows anew; ends in browse state.
     void applyUpdates();
@@ -138,7 +151,7 @@ public:
     // Settles a pending record: posted if a column was changed, else cancelled.
     void checkBrowseMode();
 
-    QStringList columnNames() const { return m_columns; }
+    QStringList columnNames() const;
     int columnIndex(const QString &name) const;
     // The current record's value (its pending values while editing); null
     // when there is no record. An unknown column throws DbError.
@@ -173,51 +186,37 @@ Q_SIGNALS:
     void valueChanged(int column);
 
 private:
-    using Row = QList<QVariant>;
+    friend class TransactionSnapshot;
 
-    struct MasterLink
-    {
-        QPointer<DataSource> source;
-        QString masterColumn;
-        QString linkedColumn;
-    };
+    // Whether a change settles the details' pending records (see changeRecord).
+    enum class Settling { PendingDetails, None };
 
-    struct Snapshot;
+    template<typename Change>
+    void changeRecord(const Change &change, Settling settling = Settling::PendingDetails);
+    void settleDetails();
+    void refilterDetails(Settling settling);
+    void refilter(Settling settling);
+    bool showRows(bool keepCurrent);
+    bool isDetail() const;
 
     QString selectStatement() const;
-    void load();
-    void announceOpened(State stateBefore, bool hadRecord);
-    void clearRows();
-    void announceClosed(bool hadRecord);
-    void requireModifiable() const;
-    void requireMasterKey() const;
-    void checkTextLengths(const QString &table, const QList<int> &columns) const;
-    void emitCurrent(bool moved);
-    void noteTransaction();
-    void restore(const Snapshot &snapshot);
     QString updateTable() const;
-    int requireColumn(const QString &name) const;
-    QVariant boundValue(int column) const;
-    QVariant rereadTime(const PackedRow &row, int column) const;
-    int storeIndex(int row) const;
-    PackedRow &storedRow(int row);
-    const PackedRow &storedRow(int row) const;
-    void setState(State state);
+    template<typename Prepare>
+    void reload(const Prepare &prepare);
+    void load();
+    void announceReset(State stateBefore, bool hadRecord);
+    void emitCurrent(bool moved);
     void setCurrent(int row);
+    void startInsert(int row);
+    void dropInsertedRow();
+    void drawKey();
+    void noteTransaction();
+    void restore(const TransactionSnapshot &snapshot);
+
+    void requireModifiable() const;
     void requireEditing() const;
     void requireRecord() const;
-    void startInsert(int row);
-    void postInsert();
-    void postEdit();
-    void dropInsertedRow();
-    void removeShownRow(int row);
-    QVariant masterValue() const;
-    bool isDetail() const;
-    bool filterRows(bool keepCurrent);
-    void applyFilter(bool keepCurrent);
-    void settleDetails();
-    void refreshDetails();
-    void refilterDetails();
+    int requireColumn(const QString &name) const;
 
     Kind m_kind;
     Connection *m_connection;
@@ -225,23 +224,14 @@ private:
     QStringList m_sql;
     QList<Parameter> m_parameters;
 
-    std::optional<MasterLink> m_master;
+    // The rows, the current record and the state (heldrows.h).
+    std::unique_ptr<HeldRows> m_held;
+    // This dataset as a detail (masterdetaillink.h), and its own details.
+    std::unique_ptr<MasterDetailLink> m_master;
     QList<DataSet *> m_details;
+
     Generator *m_generator = nullptr;
     QString m_keyColumn;
-
-    State m_state = State::Inactive;
-    QStringList m_columns;
-    QList<int> m_types;                 // each column's QMetaType id, as the driver gives it
-    QList<PackedRow> m_rows;            // every fetched row, in dataset order
-    std::optional<QList<int>> m_shown;  // detail only: indexes into m_rows
-    int m_current = -1;
-    bool m_eof = true;
-
-    Row m_buffer;             // the pending record while editing
-    QList<bool> m_changed;    // columns set since edit or insert
-    bool m_modified = false;
-    int m_currentBeforeInsert = -1;
 
     bool m_readOnly = false;
     bool m_updatable = false; // every column read straight from the update table

@@ -1,7 +1,9 @@
 // The dataset engine over real embedded databases: states and their errors,
-// posting and deleting by key, generators, row order, requery and parameters.
+// posting and deleting by key, generators, row order, requery and parameters,
+// and the order in which a master's change reaches its details.
 
 #include "datamodule.h"
+#include "datasource.h"
 #include "openeddatamodule.h"
 #include "sqlparameters.h"
 #include "testhelpers.h"
@@ -77,7 +79,13 @@ private Q_SLOTS:
     void locateFindsARowByValue();
     void meetingTimeInADaylightSavingGapSurvives();
 
+    void detailThatCannotBePostedStopsTheMastersChange_data();
+    void detailThatCannotBePostedStopsTheMastersChange();
+    void detailOfADetailFollowsTheMaster();
+
 private:
+    void addClassesWithPupils(const QStringList &pupils);
+
     std::unique_ptr<OpenedDataModule> m_opened;
 };
 
@@ -610,6 +618,103 @@ void TestDataSet::meetingTimeInADaylightSavingGapSurvives()
     QCOMPARE(stored(m_opened->db, QStringLiteral("select cast(data as varchar(30)) from posiedzenia")),
              QStringList{QStringLiteral("2026-03-29 02:45:00.0000")});
     qunsetenv("TZ");
+}
+
+// One class a pupil, named 1a, 1b, ... in the order given.
+void TestDataSet::addClassesWithPupils(const QStringList &pupils)
+{
+    DataSet *classes = m_opened->ndb.tklasy;
+    for (int i = 0; i < pupils.size(); ++i) {
+        addRow(classes, QStringLiteral("KLASA"), QStringLiteral("1") + QChar(u'a' + i));
+        addRow(m_opened->ndb.quczniowie, QStringLiteral("nazwisko"), pupils.at(i));
+    }
+    classes->moveTo(0);
+}
+
+void TestDataSet::detailThatCannotBePostedStopsTheMastersChange_data()
+{
+    QTest::addColumn<QString>("masterAction");
+    QTest::newRow("post a class edit") << "post";
+    QTest::newRow("cancel a class edit") << "cancel";
+    QTest::newRow("move to another class") << "move";
+    QTest::newRow("close the classes") << "close";
+}
+
+// A pupil edit that the engine refuses (a name longer than its column) is
+// settled before the class changes: the class's change fails with it and
+// leaves the class, the pupil and the file as they were.
+void TestDataSet::detailThatCannotBePostedStopsTheMastersChange()
+{
+    QFETCH(QString, masterAction);
+    addClassesWithPupils({QStringLiteral("Bąk Ewa"), QStringLiteral("Cichy Piotr")});
+    DataSet *classes = m_opened->ndb.tklasy;
+    DataSet *pupils = m_opened->ndb.quczniowie;
+    const bool classEdited = masterAction == "post" || masterAction == "cancel";
+    if (classEdited) {
+        classes->edit();
+        classes->setValue(QStringLiteral("KLASA"), QStringLiteral("2a"));
+    }
+    pupils->edit();
+    const QString tooLong(501, QLatin1Char('x'));
+    pupils->setValue(QStringLiteral("nazwisko"), tooLong);
+
+    const QString message = errorOf([&] {
+        if (masterAction == "post")
+            classes->post();
+        else if (masterAction == "cancel")
+            classes->cancel();
+        else if (masterAction == "move")
+            classes->moveTo(1);
+        else
+            classes->close();
+    });
+    QVERIFY2(message.contains(QStringLiteral("nazwisko"), Qt::CaseInsensitive), qPrintable(message));
+    QCOMPARE(classes->state(), classEdited ? DataSet::State::Edit : DataSet::State::Browse);
+    QCOMPARE(classes->currentRow(), 0);
+    QCOMPARE(classes->value(QStringLiteral("KLASA")).toString(), classEdited ? QStringLiteral("2a") : QStringLiteral("1a"));
+    QCOMPARE(pupils->state(), DataSet::State::Edit);
+    QCOMPARE(pupils->value(QStringLiteral("nazwisko")).toString(), tooLong);
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select klasa from klasy order by id")),
+             (QStringList{QStringLiteral("1a"), QStringLiteral("1b")}));
+
+    // Mended, the pupil goes first and the class's change follows.
+    pupils->setValue(QStringLiteral("nazwisko"), QStringLiteral("Bąk Ewelina"));
+    if (masterAction == "post")
+        classes->post();
+    else
+        classes->moveTo(1);
+    QCOMPARE(pupils->state(), DataSet::State::Browse);
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwisko from uczniowie order by nazwisko")),
+             (QStringList{QStringLiteral("Bąk Ewelina"), QStringLiteral("Cichy Piotr")}));
+}
+
+// A detail of a detail follows when its master's current record moves
+// because the master's own master moved: its pending record is settled with
+// the record it was typed for, and it shows the new record's rows.
+void TestDataSet::detailOfADetailFollowsTheMaster()
+{
+    addClassesWithPupils({QStringLiteral("Bąk Ewa"), QStringLiteral("Cichy Piotr")});
+    DataSet *classes = m_opened->ndb.tklasy;
+    DataSet *pupils = m_opened->ndb.quczniowie;
+    DataSet notes(DataSet::Kind::Query, m_opened->ndb.ZConnection1, QStringLiteral("qnotatki"));
+    notes.setSql({QStringLiteral("select rid, notatki from uczniowie")});
+    notes.setMasterLink(m_opened->ndb.DataSource11, QStringLiteral("RID"), QStringLiteral("RID"));
+    notes.open();
+    QCOMPARE(notes.recordCount(), 1);
+    QCOMPARE(notes.value(QStringLiteral("RID")), pupils->value(QStringLiteral("RID")));
+
+    notes.edit();
+    notes.setValue(QStringLiteral("NOTATKI"), QStringLiteral("Alergia na orzechy"));
+    classes->moveTo(1);
+    QCOMPARE(pupils->value(QStringLiteral("nazwisko")).toString(), QStringLiteral("Cichy Piotr"));
+    QCOMPARE(notes.state(), DataSet::State::Browse);
+    QCOMPARE(notes.recordCount(), 1);
+    QCOMPARE(notes.value(QStringLiteral("RID")), pupils->value(QStringLiteral("RID")));
+    QCOMPARE(stored(m_opened->db, QStringLiteral("select nazwisko, notatki from uczniowie order by nazwisko")),
+             (QStringList{QStringLiteral("Bąk Ewa|Alergia na orzechy"), QStringLiteral("Cichy Piotr|NULL")}));
+
+    classes->moveTo(0);
+    QCOMPARE(notes.value(QStringLiteral("NOTATKI")).toString(), QStringLiteral("Alergia na orzechy"));
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "dataset.h"
+#include "packedrow.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace Ferolin {
+
+// The rows a dataset holds, its current record and its states, in memory
+// only: nothing here sends a statement or tells a listener.
+//
+// - Every fetched row is held, in dataset order. A filter shows some of them
+//   through an index into the held rows (show()), so that the rows stay whole
+//   under any filter and a filter can be changed without a fetch. Rows are
+//   counted and addressed as shown.
+// - Inactive holds nothing. Browse has a current record, or none (-1).
+//   Edit keeps a pending copy of the current record; Insert holds a new row
+//   at its place and keeps its pending values. Both end in Browse: by keeping
+//   the pending values (after the post sent them) or by dropping them.
+class HeldRows
+{
+public:
+    using State = DataSet::State;
+
+    // Holds fetched rows in browse state, every row shown, the first current.
+    void hold(QStringList columns, QList<int> types, QList<PackedRow> rows);
+    // Holds nothing, inactive.
+    void release();
+
+    State state() const { return m_state; }
+    bool isActive() const { return m_state != State::Inactive; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    const QStringList &columns() const { return m_columns; }
+    const QList<int> &types() const { return m_types; }
+    int columnIndex(const QString &name) const;
+
+    // The rows shown.
+    int count() const { return m_shown ? int(m_shown->size()) : int(m_rows.size()); }
+    int current() const { return m_current; }
+    void setCurrent(int row) { m_current = row; }
+    bool eof() const { return m_eof; }
+    void setEof(bool eof) { m_eof = eof; }
+    // A shown row's value: the pending one for the record being edited.
+    QVariant value(int row, int column) const;
+    // A shown row as it was read (or last posted); the row being inserted is
+    // not stored yet.
+    const PackedRow &storedRow(int row) const { return m_rows.at(storeIndex(row)); }
+    bool isStored(int row) const;
+
+    // Shows the held rows for which matches(row) is true. The current record
+    // stays if keepCurrent and its row is still shown, else it is the first
+    // row shown. True when another record (or none) is current afterwards.
+    template<typename Matches>
+    bool show(Matches matches, bool keepCurrent);
+
+    // The pending record: its values, the columns set since edit or insert,
+    // and whether the user changed any (a key filled in is no change).
+    QList<QVariant> &pending() { return m_pending; }
+    const QList<QVariant> &pending() const { return m_pending; }
+    const QList<bool> &changed() const { return m_changed; }
+    bool isModified() const { return m_modified; }
+    void setPending(int column, const QVariant &value);
+    void fillPending(int column, const QVariant &value);
+
+    // Browse -> Edit on the current record.
+    void startEdit();
+    // Browse -> Insert: a new row at shown row `row` (count() appends) and
+    // current, its linked column (if any, >= 0) filled with linkedValue.
+    void startInsert(int row, int linkedColumn, const QVariant &linkedValue);
+    // Edit or Insert -> Browse, the pending values now the row's.
+    void keepPending();
+    // Edit -> Browse, the row as it was.
+    void dropEdit();
+    // Insert -> Browse: the new row leaves, and the record that was current
+    // before the insert is current again. Returns the row that left.
+    int dropInserted();
+    // The current row leaves (it was deleted); the row after it is current,
+    // else the last. Returns the row that left.
+    int removeCurrent();
+
+private:
+    int storeIndex(int row) const { return m_shown ? m_shown->at(row) : row; }
+    void removeShownRow(int row);
+    void clearPending();
+
+    State m_state = State::Inactive;
+    QStringList m_columns;
+    QList<int> m_types;                 // each column's QMetaType id, as the driver gives it
+    QList<PackedRow> m_rows;            // every held row, in dataset order
+    std::optional<QList<int>> m_shown;  // when filtered: indexes into m_rows
+    int m_current = -1;
+    bool m_eof = true;
+
+    QList<QVariant> m_pending;
+    QList<bool> m_changed;
+    bool m_modified = false;
+    int m_currentBeforeInsert = -1;
+};
+
+template<typename Matches>
+bool HeldRows::show(Matches matches, bool keepCurrent)
+{
+    const int previous = keepCurrent && m_current >= 0 ? storeIndex(m_current) : -1;
+    QList<int> shown;
+    int current = -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (matches(m_rows.at(i))) {
+            if (i == previous)
+                current = int(shown.size());
+            shown.append(i);
+        }
+    }
+    if (current < 0 && !shown.isEmpty())
+        current = 0;
+    const bool moved = !keepCurrent || (current >= 0 ? shown.at(current) : -1) != previous;
+    m_shown = std::move(shown);
+    m_current = current;
+    m_eof = m_shown->isEmpty();
+    return moved;
+}
+
+} // namespace Ferolin

@@ -1,0 +1,232 @@
+#include "statementwriter.h"
+
+#include "connection.h"
+#include "datasetvalues.h"
+#include "dberror.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+
+namespace Ferolin {
+
+namespace {
+
+// Characters as the engine counts them: code points, so that a letter
+// outside the basic plane (an emoji) is one character, not two.
+qsizetype characterCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()))
+            ++count;
+    }
+    return count;
+}
+
+QString characters(qsizetype count)
+{
+    const qsizetype lastTwo = count % 100;
+    const qsizetype last = count % 10;
+    if (count == 1)
+        return QStringLiteral("1 znak");
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return QStringLiteral("%1 znaki").arg(count);
+    return QStringLiteral("%1 znaków").arg(count);
+}
+
+} // namespace
+
+StatementWriter::StatementWriter(Connection *connection, const QString &table, const QStringList &columns,
+                                 const QList<int> &types)
+    : m_connection(connection)
+    , m_table(table)
+    , m_columns(columns)
+    , m_types(types)
+{}
+
+QString StatementWriter::quoted(const QString &identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString StatementWriter::keyCondition(const QStringList &key, const QStringList &columns, const PackedRow &row,
+                                      QVariantList &values, const QString &table)
+{
+    QStringList conditions;
+    for (const QString &name : key) {
+        int index = -1;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                index = i;
+        }
+        const QVariant value = index < 0 ? QVariant() : row.value(index);
+        if (value.isNull())
+            throw DbError(QStringLiteral("Nie można odnaleźć wiersza tabeli %1: brak wartości klucza %2")
+                              .arg(table, name));
+        conditions << quoted(columns.at(index)) + QStringLiteral(" = ?");
+        values << value;
+    }
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+QString StatementWriter::rowAsRead(const PackedRow &asRead, QVariantList &values) const
+{
+    return keyCondition(m_connection->primaryKey(m_table), m_columns, asRead, values, m_table);
+}
+
+// Returns the rows the statement reached: 1, or 0 when the row is gone.
+int StatementWriter::sendToRowAsRead(const QString &sql, const QVariantList &values) const
+{
+    return m_connection->execute(sql, values);
+}
+
+void StatementWriter::insert(QList<QVariant> &values, const QList<bool> &changed)
+{
+    const QStringList key = m_connection->primaryKey(m_table);
+
+    QList<int> sent;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (changed.at(i) || (key.contains(m_columns.at(i), Qt::CaseInsensitive) && !values.at(i).isNull()))
+            sent << i;
+    }
+    checkTextLengths(values, sent);
+    QStringList names;
+    QStringList marks;
+    QVariantList bound;
+    for (int i : std::as_const(sent)) {
+        names << quoted(m_columns.at(i));
+        marks << QStringLiteral("?");
+        bound << boundValue(values.at(i), i);
+    }
+    // Keys the database fills itself come back with the insert.
+    QStringList returned;
+    QList<int> returnedColumns;
+    for (const QString &name : key) {
+        int index = -1;
+        for (int i = 0; i < m_columns.size() && index < 0; ++i) {
+            if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                index = i;
+        }
+        if (index >= 0 && values.at(index).isNull()) {
+            returned << quoted(m_columns.at(index));
+            returnedColumns << index;
+        }
+    }
+
+    QString sql = QStringLiteral("INSERT INTO %1 ").arg(m_table);
+    sql += names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
+                           : QStringLiteral("(%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")),
+                                                                    marks.join(QStringLiteral(", ")));
+    if (returned.isEmpty()) {
+        m_connection->execute(sql, bound);
+        return;
+    }
+    sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
+    const QVariantList keys = m_connection->insertReturning(sql, bound, returned);
+    for (int i = 0; i < returnedColumns.size(); ++i)
+        values[returnedColumns.at(i)] = normalized(keys.at(i));
+}
+
+void StatementWriter::update(const PackedRow &asRead, const QList<QVariant> &values, const QList<bool> &changed)
+{
+    QList<int> sent;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (changed.at(i))
+            sent << i;
+    }
+    if (sent.isEmpty())
+        return;
+    checkTextLengths(values, sent);
+    QStringList assignments;
+    QVariantList bound;
+    for (int i : std::as_const(sent)) {
+        assignments << quoted(m_columns.at(i)) + QStringLiteral(" = ?");
+        bound << boundValue(values.at(i), i);
+    }
+    const QString where = rowAsRead(asRead, bound);
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, assignments.join(QStringLiteral(", ")), where);
+    if (sendToRowAsRead(sql, bound) != 1)
+        throw DbError(QStringLiteral("Zmieniany wiersz tabeli %1 nie istnieje już w bazie danych").arg(m_table));
+}
+
+void StatementWriter::remove(const PackedRow &asRead)
+{
+    QVariantList bound;
+    const QString where = rowAsRead(asRead, bound);
+    // A row already gone is as good as deleted.
+    sendToRowAsRead(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where), bound);
+}
+
+void StatementWriter::checkTextLengths(const QList<QVariant> &values, const QList<int> &columns) const
+{
+    QHash<QString, int> lengths;
+    bool read = false;
+    for (int column : columns) {
+        const QVariant &value = values.at(column);
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        if (!read) {
+            lengths = m_connection->textLengths(m_table);
+            read = true;
+        }
+        const auto length = lengths.constFind(m_columns.at(column).toUpper());
+        if (length == lengths.constEnd())
+            continue;
+        const qsizetype count = characterCount(value.toString());
+        if (count > *length) {
+            throw DbError(QStringLiteral("Tekst w polu %1 jest za długi: ma %2, a pole mieści najwyżej %3. "
+                                         "Skróć go; niczego nie zapisano.")
+                              .arg(m_columns.at(column), characters(count), characters(*length)));
+        }
+    }
+}
+
+// The value as the column's type wants it. The driver would turn a text that
+// is no number into 0 without a word, so that is refused here.
+QVariant StatementWriter::boundValue(const QVariant &value, int column) const
+{
+    if (value.isNull() || value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString().trimmed();
+    const auto conversionError = [&] {
+        return DbError(QStringLiteral("Tekst „%1” nie jest poprawną wartością tego pola (liczbą lub datą)").arg(value.toString()));
+    };
+    switch (m_types.value(column)) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short: {
+        bool ok = false;
+        const qlonglong number = text.toLongLong(&ok);
+        if (!ok)
+            throw conversionError();
+        return number;
+    }
+    case QMetaType::Double: {
+        bool ok = false;
+        const double number = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            throw conversionError();
+        return number;
+    }
+    case QMetaType::QDate: {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid())
+            throw conversionError();
+        return date;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
+        if (!dateTime.isValid())
+            throw conversionError();
+        return dateTime;
+    }
+    default:
+        return value;
+    }
+}
+
+} // namespace Ferolin
