@@ -1,11 +1,11 @@
 #include "application.h"
 #include "backup.h"
 #include "errorbox.h"
+#include "errorlog.h"
 #include "firebirdenv.h"
 #include "installationfolder.h"
 #include "look.h"
 #include "privatefiles.h"
-#include "errorlog.h"
 #include "singleinstance.h"
 #include "terminationsignals.h"
 
