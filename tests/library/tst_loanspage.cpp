@@ -106,10 +106,12 @@ struct Page
     QComboBox *classes;
 };
 
-// Reads the history window's rows, then closes it.
-ModalAnswers::Answer readHistory(QStringList *rows)
+// Reads the history window's rows, and if asked the text colour of each row
+// and the tooltip of the "Klasa wtedy" header (the second column of a
+// book's history), then closes it.
+ModalAnswers::Answer readHistory(QStringList *rows, QList<QColor> *colours = nullptr, QString *classTip = nullptr)
 {
-    return [rows](QWidget *modal) {
+    return [=](QWidget *modal) {
         auto *dialog = qobject_cast<LoanHistoryDialog *>(modal);
         QVERIFY(dialog);
         const QAbstractItemModel *table = dialog->table()->model();
@@ -118,7 +120,11 @@ ModalAnswers::Answer readHistory(QStringList *rows)
             for (int column = 0; column < table->columnCount(); ++column)
                 texts << table->index(row, column).data().toString();
             *rows << texts.join('|');
+            if (colours)
+                *colours << table->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
         }
+        if (classTip)
+            *classTip = table->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString();
         dialog->reject();
     };
 }
@@ -342,20 +348,7 @@ void TestLoansPage::overdueShadedAndSelectionKept()
     QStringList rows;
     QList<QColor> colours;
     QString classTip;
-    program.answers.then([&](QWidget *modal) {
-        auto *dialog = qobject_cast<LoanHistoryDialog *>(modal);
-        QVERIFY(dialog);
-        const QAbstractItemModel *table = dialog->table()->model();
-        classTip = table->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString();
-        for (int row = 0; row < table->rowCount(); ++row) {
-            QStringList texts;
-            for (int column = 0; column < table->columnCount(); ++column)
-                texts << table->index(row, column).data().toString();
-            rows << texts.join('|');
-            colours << table->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
-        }
-        dialog->reject();
-    });
+    program.answers.then(readHistory(&rows, &colours, &classTip));
     program.named<QPushButton>("loanBookHistoryButton")->click();
     QCOMPARE(rows, (QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie",
                                 "Borek Bartek|1a|05.01.2026|19.01.2026|25.01.2026"}));
