@@ -8,17 +8,20 @@
 // ferolin-setup) and stay there, for looking at the pages.
 
 #include "connection.h"
+#include "datamodule.h"
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "installer.h"
 #include "loans.h"
+#include "loanspage.h"
 #include "measure.h"
 #include "sampledata.h"
 #include "table.h"
 #include "transaction.h"
+#include "windows.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -28,6 +31,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 using namespace Ferolin;
@@ -113,12 +117,117 @@ QString ms(double value)
     return QString::number(value, 'f', 2);
 }
 
+QString mb(qint64 kb)
+{
+    return QString::number(double(kb) / 1024, 'f', 1);
+}
+
+// What the loans page needs of the program's windows: the database alone.
+class PageWindows : public Windows
+{
+public:
+    explicit PageWindows(const QString &folder)
+        : m_folder(folder)
+    {
+        m_module.ZConnection1->setDatabase(folder + Setup::mainDatabaseFile);
+        m_module.ZConnection1->connect();
+        ndb = &m_module;
+    }
+
+    QString programFolder() const override { return m_folder; }
+
+private:
+    QString m_folder;
+    DataModule m_module;
+};
+
+// The page "Wypożyczenia" opened as the user opens it, every class, every
+// loan: shown, which reads the classes and the open loans, fills the list and
+// lays the view out, all events handled.
+std::unique_ptr<LoansPage> openPage(Windows &windows)
+{
+    auto page = std::make_unique<LoansPage>(windows);
+    page->resize(1280, 720);
+    page->show();
+    QCoreApplication::processEvents();
+    return page;
+}
+
+// The same two reads as the page's, kept as bare rows.
+struct BareLoans
+{
+    Rows classes;
+    Rows loans;
+};
+
+BareLoans readBareLoans(QSqlDatabase db)
+{
+    const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa else kl.klasa end)");
+    const QString joins = QStringLiteral("from wypozyczenia w left join uczniowie u on u.rid = w.iducz "
+                                         "left join klasy kl on kl.id = u.idu ");
+    BareLoans rows;
+    rows.classes = fetchRows(db, QStringLiteral("select distinct ") + currentClass + QLatin1Char(' ') + joins
+                                     + QStringLiteral("where w.data_zwr is null"));
+    rows.loans = fetchRows(db, QStringLiteral("select w.id, w.idk, w.iducz, w.uczen, w.klasa, ") + currentClass
+                                   + QStringLiteral(", w.data_wyp, w.termin, w.data_zwr, k.rid, k.nrinw, k.tytul, "
+                                                    "k.autor, w.nrinw, w.tytul, w.autor ")
+                                   + joins
+                                   + QStringLiteral("left join ksiazki k on k.rid = w.idk where w.data_zwr is null "
+                                                    "order by w.termin nulls last, w.uczen, k.tytul, w.id"));
+    return rows;
+}
+
+// The resident memory after handing freed heap back, in KiB.
+qint64 settledMemoryKb()
+{
+    QCoreApplication::processEvents();
+    restartPeak();
+    return residentMemory().currentKb;
+}
+
+// The loans page opened against its two bare queries: time, and the
+// resident memory each adds while its rows are held.
+void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
+{
+    PageWindows windows(folder);
+    std::unique_ptr<LoansPage> page;
+    BareLoans bare;
+    const QList<Timing> timings =
+        compare(runs, {{[&] { page.reset(); }, [&] { page = openPage(windows); }},
+                       {[&] { bare = {}; }, [&] { bare = readBareLoans(db); }}});
+    const int rows = int(page->shownLoans().size());
+    page.reset();
+    bare = {};
+
+    const qint64 beforeBare = settledMemoryKb();
+    bare = readBareLoans(db);
+    const qint64 bareKb = settledMemoryKb() - beforeBare;
+    bare = {};
+    const qint64 beforePage = settledMemoryKb();
+    page = openPage(windows);
+    const qint64 pageKb = settledMemoryKb() - beforePage;
+    page.reset();
+
+    Table table({QStringLiteral("\"Wypożyczenia\" opened"), QStringLiteral("rows"), QStringLiteral("page"),
+                 QStringLiteral("bare queries"), QStringLiteral("ratio"), QStringLiteral("target")});
+    table.addRow({QStringLiteral("time, ms (shown, list filled, laid out)"), QString::number(rows),
+                  ms(timings.at(0).medianMs), ms(timings.at(1).medianMs),
+                  QString::number(timings.at(0).medianMs / std::max(0.001, timings.at(1).medianMs), 'f', 2),
+                  QStringLiteral("<= 1.10")});
+    table.addRow({QStringLiteral("resident memory added, MB (rows held)"), QString::number(rows), mb(pageKb),
+                  mb(bareKb), QString::number(double(pageKb) / std::max<qint64>(1, bareKb), 'f', 2),
+                  QStringLiteral("<= 2.00")});
+    out() << "\n";
+    table.print(out());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     Firebird::prepareEnvironment();
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures the loan register over a large library."));
     parser.addHelpOption();
@@ -284,6 +393,8 @@ int main(int argc, char *argv[])
               << ms(lendMs.last()) << " ms\n";
         out() << "return, one transaction: median " << ms(returnMs.at(returnMs.size() / 2)) << " ms, worst "
               << ms(returnMs.last()) << " ms\n";
+
+        comparePageOpening(folder, db, runs);
     } catch (const DbError &error) {
         out() << "failed: " << error.message() << "\n";
         return 1;

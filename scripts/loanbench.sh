@@ -2,8 +2,9 @@
 # Installs what is missing, builds the loan register's benchmark in release
 # mode and runs it: the overdue list, the open loans of a class and the
 # histories of pupils and books over 100,000 books and 200,000 loans, each
-# against the bare query of the same conditions, and how long lending and
-# returning hold their transaction.
+# against the bare query of the same conditions, how long lending and
+# returning hold their transaction, and the page "Wypożyczenia" opened (list
+# filled, view laid out) against its two bare queries, in time and memory.
 #   scripts/loanbench.sh [--books N] [--loans N] [--runs N]
 set -euo pipefail
 cd "$(dirname "$0")/.."

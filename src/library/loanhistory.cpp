@@ -1,22 +1,17 @@
 #include "loanhistory.h"
 
 #include "datamodule.h"
-#include "dateformat.h"
+#include "loantablemodel.h"
 #include "windows.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace Ferolin {
-
-QString loanDayText(const QDate &day)
-{
-    return day.isValid() ? dateText(day) : QStringLiteral("nieznana");
-}
 
 LoanHistoryDialog::LoanHistoryDialog(Of of, const QString &caption, const QList<Loans::Loan> &loans, QWidget *parent)
     : QDialog(parent)
@@ -27,37 +22,31 @@ LoanHistoryDialog::LoanHistoryDialog(Of of, const QString &caption, const QList<
     // Both histories show the class the pupil was in on the day of lending:
     // the class of today is the pupils page's.
     const QString classThen = QStringLiteral("Klasa wtedy");
-    const QStringList headers = of == Of::Book
-        ? QStringList{QStringLiteral("Uczeń"), classThen, QStringLiteral("Wypożyczona"),
-                      QStringLiteral("Termin zwrotu"), QStringLiteral("Zwrócona")}
-        : QStringList{QStringLiteral("Tytuł"), QStringLiteral("Nr inw."), classThen, QStringLiteral("Wypożyczona"),
-                      QStringLiteral("Termin zwrotu"), QStringLiteral("Zwrócona")};
-    const int classColumn = int(headers.indexOf(classThen));
-    m_table = new QTableWidget(int(loans.size()), int(headers.size()), this);
+    using Field = LoanTableModel::Field;
+    QList<LoanTableModel::Column> columns;
+    if (of == Of::Book)
+        columns << LoanTableModel::Column{Field::Pupil, QStringLiteral("Uczeń")};
+    else
+        columns << LoanTableModel::Column{Field::Title, QStringLiteral("Tytuł")}
+                << LoanTableModel::Column{Field::InventoryNumber, QStringLiteral("Nr inw.")};
+    const int classColumn = int(columns.size());
+    columns << LoanTableModel::Column{Field::ClassAtLending, classThen,
+                                      QStringLiteral("Klasa ucznia w dniu wypożyczenia")}
+            << LoanTableModel::Column{Field::Lent, QStringLiteral("Wypożyczona")}
+            << LoanTableModel::Column{Field::Due, QStringLiteral("Termin zwrotu")}
+            << LoanTableModel::Column{Field::Returned, QStringLiteral("Zwrócona")};
+    auto *model = new LoanTableModel(columns, LoanTableModel::Marking::Text, this);
+    model->setLoans(loans, Loans::today());
+
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("loanHistoryGrid"));
-    m_table->setHorizontalHeaderLabels(headers);
-    m_table->horizontalHeaderItem(classColumn)->setToolTip(QStringLiteral("Klasa ucznia w dniu wypożyczenia"));
+    m_table->setModel(model);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < headers.size(); ++column)
+    for (int column = 1; column < columns.size(); ++column)
         m_table->setColumnWidth(column, column <= classColumn ? 110 : 125);
-
-    const QDate today = Loans::today();
-    for (int row = 0; row < loans.size(); ++row) {
-        const Loans::Loan &loan = loans.at(row);
-        QStringList texts = of == Of::Book ? QStringList{loan.pupil, loan.classAtLending}
-                                           : QStringList{loan.title, loan.inventoryNumber, loan.classAtLending};
-        texts << loanDayText(loan.lent) << dateText(loan.due)
-              << (loan.isOpen() ? QStringLiteral("jeszcze nie") : dateText(loan.returned));
-        for (int column = 0; column < texts.size(); ++column) {
-            auto *item = new QTableWidgetItem(texts.at(column));
-            if (loan.daysOverdue(today) > 0)
-                item->setForeground(overdueLoanText);
-            m_table->setItem(row, column, item);
-        }
-    }
 
     auto *title = new QLabel(caption, this);
     QFont bold = title->font();

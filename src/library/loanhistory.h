@@ -2,19 +2,13 @@
 
 #include "loans.h"
 
-#include <QColor>
 #include <QDialog>
 
-class QTableWidget;
+class QTableView;
 
 namespace Ferolin {
 
 class Windows;
-
-// How every list of loans shows a day that may be unknown (a loan from before
-// the register), and the text of an overdue loan.
-QString loanDayText(const QDate &day);
-inline const QColor overdueLoanText(150, 0, 0);
 
 // A list of loans, newest first, in a window of its own: of one book (who
 // had it) or of one pupil (which books).
@@ -27,10 +21,10 @@ public:
 
     LoanHistoryDialog(Of of, const QString &caption, const QList<Loans::Loan> &loans, QWidget *parent = nullptr);
 
-    QTableWidget *table() const { return m_table; }
+    QTableView *table() const { return m_table; }
 
 private:
-    QTableWidget *m_table;
+    QTableView *m_table;
 };
 
 // The history of a book, and of a pupil, shown modally over parent.

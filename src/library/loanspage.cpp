@@ -9,6 +9,7 @@
 #include "lending.h"
 #include "loanhistory.h"
 #include "loansettings.h"
+#include "loantablemodel.h"
 #include "overduelist.h"
 #include "thenalways.h"
 #include "windows.h"
@@ -23,15 +24,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Ferolin {
 
 namespace {
-
-const QColor overdueBackground(250, 218, 218);
 
 // The first item of the class list: no class chosen.
 const QString everyClass = QStringLiteral("wszystkie");
@@ -44,10 +44,15 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
 {
     setObjectName(QStringLiteral("loansPage"));
 
-    m_model = new QStandardItemModel(this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("Nr inw."), QStringLiteral("Tytuł"), QStringLiteral("Uczeń"),
-                                        QStringLiteral("Klasa"), QStringLiteral("Wypożyczona"),
-                                        QStringLiteral("Termin zwrotu"), QStringLiteral("Dni po terminie")});
+    using Field = LoanTableModel::Field;
+    m_model = new LoanTableModel({{Field::InventoryNumber, QStringLiteral("Nr inw.")},
+                                  {Field::Title, QStringLiteral("Tytuł")},
+                                  {Field::Pupil, QStringLiteral("Uczeń")},
+                                  {Field::ClassNow, QStringLiteral("Klasa")},
+                                  {Field::Lent, QStringLiteral("Wypożyczona")},
+                                  {Field::Due, QStringLiteral("Termin zwrotu")},
+                                  {Field::DaysOverdue, QStringLiteral("Dni po terminie")}},
+                                 LoanTableModel::Marking::Row, this);
     m_loanView = new QTableView(this);
     m_loanView->setObjectName(QStringLiteral("loanGrid"));
     m_loanView->setModel(m_model);
@@ -174,48 +179,34 @@ void LoansPage::fillList()
 {
     const QDate today = Loans::today();
     const QString classSymbol = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
-    m_loans = Loans::openLoans(*m_windows.ndb->ZConnection1, classSymbol,
-                               m_overdueOnlyBox->isChecked() ? today : QDate());
-
-    m_model->removeRows(0, m_model->rowCount());
-    int overdue = 0;
-    for (const Loans::Loan &loan : std::as_const(m_loans)) {
-        const int days = loan.daysOverdue(today);
-        QList<QStandardItem *> items{new QStandardItem(loan.inventoryNumber),
-                                     new QStandardItem(loan.title),
-                                     new QStandardItem(loan.pupil),
-                                     new QStandardItem(loan.classSymbol),
-                                     new QStandardItem(loanDayText(loan.lent)),
-                                     new QStandardItem(loan.due.isValid() ? dateText(loan.due) : QString()),
-                                     new QStandardItem(days > 0 ? QString::number(days) : QString())};
-        items.at(OverdueColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (days > 0) {
-            ++overdue;
-            for (QStandardItem *item : std::as_const(items)) {
-                item->setBackground(overdueBackground);
-                item->setForeground(overdueLoanText);
-                item->setData(true, Qt::UserRole); // overdue, for whoever reads the list
-            }
-        }
-        m_model->appendRow(items);
-    }
-    m_summary->setText(QStringLiteral("Na liście: %1, po terminie: %2").arg(m_loans.size()).arg(overdue));
-    if (!m_loans.isEmpty() && !m_loanView->currentIndex().isValid())
+    const QList<Loans::Loan> loans = Loans::openLoans(*m_windows.ndb->ZConnection1, classSymbol,
+                                                      m_overdueOnlyBox->isChecked() ? today : QDate());
+    const auto overdue = std::count_if(loans.cbegin(), loans.cend(),
+                                       [&](const Loans::Loan &loan) { return loan.daysOverdue(today) > 0; });
+    m_model->setLoans(loans, today);
+    m_summary->setText(QStringLiteral("Na liście: %1, po terminie: %2").arg(loans.size()).arg(overdue));
+    if (!loans.isEmpty() && !m_loanView->currentIndex().isValid())
         m_loanView->selectRow(0);
+}
+
+const QList<Loans::Loan> &LoansPage::shownLoans() const
+{
+    return m_model->loans();
 }
 
 std::optional<Loans::Loan> LoansPage::selectedLoan() const
 {
     const QModelIndexList rows = m_loanView->selectionModel()->selectedRows();
-    if (rows.isEmpty() || rows.first().row() >= m_loans.size())
+    if (rows.isEmpty() || rows.first().row() >= shownLoans().size())
         return std::nullopt;
-    return m_loans.at(rows.first().row());
+    return shownLoans().at(rows.first().row());
 }
 
 void LoansPage::selectLoan(qint64 id)
 {
-    for (int row = 0; row < m_loans.size(); ++row) {
-        if (m_loans.at(row).id == id) {
+    const QList<Loans::Loan> &loans = shownLoans();
+    for (int row = 0; row < loans.size(); ++row) {
+        if (loans.at(row).id == id) {
             m_loanView->selectRow(row);
             return;
         }

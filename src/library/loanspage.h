@@ -11,11 +11,11 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
 
 namespace Ferolin {
 
+class LoanTableModel;
 class Windows;
 
 // The page "Wypożyczenia": the books that are out, by due date, with the
@@ -37,7 +37,7 @@ public:
     void showAllClasses(bool overdueOnly);
 
     // The loans the list shows, top to bottom.
-    const QList<Loans::Loan> &shownLoans() const { return m_loans; }
+    const QList<Loans::Loan> &shownLoans() const;
     QTableView *loanView() const { return m_loanView; }
 
     // The columns of the list.
@@ -65,11 +65,10 @@ private:
     QPushButton *m_printButton; // "Drukuj przeterminowane"
     QLabel *m_summary;
     QTableView *m_loanView;
-    QStandardItemModel *m_model;
+    LoanTableModel *m_model;
     QPushButton *m_returnButton; // "Zwrot"
     QPushButton *m_extendButton; // "Przedłuż"
     QPushButton *m_historyButton; // "Historia książki"
-    QList<Loans::Loan> m_loans;
 };
 
 // The question for a new due date, from the loan's due date (or today, if

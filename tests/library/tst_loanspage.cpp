@@ -16,7 +16,6 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QTableView>
-#include <QTableWidget>
 
 using namespace Ferolin;
 using namespace LibraryFixture;
@@ -107,19 +106,25 @@ struct Page
     QComboBox *classes;
 };
 
-// Reads the history window's rows, then closes it.
-ModalAnswers::Answer readHistory(QStringList *rows)
+// Reads the history window's rows, and if asked the text colour of each row
+// and the tooltip of the "Klasa wtedy" header (the second column of a
+// book's history), then closes it.
+ModalAnswers::Answer readHistory(QStringList *rows, QList<QColor> *colours = nullptr, QString *classTip = nullptr)
 {
-    return [rows](QWidget *modal) {
+    return [=](QWidget *modal) {
         auto *dialog = qobject_cast<LoanHistoryDialog *>(modal);
         QVERIFY(dialog);
-        QTableWidget *table = dialog->table();
+        const QAbstractItemModel *table = dialog->table()->model();
         for (int row = 0; row < table->rowCount(); ++row) {
             QStringList texts;
             for (int column = 0; column < table->columnCount(); ++column)
-                texts << table->item(row, column)->text();
+                texts << table->index(row, column).data().toString();
             *rows << texts.join('|');
+            if (colours)
+                *colours << table->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
         }
+        if (classTip)
+            *classTip = table->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString();
         dialog->reject();
     };
 }
@@ -151,6 +156,7 @@ private Q_SLOTS:
     void returnTheSelectedLoan();
     void extendTheSelectedLoan();
     void histories();
+    void overdueShadedAndSelectionKept();
     void deletionRefusedWithBooksOut_data();
     void deletionRefusedWithBooksOut();
     void classOfTodayThroughThePupil();
@@ -287,6 +293,67 @@ void TestLoansPage::histories()
     QCOMPARE(historyRows(program, "pupilLoansButton"),
              (QStringList{"Quo vadis||1a|23.02.2026|09.03.2026|jeszcze nie",
                           "Lalka||1a|18.02.2026|04.03.2026|jeszcze nie"}));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// The overdue rows shaded red in every cell, the days right-aligned, the
+// headers; the selected loan followed through a re-read that moves it; the
+// book history opened from the selected loan with its open overdue loan in
+// red.
+void TestLoansPage::overdueShadedAndSelectionKept()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    // Returned after its due date, so it is not late any more.
+    exec(program.db(),
+         "insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin, data_zwr) "
+         "select k.rid, u.rid, u.nazwisko, '1a', '2026-01-05', '2026-01-19', '2026-01-25' from ksiazki k, uczniowie u "
+         "where k.tytul = 'Lalka' and u.nazwisko = 'Borek Bartek'");
+    program.startSchool();
+    const Page page(program);
+    const QAbstractItemModel *model = page.page->loanView()->model();
+
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(); ++column)
+        headers << model->headerData(column, Qt::Horizontal).toString();
+    QCOMPARE(headers, (QStringList{"Nr inw.", "Tytuł", "Uczeń", "Klasa", "Wypożyczona", "Termin zwrotu",
+                                   "Dni po terminie"}));
+    QCOMPARE(model->rowCount(), 4);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const bool overdue = row < 2; // "Lalka", "Quo vadis"
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), overdue ? QColor(250, 218, 218) : QColor());
+            QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(), overdue ? QColor(150, 0, 0) : QColor());
+        }
+        QCOMPARE(model->index(row, LoansPage::OverdueColumn).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    QCOMPARE(page.column(LoansPage::LentColumn), (QStringList{"18.02.2026", "23.02.2026", "24.02.2026", "28.02.2026"}));
+    QCOMPARE(page.column(LoansPage::DueColumn), (QStringList{"04.03.2026", "09.03.2026", "10.03.2026", "14.03.2026"}));
+
+    // A loan due earlier comes in above the selected one: the selection
+    // follows the loan, not the row.
+    page.select(2); // "Dziady"
+    lend(program, "Chłopi", "Cichy Czesław", today.addDays(-30), today.addDays(-16));
+    page.page->refresh();
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Chłopi", "Lalka", "Quo vadis", "Dziady", "Potop"}));
+    QCOMPARE(page.page->loanView()->selectionModel()->selectedRows().first().row(), 3);
+    QCOMPARE(page.marked(), (QList<bool>{true, true, true, false, false}));
+
+    // The history of the selected loan's book: the loan that is out and late
+    // in red, like on the page.
+    page.select(1); // "Lalka"
+    QStringList rows;
+    QList<QColor> colours;
+    QString classTip;
+    program.answers.then(readHistory(&rows, &colours, &classTip));
+    program.named<QPushButton>("loanBookHistoryButton")->click();
+    QCOMPARE(rows, (QStringList{"Adamska Ala|1a|18.02.2026|04.03.2026|jeszcze nie",
+                                "Borek Bartek|1a|05.01.2026|19.01.2026|25.01.2026"}));
+    QCOMPARE(colours, (QList<QColor>{QColor(150, 0, 0), QColor()}));
+    QCOMPARE(classTip, "Klasa ucznia w dniu wypożyczenia");
     QCOMPARE(program.answers.unexpected(), 0);
 }
 

@@ -1,0 +1,115 @@
+#include "loantablemodel.h"
+
+#include "dateformat.h"
+
+namespace Ferolin {
+
+namespace {
+
+const QColor overdueBackground(250, 218, 218);
+
+} // namespace
+
+QString loanDayText(const QDate &day)
+{
+    return day.isValid() ? dateText(day) : QStringLiteral("nieznana");
+}
+
+LoanTableModel::LoanTableModel(const QList<Column> &columns, Marking marking, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_columns(columns)
+    , m_marking(marking)
+{
+}
+
+void LoanTableModel::setLoans(const QList<Loans::Loan> &loans, const QDate &today)
+{
+    beginResetModel();
+    m_loans = loans;
+    m_today = today;
+    endResetModel();
+}
+
+int LoanTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_loans.size());
+}
+
+int LoanTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QString LoanTableModel::text(const Loans::Loan &loan, Field field) const
+{
+    switch (field) {
+    case Field::InventoryNumber:
+        return loan.inventoryNumber;
+    case Field::Title:
+        return loan.title;
+    case Field::Pupil:
+        return loan.pupil;
+    case Field::ClassNow:
+        return loan.classSymbol;
+    case Field::ClassAtLending:
+        return loan.classAtLending;
+    case Field::Lent:
+        return loanDayText(loan.lent);
+    case Field::Due:
+        return dateText(loan.due);
+    case Field::DaysOverdue: {
+        const int days = loan.daysOverdue(m_today);
+        return days > 0 ? QString::number(days) : QString();
+    }
+    case Field::Returned:
+        return loan.isOpen() ? QStringLiteral("jeszcze nie") : dateText(loan.returned);
+    }
+    return {};
+}
+
+QVariant LoanTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Loans::Loan &loan = m_loans.at(index.row());
+    const Field field = m_columns.at(index.column()).field;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return text(loan, field);
+    case Qt::TextAlignmentRole:
+        if (field == Field::DaysOverdue)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::ForegroundRole:
+        if (loan.daysOverdue(m_today) > 0)
+            return overdueLoanText;
+        return {};
+    case Qt::BackgroundRole:
+        if (m_marking == Marking::Row && loan.daysOverdue(m_today) > 0)
+            return overdueBackground;
+        return {};
+    case Qt::UserRole:
+        if (m_marking == Marking::Row)
+            return loan.daysOverdue(m_today) > 0;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant LoanTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_columns.at(section).header;
+    case Qt::ToolTipRole:
+        return m_columns.at(section).toolTip.isEmpty() ? QVariant() : QVariant(m_columns.at(section).toolTip);
+    default:
+        return {};
+    }
+}
+
+} // namespace Ferolin
