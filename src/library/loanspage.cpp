@@ -10,6 +10,7 @@
 #include "loanhistory.h"
 #include "loansettings.h"
 #include "overduelist.h"
+#include "sheetexport.h"
 #include "thenalways.h"
 #include "windows.h"
 
@@ -50,6 +51,7 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
                                         QStringLiteral("Termin zwrotu"), QStringLiteral("Dni po terminie")});
     m_loanView = new QTableView(this);
     m_loanView->setObjectName(QStringLiteral("loanGrid"));
+    offerSaveAsSheet(m_loanView, QStringLiteral("wypożyczenia"));
     m_loanView->setModel(m_model);
     m_loanView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_loanView->setSelectionMode(QAbstractItemView::SingleSelection);
