@@ -134,7 +134,7 @@ void saveAsSheet(const QAbstractItemView &view, const QString &path)
         TabularText::writeFile(path, sheetBytes(view));
     } catch (const TabularText::Error &error) {
         // The reason alone ("brak uprawnień") would not say which file.
-        throw TabularText::Error(error.kind(), QStringLiteral("Nie można zapisać pliku „%1”: %2.")
+        throw TabularText::Error(error.kind(), QStringLiteral("Nie można zapisać pliku „%1”. %2")
                                                    .arg(QDir::toNativeSeparators(path), error.reason()));
     }
 }

@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -523,8 +524,11 @@ void TestStaff::listSavedAsSpreadsheet()
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             QVERIFY(dialog);
             proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            dialog->selectFile(path);
-            dialog->accept();
+            // Typed, as the user would: the name field has the focus.
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            QVERIFY(name);
+            name->setText(path);
+            static_cast<QDialog *>(dialog)->accept(); // as its Save button does
         };
     };
     program.answers.then(fileDialog(folder.filePath("lista")));
