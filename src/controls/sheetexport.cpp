@@ -7,11 +7,9 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTreeView>
@@ -57,19 +55,6 @@ QString cellText(const QModelIndex &index)
     }
 }
 
-// The list's name and today's date, in the folder used last.
-QString proposedPath(const QString &folder, const QString &listName)
-{
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
-    QString name = listName;
-    name.replace(unsafe, QStringLiteral("-"));
-    name = name.simplified();
-    if (name.isEmpty())
-        name = QStringLiteral("lista");
-    return QDir(folder).filePath(name + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate)
-                                 + QStringLiteral(".csv"));
-}
-
 QString &lastFolder()
 {
     static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -79,7 +64,8 @@ QString &lastFolder()
 void askAndSave(QAbstractItemView *view)
 {
     QString path = askSaveFileName(view, QStringLiteral("Zapisz jako arkusz"),
-                                   proposedPath(lastFolder(), view->property(listNameProperty).toString()),
+                                   proposedFilePath(lastFolder(), view->property(listNameProperty).toString(),
+                                                    QStringLiteral("lista"), QStringLiteral(".csv")),
                                    QStringLiteral("Arkusz CSV (*.csv)"));
     if (path.isEmpty())
         return;
