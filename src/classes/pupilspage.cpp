@@ -13,6 +13,7 @@
 #include "questions.h"
 #include "timetablefiles.h"
 #include "transaction.h"
+#include "sheetexport.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +44,13 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     m_loansButton = makeButton(QStringLiteral("pupilLoansButton"), QStringLiteral("Wypożyczenia ucznia"), this);
 
     m_classGrid = new DataGrid(this);
+    offerSaveAsSheet(m_classGrid, QStringLiteral("klasy"));
     m_classGrid->setObjectName(QStringLiteral("DBAdvGrid8"));
     m_classGrid->setDataSource(ndb.DataSource10);
     m_classGrid->setFixedWidth(classGridWidth);
 
     m_pupilGrid = new DataGrid(this);
+    offerSaveAsSheet(m_pupilGrid, QStringLiteral("uczniowie"));
     m_pupilGrid->setObjectName(QStringLiteral("DBAdvGrid2"));
     m_pupilGrid->setDataSource(ndb.DataSource11);
 

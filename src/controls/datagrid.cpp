@@ -4,6 +4,7 @@
 
 #include "controlerrors.h"
 #include "datasource.h"
+#include "sheetexport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -136,6 +137,11 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return displayText(value(index.row(), column));
+    case SheetTextRole: {
+        // A spreadsheet cell holds a note's line breaks.
+        const QVariant shown = value(index.row(), column);
+        return shown.typeId() == QMetaType::QString ? shown : QVariant();
+    }
     case Qt::TextAlignmentRole: {
         const QVariant shown = value(index.row(), column);
         const bool number = shown.typeId() == QMetaType::Int || shown.typeId() == QMetaType::LongLong;
@@ -291,6 +297,8 @@ DataGrid::DataGrid(QWidget *parent)
     columns->setHighlightSections(false);
     columns->setSectionsClickable(false);
     columns->setMinimumSectionSize(IndicatorWidth);
+
+    offerSaveAsSheet(this, QStringLiteral("lista"));
 
     connect(m_model, &DataGridModel::currentRowChanged, this, &DataGrid::syncSelection);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::syncSelection);

@@ -82,7 +82,8 @@ private:
 // is the dataset's current record in both directions: choosing a row moves
 // the dataset there, posting a modified record first; moving the dataset from
 // code selects its row. When the pending record fails to post, the selection
-// stays on it and the error goes to ControlErrors.
+// stays on it and the error goes to ControlErrors. Its context menu saves
+// the list as a spreadsheet (offerSaveAsSheet names it).
 class DataGrid : public QTableView
 {
     Q_OBJECT

@@ -2,11 +2,14 @@
 
 #include "dateformat.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTreeView>
 
 namespace Ferolin {
@@ -69,6 +72,17 @@ void prepareFileDialog(QFileDialog &dialog)
         header->setSectionResizeMode(TypeColumn, QHeaderView::ResizeToContents);
         header->setSectionResizeMode(DateColumn, QHeaderView::ResizeToContents);
     }
+}
+
+QString proposedFilePath(const QString &folder, const QString &name, const QString &fallback, const QString &suffix)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
+    QString base = name.trimmed();
+    base.replace(unsafe, QStringLiteral("-"));
+    base = base.simplified();
+    if (base.isEmpty())
+        base = fallback;
+    return QDir(folder).filePath(base + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate) + suffix);
 }
 
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)

@@ -16,6 +16,11 @@ namespace Ferolin {
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
 QString askExistingFolder(QWidget *parent, const QString &caption, const QString &folder);
 
+// The path to propose for a new file in folder: name (or fallback when it
+// is blank), the characters no file name may hold replaced, then today's
+// date and the suffix ("uczniowie 2026-12-02.csv").
+QString proposedFilePath(const QString &folder, const QString &name, const QString &fallback, const QString &suffix);
+
 // What both do to their dialog before showing it.
 void prepareFileDialog(QFileDialog &dialog);
 

@@ -319,6 +319,11 @@ QString decode(QByteArrayView bytes)
     return decodeUnmarked(bytes);
 }
 
+QByteArray encodeUtf8WithBom(QStringView text)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
 QByteArray encodeUtf16Le(QStringView text)
 {
     QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);

@@ -91,6 +91,10 @@ QString decode(QByteArrayView bytes);
 // The text as UTF-16 little-endian after its byte-order mark.
 QByteArray encodeUtf16Le(QStringView text);
 
+// The text as UTF-8 after its byte-order mark: the mark is what makes a
+// spreadsheet on a Polish desktop read the file as UTF-8, not Windows-1250.
+QByteArray encodeUtf8WithBom(QStringView text);
+
 // The bytes of the regular file at path, at most maxBytes of them. The file
 // is opened without waiting (a named pipe or a device never holds the
 // program up) and anything but a regular file is refused. Throws Error

@@ -9,6 +9,7 @@
 #include "meetingdialog.h"
 #include "questions.h"
 #include "windows.h"
+#include "sheetexport.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -29,6 +30,7 @@ MeetingsPage::MeetingsPage(Windows &windows, QWidget *parent)
     DataSource *source = windows.ndb->DataSource13;
 
     m_meetingGrid = new DataGrid(this);
+    offerSaveAsSheet(m_meetingGrid, QStringLiteral("posiedzenia"));
     m_meetingGrid->setObjectName(QStringLiteral("DBAdvGrid11"));
     m_meetingGrid->setDataSource(source);
     m_meetingGrid->addColumn(QStringLiteral("DATA"), QStringLiteral("Data"), 150, Qt::AlignHCenter);

@@ -7,6 +7,7 @@
 #include "questions.h"
 #include "renovationdialog.h"
 #include "windows.h"
+#include "sheetexport.h"
 
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@ RenovationsPage::RenovationsPage(Windows &windows, QWidget *parent)
     setObjectName(QStringLiteral("AdvOfficePage4"));
 
     m_renovationGrid = new DataGrid(this);
+    offerSaveAsSheet(m_renovationGrid, QStringLiteral("remonty"));
     m_renovationGrid->setObjectName(QStringLiteral("DBAdvGrid10"));
     m_renovationGrid->setDataSource(windows.ndb->DataSource14);
     m_renovationGrid->addColumn(QStringLiteral("OBIEKT"), QStringLiteral("Obiekt"), 320, Qt::AlignHCenter);

@@ -7,6 +7,7 @@
 #include "dictionarydialog.h"
 #include "questions.h"
 #include "windows.h"
+#include "sheetexport.h"
 
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@ DictionaryPage::DictionaryPage(Windows &windows, Kind kind, QWidget *parent)
     setObjectName(publishers ? QStringLiteral("AdvOfficePager32") : QStringLiteral("AdvOfficePager31"));
 
     m_grid = new DataGrid(this);
+    offerSaveAsSheet(m_grid, publishers ? QStringLiteral("wydawnictwa") : QStringLiteral("autorzy"));
     if (publishers) {
         m_grid->setObjectName(QStringLiteral("DBAdvGrid7"));
         m_grid->setDataSource(ndb.DataSource6);

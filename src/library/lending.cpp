@@ -12,6 +12,7 @@
 #include "thenalways.h"
 #include "transaction.h"
 #include "windows.h"
+#include "sheetexport.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -214,6 +215,7 @@ LendDialog::LendDialog(Windows &windows)
     connect(books, &DataSet::rowsReset, this, &LendDialog::showBook);
 
     m_pupilGrid = new DataGrid(body());
+    offerSaveAsSheet(m_pupilGrid, QStringLiteral("uczniowie"));
     m_pupilGrid->setObjectName(QStringLiteral("DBAdvGrid1"));
     m_pupilGrid->setDataSource(windows.ndb->DataSource11);
     m_pupilGrid->addColumn(QStringLiteral("nazwisko"), QStringLiteral("Uczeń"), 0, Qt::AlignHCenter);

@@ -11,6 +11,7 @@
 #include "loanhistory.h"
 #include "printing.h"
 #include "windows.h"
+#include "sheetexport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,6 +67,7 @@ LibraryPage::LibraryPage(Windows &windows, QWidget *parent)
     const DataModule &ndb = *windows.ndb;
 
     m_bookGrid = new DataGrid(this);
+    offerSaveAsSheet(m_bookGrid, QStringLiteral("książki"));
     m_bookGrid->setObjectName(QStringLiteral("DBAdvGrid6"));
     m_bookGrid->setDataSource(ndb.DataSource8);
     m_bookGrid->addColumn(QStringLiteral("nrinw"), QStringLiteral("Nr inw."), 90);

@@ -11,6 +11,7 @@
 #include "loansettings.h"
 #include "loantablemodel.h"
 #include "overduelist.h"
+#include "sheetexport.h"
 #include "thenalways.h"
 #include "windows.h"
 
@@ -55,6 +56,7 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
                                  LoanTableModel::Marking::Row, this);
     m_loanView = new QTableView(this);
     m_loanView->setObjectName(QStringLiteral("loanGrid"));
+    offerSaveAsSheet(m_loanView, QStringLiteral("wypożyczenia"));
     m_loanView->setModel(m_model);
     m_loanView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_loanView->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -13,6 +13,7 @@
 #include "notedialog.h"
 #include "questions.h"
 #include "settingsfile.h"
+#include "sheetexport.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -136,6 +137,7 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     m_notesBarLayout->addStretch();
 
     m_notesGrid = new DataGrid(this);
+    offerSaveAsSheet(m_notesGrid, QStringLiteral("notatki"));
     m_notesGrid->setObjectName(QStringLiteral("DBAdvGrid3"));
     m_notesGrid->setFixedHeight(155);
     m_notesGrid->setDataSource(ndb.DataSource3);

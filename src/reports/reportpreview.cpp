@@ -226,14 +226,7 @@ void ReportPreview::showCurrentPage(int page)
 
 QString ReportPreview::proposedFileName(const QString &folder) const
 {
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
-    QString name = m_documentName.trimmed();
-    name.replace(unsafe, QStringLiteral("-"));
-    name = name.simplified();
-    if (name.isEmpty())
-        name = QStringLiteral("wydruk");
-    return QDir(folder).filePath(name + QLatin1Char(' ') + QDate::currentDate().toString(Qt::ISODate)
-                                 + QStringLiteral(".pdf"));
+    return proposedFilePath(folder, m_documentName, QStringLiteral("wydruk"), QStringLiteral(".pdf"));
 }
 
 QString ReportPreview::printPages(QPrinter &printer, int first, int last)

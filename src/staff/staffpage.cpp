@@ -9,6 +9,7 @@
 #include "printing.h"
 #include "questions.h"
 #include "windows.h"
+#include "sheetexport.h"
 
 #include <QDate>
 #include <QHeaderView>
@@ -32,6 +33,7 @@ StaffPage::StaffPage(Windows &windows, QWidget *parent)
     setObjectName(QStringLiteral("AdvOfficePage1"));
 
     m_staffGrid = new DataGrid(this);
+    offerSaveAsSheet(m_staffGrid, QStringLiteral("pracownicy"));
     m_staffGrid->setObjectName(QStringLiteral("DBAdvGrid1"));
     m_staffGrid->setDataSource(windows.ndb->DataSource9);
     m_staffGrid->addColumn(QStringLiteral("nazwisko"), QStringLiteral("Nazwisko"), 0, Qt::AlignHCenter);

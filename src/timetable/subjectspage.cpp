@@ -7,6 +7,7 @@
 #include "questions.h"
 #include "recorddialog.h"
 #include "windows.h"
+#include "sheetexport.h"
 
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@ SubjectsPage::SubjectsPage(Windows &windows, QWidget *parent)
     setObjectName(QStringLiteral("AdvOfficePage5"));
 
     m_subjectGrid = new DataGrid(this);
+    offerSaveAsSheet(m_subjectGrid, QStringLiteral("zajęcia"));
     m_subjectGrid->setObjectName(QStringLiteral("DBAdvGrid12"));
     m_subjectGrid->setDataSource(windows.ndb->DataSource17);
     m_subjectGrid->addColumn(QStringLiteral("nazwa"), QStringLiteral("Nazwa zajęć"), 0, Qt::AlignHCenter);

@@ -9,6 +9,7 @@
 #include "printing.h"
 #include "timetablegrid.h"
 #include "windows.h"
+#include "sheetexport.h"
 
 #include <QCollator>
 #include <QGridLayout>
@@ -62,6 +63,7 @@ TimetableWindow::TimetableWindow(Windows &windows)
     DataModule &ndb = *windows.ndb;
 
     m_classGrid = new DataGrid(this);
+    offerSaveAsSheet(m_classGrid, QStringLiteral("klasy"));
     m_classGrid->setObjectName(QStringLiteral("DBAdvGrid8"));
     QFont classFont = m_classGrid->font();
     classFont.setPixelSize(15);

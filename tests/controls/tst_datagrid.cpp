@@ -1,14 +1,21 @@
 // The grid over a real dataset: its selected row and the dataset's current
 // record follow each other, and leaving a record posts it or, when the post
-// fails, keeps the user on it.
+// fails, keeps the user on it. Saved as a spreadsheet, it gives what it
+// shows.
 
 #include "controlfixture.h"
 #include "datagrid.h"
 #include "dateformat.h"
+#include "sheetexport.h"
+#include "tabulartext.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLocale>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 using namespace Ferolin;
@@ -104,6 +111,8 @@ private Q_SLOTS:
     void leavingAModifiedRecordPostsIt();
     void aFailedPostKeepsTheRecord_data();
     void aFailedPostKeepsTheRecord();
+    void savedSheetIsWhatTheGridShows();
+    void savedSheetFollowsAPlainView();
 };
 
 void TestDataGrid::choosingARowMovesTheRecord_data()
@@ -371,6 +380,93 @@ void TestDataGrid::aFailedPostKeepsTheRecord()
     QCOMPARE(window.selectedRow(), staff->currentRow());
     QVERIFY(staff->currentRow() != 1);
     QVERIFY(selectColumn(fixture.db, QStringLiteral("select nazwisko from pracownicy")).contains(QStringLiteral("Borowska")));
+}
+
+// The sheet holds what the grid shows, as a Polish spreadsheet reads it, and
+// reading the grid leaves the dataset alone: a record being edited stays in
+// edit, on its row, unposted.
+void TestDataGrid::savedSheetIsWhatTheGridShows()
+{
+    ModuleFixture fixture([](QSqlDatabase db) {
+        seed(db);
+        execSql(db, QStringLiteral("update pracownicy set notatki = ? where nazwisko = ?"),
+                {QStringLiteral("Sala 5; \"duża\"\nparter"), names.at(0)});
+    });
+    DataSet *staff = fixture.ndb.qpracow;
+    GridWindow window(fixture.ndb.DataSource9);
+    QVERIFY(QTest::qWaitForWindowExposed(&window.widget));
+    window.grid->setColumnHidden(2, true); // Imię
+
+    staff->moveTo(3);
+    staff->edit();
+    staff->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Dudkówna"));
+
+    const QByteArray expected = "\xEF\xBB\xBF"
+                                "Nazwisko;Zatrudniony od;Notatki\r\n"
+                                "Adamska;01.09.2019;\"Sala 5; \"\"duża\"\"\nparter\"\r\n"
+                                "Borowski;;\r\n"
+                                "Cieślak;28.02.2021;\r\n"
+                                "Dudkówna;02.01.2015;\r\n"
+                                "Ewert;31.12.2020;\r\n";
+    QCOMPARE(sheetBytes(*window.grid), expected);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pracownicy.csv"));
+    saveAsSheet(*window.grid, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+    // A spreadsheet made from it reads back the same cells.
+    const TabularText::Table table = TabularText::parse(TabularText::decode(expected));
+    QCOMPARE(table.separator, QChar(u';'));
+    QCOMPARE(table.rows.at(1).at(2), QStringLiteral("Sala 5; \"duża\"\nparter"));
+
+    QCOMPARE(staff->state(), DataSet::State::Edit);
+    QCOMPARE(staff->currentRow(), 3);
+    QCOMPARE(window.selectedRow(), 3);
+    QCOMPARE(selectColumn(fixture.db, QStringLiteral("select nazwisko from pracownicy where nazwisko starting with 'Dud'")),
+             QStringList{names.at(3)});
+    staff->cancel();
+
+    // A folder that is not there: the failure is thrown, nothing is left.
+    QVERIFY_THROWS_EXCEPTION(TabularText::Error, saveAsSheet(*window.grid, folder.filePath(QStringLiteral("brak/x.csv"))));
+}
+
+// Any list view: the rows as its (sorted) model gives them, hidden rows and
+// columns left out, the columns in the order the user dragged them to, and
+// dates held as dates written as the program writes them.
+void TestDataGrid::savedSheetFollowsAPlainView()
+{
+    QStandardItemModel items(0, 3);
+    items.setHorizontalHeaderLabels({QStringLiteral("Tytuł"), QStringLiteral("Wypożyczona"), QStringLiteral("Uwagi")});
+    const auto add = [&](const QString &title, const QDate &day, const QString &remark) {
+        auto *date = new QStandardItem;
+        date->setData(day, Qt::DisplayRole);
+        items.appendRow({new QStandardItem(title), date, new QStandardItem(remark)});
+    };
+    add(QStringLiteral("Lalka"), QDate(2026, 3, 9), QStringLiteral("x"));
+    add(QStringLiteral("Ćwiczenia"), QDate(2026, 12, 1), QStringLiteral("y"));
+    add(QStringLiteral("Antek"), QDate(2025, 1, 15), QStringLiteral("z"));
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(&items);
+    sorted.sort(1, Qt::DescendingOrder);
+
+    QTableView view;
+    view.setModel(&sorted);
+    view.horizontalHeader()->moveSection(1, 0);
+    view.setColumnHidden(2, true);
+    view.setRowHidden(1, true); // Lalka, the second newest
+
+    QCOMPARE(sheetBytes(view), QByteArray("\xEF\xBB\xBF"
+                                          "Wypożyczona;Tytuł\r\n"
+                                          "01.12.2026;Ćwiczenia\r\n"
+                                          "15.01.2025;Antek\r\n"));
+
+    offerSaveAsSheet(&view, QStringLiteral("wypożyczenia"));
+    offerSaveAsSheet(&view, QStringLiteral("książki"));
+    QCOMPARE(view.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(view.actions().size(), 1);
+    QCOMPARE(view.actions().constFirst()->text(), QStringLiteral("Zapisz jako arkusz…"));
 }
 
 QTEST_MAIN(TestDataGrid)

@@ -2,7 +2,8 @@
 // of notes and read back after a restart, the dates preset to one day and
 // cleared back to none, an edit cancelled on every page at once, an edit of
 // an empty register, the grid's columns and its surname column following the
-// window's width, and the deletion question.
+// window's width, and the deletion question. The staff and pupils lists
+// saved as spreadsheets from their context menus.
 
 #include "application.h"
 #include "datagrid.h"
@@ -16,14 +17,19 @@
 #include "sqlhelpers.h"
 #include "startedprogram.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -125,6 +131,8 @@ private Q_SLOTS:
     void deleteEmployee_data();
     void deleteEmployee();
     void printedListFollowsTheGrid();
+    void listSavedAsSpreadsheet_data();
+    void listSavedAsSpreadsheet();
 };
 
 void TestStaff::pageAndDialog()
@@ -464,6 +472,86 @@ void TestStaff::printedListFollowsTheGrid()
     QCOMPARE(printed, (QList<QStringList>{{"Adamska Anna", "", ""}, {"Zając Anna", "Długa 5, Łódź", "42 111 22 33"}}));
     QCOMPARE(qpracow->value("nazwisko").toString(), QStringLiteral("Zając"));
     QVERIFY(!title.isEmpty());
+}
+
+void TestStaff::listSavedAsSpreadsheet_data()
+{
+    QTest::addColumn<bool>("pupils");
+    QTest::newRow("staff") << false;
+    QTest::newRow("pupils") << true;
+}
+
+// From the list's context menu: the file dialog proposes the list's name and
+// today's date, the file holds the list as shown, the row the user stands on
+// stays; a file that cannot be written is reported under its headline.
+void TestStaff::listSavedAsSpreadsheet()
+{
+    QFETCH(bool, pupils);
+    StartedProgram program;
+    addEmployee(program, "Zając");
+    addEmployee(program, "Adamska");
+    exec(program.db(), "insert into klasy (id, klasa) values (1, '1a')");
+    exec(program.db(), "insert into uczniowie (idu, nazwisko) values (1, 'Żak Łucja')");
+    exec(program.db(), "insert into uczniowie (idu, nazwisko) values (1, 'Bąk Ola')");
+    program.startSchool();
+
+    DataGrid *grid = nullptr;
+    QString listName;
+    QByteArray rows;
+    if (pupils) {
+        showPage(program, {{"fdf", "AdvSmoothTabPager12"}, {"AdvOfficePager1", "AdvOfficePage2"}});
+        grid = program.named("AdvOfficePage2")->findChild<DataGrid *>("DBAdvGrid2");
+        listName = "uczniowie";
+        rows = "Bąk Ola\r\nŻak Łucja\r\n";
+    } else {
+        grid = showStaffPage(program).DBAdvGrid1;
+        listName = "pracownicy";
+        rows = "Adamska;Anna;\r\nZając;Anna;\r\n";
+    }
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->rowCount(), 2);
+    clickRow(grid, 1);
+
+    QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction *> menu = grid->actions();
+    QCOMPARE(menu.size(), 1);
+    QCOMPARE(menu.constFirst()->text(), QStringLiteral("Zapisz jako arkusz…"));
+
+    QTemporaryDir folder;
+    QString proposed;
+    const auto fileDialog = [&proposed](const QString &path) -> ModalAnswers::Answer {
+        return [path, &proposed](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            // Typed, as the user would: the name field has the focus.
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            QVERIFY(name);
+            name->setText(path);
+            static_cast<QDialog *>(dialog)->accept(); // as its Save button does
+        };
+    };
+    program.answers.then(fileDialog(folder.filePath("lista")));
+    menu.constFirst()->trigger();
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(proposed, listName + ' ' + QDate::currentDate().toString(Qt::ISODate) + ".csv");
+
+    QFile file(folder.filePath("lista.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = grid->model()->headerData(1, Qt::Horizontal).toString().toUtf8();
+    QVERIFY(file.readAll().startsWith("\xEF\xBB\xBF" + header));
+    file.seek(0);
+    QVERIFY(file.readAll().endsWith("\r\n" + rows));
+    QCOMPARE(grid->dataSet()->currentRow(), 1);
+    QCOMPARE(grid->dataSet()->state(), DataSet::State::Browse);
+
+    program.answers.then(fileDialog(folder.filePath("brak/lista.csv"))).then(ModalAnswers::pressOkInMessageBox());
+    menu.constFirst()->trigger();
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QCOMPARE(program.answers.messageBoxes().constFirst().headline, QStringLiteral("Nie udało się zapisać arkusza."));
+    QVERIFY(program.answers.messageBoxes().constFirst().details.contains(folder.filePath("brak/lista.csv")));
+    QVERIFY(!QFileInfo::exists(folder.filePath("brak")));
 }
 
 int main(int argc, char *argv[])
