@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -77,6 +78,11 @@ void putFileDialog()
         if (name.data().toString() == QLatin1String("plan.pdf"))
             row = name;
     }
+    // The model lists the names first and fills in sizes and dates from its
+    // own thread a moment later.
+    QDeadlineTimer filled(10000);
+    while (row.isValid() && row.siblingAtColumn(3).data().toString().isEmpty() && !filled.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     put("fileDialogNative", dialog.testOption(QFileDialog::DontUseNativeDialog)
                                     && QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)
                                 ? QStringLiteral("no")
