@@ -163,6 +163,8 @@ void DataModule::followChanges()
     try {
         for (DataSet *dataSet : dataSets())
             m_changes->follow(dataSet);
+        // The loan register has no dataset; its lists listen for it.
+        m_changes->watch(ZConnection1, QStringLiteral("wypozyczenia"));
     } catch (const DbError &error) {
         // The lists still work, read when opened; they only do not follow
         // the other computers' changes (a firewall closing the server's
