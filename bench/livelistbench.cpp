@@ -25,14 +25,6 @@ namespace {
 
 constexpr double targetMs = 1000;
 
-std::unique_ptr<DataModule> computer(const ServerInstallation &installation)
-{
-    auto ndb = std::make_unique<DataModule>();
-    ndb->setServerLogin(installation.login());
-    ndb->connectDatabases(installation.folder());
-    ndb->openDataSets();
-    return ndb;
-}
 
 } // namespace
 
@@ -53,8 +45,8 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     try {
         ServerInstallation installation;
-        auto secretary = computer(installation);
-        auto head = computer(installation);
+        auto secretary = openedDataModule(installation);
+        auto head = openedDataModule(installation);
         for (int i = 0; i < rows; ++i)
             secretary->ZConnection1->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"),
                                              {QStringLiteral("Pracownik %1").arg(i, 6, 10, QLatin1Char('0'))});

@@ -80,6 +80,9 @@ void ChangeNotifier::stop()
         if (!driver)
             continue;
         disconnect(driver, nullptr, this, nullptr);
+        // A closed connection took its subscriptions with it.
+        if (!driver->isOpen())
+            continue;
         for (const QString &event : watched.value())
             driver->unsubscribeFromNotification(event);
     }

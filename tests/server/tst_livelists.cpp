@@ -20,13 +20,13 @@ constexpr int withinASecond = 1500;
 // One computer: its own data module, logged in to the shared databases.
 struct Computer
 {
-    DataModule ndb;
+    std::unique_ptr<DataModule> module;
+    DataModule &ndb;
 
     explicit Computer(const ServerInstallation &installation)
+        : module(openedDataModule(installation))
+        , ndb(*module)
     {
-        ndb.setServerLogin(installation.login());
-        ndb.connectDatabases(installation.folder());
-        ndb.openDataSets();
     }
 };
 
