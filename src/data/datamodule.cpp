@@ -1,6 +1,7 @@
 #include "datamodule.h"
 
 #include "dberror.h"
+#include "errorlog.h"
 
 namespace Ferolin {
 
@@ -73,6 +74,7 @@ DataModule::DataModule(QObject *parent)
     , ZSequence3(new Generator(ZConnection1, QStringLiteral("GEN_KLASY_ID"), QStringLiteral("ZSequence3"), this))
     , ZSequence4(new Generator(ZConnection1, QStringLiteral("GEN_PLANL_ID"), QStringLiteral("ZSequence4"), this))
     , ZSequence5(new Generator(ZConnection2, QStringLiteral("GEN_PLANG_ID"), QStringLiteral("ZSequence5"), this))
+    , m_changes(new ChangeNotifier(this))
 {
     setObjectName(QStringLiteral("ndb"));
 
@@ -91,6 +93,7 @@ DataModule::DataModule(QObject *parent)
 
 DataModule::~DataModule()
 {
+    m_changes->stop();
     // Closing posts nothing: a record still being edited is discarded. Each
     // is cancelled first, details before their masters, or closing a master
     // would settle (post) its details' pending records.
@@ -148,6 +151,26 @@ void DataModule::openDataSets()
             qorg->requery({QStringLiteral("select * from org")});
         else
             dataSet->open();
+    }
+    followChanges();
+}
+
+void DataModule::followChanges()
+{
+    m_changes->stop();
+    if (!m_location.isServer())
+        return;
+    try {
+        for (DataSet *dataSet : dataSets())
+            m_changes->follow(dataSet);
+        // The loan register has no dataset; its lists listen for it.
+        m_changes->watch(ZConnection1, QStringLiteral("wypozyczenia"));
+    } catch (const DbError &error) {
+        // The lists still work, read when opened; they only do not follow
+        // the other computers' changes (a firewall closing the server's
+        // event port, say).
+        m_changes->stop();
+        ErrorLog::logFailure(QStringLiteral("Listy nie będą odświeżane po zmianach z innych komputerów."), error);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changenotifier.h"
 #include "connection.h"
 #include "databaselocation.h"
 #include "dataset.h"
@@ -35,6 +36,9 @@ public:
     // Where the databases were connected from at the last connectDatabases.
     DatabaseLocation location() const { return m_location; }
     void openDataSets();
+    // Reads the lists again when another computer changes their tables: on a
+    // server installation openDataSets has every dataset followed.
+    ChangeNotifier *changeNotifier() const { return m_changes; }
 
     // Every dataset, in the order they open.
     QList<DataSet *> dataSets() const;
@@ -88,6 +92,9 @@ public:
     Generator *const ZSequence5;
 
 private:
+    void followChanges();
+
+    ChangeNotifier *const m_changes;
     ServerLogin m_login;
     DatabaseLocation m_location;
 };

@@ -222,6 +222,74 @@ void DataSet::reopen()
     reload([] {});
 }
 
+bool DataSet::hasPendingAround() const
+{
+    if (isEditing() || hasPendingDetails())
+        return true;
+    return m_master && m_master->master() && m_master->master()->isEditing();
+}
+
+bool DataSet::hasPendingDetails() const
+{
+    for (const DataSet *detail : std::as_const(m_details)) {
+        if (detail->isEditing() || detail->hasPendingDetails())
+            return true;
+    }
+    return false;
+}
+
+QList<int> DataSet::keyColumns() const
+{
+    QList<int> columns;
+    try {
+        for (const QString &key : m_connection->primaryKey(updateTable())) {
+            const int index = columnIndex(key);
+            if (index < 0)
+                return {};
+            columns << index;
+        }
+    } catch (const DbError &) {
+        // A join or a table without a key: the position has to do.
+        return {};
+    }
+    return columns;
+}
+
+void DataSet::refresh()
+{
+    if (!isActive() || hasPendingAround())
+        return;
+    const QList<int> keys = keyColumns();
+    const int rowBefore = currentRow();
+    QVariantList keyBefore;
+    for (int column : keys)
+        keyBefore << value(column);
+    bool sameRecord = false;
+    changeRecord([&] {
+        noteTransaction();
+        load();
+        // Without a record before, the one opening makes current.
+        int row = currentRow();
+        if (rowBefore >= 0) {
+            row = -1;
+            for (int candidate = 0; candidate < recordCount() && row < 0 && !keys.isEmpty(); ++candidate) {
+                bool same = true;
+                for (int i = 0; i < keys.size() && same; ++i)
+                    same = sameValue(valueAt(candidate, keys.at(i)), keyBefore.at(i));
+                if (same)
+                    row = candidate;
+            }
+            sameRecord = row >= 0;
+            if (row < 0)
+                row = std::min(rowBefore, recordCount() - 1);
+        }
+        m_held->setCurrent(row);
+        m_held->setEof(row < 0);
+        Q_EMIT rowsReset();
+        emitCurrent(!sameRecord && (rowBefore >= 0 || row >= 0));
+    });
+}
+
 // Closes, lets prepare change the statement, opens again, and tells the
 // listeners once. If the rows cannot be read the dataset stays closed, which
 // its listeners and details hear of before the error goes on.

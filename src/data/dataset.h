@@ -101,6 +101,18 @@ public:
     // with one reset. A pending record is discarded, as by close.
     void reopen();
 
+    // Reads the rows again (someone else changed the table) and keeps the
+    // current record: the row with the same primary key, or, when the record
+    // is gone or the dataset has no key, the same position. One reset; the
+    // current row counts as moved only when another record is current. Does
+    // nothing while closed or while a record is pending here or in a dataset
+    // linked to this one (see hasPendingAround): a refresh must never take
+    // what is being typed.
+    void refresh();
+    // Whether this dataset, its master or any of its details (down the chain)
+    // is in edit or insert state.
+    bool hasPendingAround() const;
+
     // A read-only dataset refuses insert, append, edit and delete.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
@@ -198,6 +210,10 @@ private:
     void refilter(Settling settling);
     bool showRows(bool keepCurrent);
     bool isDetail() const;
+    bool hasPendingDetails() const;
+    // The current table's primary key columns as this dataset's column
+    // indexes; empty when it has none or reads no single table.
+    QList<int> keyColumns() const;
 
     QString selectStatement() const;
     QString updateTable() const;

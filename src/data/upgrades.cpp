@@ -144,7 +144,34 @@ void removeEarlierPairs(const QString &folder, const QString &keep, int mainVers
     }
 }
 
+// Every table of each file as the schema scripts made it; the change event
+// of a table appended later goes into the step that creates it.
+const QStringList mainTables{QStringLiteral("szkola"),       QStringLiteral("new_table"),  QStringLiteral("ver"),
+                             QStringLiteral("org"),          QStringLiteral("pracownicy"), QStringLiteral("klasy"),
+                             QStringLiteral("uczniowie"),    QStringLiteral("planl"),      QStringLiteral("slprzedmioty"),
+                             QStringLiteral("wydawnictwa"),  QStringLiteral("autorzy"),    QStringLiteral("ksiazki"),
+                             QStringLiteral("bhp"),          QStringLiteral("posiedzenia"), QStringLiteral("remonty"),
+                             QStringLiteral("wypozyczenia")};
+const QStringList planTables{QStringLiteral("plang"), QStringLiteral("godziny")};
+
 } // namespace
+
+UpgradeStep changeEvents(const QString &description, const QStringList &tables)
+{
+    QStringList sql;
+    for (const QString &table : tables) {
+        const QString stored = table.toUpper();
+        sql << QStringLiteral("create trigger zmiana_%1 for %1 active after insert or update or delete position 0 "
+                              "as begin post_event '%2'; end")
+                   .arg(stored, changeEventName(stored));
+    }
+    return statements(description, sql);
+}
+
+QString changeEventName(const QString &table)
+{
+    return QStringLiteral("ferolin_") + table.toUpper();
+}
 
 UpgradeStep statements(const QString &description, const QStringList &sql)
 {
@@ -187,9 +214,12 @@ const UpgradeSteps &upgradeSteps()
             statements(QStringLiteral("tytuł, numer i autor usuniętej książki w jej wypożyczeniach"),
                        {QStringLiteral("alter table wypozyczenia add tytul t_tekst, add nrinw t_tekst, "
                                        "add autor t_tekst")}),
+            changeEvents(QStringLiteral("zdarzenia zmian tabel dla list innych komputerów"), mainTables),
         },
         // bazadyrplan.fdb
-        {},
+        {
+            changeEvents(QStringLiteral("zdarzenia zmian tabel dla list innych komputerów"), planTables),
+        },
     };
     return steps;
 }

@@ -43,6 +43,16 @@ struct UpgradeStep
 // parameters are not needed in DDL and Qt would take ":name" for one.
 UpgradeStep statements(const QString &description, const QStringList &sql);
 
+// The event a table's triggers post after each insert, update or delete; it
+// reaches the other connections when the change is committed. Table names are
+// taken as unquoted (upper case).
+QString changeEventName(const QString &table);
+
+// A step that gives each table the trigger posting its change event, so that
+// other computers' lists of it can be read again. Embedded files carry them
+// too: nobody listens there, and one schema serves both kinds of installation.
+UpgradeStep changeEvents(const QString &description, const QStringList &tables);
+
 struct UpgradeSteps
 {
     QList<UpgradeStep> main; // dyrdb.gdb

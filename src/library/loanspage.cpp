@@ -44,6 +44,17 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("loansPage"));
+    // Another desk lending or taking back a book: the list shown is read
+    // again (a hidden one is read when shown).
+    if (m_windows.ndb) {
+        connect(m_windows.ndb->changeNotifier(), &ChangeNotifier::tableChanged, this,
+                [this](Connection *, const QString &table) {
+                    static const QStringList shownTables{QStringLiteral("WYPOZYCZENIA"), QStringLiteral("KSIAZKI"),
+                                                         QStringLiteral("UCZNIOWIE"), QStringLiteral("KLASY")};
+                    if (isVisible() && shownTables.contains(table))
+                        guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
+                });
+    }
 
     using Field = LoanTableModel::Field;
     m_model = new LoanTableModel({{Field::InventoryNumber, QStringLiteral("Nr inw.")},

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void requeryResetsListenersOnce();
     void currentRowMovedOnlyWhenAnotherRecordIsCurrent_data();
     void currentRowMovedOnlyWhenAnotherRecordIsCurrent();
+    void refreshKeepsTheCurrentRecordByKey();
+    void refreshLeavesPendingRecordsAlone();
 
 private:
     void addClasses(const QStringList &names);
@@ -493,6 +495,94 @@ void TestDataModule::currentRowMovedOnlyWhenAnotherRecordIsCurrent()
     QCOMPARE(pupilMoved.size(), pupilMoves);
     // The older signal still fires for all of them.
     QVERIFY(!classCurrent.isEmpty());
+}
+
+// What another computer changed is read again under the user's current record.
+void TestDataModule::refreshKeepsTheCurrentRecordByKey()
+{
+    addClasses({});
+    // An embedded installation has no one else to listen to.
+    QVERIFY(!m_ndb->changeNotifier()->isListening());
+    DataSet *staff = m_ndb->qpracow;
+    Connection *db = m_ndb->ZConnection1;
+    for (const char *name : {"Nowak", "Zieliński"})
+        db->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QString::fromUtf8(name)});
+    staff->refresh();
+    QCOMPARE(shown(staff, QStringLiteral("NAZWISKO")), (QStringList{"Nowak", "Zieliński"}));
+    QCOMPARE(staff->currentRow(), 0);
+
+    // A name sorted before it: the same record, one row lower, not a move.
+    QSignalSpy resets(staff, &DataSet::rowsReset);
+    QSignalSpy moves(staff, &DataSet::currentRowMoved);
+    QSignalSpy currents(staff, &DataSet::currentChanged);
+    db->execute(QStringLiteral("insert into pracownicy (nazwisko) values ('Adamski')"));
+    staff->refresh();
+    QCOMPARE(shown(staff, QStringLiteral("NAZWISKO")), (QStringList{"Adamski", "Nowak", "Zieliński"}));
+    QCOMPARE(staff->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Nowak"));
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(currents.size(), 1);
+    QCOMPARE(moves.size(), 0);
+
+    // The current record deleted elsewhere: the row in its place is current.
+    db->execute(QStringLiteral("delete from pracownicy where nazwisko = 'Nowak'"));
+    staff->refresh();
+    QCOMPARE(staff->currentRow(), 1);
+    QCOMPARE(staff->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Zieliński"));
+    QCOMPARE(moves.size(), 1);
+    // ... and the last one: the row before it.
+    db->execute(QStringLiteral("delete from pracownicy where nazwisko = 'Zieliński'"));
+    staff->refresh();
+    QCOMPARE(staff->currentRow(), 0);
+    QCOMPARE(staff->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Adamski"));
+}
+
+// A refresh never takes what is being typed: not in the dataset, nor in a
+// detail of it (reading the master again would settle the detail's record),
+// nor under a master being edited.
+void TestDataModule::refreshLeavesPendingRecordsAlone()
+{
+    addClasses({QStringLiteral("1a")});
+    Connection *db = m_ndb->ZConnection1;
+    const auto pupilsStored = [db] {
+        int pupils = -1;
+        db->run(QStringLiteral("select count(*) from uczniowie"), {},
+                [&](QSqlQuery &query) { pupils = query.next() ? query.value(0).toInt() : -1; });
+        return pupils;
+    };
+    m_ndb->tklasy->first();
+    m_ndb->quczniowie->append();
+    m_ndb->quczniowie->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Bąk Ewa"));
+    db->execute(QStringLiteral("insert into klasy (id, klasa) values (99, '2a')"));
+    QVERIFY(m_ndb->tklasy->hasPendingAround());
+    m_ndb->tklasy->refresh();
+    QCOMPARE(m_ndb->tklasy->recordCount(), 1);
+    QCOMPARE(m_ndb->quczniowie->state(), DataSet::State::Insert);
+    QCOMPARE(m_ndb->quczniowie->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Bąk Ewa"));
+    QCOMPARE(pupilsStored(), 0);
+
+    // The detail under a master being edited.
+    m_ndb->quczniowie->cancel();
+    QVERIFY(!m_ndb->tklasy->hasPendingAround());
+    m_ndb->tklasy->edit();
+    m_ndb->tklasy->setValue(QStringLiteral("KLASA"), QStringLiteral("1b"));
+    db->execute(QStringLiteral("insert into uczniowie (idu, nazwisko) values (?, 'Nowy Jan')"),
+                {m_ndb->tklasy->value(QStringLiteral("ID"))});
+    QVERIFY(m_ndb->quczniowie->hasPendingAround());
+    m_ndb->quczniowie->refresh();
+    QCOMPARE(m_ndb->quczniowie->recordCount(), 0);
+
+    // The dataset itself being edited.
+    m_ndb->tklasy->refresh();
+    QCOMPARE(m_ndb->tklasy->state(), DataSet::State::Edit);
+    QCOMPARE(m_ndb->tklasy->value(QStringLiteral("KLASA")).toString(), QStringLiteral("1b"));
+    QCOMPARE(m_ndb->tklasy->recordCount(), 1);
+
+    m_ndb->tklasy->post();
+    m_ndb->tklasy->refresh();
+    QCOMPARE(m_ndb->tklasy->recordCount(), 2);
+    QCOMPARE(m_ndb->tklasy->value(QStringLiteral("KLASA")).toString(), QStringLiteral("1b"));
+    m_ndb->quczniowie->refresh();
+    QCOMPARE(shown(m_ndb->quczniowie, QStringLiteral("NAZWISKO")), QStringList{"Nowy Jan"});
 }
 
 int main(int argc, char *argv[])

@@ -17,19 +17,6 @@
 
 using Ferolin::DataModule;
 
-namespace {
-
-std::unique_ptr<DataModule> connected(const ServerInstallation &installation)
-{
-    auto ndb = std::make_unique<DataModule>();
-    ndb->setServerLogin(installation.login());
-    ndb->connectDatabases(installation.folder());
-    ndb->openDataSets();
-    return ndb;
-}
-
-} // namespace
-
 class TestServerDataModule : public QObject
 {
     Q_OBJECT
@@ -61,7 +48,7 @@ void TestServerDataModule::cleanupTestCase()
 
 void TestServerDataModule::everyDataSetOpensOnTheServer()
 {
-    const auto ndb = connected(*m_installation);
+    const auto ndb = openedDataModule(*m_installation);
     QVERIFY(ndb->ZConnection1->isOnServer());
     QCOMPARE(ndb->ZConnection1->database(), m_installation->location().mainDatabase());
     QCOMPARE(ndb->ZConnection2->database(), m_installation->location().planDatabase());
@@ -73,7 +60,7 @@ void TestServerDataModule::everyDataSetOpensOnTheServer()
 
 void TestServerDataModule::bothDatabasesHaveTheWholeSchema()
 {
-    const auto ndb = connected(*m_installation);
+    const auto ndb = openedDataModule(*m_installation);
     const auto &steps = Ferolin::Schema::upgradeSteps();
     QCOMPARE(Ferolin::Schema::storedVersion(*ndb->ZConnection1), int(steps.main.size()));
     QCOMPARE(Ferolin::Schema::storedVersion(*ndb->ZConnection2), int(steps.plan.size()));
@@ -81,8 +68,8 @@ void TestServerDataModule::bothDatabasesHaveTheWholeSchema()
 
 void TestServerDataModule::aSecondComputerSeesPostsAndDeletes()
 {
-    const auto first = connected(*m_installation);
-    const auto second = connected(*m_installation);
+    const auto first = openedDataModule(*m_installation);
+    const auto second = openedDataModule(*m_installation);
     const int before = second->tklasy->recordCount();
 
     first->tklasy->append();
@@ -112,7 +99,7 @@ void TestServerDataModule::aSecondComputerSeesPostsAndDeletes()
 
 void TestServerDataModule::theCrossDatabaseLinkWorks()
 {
-    const auto ndb = connected(*m_installation);
+    const auto ndb = openedDataModule(*m_installation);
     ndb->tklasy->append();
     ndb->tklasy->setValue(QStringLiteral("KLASA"), QStringLiteral("1a"));
     ndb->tklasy->post();
@@ -122,7 +109,7 @@ void TestServerDataModule::theCrossDatabaseLinkWorks()
     ndb->tgodz->setValue(QStringLiteral("PON"), QStringLiteral("8:00"));
     ndb->tgodz->post();
 
-    const auto other = connected(*m_installation);
+    const auto other = openedDataModule(*m_installation);
     QVERIFY(other->tklasy->locate(QStringLiteral("ID"), id) >= 0);
     QCOMPARE(other->tgodz->recordCount(), 1);
     QCOMPARE(other->tgodz->value(QStringLiteral("PON")).toString(), QStringLiteral("8:00"));

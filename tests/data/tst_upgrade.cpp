@@ -69,6 +69,7 @@ private Q_SLOTS:
     void firstSchemaStaysAsItWas();
     void firstInstallationIsUpgradedInPlace();
     void newInstallationIsCurrent();
+    void everyTablePostsItsChangeEvent();
     void failedStepPutsBothFilesBack_data();
     void failedStepPutsBothFilesBack();
     void interruptedStartsKeepTheNewestPairPerVersion();
@@ -164,6 +165,36 @@ void TestUpgrade::newInstallationIsCurrent()
     const QStringList files = QDir(installation.folder()).entryList(QDir::Files);
     QCOMPARE(Schema::upgradeInstallation(installation.folder()), QStringList());
     QCOMPARE(QDir(installation.folder()).entryList(QDir::Files), files);
+}
+
+// Other computers' lists follow a table only through its trigger's event: a
+// table without one would go stale there without a word.
+void TestUpgrade::everyTablePostsItsChangeEvent()
+{
+    TestInstallation installation;
+    for (const QString &name : {Schema::mainDatabaseFile, Schema::planDatabaseFile}) {
+        Connection db(QStringLiteral("probe"));
+        db.setDatabase(installation.filePath(name));
+        db.connect();
+        QStringList tables;
+        db.run(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+                              "and rdb$view_blr is null and rdb$relation_name <> 'WERSJA_SCHEMATU' order by 1"),
+               {}, [&](QSqlQuery &query) {
+                   while (query.next())
+                       tables << query.value(0).toString();
+               });
+        QVERIFY2(tables.size() >= 2, qPrintable(name));
+        for (const QString &table : std::as_const(tables)) {
+            // Type 114 fires after insert, update and delete alike.
+            int triggers = 0;
+            db.run(QStringLiteral("select count(*) from rdb$triggers where rdb$relation_name = ? "
+                                  "and rdb$trigger_type = 114 and rdb$trigger_inactive = 0 "
+                                  "and rdb$trigger_source containing ?"),
+                   {table, QStringLiteral("post_event '%1'").arg(Schema::changeEventName(table))},
+                   [&](QSqlQuery &query) { triggers = query.next() ? query.value(0).toInt() : 0; });
+            QVERIFY2(triggers == 1, qPrintable(name + QLatin1Char(' ') + table));
+        }
+    }
 }
 
 void TestUpgrade::failedStepPutsBothFilesBack_data()

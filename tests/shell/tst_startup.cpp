@@ -389,6 +389,13 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     QVERIFY(query.exec("drop table wersja_schematu"));
     // Tables the later steps add go too, or those steps could not add them again.
     QVERIFY(query.exec("drop table wypozyczenia"));
+    QVERIFY(query.exec("select trim(rdb$trigger_name) from rdb$triggers where rdb$trigger_name starting with 'ZMIANA_'"));
+    QStringList changeTriggers;
+    while (query.next())
+        changeTriggers << query.value(0).toString();
+    QVERIFY(!changeTriggers.isEmpty());
+    for (const QString &trigger : std::as_const(changeTriggers))
+        QVERIFY(query.exec("drop trigger " + trigger));
     QVERIFY(query.exec("insert into klasy (id, klasa) values (1, '1a')"));
     for (int row = 0; row < 5; ++row)
         QVERIFY(query.exec("insert into planl (idp) values (1)"));

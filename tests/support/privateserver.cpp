@@ -1,5 +1,7 @@
 #include "privateserver.h"
 
+#include "datamodule.h"
+
 #include "firebirdenv.h"
 #include "firebirdscript.h"
 #include "installer.h"
@@ -69,4 +71,13 @@ ServerInstallation::~ServerInstallation()
 {
     for (const QString &name : {m_location.mainDatabase(), m_location.planDatabase()})
         Ferolin::Setup::dropServerDatabase({server.host(), server.port(), name, server.sysdba()});
+}
+
+std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation)
+{
+    auto ndb = std::make_unique<Ferolin::DataModule>();
+    ndb->setServerLogin(installation.login());
+    ndb->connectDatabases(installation.folder());
+    ndb->openDataSets();
+    return ndb;
 }

@@ -5,6 +5,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
+namespace Ferolin {
+class DataModule;
+}
+
 // The private Firebird server the server-mode tests run against: started
 // for the run by firebird-server.sh (a CTest fixture) on 127.0.0.1, on a port
 // of its own, wire encryption required. FEROLIN_TEST_SERVER names its folder.
@@ -56,3 +62,7 @@ private:
     QTemporaryDir m_dir;
     Ferolin::DatabaseLocation m_location;
 };
+
+// One computer of the school: a data module logged in to the installation's
+// databases, every dataset open.
+std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation);

@@ -1,0 +1,182 @@
+// Two computers on one server: a change committed on one is read again in
+// the other's lists within about a second, the user's current record kept by
+// its key, and never over a record being typed.
+
+#include "changenotifier.h"
+#include "datamodule.h"
+#include "privateserver.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Ferolin;
+
+namespace {
+
+// Time for an event to come back from the server and the lists to be read,
+// with room for a busy machine; the notifier itself gathers for 200 ms.
+constexpr int withinASecond = 1500;
+
+// One computer: its own data module, logged in to the shared databases.
+struct Computer
+{
+    std::unique_ptr<DataModule> module;
+    DataModule &ndb;
+
+    explicit Computer(const ServerInstallation &installation)
+        : module(openedDataModule(installation))
+        , ndb(*module)
+    {
+    }
+};
+
+void addEmployee(DataModule &ndb, const QString &name)
+{
+    ndb.ZConnection1->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {name});
+}
+
+} // namespace
+
+class TestLiveLists : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void postOnOneIsShownOnTheOther();
+    void recordBeingEditedIsLeftAlone_data();
+    void recordBeingEditedIsLeftAlone();
+    void detailBeingEditedHoldsItsMaster();
+    void burstIsReadAFewTimes();
+};
+
+void TestLiveLists::postOnOneIsShownOnTheOther()
+{
+    ServerInstallation installation;
+    Computer secretary(installation);
+    Computer head(installation);
+    addEmployee(secretary.ndb, QStringLiteral("Nowak"));
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 1, withinASecond);
+    QVERIFY(head.ndb.changeNotifier()->isListening());
+
+    // The head stands on Nowak; the secretary adds a name sorted before it.
+    head.ndb.qpracow->first();
+    const QVariant nowak = head.ndb.qpracow->value(QStringLiteral("RID"));
+    QSignalSpy moved(head.ndb.qpracow, &DataSet::currentRowMoved);
+    DataSet *list = secretary.ndb.qpracow;
+    list->append();
+    list->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Adamski"));
+    list->post();
+
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 2, withinASecond);
+    QCOMPARE(head.ndb.qpracow->valueAt(0, head.ndb.qpracow->columnIndex(QStringLiteral("NAZWISKO"))).toString(),
+             QStringLiteral("Adamski"));
+    QCOMPARE(head.ndb.qpracow->currentRow(), 1);
+    QCOMPARE(head.ndb.qpracow->value(QStringLiteral("RID")), nowak);
+    // Another row, the same record: listeners that reload on a move stay put.
+    QCOMPARE(moved.count(), 0);
+
+    // A change and a delete come over too; the deleted current record gives
+    // way to the row in its place.
+    head.ndb.qpracow->locate(QStringLiteral("NAZWISKO"), QStringLiteral("Adamski"));
+    secretary.ndb.ZConnection1->execute(QStringLiteral("update pracownicy set imie = ? where nazwisko = ?"),
+                                        {QStringLiteral("Jan"), QStringLiteral("Adamski")});
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->value(QStringLiteral("IMIE")).toString(), QStringLiteral("Jan"),
+                              withinASecond);
+    secretary.ndb.ZConnection1->execute(QStringLiteral("delete from pracownicy where nazwisko = ?"),
+                                        {QStringLiteral("Adamski")});
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 1, withinASecond);
+    QCOMPARE(head.ndb.qpracow->value(QStringLiteral("RID")), nowak);
+
+    // The plan file's tables are followed on their own connection.
+    secretary.ndb.ZConnection2->execute(QStringLiteral("insert into godziny (id, pon) values (1, '8:00')"));
+    head.ndb.ZConnection1->execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, withinASecond);
+    head.ndb.tklasy->first();
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tgodz->recordCount(), 1, withinASecond);
+}
+
+void TestLiveLists::recordBeingEditedIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("posted");
+    QTest::newRow("posted") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestLiveLists::recordBeingEditedIsLeftAlone()
+{
+    QFETCH(bool, posted);
+    ServerInstallation installation;
+    Computer secretary(installation);
+    Computer head(installation);
+    addEmployee(secretary.ndb, QStringLiteral("Nowak"));
+    DataSet *list = head.ndb.qpracow;
+    QTRY_COMPARE_WITH_TIMEOUT(list->recordCount(), 1, withinASecond);
+
+    // The head types in place; meanwhile the secretary adds a name.
+    list->first();
+    list->edit();
+    list->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Nowakowska"));
+    addEmployee(secretary.ndb, QStringLiteral("Adamski"));
+    QTRY_VERIFY_WITH_TIMEOUT(head.ndb.changeNotifier()->isStale(list), withinASecond);
+    QCOMPARE(list->state(), DataSet::State::Edit);
+    QCOMPARE(list->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Nowakowska"));
+    QCOMPARE(list->recordCount(), 1);
+
+    // Back in browse state, the list is read at once, on the same record.
+    QSignalSpy refreshed(head.ndb.changeNotifier(), &ChangeNotifier::dataSetRefreshed);
+    if (posted)
+        list->post();
+    else
+        list->cancel();
+    QTRY_COMPARE(list->recordCount(), 2);
+    QCOMPARE(refreshed.count(), 1);
+    QVERIFY(!head.ndb.changeNotifier()->isStale(list));
+    QCOMPARE(list->value(QStringLiteral("NAZWISKO")).toString(),
+             posted ? QStringLiteral("Nowakowska") : QStringLiteral("Nowak"));
+}
+
+// A pupil being typed belongs to the class current above it: reading the
+// classes again would settle (post) the pupil under the user's hands.
+void TestLiveLists::detailBeingEditedHoldsItsMaster()
+{
+    ServerInstallation installation;
+    Computer secretary(installation);
+    Computer head(installation);
+    secretary.ndb.ZConnection1->execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, withinASecond);
+    head.ndb.tklasy->first();
+    DataSet *pupils = head.ndb.quczniowie;
+    pupils->append();
+    pupils->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Kowalska"));
+
+    secretary.ndb.ZConnection1->execute(QStringLiteral("insert into klasy (id, klasa) values (2, '2a')"));
+    QTRY_VERIFY_WITH_TIMEOUT(head.ndb.changeNotifier()->isStale(head.ndb.tklasy), withinASecond);
+    QCOMPARE(head.ndb.tklasy->recordCount(), 1);
+    QCOMPARE(pupils->state(), DataSet::State::Insert);
+    QCOMPARE(pupils->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Kowalska"));
+
+    pupils->post();
+    QTRY_COMPARE(head.ndb.tklasy->recordCount(), 2);
+    QCOMPARE(head.ndb.tklasy->value(QStringLiteral("ID")).toInt(), 1);
+    QCOMPARE(pupils->recordCount(), 1);
+}
+
+// Fifty commits one after another are gathered: the other computer reads its
+// list a few times, not fifty.
+void TestLiveLists::burstIsReadAFewTimes()
+{
+    ServerInstallation installation;
+    Computer secretary(installation);
+    Computer head(installation);
+    QSignalSpy refreshed(head.ndb.changeNotifier(), &ChangeNotifier::dataSetRefreshed);
+    for (int i = 0; i < 50; ++i)
+        addEmployee(secretary.ndb, QStringLiteral("Pracownik %1").arg(i, 2, 10, QLatin1Char('0')));
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 50, withinASecond);
+    int reads = 0;
+    for (const QList<QVariant> &arguments : std::as_const(refreshed))
+        reads += arguments.at(0).value<DataSet *>() == head.ndb.qpracow ? 1 : 0;
+    QVERIFY2(reads >= 1 && reads <= 3, qPrintable(QString::number(reads)));
+}
+
+QTEST_GUILESS_MAIN(TestLiveLists)
+#include "tst_livelists.moc"
