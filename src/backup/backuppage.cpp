@@ -385,7 +385,7 @@ bool BackupPage::createBackup()
             refreshLastBackup();
             emit workFinished(succeeded);
             if (!succeeded)
-                showError(QStringLiteral("Nie udało się utworzyć kopii zapasowej. %1").arg(outcome->error));
+                reportFailure(QStringLiteral("Nie udało się utworzyć kopii zapasowej."), outcome->error);
         });
     return true;
 }
@@ -447,8 +447,7 @@ void BackupPage::restoreBackup()
             m_stepLabel->setText(succeeded ? QStringLiteral("Dane przywrócone z kopii.") : QString());
             emit workFinished(succeeded);
             if (!outcome->error.isEmpty())
-                showError(QStringLiteral("Nie udało się przywrócić danych. %1")
-                              .arg(outcome->error));
+                reportFailure(QStringLiteral("Nie udało się przywrócić danych."), outcome->error);
             else
                 guard(QStringLiteral("Nie udało się usunąć starych kopii bezpieczeństwa."), [this] { Backup::removeOldSafetyCopies(programFolder(), m_settings.keep); });
             if (outcome->error.isEmpty() && reopened)

@@ -101,11 +101,9 @@ bool guard(const QString &headline, const std::function<void()> &handler)
         handler();
         return true;
     } catch (const std::exception &error) {
-        ErrorLog::logFailure(headline, error);
-        showError(headline, errorMessage(error));
+        reportFailure(headline, error);
     } catch (...) {
-        ErrorLog::logFailure(headline, std::runtime_error(unknownErrorText.toStdString()));
-        showError(headline, unknownErrorText);
+        reportFailure(headline, unknownErrorText);
     }
     return false;
 }
@@ -113,6 +111,19 @@ bool guard(const QString &headline, const std::function<void()> &handler)
 bool guard(const std::function<void()> &handler)
 {
     return guard(defaultFailureHeadline, handler);
+}
+
+void reportFailure(const QString &headline, const std::exception &error)
+{
+    ErrorLog::logFailure(headline, error);
+    showError(headline, errorMessage(error));
+}
+
+void reportFailure(const QString &headline, const QString &details)
+{
+    // The data layer's texts may end in a line break: not in the log's line.
+    ErrorLog::logFailure(headline, std::runtime_error(details.trimmed().toStdString()));
+    showError(headline, details);
 }
 
 } // namespace Ferolin

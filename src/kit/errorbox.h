@@ -43,4 +43,10 @@ inline const QString defaultFailureHeadline = QStringLiteral("Nie udało się wy
 bool guard(const QString &headline, const std::function<void()> &handler);
 bool guard(const std::function<void()> &handler);
 
+// A failure met outside guard(): an error caught where the work goes on, or
+// one that arrived as a text. Written to the log and shown under headline,
+// as guard() does.
+void reportFailure(const QString &headline, const std::exception &error);
+void reportFailure(const QString &headline, const QString &details);
+
 } // namespace Ferolin

@@ -100,7 +100,9 @@ LibraryPage::LibraryPage(Windows &windows, QWidget *parent)
     layout->addWidget(makeButtonBar(
         {m_newBookButton, m_editBookButton, m_deleteBookButton, m_lendButton, m_returnButton}, this));
 
-    connect(m_search, &CatalogueSearch::failed, this, [](const QString &message) { showError(message); });
+    connect(m_search, &CatalogueSearch::failed, this, [](const QString &message) {
+        reportFailure(QStringLiteral("Nie udało się wyszukać książek."), message);
+    });
 }
 
 QWidget *LibraryPage::makeTopBar()

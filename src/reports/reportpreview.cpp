@@ -282,7 +282,7 @@ void ReportPreview::print()
     }
     const QString error = printPages(printer, first, last);
     if (!error.isEmpty())
-        showError(error);
+        reportFailure(QStringLiteral("Nie udało się wydrukować raportu."), error);
 }
 
 void ReportPreview::saveAsPdf()
@@ -298,7 +298,7 @@ void ReportPreview::saveAsPdf()
     PageProgress progress(QStringLiteral("Zapisywanie pliku PDF…"), m_report->pageCount(), this);
     const QString error = writePdf(*m_report, fileName, [&](int page) { return progress.step(page); });
     if (!error.isEmpty())
-        showError(error);
+        reportFailure(QStringLiteral("Nie udało się zapisać raportu do pliku PDF."), error);
 }
 
 void showReport(std::unique_ptr<LaidOutReport> report, const QString &documentName, QWidget *parent)

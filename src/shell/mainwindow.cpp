@@ -427,7 +427,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // What was typed in place is stored before the program ends. If the
     // database refuses it, the window stays open with the text, so that
     // nothing is lost unseen.
-    const bool settled = storeInPlaceEdits([](const QString &refusal) { showError(refusal); });
+    const bool settled = storeInPlaceEdits([](const QString &refusal) {
+        reportFailure(QStringLiteral("Nie udało się zapisać zmian przed zamknięciem programu."), refusal);
+    });
     if (!settled) {
         event->ignore();
         return;

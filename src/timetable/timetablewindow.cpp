@@ -256,7 +256,7 @@ bool TimetableWindow::saveClassTimetable()
             m_reportRefusal(error.message());
         } else if (!m_saveErrorShown) {
             m_saveErrorShown = true;
-            showError(error.message());
+            reportFailure(QStringLiteral("Nie udało się zapisać planu zajęć."), error);
         }
     }
     updateSaveStatus();

@@ -1,7 +1,8 @@
 // Pupils' and staff's personal data is for the user alone: an installation
 // holds only folders 0700 and files 0600 (programs 0700), whatever the umask,
-// through a backup and an upgrade too, and one made by an earlier version is
-// closed at the next start.
+// through a backup, a restore (its journal, working and safety folders
+// included) and an upgrade too, and one made by an earlier version is closed
+// at the next start.
 
 #include "backup.h"
 #include "privatefiles.h"
@@ -99,7 +100,25 @@ void TestPrivateFiles::newInstallationStaysPrivate()
     const Backup::Item item = run.finish({});
     QVERIFY(QFileInfo(item.path).isDir());
     QVERIFY(entryCount(item.path) >= 3);
+    QCOMPARE(openEntries(folder), QStringList());
 
+    // That backup restored: the installation is looked at after every step
+    // of the swap, while the journal and the working folder are there, and
+    // once the safety folder holds the previous files.
+    QStringList duringSwap;
+    bool journalSeen = false;
+    Backup::setSwapStepHook([&](int) {
+        duringSwap << openEntries(folder);
+        journalSeen = journalSeen || QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".przywracanie.dziennik")));
+    });
+    const auto noHook = qScopeGuard([] { Backup::setSwapStepHook({}); });
+    const QString safety = Backup::restore(item.path, folder + QLatin1Char('/'),
+                                           QDateTime(QDate(2026, 12, 13), QTime(8, 15)),
+                                           Schema::installationVersion(), {});
+    QVERIFY(journalSeen);
+    QVERIFY(QFileInfo(safety).isDir());
+    QVERIFY(entryCount(safety) >= 2);
+    QCOMPARE(duringSwap, QStringList());
     QCOMPARE(openEntries(folder), QStringList());
 }
 

@@ -24,6 +24,7 @@ private slots:
     void refusedPostNamesTheActionAndLogsTheStatement_data();
     void refusedPostNamesTheActionAndLogsTheStatement();
     void anUnknownErrorHasOneText();
+    void failureReportedAsTextIsShownAndLogged();
     void logRotates_data();
     void logRotates();
     void logNeverHoldsThePassword();
@@ -116,6 +117,30 @@ void TestErrorBox::anUnknownErrorHasOneText()
     QVERIFY(!ControlErrors::guard(QStringLiteral("Nie udało się zapisać zmian w wierszu."), [] { throw 42; }));
     ControlErrors::setHandler({});
     QCOMPARE(reported, (QStringList{QStringLiteral("Nie udało się zapisać zmian w wierszu."), unknownErrorText}));
+}
+
+void TestErrorBox::failureReportedAsTextIsShownAndLogged()
+{
+    // A failure that reaches the page as a text (a backup made in the
+    // background, a printout) gets the same box and log line as guard's.
+    QTemporaryDir logFolder;
+    ErrorLog::start(logFolder.path());
+    const auto stopLog = qScopeGuard([] { ErrorLog::stop(); });
+    ModalAnswers answers;
+    answers.then(ModalAnswers::pressOkInMessageBox());
+    const QString headline = QStringLiteral("Nie udało się utworzyć kopii zapasowej.");
+    reportFailure(headline, QStringLiteral("Brak miejsca na dysku\n"));
+
+    const QList<ModalAnswers::Seen> boxes = answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].objectName, QStringLiteral("errorBox"));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes[0].headline, headline);
+    QCOMPARE(boxes[0].details, QStringLiteral("Brak miejsca na dysku."));
+    const QStringList lines = contentsOf(QDir(logFolder.path()).filePath(QStringLiteral("ferolin.log")))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].endsWith(headline + QStringLiteral(" | Brak miejsca na dysku")), qPrintable(lines[0]));
 }
 
 void TestErrorBox::logRotates_data()

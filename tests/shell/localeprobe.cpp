@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -72,23 +72,24 @@ void putFileDialog()
     if (files->rowCount(files->index(folder.path())) == 0)
         loaded.exec();
     const QAbstractItemModel *shown = view->model();
-    QModelIndex row;
+    QPersistentModelIndex row;
     for (int i = 0; i < shown->rowCount(view->rootIndex()); ++i) {
         const QModelIndex name = shown->index(i, 0, view->rootIndex());
         if (name.data().toString() == QLatin1String("plan.pdf"))
             row = name;
     }
-    // The model lists the names first and fills in sizes and dates from its
-    // own thread a moment later.
-    QDeadlineTimer filled(10000);
-    while (row.isValid() && row.siblingAtColumn(3).data().toString().isEmpty() && !filled.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // A row's details (its date) may arrive from the model's gatherer after
+    // the listing, later on a busy machine.
+    QElapsedTimer waited;
+    waited.start();
+    while (row.isValid() && QModelIndex(row).siblingAtColumn(3).data().toString().isEmpty() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     put("fileDialogNative", dialog.testOption(QFileDialog::DontUseNativeDialog)
                                     && QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)
                                 ? QStringLiteral("no")
                                 : QStringLiteral("maybe"));
-    put("fileDialogSize", row.siblingAtColumn(1).data().toString());
-    put("fileDialogDate", row.siblingAtColumn(3).data().toString());
+    put("fileDialogSize", QModelIndex(row).siblingAtColumn(1).data().toString());
+    put("fileDialogDate", QModelIndex(row).siblingAtColumn(3).data().toString());
     put("fileDialogSizeHeading", shown->headerData(1, Qt::Horizontal).toString());
     put("fileDialogDateHeading", shown->headerData(3, Qt::Horizontal).toString());
     // The size, type and date columns as wide as their widest text; the

@@ -424,7 +424,8 @@ void TestTimetable::failedSaveKeepsTheGridAndShowsOneError()
     plan.editCell(2, 1)->setEditText(QStringLiteral("Chemia"));
     plan.grid->finishEditing();
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QCOMPARE(program.answers.messageBoxes().first().text,
+    QCOMPARE(program.answers.messageBoxes().first().headline, QStringLiteral("Nie udało się zapisać planu zajęć."));
+    QCOMPARE(program.answers.messageBoxes().first().details,
              QStringLiteral("Nie można utworzyć pliku „%1”. Część ścieżki nie jest folderem.").arg(fileOf(program, 1)));
     auto *status = plan.window->findChild<QLabel *>("saveStatus");
     QVERIFY(status->isVisibleTo(plan.window));
