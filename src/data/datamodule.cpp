@@ -1,6 +1,7 @@
 #include "datamodule.h"
 
 #include "dberror.h"
+#include "notesearch.h"
 
 namespace Ferolin {
 
@@ -82,6 +83,11 @@ DataModule::DataModule(QObject *parent)
     quczniowie->setMasterLink(DataSource10, QStringLiteral("ID"), QStringLiteral("idu"));
     // Across the two files: the link is applied here, not by the database.
     tgodz->setMasterLink(DataSource10, QStringLiteral("ID"), QStringLiteral("ID"));
+
+    // Both write notes: the note dialog through torg, the details memo of
+    // the diary's list through qorg.
+    NoteSearch::keepFolded(qorg);
+    NoteSearch::keepFolded(torg);
 
     torg->setGenerator(ZSequence1, QStringLiteral("ID"));
     tklasy->setGenerator(ZSequence3, QStringLiteral("ID"));
