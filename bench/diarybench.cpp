@@ -11,6 +11,7 @@
 #include "installer.h"
 #include "measure.h"
 #include "notesearch.h"
+#include "privatefiles.h"
 #include "table.h"
 #include "textfold.h"
 
@@ -120,6 +121,9 @@ int main(int argc, char *argv[])
             fill.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        // As the installer leaves them: else the start stops on its notice
+        // that it made them private.
+        PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
 
         QElapsedTimer started;
         started.start();
@@ -175,6 +179,19 @@ int main(int argc, char *argv[])
         };
         addSearch(QStringLiteral("b. search \"rada plan\""), QStringLiteral("rada plan"));
         addSearch(QStringLiteral("c. search \"żółw\""), QStringLiteral("żółw"));
+
+        // For reference, not a comparison: the former search, which folded
+        // every note's title and text in the engine, as one bare query.
+        const QString blind = QStringLiteral("replace(replace(%1, '\u0142', 'l'), '\u0141', 'L') collate unicode_ci_ai");
+        const QString former = QStringLiteral("select * from org where (%1 containing ? or %2 containing ?)"
+                                              "\norder by data desc, id desc")
+                                   .arg(blind.arg(QStringLiteral("tytul")), blind.arg(QStringLiteral("opis")));
+        const QVariantList zolw{QStringLiteral("zolw"), QStringLiteral("zolw")};
+        const QVariantList foldedZolw = bound({QStringLiteral("żółw")});
+        addRow(QStringLiteral("former search \"żółw\" (bare) vs now (bare)"),
+               QString::number(fetchRows(db, former, zolw).size()),
+               compare(runs, {{[&] { held.clear(); }, [&] { held = fetchRows(db, former, zolw); }},
+                              {[&] { held.clear(); }, [&] { held = fetchRows(db, searchSql(1), foldedZolw); }}}));
 
         // d. What start-up adds beside the calendar, against the whole start.
         QElapsedTimer extra;
