@@ -55,15 +55,6 @@ void retitleInDialog(StartedProgram &program, const Diary &page, const QDate &da
     QVERIFY(!dialog->isVisible());
 }
 
-QStringList foundTitles(StartedProgram &program)
-{
-    DataSet *qorg = program.app->ndb->qorg;
-    QStringList titles;
-    for (int row = 0; row < qorg->recordCount(); ++row)
-        titles << qorg->valueAt(row, qorg->columnIndex("tytul")).toString();
-    return titles;
-}
-
 } // namespace
 
 class TestDiarySearch : public QObject
@@ -144,7 +135,7 @@ void TestDiarySearch::findsNotesHoweverWritten()
 
     typeText(program.named<QLineEdit>("searchEdit"), typed);
     QTRY_VERIFY(program.app->diaryPage->isSearching());
-    QCOMPARE(foundTitles(program), found);
+    QCOMPARE(listedTitles(program), found);
 }
 
 QTEST_MAIN(TestDiarySearch)
