@@ -1,7 +1,7 @@
 // ferolin-diarybench: the diary over a large generated database (10,000 notes
 // over three years, 300 employees, some renovations), against the bare
-// queries of the same conditions: the marks of a month, a search keystroke,
-// and what start-up adds for the marks and "Najbliższe terminy".
+// queries of the same conditions: the marks of a month, a search after the
+// typing pause, and what start-up adds for the marks and "Najbliższe terminy".
 //   ferolin-diarybench [--notes N] [--runs N]
 
 #include "application.h"
@@ -10,7 +10,10 @@
 #include "firebirdenv.h"
 #include "installer.h"
 #include "measure.h"
+#include "notesearch.h"
+#include "privatefiles.h"
 #include "table.h"
+#include "textfold.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -53,12 +56,16 @@ void fillDiary(const QString &folder, int notes, int employees)
     const QDate today = QDate::currentDate();
     db.transaction();
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("insert into org (id, data, tytul, opis) values (?, ?, ?, ?)"));
+    // With the search copy, as the program writes notes.
+    query.prepare(QStringLiteral("insert into org (id, data, tytul, opis, do_szukania) values (?, ?, ?, ?, ?)"));
     for (int i = 1; i <= notes; ++i) {
+        const QString title = titles.at(random.bounded(int(titles.size()))) + QStringLiteral(" %1").arg(i);
+        const QString text = texts.at(random.bounded(int(texts.size())));
         query.addBindValue(i);
         query.addBindValue(today.addDays(random.bounded(-730, 365)));
-        query.addBindValue(titles.at(random.bounded(int(titles.size()))) + QStringLiteral(" %1").arg(i));
-        query.addBindValue(texts.at(random.bounded(int(texts.size()))));
+        query.addBindValue(title);
+        query.addBindValue(text);
+        query.addBindValue(NoteSearch::foldedNote(title, text));
         exec(query);
     }
     query.prepare(QStringLiteral("insert into pracownicy (nazwisko, imie, zatrudnionydo) values (?, ?, ?)"));
@@ -114,6 +121,9 @@ int main(int argc, char *argv[])
             fill.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        // As the installer leaves them: else the start stops on its notice
+        // that it made them private.
+        PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
 
         QElapsedTimer started;
         started.start();
@@ -142,24 +152,46 @@ int main(int argc, char *argv[])
                compare(runs, {{[] {}, [&] { page.markDaysWithNotes(); }},
                               {[] {}, [&] { countRows(db, daysSql, monthRange); }}}));
 
-        // b. A search keystroke: the notes holding two words, newest first.
-        const QString blind = QStringLiteral("replace(replace(%1, '\u0142', 'l'), '\u0141', 'L') collate unicode_ci_ai");
-        const QString condition = QStringLiteral("(%1 containing ? or %2 containing ?)")
-                                      .arg(blind.arg(QStringLiteral("tytul")), blind.arg(QStringLiteral("opis")));
-        const QString searchSql = QStringLiteral("select * from org where ") + condition + QStringLiteral(" and ")
-                                  + condition + QStringLiteral("\norder by data desc, id desc");
-        const QVariantList words{QStringLiteral("rada"), QStringLiteral("rada"), QStringLiteral("plan"),
-                                 QStringLiteral("plan")};
+        // b, c. A search once typing pauses: the notes holding the words,
+        // newest first. The bare side binds the words as the page does (each
+        // folded, once per place in the condition).
+        const auto searchSql = [](int words) {
+            QStringList conditions;
+            for (int i = 0; i < words; ++i)
+                conditions << NoteSearch::holdsWord(QStringLiteral("?"));
+            return QStringLiteral("select * from org where ") + conditions.join(QStringLiteral(" and "))
+                   + QStringLiteral("\norder by data desc, id desc");
+        };
+        const auto bound = [](const QStringList &words) {
+            QVariantList values;
+            for (const QString &word : words)
+                values << foldedForSearch(word) << foldedForSearch(word) << foldedForSearch(word);
+            return values;
+        };
         Rows held;
-        addRow(QStringLiteral("b. search \"rada plan\""), QString::number(fetchRows(db, searchSql, words).size()),
-               compare(runs, {{[] {}, [&] { page.searchNotes(QStringLiteral("rada plan")); }},
-                              {[&] { held.clear(); }, [&] { held = fetchRows(db, searchSql, words); }}}));
-        const QVariantList oneWord{QStringLiteral("zolw"), QStringLiteral("zolw")};
-        const QString oneWordSql = QStringLiteral("select * from org where ") + condition
-                                   + QStringLiteral("\norder by data desc, id desc");
-        addRow(QStringLiteral("c. search \"żółw\""), QString::number(fetchRows(db, oneWordSql, oneWord).size()),
-               compare(runs, {{[] {}, [&] { page.searchNotes(QStringLiteral("żółw")); }},
-                              {[&] { held.clear(); }, [&] { held = fetchRows(db, oneWordSql, oneWord); }}}));
+        const auto addSearch = [&](const QString &what, const QString &typed) {
+            const QStringList words = typed.split(QLatin1Char(' '));
+            const QString sql = searchSql(int(words.size()));
+            const QVariantList values = bound(words);
+            addRow(what, QString::number(fetchRows(db, sql, values).size()),
+                   compare(runs, {{[] {}, [&] { page.searchNotes(typed); }},
+                                  {[&] { held.clear(); }, [&] { held = fetchRows(db, sql, values); }}}));
+        };
+        addSearch(QStringLiteral("b. search \"rada plan\""), QStringLiteral("rada plan"));
+        addSearch(QStringLiteral("c. search \"żółw\""), QStringLiteral("żółw"));
+
+        // For reference, not a comparison: the former search, which folded
+        // every note's title and text in the engine, as one bare query.
+        const QString blind = QStringLiteral("replace(replace(%1, '\u0142', 'l'), '\u0141', 'L') collate unicode_ci_ai");
+        const QString former = QStringLiteral("select * from org where (%1 containing ? or %2 containing ?)"
+                                              "\norder by data desc, id desc")
+                                   .arg(blind.arg(QStringLiteral("tytul")), blind.arg(QStringLiteral("opis")));
+        const QVariantList zolw{QStringLiteral("zolw"), QStringLiteral("zolw")};
+        const QVariantList foldedZolw = bound({QStringLiteral("żółw")});
+        addRow(QStringLiteral("former search \"żółw\" (bare) vs now (bare)"),
+               QString::number(fetchRows(db, former, zolw).size()),
+               compare(runs, {{[&] { held.clear(); }, [&] { held = fetchRows(db, former, zolw); }},
+                              {[&] { held.clear(); }, [&] { held = fetchRows(db, searchSql(1), foldedZolw); }}}));
 
         // d. What start-up adds beside the calendar, against the whole start.
         QElapsedTimer extra;

@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "errorlog.h"
+#include "notesearch.h"
 
 namespace Ferolin {
 
@@ -84,6 +85,11 @@ DataModule::DataModule(QObject *parent)
     quczniowie->setMasterLink(DataSource10, QStringLiteral("ID"), QStringLiteral("idu"));
     // Across the two files: the link is applied here, not by the database.
     tgodz->setMasterLink(DataSource10, QStringLiteral("ID"), QStringLiteral("ID"));
+
+    // Both write notes: the note dialog through torg, the details memo of
+    // the diary's list through qorg.
+    NoteSearch::keepFolded(qorg);
+    NoteSearch::keepFolded(torg);
 
     torg->setGenerator(ZSequence1, QStringLiteral("ID"));
     tklasy->setGenerator(ZSequence3, QStringLiteral("ID"));

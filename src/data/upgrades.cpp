@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "notesearch.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -38,6 +39,20 @@ void fillTimetableRows(Connection &db)
         for (int row = rows; row < timetableRows; ++row)
             db.execute(QStringLiteral("insert into planl (idp) values (?)"), {id});
     }
+}
+
+// The copy of every note written so far, and a trigger that clears the copy
+// of a note whose title or text changes without it, so that no copy is stale.
+void fillNoteSearch(Connection &db)
+{
+    db.run(QStringLiteral("create trigger org_do_szukania for org active before update position 0 as "
+                          "begin "
+                          "if ((new.tytul is distinct from old.tytul or new.opis is distinct from old.opis) "
+                          "and new.do_szukania is not distinct from old.do_szukania) then "
+                          "new.do_szukania = null; "
+                          "end"),
+           {}, [](QSqlQuery &) {});
+    NoteSearch::fillMissing(db);
 }
 
 bool hasVersionTable(Connection &db)
@@ -214,6 +229,11 @@ const UpgradeSteps &upgradeSteps()
             statements(QStringLiteral("tytuł, numer i autor usuniętej książki w jej wypożyczeniach"),
                        {QStringLiteral("alter table wypozyczenia add tytul t_tekst, add nrinw t_tekst, "
                                        "add autor t_tekst")}),
+            // The diary searches a folded copy of each note (see notesearch.h).
+            statements(QStringLiteral("kopia notatek do wyszukiwania"),
+                       {QStringLiteral("alter table org add do_szukania varchar(%1) character set utf8")
+                            .arg(NoteSearch::maxLength)}),
+            {QStringLiteral("wypełnienie kopii notatek do wyszukiwania"), fillNoteSearch},
             changeEvents(QStringLiteral("zdarzenia zmian tabel dla list innych komputerów"), mainTables),
         },
         // bazadyrplan.fdb

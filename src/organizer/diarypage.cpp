@@ -11,9 +11,11 @@
 #include "duepanel.h"
 #include "errorbox.h"
 #include "notedialog.h"
+#include "notesearch.h"
 #include "questions.h"
 #include "settingsfile.h"
 #include "sheetexport.h"
+#include "textfold.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -44,19 +46,6 @@ const QString allNotes = QStringLiteral("select * from org "); // the trailing b
 constexpr int searchPause = 250;
 constexpr int maxSearchWords = 8;
 const QString dueShownKey = QStringLiteral("terminarz/najblizszeTerminyWidoczne");
-
-// A text with "ł" as "l": the engine's accent-blind comparison takes "ó" for
-// "o" but keeps "ł" a letter of its own.
-QString withoutStrokes(QString text)
-{
-    return text.replace(QChar(0x0142), QLatin1Char('l')).replace(QChar(0x0141), QLatin1Char('L'));
-}
-
-// A column compared blind to letter case and Polish letters.
-QString blind(const QString &column)
-{
-    return QStringLiteral("replace(replace(%1, 'ł', 'l'), 'Ł', 'L') collate unicode_ci_ai").arg(column);
-}
 
 QLabel *makeHeading(const QString &name, const QString &text, QWidget *parent)
 {
@@ -327,7 +316,7 @@ void DiaryPage::searchTextChanged(const QString &text)
 void DiaryPage::searchNotes(const QString &text)
 {
     m_searchTimer->stop();
-    const QStringList words = withoutStrokes(text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+    const QStringList words = foldedForSearch(text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
                                   .mid(0, maxSearchWords);
     if (words.isEmpty()) {
         showDayNotes();
@@ -337,8 +326,7 @@ void DiaryPage::searchNotes(const QString &text)
     QList<Parameter> parameters;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString name = QStringLiteral("slowo%1").arg(i);
-        conditions << QStringLiteral("(%1 containing :%3 or %2 containing :%3)")
-                          .arg(blind(QStringLiteral("tytul")), blind(QStringLiteral("opis")), name);
+        conditions << NoteSearch::holdsWord(QLatin1Char(':') + name);
         parameters.append({name, words.at(i)});
     }
     DataSet *qorg = m_windows.ndb->qorg;

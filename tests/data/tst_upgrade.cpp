@@ -73,6 +73,7 @@ private Q_SLOTS:
     void failedStepPutsBothFilesBack_data();
     void failedStepPutsBothFilesBack();
     void interruptedStartsKeepTheNewestPairPerVersion();
+    void notesGetTheirSearchCopy();
 
 private:
     QString main() const { return m_folder + Schema::mainDatabaseFile; }
@@ -100,6 +101,13 @@ void TestUpgrade::initTestCase()
         for (int row = 0; row < rows; ++row)
             db.execute(QStringLiteral("insert into planl (idp) values (?)"), {id});
     }
+    // Notes as the first program wrote them: Polish letters, nothing at
+    // all, and a text too long for the search copy.
+    db.execute(QStringLiteral("insert into org (id, data, tytul, opis) values (?, ?, ?, ?)"),
+               {1, QDate(2026, 3, 1), QStringLiteral("Mały ŻÓŁW"), QStringLiteral("Wycieczka do Łodzi")});
+    db.execute(QStringLiteral("insert into org (id) values (2)"));
+    db.execute(QStringLiteral("insert into org (id, tytul, opis) values (?, ?, ?)"),
+               {3, QStringLiteral("Długa"), QString(9000, QLatin1Char('a'))});
     db.disconnect();
     onFile(folder + Schema::planDatabaseFile, QStringLiteral("insert into godziny (id, pon) values (7, '8:00')"));
 }
@@ -269,6 +277,25 @@ void TestUpgrade::interruptedStartsKeepTheNewestPairPerVersion()
     const QString notice = Schema::upgradeNotice(copies);
     for (const QString &copy : copies)
         QVERIFY2(notice.contains(QDir::toNativeSeparators(copy)), qPrintable(notice));
+}
+
+void TestUpgrade::notesGetTheirSearchCopy()
+{
+    Schema::upgradeInstallation(m_folder, Schema::upgradeSteps(), upgradeTime);
+    const QString copy = QStringLiteral("select do_szukania from org where id = ?");
+    QCOMPARE(onFile(main(), copy, {1}).toString(), QStringLiteral("maly zolw\nwycieczka do lodzi"));
+    QCOMPARE(onFile(main(), copy, {2}).toString(), QStringLiteral("\n"));
+    // Too long for the column: left for the search to fold as it reads.
+    QVERIFY(onFile(main(), copy, {3}).isNull());
+
+    // A title or text changed without the copy clears it rather than leave
+    // it stale; changed with it, the copy written stays.
+    onFile(main(), QStringLiteral("update org set opis = 'Łódź' where id = 1"));
+    QVERIFY(onFile(main(), copy, {1}).isNull());
+    onFile(main(), QStringLiteral("update org set tytul = 'Kot', do_szukania = 'kot' where id = 2"));
+    QCOMPARE(onFile(main(), copy, {2}).toString(), QStringLiteral("kot"));
+    onFile(main(), QStringLiteral("update org set data = '2026-04-01' where id = 2"));
+    QCOMPARE(onFile(main(), copy, {2}).toString(), QStringLiteral("kot"));
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)

@@ -3,6 +3,7 @@
 // The diary as the tests see it: the page's widgets by their names, the note
 // dialog's fields, notes stored and read behind the program's back.
 
+#include "application.h"
 #include "dataedits.h"
 #include "datagrid.h"
 #include "dateformat.h"
@@ -111,6 +112,16 @@ inline QStringList listed(const Diary &page)
     QAbstractItemModel *model = page.DBAdvGrid3->model();
     for (int row = 0; row < model->rowCount(); ++row)
         titles << model->data(model->index(row, 1)).toString();
+    return titles;
+}
+
+// The titles listed, whatever columns the grid shows.
+inline QStringList listedTitles(StartedProgram &program)
+{
+    DataSet *qorg = program.app->ndb->qorg;
+    QStringList titles;
+    for (int row = 0; row < qorg->recordCount(); ++row)
+        titles << qorg->valueAt(row, qorg->columnIndex("tytul")).toString();
     return titles;
 }
 

@@ -744,16 +744,6 @@ bool marked(const Diary &page, const QDate &day)
     return page.MonthCalendar1->dateTextFormat(day).fontWeight() == QFont::Bold;
 }
 
-// The titles listed, whatever columns the grid shows.
-QStringList listedTitles(StartedProgram &program)
-{
-    DataSet *qorg = program.app->ndb->qorg;
-    QStringList titles;
-    for (int row = 0; row < qorg->recordCount(); ++row)
-        titles << qorg->valueAt(row, qorg->columnIndex("tytul")).toString();
-    return titles;
-}
-
 } // namespace
 
 void TestOrganizer::daysWithNotesMarked()

@@ -387,7 +387,7 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     // the first upgrade step completes.
     QSqlQuery query(program.db());
     QVERIFY(query.exec("drop table wersja_schematu"));
-    // Tables the later steps add go too, or those steps could not add them again.
+    // What the later steps add goes too, or those steps could not add it again.
     QVERIFY(query.exec("drop table wypozyczenia"));
     QVERIFY(query.exec("select trim(rdb$trigger_name) from rdb$triggers where rdb$trigger_name starting with 'ZMIANA_'"));
     QStringList changeTriggers;
@@ -396,6 +396,8 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     QVERIFY(!changeTriggers.isEmpty());
     for (const QString &trigger : std::as_const(changeTriggers))
         QVERIFY(query.exec("drop trigger " + trigger));
+    QVERIFY(query.exec("drop trigger org_do_szukania"));
+    QVERIFY(query.exec("alter table org drop do_szukania"));
     QVERIFY(query.exec("insert into klasy (id, klasa) values (1, '1a')"));
     for (int row = 0; row < 5; ++row)
         QVERIFY(query.exec("insert into planl (idp) values (1)"));
