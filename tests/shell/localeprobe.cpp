@@ -16,7 +16,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -64,26 +63,25 @@ void putFileDialog()
 
     QFileDialog dialog(nullptr, QStringLiteral("Zapisz jako PDF"), folder.path());
     prepareFileDialog(dialog);
-    auto *files = dialog.findChild<QFileSystemModel *>();
     auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
-    QEventLoop loaded;
-    QObject::connect(files, &QFileSystemModel::directoryLoaded, &loaded, &QEventLoop::quit);
     dialog.show();
-    if (files->rowCount(files->index(folder.path())) == 0)
-        loaded.exec();
+    // The model lists the folder from a thread of its own and fills in each
+    // row's size and date after its name, later on a busy machine: wait for
+    // the file's row with its date.
     const QAbstractItemModel *shown = view->model();
     QPersistentModelIndex row;
-    for (int i = 0; i < shown->rowCount(view->rootIndex()); ++i) {
-        const QModelIndex name = shown->index(i, 0, view->rootIndex());
-        if (name.data().toString() == QLatin1String("plan.pdf"))
-            row = name;
-    }
-    // A row's details (its date) may arrive from the model's gatherer after
-    // the listing, later on a busy machine.
     QElapsedTimer waited;
     waited.start();
-    while (row.isValid() && QModelIndex(row).siblingAtColumn(3).data().toString().isEmpty() && waited.elapsed() < 30000)
+    while (waited.elapsed() < 30000) {
+        for (int i = 0; !row.isValid() && i < shown->rowCount(view->rootIndex()); ++i) {
+            const QModelIndex name = shown->index(i, 0, view->rootIndex());
+            if (name.data().toString() == QLatin1String("plan.pdf"))
+                row = name;
+        }
+        if (row.isValid() && !QModelIndex(row).siblingAtColumn(3).data().toString().isEmpty())
+            break;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
     put("fileDialogNative", dialog.testOption(QFileDialog::DontUseNativeDialog)
                                     && QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)
                                 ? QStringLiteral("no")
