@@ -1,6 +1,7 @@
 #include "databaselocation.h"
 
 #include "dberror.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -138,21 +139,13 @@ DatabaseLocation DatabaseLocation::read(const QString &folder)
 
 void DatabaseLocation::write(const QString &folder) const
 {
-    const QString file = settingsFile(folder);
-    QSettings ini(file, QSettings::IniFormat);
-    ini.beginGroup(group);
-    ini.remove(QString());
-    ini.setValue(modeKey, m_server ? serverMode : embeddedMode);
-    if (m_server) {
-        ini.setValue(hostKey, m_host);
-        ini.setValue(portKey, m_port);
-        ini.setValue(mainKey, m_mainDatabase);
-        ini.setValue(planKey, m_planDatabase);
-    }
-    ini.endGroup();
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw DbError(QStringLiteral("Nie można zapisać pliku ustawień %1.").arg(QDir::toNativeSeparators(file)));
+    const auto key = [](const QString &name) { return group + QLatin1Char('/') + name; };
+    QList<std::pair<QString, QVariant>> values{{key(modeKey), m_server ? serverMode : embeddedMode}};
+    if (m_server)
+        values << std::pair<QString, QVariant>{key(hostKey), m_host} << std::pair<QString, QVariant>{key(portKey), m_port}
+               << std::pair<QString, QVariant>{key(mainKey), m_mainDatabase}
+               << std::pair<QString, QVariant>{key(planKey), m_planDatabase};
+    writeSettings(settingsFile(folder), values, group);
 }
 
 bool DatabaseLocation::parseServer(const QString &text, QString &host, int &port, QString &problem)

@@ -7,9 +7,12 @@
 
 namespace Ferolin {
 
-void writeSettings(const QString &file, const QList<std::pair<QString, QVariant>> &values)
+void writeSettings(const QString &file, const QList<std::pair<QString, QVariant>> &values,
+                   const QString &replacedGroup)
 {
     QSettings ini(file, QSettings::IniFormat);
+    if (!replacedGroup.isEmpty())
+        ini.remove(replacedGroup);
     for (const auto &[key, value] : values)
         ini.setValue(key, value);
     ini.sync();

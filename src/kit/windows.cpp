@@ -5,6 +5,9 @@
 #include "emptylist.h"
 #include "recorddialog.h"
 
+#include <QWidget>
+#include <QWindow>
+
 namespace Ferolin {
 
 bool Windows::confirm(const QString &question) const
@@ -19,6 +22,18 @@ bool Windows::confirmAndDelete(const QString &question, DataSet *dataSet) const
         return false;
     dataSet->remove();
     return true;
+}
+
+void Windows::showAboveMainWindow(QWidget *window) const
+{
+    window->winId();
+    if (mainWindow) {
+        mainWindow->winId();
+        window->windowHandle()->setTransientParent(mainWindow->windowHandle());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace Ferolin

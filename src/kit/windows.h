@@ -55,6 +55,10 @@ public:
     // to the caller's guard.
     bool confirmAndDelete(const QString &question, DataSet *dataSet) const;
 
+    // Shows a non-modal window above the main window, which stays usable: a
+    // click on the main window does not hide it. Raised and activated.
+    void showAboveMainWindow(QWidget *window) const;
+
     // Work on the database files themselves (restoring a backup): every
     // dataset closed and both connections ended, then connected and opened
     // again as at start-up, the pages refreshed. Closing posts every pending

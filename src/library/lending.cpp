@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace Ferolin {
 
@@ -269,13 +268,9 @@ void LendDialog::showOrRaise()
         m_dueDateEdit->setDate(today.addDays(loanPeriodDays(m_windows.programFolder())));
         // Above the main window, which stays usable: choosing another book
         // or class there must not hide the window whose "OK" lends.
-        winId();
-        if (QWidget *main = m_windows.mainWindow) {
-            main->winId();
-            windowHandle()->setTransientParent(main->windowHandle());
-        }
-        show();
+        m_windows.showAboveMainWindow(this);
         showBook();
+        return;
     }
     raise();
     activateWindow();

@@ -31,7 +31,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QWindow>
 #include <QVBoxLayout>
 
 namespace Ferolin {
@@ -489,16 +488,8 @@ void DiaryPage::editNote()
     const QDate noteDay = torg->value(QStringLiteral("data")).toDate();
     dialog->showDay(QStringLiteral("Edycja notatki na dzień "), noteDay.isValid() ? noteDay : calendarDate());
 
-    // Not modal: the main window stays usable beside it, but the dialog
-    // stays above it, so that a click on the main window does not hide it.
-    dialog->winId();
-    if (QWidget *main = m_windows.mainWindow) {
-        main->winId();
-        dialog->windowHandle()->setTransientParent(main->windowHandle());
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    // Not modal: the main window stays usable beside it.
+    m_windows.showAboveMainWindow(dialog);
 }
 
 void DiaryPage::deleteNote()
