@@ -39,6 +39,7 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <stdexcept>
 
@@ -51,6 +52,25 @@ namespace {
 qint64 heapInUse()
 {
     return qint64(mallinfo2().uordblks);
+}
+
+// CPU time of the whole process, every thread, in ms: on a shared machine
+// less at the mercy of the other users than the time on the wall.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The median of runs, the first (the warm-up) left out.
+double medianAfterWarmUp(QList<double> samples)
+{
+    if (samples.size() > 1)
+        samples.removeFirst();
+    std::sort(samples.begin(), samples.end());
+    return samples.isEmpty() ? 0 : samples.at(samples.size() / 2);
 }
 
 QString ms(double value)
@@ -223,8 +243,8 @@ void writeBarePdf(const ReportDefinition &definition, const BarePages &bare, con
 }
 
 // The report's PDF written as the preview writes it: on the worker thread,
-// with the window's event loop running. The loop's longest stall, from one
-// turn to the next, is noted.
+// with the window's event loop running. The loop's longest stall (how much
+// later than due a timer came) is noted.
 struct ExportRun
 {
     double ms = 0;
@@ -241,11 +261,15 @@ ExportRun exportOnWorker(const LaidOutReport &report, const QString &fileName)
         error = failure;
         loop.quit();
     });
+    // A timer every few milliseconds, as a window's own work would come:
+    // a timer of 0 ms would keep a core busy and take it from the worker.
+    constexpr int tickMs = 5;
     QElapsedTimer sinceTurn;
     QTimer turn;
-    turn.setInterval(0);
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(tickMs);
     QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
-        run.longestStallMs = std::max(run.longestStallMs, sinceTurn.nsecsElapsed() / 1e6);
+        run.longestStallMs = std::max(run.longestStallMs, sinceTurn.nsecsElapsed() / 1e6 - tickMs);
         sinceTurn.restart();
     });
     QElapsedTimer timer;
@@ -255,7 +279,6 @@ ExportRun exportOnWorker(const LaidOutReport &report, const QString &fileName)
     pdf.start();
     loop.exec();
     run.ms = timer.nsecsElapsed() / 1e6;
-    run.longestStallMs = std::max(run.longestStallMs, sinceTurn.nsecsElapsed() / 1e6);
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     return run;
@@ -330,15 +353,26 @@ int runBenchmark(int books, int runs, int pdfRuns)
     const BarePages bare = barePages(*laidOut);
     out() << "Writing the PDF " << pdfRuns << " times on each side ..." << Qt::endl;
     ExportRun longest;
+    QList<double> pdfCpu;
+    QList<double> barePdfCpu;
     const QList<Timing> pdfTimes = compare(pdfRuns, {
         {[&] { QFile::remove(pdf); },
          [&] {
+             const double cpu = processCpuMs();
              const ExportRun run = exportOnWorker(*laidOut, pdf);
+             pdfCpu.append(processCpuMs() - cpu);
              if (run.longestStallMs > longest.longestStallMs)
                  longest = run;
          }},
-        {[&] { QFile::remove(barePdf); }, [&] { writeBarePdf(laidOut->definition(), bare, barePdf); }},
+        {[&] { QFile::remove(barePdf); },
+         [&] {
+             const double cpu = processCpuMs();
+             writeBarePdf(laidOut->definition(), bare, barePdf);
+             barePdfCpu.append(processCpuMs() - cpu);
+         }},
     });
+    const double pdfCpuMs = medianAfterWarmUp(pdfCpu);
+    const double barePdfCpuMs = medianAfterWarmUp(barePdfCpu);
     const double pdfMs = pdfTimes.at(0).medianMs;
     const double barePdfMs = pdfTimes.at(1).medianMs;
 
@@ -358,6 +392,8 @@ int runBenchmark(int books, int runs, int pdfRuns)
                   verdict(pdfMs <= 1.1 * barePdfMs)});
     times.addRow({QStringLiteral("  (fastest of each side, ms)"), ms(pdfTimes.at(0).minMs), ms(pdfTimes.at(1).minMs),
                   ratio(pdfTimes.at(0).minMs, pdfTimes.at(1).minMs), QString(), QString()});
+    times.addRow({QStringLiteral("  CPU time of the process, all threads, ms (median)"), ms(pdfCpuMs), ms(barePdfCpuMs),
+                  ratio(pdfCpuMs, barePdfCpuMs), QStringLiteral("<= 1.1"), verdict(pdfCpuMs <= 1.1 * barePdfCpuMs)});
     times.addRow({QStringLiteral("  longest stall of the window's event loop meanwhile, ms"), ms(longest.longestStallMs),
                   QString(), QString(), QStringLiteral("<= 50"), verdict(longest.longestStallMs <= 50)});
     times.addRow({QStringLiteral("PDF file size, MB"), QString::number(QFileInfo(pdf).size() / 1048576.0, 'f', 1),

@@ -2,8 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ferolin::Reports {
@@ -22,6 +24,23 @@ constexpr QChar fieldSeparator(0x1F);
 // Sums of band heights in mm carry rounding errors of a few ULPs; a row that
 // ends exactly on the bottom margin still fits.
 constexpr qreal tolerance = 1e-6;
+
+// Characters that a font without ligatures or contextual forms shapes one
+// glyph each, left to right, at the glyph's own advance: Latin letters with
+// their accents (Polish ones among them), digits, punctuation, dashes,
+// quotes and currency signs. Not the soft hyphen, marks, controls, other
+// scripts or anything that steers direction.
+bool isPlain(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x300 && u != 0xAD) || (u >= 0x2010 && u < 0x2028)
+        || (u >= 0x2030 && u < 0x205F) || (u >= 0x20A0 && u < 0x20C0);
+}
+
+bool isPlain(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isPlain(c); });
+}
 
 } // namespace
 
@@ -56,6 +75,45 @@ QFont reportFont(const TextStyle &style)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether the shaper gives plain text in this font glyph for glyph at the
+// glyphs' own advances, checked on the pairs a font might join or move.
+bool shapesPlainTextGlyphForGlyph(const QFont &font, const QRawFont &raw, const QTextOption &option)
+{
+    if (!raw.isValid())
+        return false;
+    const QString sample = QStringLiteral("fi fl ff ffi ffl ft fj st ct Th AV To Wa LT \"'.,;:!?()[]{}-–—„”«»… "
+                                          "ĄąĆćĘęŁłŃńÓóŚśŹźŻż 0123456789 ÀÉÎÕÜ àéîõü ß");
+    QTextLayout layout(sample, font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<quint32> shaped;
+    QList<QPointF> positions;
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        if (run.rawFont() != raw)
+            return false;
+        shaped += run.glyphIndexes();
+        positions += run.positions();
+    }
+    const QList<quint32> glyphs = raw.glyphIndexesForString(sample);
+    if (shaped != glyphs || glyphs.contains(0))
+        return false;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    qreal x = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (qAbs(positions.at(i).x() - x) > 1e-3)
+            return false;
+        x += advances.at(i).x();
+    }
+    return qAbs(line.horizontalAdvance() - x) < 1e-3;
+}
+
+} // namespace
+
 struct TextMeasure::Metrics
 {
     explicit Metrics(const QFont &font, QPaintDevice *device)
@@ -68,12 +126,16 @@ struct TextMeasure::Metrics
         option.setWrapMode(QTextOption::NoWrap);
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
         option.setTextDirection(Qt::LeftToRight);
+        raw = QRawFont::fromFont(resolved);
+        plainShaping = shapesPlainTextGlyphForGlyph(resolved, raw, option);
     }
 
     QFontMetricsF metrics;
     qreal height;
     QFont resolved;         // at the reference resolution, looked up once
     QTextOption option;
+    QRawFont raw;           // its primary font
+    bool plainShaping = false; // plain text comes out of the shaper glyph for glyph
 };
 
 TextMeasure::TextMeasure()
@@ -113,12 +175,32 @@ ShapedLine TextMeasure::shape(const TextStyle &style, const QString &text)
     if (text.isEmpty())
         return shaped;
     const Metrics &known = metrics(style);
-    QString single = text;
-    // A line has no breaks of its own: they would end the one line shaped.
-    for (QChar &c : single) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
+    if (known.plainShaping && isPlain(text)) {
+        // What the shaper would give, without its work: a glyph a character.
+        const QList<quint32> glyphs = known.raw.glyphIndexesForString(text);
+        if (!glyphs.contains(0)) {
+            QList<QPointF> positions = known.raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            qreal x = 0;
+            for (QPointF &position : positions) {
+                const qreal advance = position.x();
+                position = QPointF(x, 0);
+                x += advance;
+            }
+            shaped.glyphs.setRawFont(known.raw);
+            shaped.glyphs.setGlyphIndexes(glyphs);
+            shaped.glyphs.setPositions(positions);
+            shaped.width = x * millimetresPerDot;
+            return shaped;
+        }
     }
+    // A line has no breaks of its own: they would end the one line shaped.
+    auto isBreak = [](QChar c) {
+        return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\n')
+            || c == QLatin1Char('\r');
+    };
+    QString single = text;
+    if (std::any_of(text.cbegin(), text.cend(), isBreak))
+        std::replace_if(single.begin(), single.end(), isBreak, QLatin1Char(' '));
     auto layout = std::make_shared<QTextLayout>(single, known.resolved);
     layout->setTextOption(known.option);
     // Keeps the glyphs after the layout ends, to be drawn from.

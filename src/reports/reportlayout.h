@@ -3,6 +3,7 @@
 #include "reportdefinition.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QRectF>
@@ -17,11 +18,14 @@ namespace Ferolin::Reports {
 
 // A line of text shaped once, when the layout measured it, and drawn from
 // that shaping on every device: the glyphs are placed at the measuring
-// resolution and scaled to the device's.
+// resolution and scaled to the device's. Plain text in a font that shapes
+// it glyph for glyph is kept as one run of glyphs; any other text as the
+// shaper laid it out.
 struct ShapedLine
 {
     QString text;
-    std::shared_ptr<const QTextLayout> layout; // one line; null for an empty text
+    QGlyphRun glyphs;                          // plain text: glyphs from the baseline's start
+    std::shared_ptr<const QTextLayout> layout; // any other: one line; both empty for an empty text
     qreal width = 0;                           // its advance, in mm
 };
 

@@ -90,7 +90,7 @@ void paintPage(QPainter &painter, const Page &page, qreal zoom)
         const qreal baselineOffset = (lineHeight - font.metrics.height()) / 2 + font.metrics.ascent();
         for (int i = 0; i < cell.shaped.size(); ++i) {
             const ShapedLine &line = cell.shaped.at(i);
-            if (!line.layout)
+            if (!line.layout && line.glyphs.isEmpty())
                 continue;
             qreal x = innerLeft;
             if (cell.alignment & (Qt::AlignHCenter | Qt::AlignRight)) {
@@ -100,8 +100,12 @@ void paintPage(QPainter &painter, const Page &page, qreal zoom)
                     x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2 : innerWidth - width;
             }
             const qreal baseline = cell.textTop * yScale + i * lineHeight + baselineOffset;
-            const QTextLine shapedLine = line.layout->lineAt(0);
-            shapedLine.draw(&painter, QPointF(x / glyphX, baseline / glyphY - shapedLine.ascent()));
+            if (line.layout) {
+                const QTextLine shapedLine = line.layout->lineAt(0);
+                shapedLine.draw(&painter, QPointF(x / glyphX, baseline / glyphY - shapedLine.ascent()));
+            } else {
+                painter.drawGlyphRun(QPointF(x / glyphX, baseline / glyphY), line.glyphs);
+            }
         }
         if (cell.clipped)
             painter.restore();

@@ -16,7 +16,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace Ferolin::Reports;
 
@@ -159,6 +161,10 @@ class TestReportPainting : public QObject
 private Q_SLOTS:
     void looksAsWhenDrawnAsText_data();
     void looksAsWhenDrawnAsText();
+    void aLineIsShapedWhole_data();
+    void aLineIsShapedWhole();
+    void plainTextShapesAsTheShaperDoes_data();
+    void plainTextShapesAsTheShaperDoes();
 };
 
 void TestReportPainting::looksAsWhenDrawnAsText_data()
@@ -226,6 +232,87 @@ void TestReportPainting::looksAsWhenDrawnAsText()
                  qPrintable(where + QStringLiteral("ink %1 against %2").arg(actual.amount).arg(expected.amount)));
     }
     QVERIFY(inked > 10);
+}
+
+// A line is drawn from one shaping: a break character inside it must not
+// end the shaped line early and leave the rest of the text undrawn.
+void TestReportPainting::aLineIsShapedWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("Pan Tadeusz");
+    QTest::newRow("line separator") << QStringLiteral("Pan\u2028Tadeusz");
+    QTest::newRow("paragraph separator") << QStringLiteral("Pan\u2029Tadeusz");
+    QTest::newRow("right to left") << QStringLiteral("שלום Tadeusz");
+}
+
+void TestReportPainting::aLineIsShapedWhole()
+{
+    QFETCH(QString, text);
+    TextMeasure measure;
+    const TextStyle style{10, false};
+    const QList<ShapedLine> lines = measure.shapedLines(style, text, 100, true, 3);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.at(0).text, text);
+    if (lines.at(0).layout) {
+        const QTextLayout &layout = *lines.at(0).layout;
+        QCOMPARE(layout.lineCount(), 1);
+        const QTextLine line = layout.lineAt(0);
+        QCOMPARE(line.textLength(), text.size());
+        // Drawn from the line's start rightwards.
+        QCOMPARE(line.x(), 0.0);
+    } else {
+        QCOMPARE(lines.at(0).glyphs.glyphIndexes().size(), text.size());
+    }
+    QVERIFY(lines.at(0).width > measure.width(style, QStringLiteral("Tadeusz")) * 1.3);
+}
+
+// Plain text is kept as the glyphs of its characters at their own advances,
+// without the shaper's work: exactly what the shaper gives, or it goes
+// through the shaper after all.
+void TestReportPainting::plainTextShapesAsTheShaperDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("Polish letters") << QStringLiteral("Zażółć gęślą jaźń, ŻÓŁW i ŁÓDŹ") << true;
+    QTest::newRow("ISBN") << QStringLiteral("978-83-01-00000-1") << true;
+    QTest::newRow("quotes, dashes, ellipsis") << QStringLiteral("„Lalka” – Prus… «x» — 12 €") << true;
+    QTest::newRow("letters a font may join") << QStringLiteral("office fiflffi Th AV") << true;
+    QTest::newRow("soft hyphen") << QStringLiteral("Kon\u00ADstan\u00ADty") << false;
+    QTest::newRow("combining accent") << QStringLiteral("Zaz\u0307o\u0301\u0142w") << false;
+    QTest::newRow("tab") << QStringLiteral("Pan\tTadeusz") << false;
+    QTest::newRow("another script") << QStringLiteral("Война и мир") << false;
+}
+
+void TestReportPainting::plainTextShapesAsTheShaperDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, plain);
+    TextMeasure measure;
+    const TextStyle style{10, false};
+    const ShapedLine shaped = measure.shape(style, text);
+    QCOMPARE(!shaped.glyphs.isEmpty(), plain);
+    QCOMPARE(!!shaped.layout, !plain);
+
+    QImage reference(1, 1, QImage::Format_RGB32);
+    reference.setDotsPerMeterX(qRound(TextMeasure::referenceDpi / 0.0254));
+    reference.setDotsPerMeterY(qRound(TextMeasure::referenceDpi / 0.0254));
+    QTextLayout layout(text, reportFont(style), &reference);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    QCOMPARE(shaped.width, line.horizontalAdvance() * 25.4 / TextMeasure::referenceDpi);
+    if (!plain)
+        return;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        glyphs += run.glyphIndexes();
+        for (QPointF position : run.positions())
+            positions.append(position - QPointF(0, line.ascent()));
+    }
+    QCOMPARE(shaped.glyphs.glyphIndexes(), glyphs);
+    QCOMPARE(shaped.glyphs.positions(), positions);
 }
 
 QTEST_MAIN(TestReportPainting)
