@@ -78,6 +78,22 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
+// What a file of the chosen name held before the PDF was written.
+const QByteArray earlierPdf("%PDF- poprzednia wersja");
+
+void writeEarlierFile(const QString &file)
+{
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(earlierPdf);
+}
+
+QByteArray contentsOf(const QString &file)
+{
+    QFile read(file);
+    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+}
+
 QStringList filesIn(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -92,29 +108,13 @@ public:
         : m_path(QFile::encodeName(path))
     {
         ::chmod(m_path.constData(), 0555);
-        if (writable()) {
-            const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags |= FS_IMMUTABLE_FL;
-                m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-            }
-            if (fd >= 0)
-                ::close(fd);
-        }
+        if (writable())
+            m_immutable = setImmutable(true);
     }
     ~ReadOnlyFolder()
     {
-        if (m_immutable) {
-            const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
-        }
+        if (m_immutable)
+            setImmutable(false);
         ::chmod(m_path.constData(), 0755);
     }
 
@@ -130,6 +130,21 @@ public:
     }
 
 private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
     QByteArray m_path;
     bool m_immutable = false;
 };
@@ -263,12 +278,8 @@ void TestReportPreview::pdfNeverHalfWritten()
     QFETCH(bool, earlier);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lista.pdf"));
-    const QByteArray before("%PDF- poprzednia wersja");
-    if (earlier) {
-        QFile old(file);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(before);
-    }
+    if (earlier)
+        writeEarlierFile(file);
     const std::unique_ptr<LaidOutReport> report = bookList(42 + 45 * 199); // 200 pages, far more than 20 kB
     QString error;
     int pagesAsked = 0;
@@ -293,10 +304,8 @@ void TestReportPreview::pdfNeverHalfWritten()
         return;
     }
     // What was there before stays as it was; nothing else is left behind.
-    if (earlier) {
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), before);
-    }
+    if (earlier)
+        QCOMPARE(contentsOf(file), earlierPdf);
     if (how == "full") {
         QCOMPARE(error, QStringLiteral("Nie można zapisać pliku „%1”.").arg(file));
     } else {
@@ -363,12 +372,8 @@ void TestReportPreview::stoppedExportLeavesNoFile()
     QFETCH(bool, earlier);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lista.pdf"));
-    const QByteArray before("%PDF- poprzednia wersja");
-    if (earlier) {
-        QFile old(file);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(before);
-    }
+    if (earlier)
+        writeEarlierFile(file);
 
     auto preview = std::make_unique<ReportPreview>(bookList(42 + 45 * 299)); // 300 pages
     QSignalSpy finished(preview.get(), &ReportPreview::pdfExportFinished);
@@ -390,11 +395,8 @@ void TestReportPreview::stoppedExportLeavesNoFile()
 
     // Nothing is left behind; what was there before stays as it was.
     QCOMPARE(filesIn(dir), earlier ? QStringList{"lista.pdf"} : QStringList{});
-    if (earlier) {
-        QFile old(file);
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), before);
-    }
+    if (earlier)
+        QCOMPARE(contentsOf(file), earlierPdf);
 }
 
 void TestReportPreview::readOnlyFolderIsShownInPolish()
@@ -428,12 +430,7 @@ void TestReportPreview::programClosedDuringExportLeavesNoFile()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lista.pdf"));
-    const QByteArray before("%PDF- poprzednia wersja");
-    {
-        QFile old(file);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(before);
-    }
+    writeEarlierFile(file);
     auto preview = std::make_unique<ReportPreview>(bookList(42 + 45 * 299)); // 300 pages
     // The program is closed while the preview writes: every event loop
     // ends, the preview's included, and the preview goes.
@@ -446,9 +443,7 @@ void TestReportPreview::programClosedDuringExportLeavesNoFile()
     preview.reset();
 
     QCOMPARE(filesIn(dir), QStringList{"lista.pdf"});
-    QFile old(file);
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), before);
+    QCOMPARE(contentsOf(file), earlierPdf);
 }
 
 QTEST_MAIN(TestReportPreview)
