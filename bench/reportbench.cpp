@@ -251,6 +251,28 @@ struct ExportRun
     double longestStallMs = 0;
 };
 
+// The same timer with nothing else to do, for as long: how late the shared
+// machine alone lets a timer come.
+double longestIdleStallMs(double forMs)
+{
+    constexpr int tickMs = 5;
+    double longest = 0;
+    QEventLoop loop;
+    QElapsedTimer sinceTurn;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(tickMs);
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed() / 1e6 - tickMs);
+        sinceTurn.restart();
+    });
+    QTimer::singleShot(int(forMs), &loop, &QEventLoop::quit);
+    sinceTurn.start();
+    turn.start();
+    loop.exec();
+    return longest;
+}
+
 ExportRun exportOnWorker(const LaidOutReport &report, const QString &fileName)
 {
     ExportRun run;
@@ -371,6 +393,7 @@ int runBenchmark(int books, int runs, int pdfRuns)
              barePdfCpu.append(processCpuMs() - cpu);
          }},
     });
+    const double idleStallMs = longestIdleStallMs(pdfTimes.at(0).medianMs);
     const double pdfCpuMs = medianAfterWarmUp(pdfCpu);
     const double barePdfCpuMs = medianAfterWarmUp(barePdfCpu);
     const double pdfMs = pdfTimes.at(0).medianMs;
@@ -396,6 +419,8 @@ int runBenchmark(int books, int runs, int pdfRuns)
                   ratio(pdfCpuMs, barePdfCpuMs), QStringLiteral("<= 1.1"), verdict(pdfCpuMs <= 1.1 * barePdfCpuMs)});
     times.addRow({QStringLiteral("  longest stall of the window's event loop meanwhile, ms"), ms(longest.longestStallMs),
                   QString(), QString(), QStringLiteral("<= 50"), verdict(longest.longestStallMs <= 50)});
+    times.addRow({QStringLiteral("  (the same loop with no export, as long, ms)"), ms(idleStallMs), QString(), QString(),
+                  QString(), QString()});
     times.addRow({QStringLiteral("PDF file size, MB"), QString::number(QFileInfo(pdf).size() / 1048576.0, 'f', 1),
                   QString::number(QFileInfo(barePdf).size() / 1048576.0, 'f', 1),
                   ratio(QFileInfo(pdf).size(), QFileInfo(barePdf).size()), QStringLiteral("(info)"), QString()});
