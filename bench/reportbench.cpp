@@ -1,8 +1,10 @@
 // ferolin-reportbench: the book list of a large library through the report
-// renderer, against the bare work of measuring and drawing the same texts.
+// renderer, against the bare work of measuring and drawing the same texts;
+// its PDF written on the worker thread while the window's event loop runs,
+// against a bare QPdfWriter drawing the same texts and frames.
 // Also writes the three printed lists with sample rows as PDF files, or shows
 // the book list in the preview window, for looking at them.
-//   ferolin-reportbench [--books N] [--runs N]
+//   ferolin-reportbench [--books N] [--runs N] [--pdf-runs N]
 //   ferolin-reportbench --samples FOLDER
 //   ferolin-reportbench --show [--books N]
 
@@ -12,6 +14,7 @@
 #include "look.h"
 #include "measure.h"
 #include "pageview.h"
+#include "pdfexport.h"
 #include "printouts.h"
 #include "reportlayout.h"
 #include "reportpainter.h"
@@ -23,6 +26,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -30,9 +34,12 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTextStream>
+#include <QTimer>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <stdexcept>
 
@@ -45,6 +52,25 @@ namespace {
 qint64 heapInUse()
 {
     return qint64(mallinfo2().uordblks);
+}
+
+// CPU time of the whole process, every thread, in ms: on a shared machine
+// less at the mercy of the other users than the time on the wall.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The median of runs, the first (the warm-up) left out.
+double medianAfterWarmUp(QList<double> samples)
+{
+    if (samples.size() > 1)
+        samples.removeFirst();
+    std::sort(samples.begin(), samples.end());
+    return samples.isEmpty() ? 0 : samples.at(samples.size() / 2);
 }
 
 QString ms(double value)
@@ -106,28 +132,181 @@ qsizetype measureBare(const ReportData &data)
     return places.size();
 }
 
-// The same texts drawn bare into a PDF: one drawText per cell, no frames,
-// no wrapping, the same number of pages.
-void writeBarePdf(const LaidOutReport &report, const ReportData &data, const QString &fileName)
+// A cell as the bare writer draws it: everything the layout decided, read
+// beforehand (in dots of the PDF writer), so that the bare side only draws.
+struct BareCell
+{
+    QRectF rect;
+    QStringList lines;
+    QList<QPointF> origins;   // each line's baseline start
+    int font = 0;             // into BarePages::fonts
+    bool framed = false;
+    bool filled = false;
+    bool clipped = false;
+};
+
+struct BarePages
+{
+    QList<QFont> fonts;
+    QList<QList<BareCell>> pages;
+};
+
+// What every page of the report shows, for the bare writer. Not timed.
+BarePages barePages(const LaidOutReport &report)
+{
+    QPdfWriter probe(QStringLiteral("/dev/null"));
+    const qreal xScale = probe.logicalDpiX() / 25.4;
+    const qreal yScale = probe.logicalDpiY() / 25.4;
+    BarePages bare;
+    QList<TextStyle> styles;
+    QList<QFontMetricsF> metrics;
+    for (int index = 0; index < report.pageCount(); ++index) {
+        const Page page = report.page(index);
+        QList<BareCell> cells;
+        cells.reserve(page.cells.size());
+        for (const PlacedCell &placed : page.cells) {
+            qsizetype font = styles.indexOf(placed.style);
+            if (font < 0) {
+                styles.append(placed.style);
+                bare.fonts.append(reportFont(placed.style));
+                metrics.append(QFontMetricsF(bare.fonts.last(), &probe));
+                font = styles.size() - 1;
+            }
+            BareCell cell;
+            cell.rect = QRectF(placed.rect.left() * xScale, placed.rect.top() * yScale, placed.rect.width() * xScale,
+                               placed.rect.height() * yScale);
+            cell.font = int(font);
+            cell.framed = placed.framed;
+            cell.filled = placed.filled;
+            cell.clipped = placed.clipped;
+            const QFontMetricsF &fm = metrics.at(font);
+            const qreal lineHeight = placed.lineHeight * yScale;
+            const qreal innerWidth = cell.rect.width() - 2 * placed.padding * xScale;
+            for (int i = 0; i < placed.lines.size(); ++i) {
+                qreal x = cell.rect.left() + placed.padding * xScale;
+                const qreal width = placed.shaped.at(i).width * xScale;
+                if (placed.alignment & (Qt::AlignHCenter | Qt::AlignRight) && width < innerWidth)
+                    x += placed.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2 : innerWidth - width;
+                cell.lines.append(placed.lines.at(i));
+                cell.origins.append(QPointF(x, placed.textTop * yScale + i * lineHeight
+                                                    + (lineHeight - fm.height()) / 2 + fm.ascent()));
+            }
+            cells.append(cell);
+        }
+        bare.pages.append(cells);
+    }
+    return bare;
+}
+
+// The fair floor of the PDF: the same texts in the same fonts and places,
+// cut where the report cuts them, with the same frames and grey, written by
+// a bare QPdfWriter; each text shaped once, as it is drawn.
+void writeBarePdf(const ReportDefinition &definition, const BarePages &bare, const QString &fileName)
 {
     QPdfWriter writer(fileName);
-    writer.setPageLayout(report.definition().pageLayout());
+    writer.setPageLayout(definition.pageLayout());
     QPainter painter(&writer);
-    QFont font = reportFont({10, false});
-    painter.setFont(font);
-    const qreal dotsPerMm = writer.logicalDpiY() / 25.4;
-    const int rowsPerPage = 45;
-    for (int row = 0; row < data.rows.size(); ++row) {
-        if (row > 0 && row % rowsPerPage == 0)
+    QPen pen(Qt::black);
+    pen.setWidthF(0.2 * writer.logicalDpiX() / 25.4);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    int font = -1;
+    for (qsizetype page = 0; page < bare.pages.size(); ++page) {
+        if (page > 0)
             writer.newPage();
-        const qreal top = (16 + (row % rowsPerPage) * 6 + 4) * dotsPerMm;
-        const QStringList &texts = data.rows.at(row);
-        for (int column = 0; column < texts.size(); ++column)
-            painter.drawText(QPointF((10.5 + column * 66) * dotsPerMm, top), texts.at(column));
+        const QList<BareCell> &cells = bare.pages.at(page);
+        for (const BareCell &cell : cells) {
+            if (cell.filled)
+                painter.fillRect(cell.rect, headingFill);
+        }
+        for (const BareCell &cell : cells) {
+            if (cell.lines.isEmpty())
+                continue;
+            if (cell.font != font) {
+                font = cell.font;
+                painter.setFont(bare.fonts.at(font));
+            }
+            if (cell.clipped) {
+                painter.save();
+                painter.setClipRect(cell.rect, Qt::IntersectClip);
+            }
+            for (qsizetype i = 0; i < cell.lines.size(); ++i)
+                painter.drawText(cell.origins.at(i), cell.lines.at(i));
+            if (cell.clipped)
+                painter.restore();
+        }
+        for (const BareCell &cell : cells) {
+            if (cell.framed)
+                painter.drawRect(cell.rect);
+        }
     }
 }
 
-int runBenchmark(int books, int runs)
+// The report's PDF written as the preview writes it: on the worker thread,
+// with the window's event loop running. The loop's longest stall (how much
+// later than due a timer came) is noted.
+struct ExportRun
+{
+    double ms = 0;
+    double longestStallMs = 0;
+};
+
+// The same timer with nothing else to do, for as long: how late the shared
+// machine alone lets a timer come.
+double longestIdleStallMs(double forMs)
+{
+    constexpr int tickMs = 5;
+    double longest = 0;
+    QEventLoop loop;
+    QElapsedTimer sinceTurn;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(tickMs);
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed() / 1e6 - tickMs);
+        sinceTurn.restart();
+    });
+    QTimer::singleShot(int(forMs), &loop, &QEventLoop::quit);
+    sinceTurn.start();
+    turn.start();
+    loop.exec();
+    return longest;
+}
+
+ExportRun exportOnWorker(const LaidOutReport &report, const QString &fileName)
+{
+    ExportRun run;
+    QEventLoop loop;
+    QString error;
+    PdfExport pdf(report, fileName);
+    QObject::connect(&pdf, &PdfExport::finished, &loop, [&](const QString &failure) {
+        error = failure;
+        loop.quit();
+    });
+    // A timer every few milliseconds, as a window's own work would come:
+    // a timer of 0 ms would keep a core busy and take it from the worker.
+    constexpr int tickMs = 5;
+    QElapsedTimer sinceTurn;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(tickMs);
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        run.longestStallMs = std::max(run.longestStallMs, sinceTurn.nsecsElapsed() / 1e6 - tickMs);
+        sinceTurn.restart();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    sinceTurn.start();
+    turn.start();
+    pdf.start();
+    loop.exec();
+    run.ms = timer.nsecsElapsed() / 1e6;
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    return run;
+}
+
+int runBenchmark(int books, int runs, int pdfRuns)
 {
     out() << "Ferolin report benchmark: the book list of " << books << " books (Qt " << qVersion() << ")\n";
     out() << "Generating the library ..." << Qt::endl;
@@ -192,14 +371,33 @@ int runBenchmark(int books, int runs)
     QTemporaryDir pdfDir;
     const QString pdf = pdfDir.filePath(QStringLiteral("spis.pdf"));
     const QString barePdf = pdfDir.filePath(QStringLiteral("bare.pdf"));
-    timer.restart();
-    const QString error = writePdf(*laidOut, pdf);
-    if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
-    const double pdfMs = timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    writeBarePdf(*laidOut, data, barePdf);
-    const double barePdfMs = timer.nsecsElapsed() / 1e6;
+    out() << "Preparing the bare side's cells ..." << Qt::endl;
+    const BarePages bare = barePages(*laidOut);
+    out() << "Writing the PDF " << pdfRuns << " times on each side ..." << Qt::endl;
+    ExportRun longest;
+    QList<double> pdfCpu;
+    QList<double> barePdfCpu;
+    const QList<Timing> pdfTimes = compare(pdfRuns, {
+        {[&] { QFile::remove(pdf); },
+         [&] {
+             const double cpu = processCpuMs();
+             const ExportRun run = exportOnWorker(*laidOut, pdf);
+             pdfCpu.append(processCpuMs() - cpu);
+             if (run.longestStallMs > longest.longestStallMs)
+                 longest = run;
+         }},
+        {[&] { QFile::remove(barePdf); },
+         [&] {
+             const double cpu = processCpuMs();
+             writeBarePdf(laidOut->definition(), bare, barePdf);
+             barePdfCpu.append(processCpuMs() - cpu);
+         }},
+    });
+    const double idleStallMs = longestIdleStallMs(pdfTimes.at(0).medianMs);
+    const double pdfCpuMs = medianAfterWarmUp(pdfCpu);
+    const double barePdfCpuMs = medianAfterWarmUp(barePdfCpu);
+    const double pdfMs = pdfTimes.at(0).medianMs;
+    const double barePdfMs = pdfTimes.at(1).medianMs;
 
     const double layoutMs = layout.at(0).medianMs;
     const double bareMs = layout.at(1).medianMs;
@@ -211,8 +409,18 @@ int runBenchmark(int books, int runs)
     times.addRow({QStringLiteral("preview: first page painted, ms"), ms(firstPageMs), ms(layoutMs),
                   ratio(firstPageMs, layoutMs), QStringLiteral("<= 1.5"), verdict(firstPageMs <= 1.5 * layoutMs)});
     times.addRow({QStringLiteral("  (packing the rows and counting the pages, ms)"), ms(paginateMs), QString(), QString(), QString(), QString()});
-    times.addRow({QStringLiteral("PDF of every page, ms"), ms(pdfMs), ms(barePdfMs), ratio(pdfMs, barePdfMs),
-                  QStringLiteral("(info)"), QString()});
+    times.addRow({QStringLiteral("PDF of every page on the worker, ms (median of ") + QString::number(pdfRuns)
+                      + QStringLiteral(")"),
+                  ms(pdfMs), ms(barePdfMs), ratio(pdfMs, barePdfMs), QStringLiteral("<= 1.1"),
+                  verdict(pdfMs <= 1.1 * barePdfMs)});
+    times.addRow({QStringLiteral("  (fastest of each side, ms)"), ms(pdfTimes.at(0).minMs), ms(pdfTimes.at(1).minMs),
+                  ratio(pdfTimes.at(0).minMs, pdfTimes.at(1).minMs), QString(), QString()});
+    times.addRow({QStringLiteral("  CPU time of the process, all threads, ms (median)"), ms(pdfCpuMs), ms(barePdfCpuMs),
+                  ratio(pdfCpuMs, barePdfCpuMs), QStringLiteral("<= 1.1"), verdict(pdfCpuMs <= 1.1 * barePdfCpuMs)});
+    times.addRow({QStringLiteral("  longest stall of the window's event loop meanwhile, ms"), ms(longest.longestStallMs),
+                  QString(), QString(), QStringLiteral("<= 50"), verdict(longest.longestStallMs <= 50)});
+    times.addRow({QStringLiteral("  (the same loop with no export, as long, ms)"), ms(idleStallMs), QString(), QString(),
+                  QString(), QString()});
     times.addRow({QStringLiteral("PDF file size, MB"), QString::number(QFileInfo(pdf).size() / 1048576.0, 'f', 1),
                   QString::number(QFileInfo(barePdf).size() / 1048576.0, 'f', 1),
                   ratio(QFileInfo(pdf).size(), QFileInfo(barePdf).size()), QStringLiteral("(info)"), QString()});
@@ -294,11 +502,13 @@ int main(int argc, char *argv[])
                                          QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs of the layout."),
                                         QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption pdfRunsOption(QStringLiteral("pdf-runs"), QStringLiteral("Timed runs of each PDF side."),
+                                           QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption samplesOption(QStringLiteral("samples"),
                                            QStringLiteral("Write the three lists with sample rows as PDF files."),
                                            QStringLiteral("folder"));
     const QCommandLineOption showOption(QStringLiteral("show"), QStringLiteral("Show the book list in the preview."));
-    parser.addOptions({booksOption, runsOption, samplesOption, showOption});
+    parser.addOptions({booksOption, runsOption, pdfRunsOption, samplesOption, showOption});
     parser.process(app);
 
     try {
@@ -315,7 +525,8 @@ int main(int argc, char *argv[])
                        {}, nullptr);
             return 0;
         }
-        return runBenchmark(parser.value(booksOption).toInt(), std::max(1, parser.value(runsOption).toInt()));
+        return runBenchmark(parser.value(booksOption).toInt(), std::max(1, parser.value(runsOption).toInt()),
+                            std::max(1, parser.value(pdfRunsOption).toInt()));
     } catch (const std::exception &error) {
         out() << "Failed: " << error.what() << Qt::endl;
         return 1;

@@ -2,7 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ferolin::Reports {
@@ -11,7 +14,7 @@ namespace {
 
 // Texts are measured at a fine resolution of their own, so that the layout
 // is the same whatever screen or printer shows it later.
-constexpr int referenceDpi = 720;
+constexpr int referenceDpi = TextMeasure::referenceDpi;
 constexpr qreal millimetresPerDot = 25.4 / referenceDpi;
 
 // Between the fields of a packed row: a control character no printed text
@@ -21,6 +24,23 @@ constexpr QChar fieldSeparator(0x1F);
 // Sums of band heights in mm carry rounding errors of a few ULPs; a row that
 // ends exactly on the bottom margin still fits.
 constexpr qreal tolerance = 1e-6;
+
+// Characters that a font without ligatures or contextual forms shapes one
+// glyph each, left to right, at the glyph's own advance: Latin letters with
+// their accents (Polish ones among them), digits, punctuation, dashes,
+// quotes and currency signs. Not the soft hyphen, marks, controls, other
+// scripts or anything that steers direction.
+bool isPlain(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x300 && u != 0xAD) || (u >= 0x2010 && u < 0x2028)
+        || (u >= 0x2030 && u < 0x205F) || (u >= 0x20A0 && u < 0x20C0);
+}
+
+bool isPlain(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isPlain(c); });
+}
 
 } // namespace
 
@@ -55,15 +75,67 @@ QFont reportFont(const TextStyle &style)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether the shaper gives plain text in this font glyph for glyph at the
+// glyphs' own advances, checked on the pairs a font might join or move.
+bool shapesPlainTextGlyphForGlyph(const QFont &font, const QRawFont &raw, const QTextOption &option)
+{
+    if (!raw.isValid())
+        return false;
+    const QString sample = QStringLiteral("fi fl ff ffi ffl ft fj st ct Th AV To Wa LT \"'.,;:!?()[]{}-–—„”«»… "
+                                          "ĄąĆćĘęŁłŃńÓóŚśŹźŻż 0123456789 ÀÉÎÕÜ àéîõü ß");
+    QTextLayout layout(sample, font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<quint32> shaped;
+    QList<QPointF> positions;
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        if (run.rawFont() != raw)
+            return false;
+        shaped += run.glyphIndexes();
+        positions += run.positions();
+    }
+    const QList<quint32> glyphs = raw.glyphIndexesForString(sample);
+    if (shaped != glyphs || glyphs.contains(0))
+        return false;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    qreal x = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (qAbs(positions.at(i).x() - x) > 1e-3)
+            return false;
+        x += advances.at(i).x();
+    }
+    return qAbs(line.horizontalAdvance() - x) < 1e-3;
+}
+
+} // namespace
+
 struct TextMeasure::Metrics
 {
     explicit Metrics(const QFont &font, QPaintDevice *device)
         : metrics(font, device)
         , height(metrics.height() * millimetresPerDot)
-    {}
+        , resolved(font, device)
+    {
+        // One line drawn from its start rightwards, whatever the text's
+        // direction, as a single drawn line of text is.
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(Qt::LeftToRight);
+        raw = QRawFont::fromFont(resolved);
+        plainShaping = shapesPlainTextGlyphForGlyph(resolved, raw, option);
+    }
 
     QFontMetricsF metrics;
     qreal height;
+    QFont resolved;         // at the reference resolution, looked up once
+    QTextOption option;
+    QRawFont raw;           // its primary font
+    bool plainShaping = false; // plain text comes out of the shaper glyph for glyph
 };
 
 TextMeasure::TextMeasure()
@@ -96,20 +168,78 @@ qreal TextMeasure::lineHeight(const TextStyle &style)
     return metrics(style).height;
 }
 
+ShapedLine TextMeasure::shape(const TextStyle &style, const QString &text)
+{
+    ShapedLine shaped;
+    shaped.text = text;
+    if (text.isEmpty())
+        return shaped;
+    const Metrics &known = metrics(style);
+    if (known.plainShaping && isPlain(text)) {
+        // What the shaper would give, without its work: a glyph a character.
+        const QList<quint32> glyphs = known.raw.glyphIndexesForString(text);
+        if (!glyphs.contains(0)) {
+            QList<QPointF> positions = known.raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            qreal x = 0;
+            for (QPointF &position : positions) {
+                const qreal advance = position.x();
+                position = QPointF(x, 0);
+                x += advance;
+            }
+            shaped.glyphs.setRawFont(known.raw);
+            shaped.glyphs.setGlyphIndexes(glyphs);
+            shaped.glyphs.setPositions(positions);
+            shaped.width = x * millimetresPerDot;
+            return shaped;
+        }
+    }
+    // A line has no breaks of its own: they would end the one line shaped.
+    auto isBreak = [](QChar c) {
+        return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\n')
+            || c == QLatin1Char('\r');
+    };
+    QString single = text;
+    if (std::any_of(text.cbegin(), text.cend(), isBreak))
+        std::replace_if(single.begin(), single.end(), isBreak, QLatin1Char(' '));
+    auto layout = std::make_shared<QTextLayout>(single, known.resolved);
+    layout->setTextOption(known.option);
+    // Keeps the glyphs after the layout ends, to be drawn from.
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    const QTextLine line = layout->createLine();
+    layout->endLayout();
+    shaped.width = line.horizontalAdvance() * millimetresPerDot;
+    shaped.layout = std::move(layout);
+    return shaped;
+}
+
 QStringList TextMeasure::lines(const TextStyle &style, const QString &text, qreal width, bool wrap, int maxLines)
 {
     QStringList result;
+    for (const ShapedLine &line : shapedLines(style, text, width, wrap, maxLines))
+        result.append(line.text);
+    return result;
+}
+
+QList<ShapedLine> TextMeasure::shapedLines(const TextStyle &style, const QString &text, qreal width, bool wrap,
+                                           int maxLines)
+{
     if (text.isEmpty() || maxLines <= 0)
-        return result;
+        return {};
 
-    const QFontMetricsF &fm = metrics(style).metrics;
     const qreal limit = width / millimetresPerDot + tolerance;
-    auto fits = [&](const QString &part) { return fm.horizontalAdvance(part) <= limit; };
-
-    // Most cells hold one line that fits: keep the text itself, uncopied.
+    // Most cells hold one line that fits: shaped once, measured and drawn
+    // from that one shaping.
     const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
-    if (oneLine && (!wrap || fits(text)))
-        return {text};
+    if (oneLine) {
+        ShapedLine whole = shape(style, text);
+        if (!wrap || whole.width / millimetresPerDot <= limit)
+            return {whole};
+    }
+
+    QStringList result;
+    const QFontMetricsF &fm = metrics(style).metrics;
+    auto fits = [&](const QString &part) { return fm.horizontalAdvance(part) <= limit; };
 
     QString normalised = text;
     normalised.remove(QLatin1Char('\r'));
@@ -161,7 +291,11 @@ QStringList TextMeasure::lines(const TextStyle &style, const QString &text, qrea
             rest.remove(0, blanks);
         }
     }
-    return result;
+    QList<ShapedLine> shaped;
+    shaped.reserve(result.size());
+    for (const QString &line : std::as_const(result))
+        shaped.append(shape(style, line));
+    return shaped;
 }
 
 // ---------------------------------------------------------------------------
@@ -318,13 +452,18 @@ void LaidOutReport::paginate()
 
 Page LaidOutReport::page(int index) const
 {
+    return page(index, *m_measure);
+}
+
+Page LaidOutReport::page(int index, TextMeasure &measure) const
+{
     Page page;
     for (const PlacedBand &placed : bands(index))
-        placeBand(page, placed);
+        placeBand(page, placed, measure);
     return page;
 }
 
-void LaidOutReport::placeBand(Page &page, const PlacedBand &placed) const
+void LaidOutReport::placeBand(Page &page, const PlacedBand &placed, TextMeasure &measure) const
 {
     auto value = [&](int field) -> QString {
         switch (placed.kind) {
@@ -355,25 +494,23 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed) const
         const QString text = cell.field < 0 ? cell.text : cell.text.isEmpty() ? value(cell.field) : cell.text + value(cell.field);
         const qreal innerWidth = out.rect.width() - 2 * horizontalPadding;
         const qreal innerHeight = out.rect.height() - 2 * verticalPadding;
-        out.lineHeight = m_measure->lineHeight(cell.style);
+        out.lineHeight = measure.lineHeight(cell.style);
         // Lines that begin inside the cell show, the last perhaps cut off.
         const int visible = std::max(1, int(std::ceil(innerHeight / out.lineHeight - tolerance)));
-        out.lines = m_measure->lines(cell.style, text, innerWidth, cell.wrap, visible + 1);
-        if (out.lines.size() > visible) {
-            out.lines.removeLast();
+        out.shaped = measure.shapedLines(cell.style, text, innerWidth, cell.wrap, visible + 1);
+        if (out.shaped.size() > visible) {
+            out.shaped.removeLast();
             out.clipped = true;
+        }
+        out.lines.reserve(out.shaped.size());
+        for (const ShapedLine &line : std::as_const(out.shaped)) {
+            out.lines.append(line.text);
+            if (!cell.wrap && line.width > innerWidth + tolerance)
+                out.clipped = true;
         }
         const qreal block = out.lines.size() * out.lineHeight;
         if (block > innerHeight + tolerance)
             out.clipped = true;
-        if (!cell.wrap) {
-            for (const QString &line : std::as_const(out.lines)) {
-                if (m_measure->width(cell.style, line) > innerWidth + tolerance) {
-                    out.clipped = true;
-                    break;
-                }
-            }
-        }
 
         out.textTop = out.rect.top() + verticalPadding;
         // Centred text that overflows starts at the top, so its beginning shows.

@@ -3,6 +3,7 @@
 #include "reportdefinition.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QRectF>
@@ -11,7 +12,22 @@
 #include <memory>
 #include <span>
 
+class QTextLayout;
+
 namespace Ferolin::Reports {
+
+// A line of text shaped once, when the layout measured it, and drawn from
+// that shaping on every device: the glyphs are placed at the measuring
+// resolution and scaled to the device's. Plain text in a font that shapes
+// it glyph for glyph is kept as one run of glyphs; any other text as the
+// shaper laid it out.
+struct ShapedLine
+{
+    QString text;
+    QGlyphRun glyphs;                          // plain text: glyphs from the baseline's start
+    std::shared_ptr<const QTextLayout> layout; // any other: one line; both empty for an empty text
+    qreal width = 0;                           // its advance, in mm
+};
 
 enum class BandKind { Title, PageHeader, Headings, Detail, Footer, GroupHeader };
 
@@ -30,6 +46,7 @@ struct PlacedCell
 {
     QRectF rect;
     QStringList lines;        // top to bottom; the last may be cut by the lower edge
+    QList<ShapedLine> shaped; // the same lines, shaped
     qreal textTop = 0;        // top of the first line
     qreal lineHeight = 0;
     qreal padding = 0;        // between the cell's edges and its text, left and right
@@ -55,6 +72,10 @@ public:
     TextMeasure();
     ~TextMeasure();
 
+    // Texts are shaped and measured at this resolution; a device draws the
+    // glyphs scaled by its own over this one.
+    static constexpr int referenceDpi = 720;
+
     qreal width(const TextStyle &style, const QString &text);
     qreal lineHeight(const TextStyle &style);
 
@@ -62,6 +83,11 @@ public:
     // breaks and, when wrapping, between words (inside a word too long for a
     // line). At most maxLines lines are made.
     QStringList lines(const TextStyle &style, const QString &text, qreal width, bool wrap, int maxLines);
+    // The same lines shaped, ready to draw.
+    QList<ShapedLine> shapedLines(const TextStyle &style, const QString &text, qreal width, bool wrap, int maxLines);
+
+    // One line of text shaped as it stands.
+    ShapedLine shape(const TextStyle &style, const QString &text);
 
 private:
     struct Metrics;
@@ -90,8 +116,11 @@ public:
     int pageCount() const { return int(m_pageStarts.size()); }
     std::span<const PlacedBand> bands(int page) const;
 
-    // The page's cells, measured and placed. Not thread-safe: one measure is shared.
+    // The page's cells, measured and placed. Not thread-safe: one measure is
+    // shared. Another thread makes pages with a measure of its own; the
+    // report itself is only read.
     Page page(int index) const;
+    Page page(int index, TextMeasure &measure) const;
 
     // Padding between a cell's edges and its text.
     static constexpr qreal horizontalPadding = 0.5;
@@ -100,7 +129,7 @@ public:
 private:
     void paginate();
     const Band &band(BandKind kind) const;
-    void placeBand(Page &page, const PlacedBand &placed) const;
+    void placeBand(Page &page, const PlacedBand &placed, TextMeasure &measure) const;
 
     ReportDefinition m_definition;
     QStringList m_titleValues;

@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <deque>
 
@@ -32,6 +33,10 @@ void paintPage(QPainter &painter, const Page &page, qreal zoom)
     auto toDots = [&](const QRectF &rect) {
         return QRectF(rect.left() * xScale, rect.top() * yScale, rect.width() * xScale, rect.height() * yScale);
     };
+    // The glyphs were placed when the layout measured them, at its own
+    // resolution: they are drawn from there, scaled to the device's.
+    const qreal glyphX = xScale * 25.4 / TextMeasure::referenceDpi;
+    const qreal glyphY = yScale * 25.4 / TextMeasure::referenceDpi;
 
     std::deque<DeviceFont> fonts;   // stays where it is as it grows
     auto fontFor = [&](const TextStyle &style) -> const DeviceFont & {
@@ -51,52 +56,65 @@ void paintPage(QPainter &painter, const Page &page, qreal zoom)
     QPen framePen(Qt::black);
     framePen.setWidthF(std::max(1.0, frameWidth * xScale));
     framePen.setJoinStyle(Qt::MiterJoin);
-    const DeviceFont *current = nullptr;
+    // The one black pen colours the text and draws the frames: the device
+    // keeps one state for the whole page.
+    painter.setPen(framePen);
+    painter.setBrush(Qt::NoBrush);
+    const QTransform sheet = painter.worldTransform();
+    const QTransform glyphs = QTransform::fromScale(glyphX, glyphY) * sheet;
+
+    // Fills, then texts, then frames: cells do not overlap, and a frame is
+    // drawn after every fill and text as when each cell was drawn whole in
+    // turn, so the page looks the same.
+    for (const PlacedCell &cell : page.cells) {
+        if (cell.filled)
+            painter.fillRect(toDots(cell.rect), headingFill);
+    }
+
+    painter.setWorldTransform(glyphs);
+    for (const PlacedCell &cell : page.cells) {
+        if (cell.shaped.isEmpty())
+            continue;
+        const DeviceFont &font = fontFor(cell.style);
+        const QRectF rect = toDots(cell.rect);
+        if (cell.clipped) {
+            painter.save();
+            painter.setClipRect(QRectF(rect.left() / glyphX, rect.top() / glyphY, rect.width() / glyphX,
+                                       rect.height() / glyphY),
+                                Qt::IntersectClip);
+        }
+        const qreal innerLeft = rect.left() + cell.padding * xScale;
+        const qreal innerWidth = rect.width() - 2 * cell.padding * xScale;
+        const qreal lineHeight = cell.lineHeight * yScale;
+        // The device's line is centred in the line the layout measured.
+        const qreal baselineOffset = (lineHeight - font.metrics.height()) / 2 + font.metrics.ascent();
+        for (int i = 0; i < cell.shaped.size(); ++i) {
+            const ShapedLine &line = cell.shaped.at(i);
+            if (!line.layout && line.glyphs.isEmpty())
+                continue;
+            qreal x = innerLeft;
+            if (cell.alignment & (Qt::AlignHCenter | Qt::AlignRight)) {
+                const qreal width = line.width * xScale;
+                // A line too long for its cell shows its beginning.
+                if (width < innerWidth)
+                    x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2 : innerWidth - width;
+            }
+            const qreal baseline = cell.textTop * yScale + i * lineHeight + baselineOffset;
+            if (line.layout) {
+                const QTextLine shapedLine = line.layout->lineAt(0);
+                shapedLine.draw(&painter, QPointF(x / glyphX, baseline / glyphY - shapedLine.ascent()));
+            } else {
+                painter.drawGlyphRun(QPointF(x / glyphX, baseline / glyphY), line.glyphs);
+            }
+        }
+        if (cell.clipped)
+            painter.restore();
+    }
+    painter.setWorldTransform(sheet);
 
     for (const PlacedCell &cell : page.cells) {
-        const QRectF rect = toDots(cell.rect);
-        if (cell.filled)
-            painter.fillRect(rect, headingFill);
-
-        if (!cell.lines.isEmpty()) {
-            const DeviceFont &font = fontFor(cell.style);
-            if (current != &font) {
-                painter.setFont(font.font);
-                painter.setPen(Qt::black);
-                current = &font;
-            }
-            if (cell.clipped) {
-                painter.save();
-                painter.setClipRect(rect, Qt::IntersectClip);
-            }
-            const qreal innerLeft = rect.left() + cell.padding * xScale;
-            const qreal innerWidth = rect.width() - 2 * cell.padding * xScale;
-            const qreal lineHeight = cell.lineHeight * yScale;
-            // The device's line is centred in the line the layout measured.
-            const qreal baselineOffset = (lineHeight - font.metrics.height()) / 2 + font.metrics.ascent();
-            for (int i = 0; i < cell.lines.size(); ++i) {
-                const QString &line = cell.lines.at(i);
-                if (line.isEmpty())
-                    continue;
-                qreal x = innerLeft;
-                if (cell.alignment & (Qt::AlignHCenter | Qt::AlignRight)) {
-                    const qreal width = font.metrics.horizontalAdvance(line);
-                    // A line too long for its cell shows its beginning.
-                    if (width < innerWidth)
-                        x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2 : innerWidth - width;
-                }
-                painter.drawText(QPointF(x, cell.textTop * yScale + i * lineHeight + baselineOffset), line);
-            }
-            if (cell.clipped)
-                painter.restore();
-        }
-
-        if (cell.framed) {
-            painter.setPen(framePen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(rect);
-            painter.setPen(Qt::black);
-        }
+        if (cell.framed)
+            painter.drawRect(toDots(cell.rect));
     }
     painter.restore();
 }
@@ -119,6 +137,9 @@ QString writePdf(const LaidOutReport &report, const QString &fileName, const std
         QPainter painter;
         if (!painter.begin(&writer))
             return failed;
+        // A measure of this call's own: pages may be written on another
+        // thread while the preview makes its pages.
+        TextMeasure measure;
         for (int page = 0; page < report.pageCount(); ++page) {
             if (progress && !progress(page)) {
                 painter.end();
@@ -129,7 +150,7 @@ QString writePdf(const LaidOutReport &report, const QString &fileName, const std
                 painter.end();
                 return failed;
             }
-            paintPage(painter, report.page(page));
+            paintPage(painter, report.page(page, measure));
         }
         if (!painter.end())
             return failed;

@@ -3,6 +3,7 @@
 #include "errorbox.h"
 #include "filedialogs.h"
 #include "pageview.h"
+#include "pdfexport.h"
 #include "reportpainter.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Ferolin::Reports {
@@ -179,7 +181,12 @@ ReportPreview::ReportPreview(std::unique_ptr<LaidOutReport> report, const QStrin
     m_view->setFocus();
 }
 
-ReportPreview::~ReportPreview() = default;
+ReportPreview::~ReportPreview()
+{
+    // The export reads the report: it is stopped, and its file removed,
+    // before the report goes.
+    delete m_export;
+}
 
 void ReportPreview::setZoom(qreal zoom)
 {
@@ -295,10 +302,52 @@ void ReportPreview::saveAsPdf()
         fileName += QStringLiteral(".pdf");
     lastPdfFolder() = QFileInfo(fileName).absolutePath();
 
-    PageProgress progress(QStringLiteral("Zapisywanie pliku PDF…"), m_report->pageCount(), this);
-    const QString error = writePdf(*m_report, fileName, [&](int page) { return progress.step(page); });
+    exportPdf(fileName);
+}
+
+bool ReportPreview::exportPdf(const QString &fileName)
+{
+    if (m_export)
+        return false;
+    m_export = new PdfExport(*m_report, fileName, this);
+    m_exportProgress = new QProgressDialog(QStringLiteral("Zapisywanie pliku PDF…"), QStringLiteral("Anuluj"), 0,
+                                           m_report->pageCount(), this);
+    m_exportProgress->setObjectName(QStringLiteral("pdfProgress"));
+    m_exportProgress->setWindowTitle(applicationTitle);
+    m_exportProgress->setWindowModality(Qt::WindowModal);
+    m_exportProgress->setMinimumDuration(400);
+    m_exportProgress->setAutoReset(false);
+    m_exportProgress->setAutoClose(false);
+    // The bar follows the pages on a timer of its own: a modal progress
+    // dialog handles events inside setValue(), and a timer is never entered
+    // twice.
+    auto *ticker = new QTimer(m_exportProgress);
+    ticker->setInterval(100);
+    connect(ticker, &QTimer::timeout, m_exportProgress, [this] {
+        if (m_export && m_exportProgress)
+            m_exportProgress->setValue(m_export->pagesDone());
+    });
+    connect(m_exportProgress, &QProgressDialog::canceled, m_export, &PdfExport::cancel);
+    connect(m_export, &PdfExport::finished, this, &ReportPreview::endExport);
+    m_export->start();
+    m_exportProgress->setValue(0);
+    ticker->start();
+    return true;
+}
+
+void ReportPreview::endExport(const QString &error)
+{
+    const QString fileName = m_export->fileName();
+    // Both may be inside a call of their own (the bar's setValue handles
+    // events): they go once control is back in the event loop.
+    m_export->deleteLater();
+    m_export = nullptr;
+    m_exportProgress->hide();
+    m_exportProgress->deleteLater();
+    m_exportProgress = nullptr;
     if (!error.isEmpty())
         reportFailure(QStringLiteral("Nie udało się zapisać raportu do pliku PDF."), error);
+    Q_EMIT pdfExportFinished(fileName, error);
 }
 
 void showReport(std::unique_ptr<LaidOutReport> report, const QString &documentName, QWidget *parent)

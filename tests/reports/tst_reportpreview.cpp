@@ -1,6 +1,7 @@
 // The preview window: where it opens, paging through a long list without
 // making its pages ahead of time, zoom, and saving as PDF through the file
-// dialog; a PDF never left half-written under the chosen name.
+// dialog; the PDF written behind a window that answers, never left
+// half-written under the chosen name, however the writing ends.
 
 #include "modalanswers.h"
 #include "pageview.h"
@@ -13,14 +14,22 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <optional>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Ferolin::Reports;
 
@@ -69,10 +78,76 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
+// What a file of the chosen name held before the PDF was written.
+const QByteArray earlierPdf("%PDF- poprzednia wersja");
+
+void writeEarlierFile(const QString &file)
+{
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(earlierPdf);
+}
+
+QByteArray contentsOf(const QString &file)
+{
+    QFile read(file);
+    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+}
+
 QStringList filesIn(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
+
+// A folder into which no file can be written, by the administrator either
+// (who passes over permissions: the folder is then made immutable too).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        ::chmod(m_path.constData(), 0555);
+        if (writable())
+            m_immutable = setImmutable(true);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            setImmutable(false);
+        ::chmod(m_path.constData(), 0755);
+    }
+
+    bool writable() const
+    {
+        const QByteArray probe = m_path + "/.proba";
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        ::unlink(probe.constData());
+        return true;
+    }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QByteArray m_path;
+    bool m_immutable = false;
+};
 
 } // namespace
 
@@ -86,6 +161,12 @@ private Q_SLOTS:
     void savesAsPdf();
     void pdfNeverHalfWritten_data();
     void pdfNeverHalfWritten();
+    void exportRunsWhileTheWindowAnswers();
+    void stoppedExportLeavesNoFile_data();
+    void stoppedExportLeavesNoFile();
+    void readOnlyFolderIsShownInPolish();
+    // Last: once the application is told to exit, no event loop runs again.
+    void programClosedDuringExportLeavesNoFile();
 };
 
 void TestReportPreview::opensOnTheFirstPageAndMakesOnlyWhatShows()
@@ -168,9 +249,12 @@ void TestReportPreview::savesAsPdf()
     // Shown modeless, so that the answers see the file dialog alone.
     preview.setModal(false);
     preview.show();
+    QSignalSpy written(&preview, &ReportPreview::pdfExportFinished);
     click(&preview, "pdfButton");
     QTRY_COMPARE(answers.pending(), 0);
+    QVERIFY(written.count() == 1 || written.wait(60000));
     QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(written.at(0).at(1).toString(), QString());
     // The suffix is added when the name lacks it.
     QFile file(chosen + QStringLiteral(".pdf"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -194,12 +278,8 @@ void TestReportPreview::pdfNeverHalfWritten()
     QFETCH(bool, earlier);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lista.pdf"));
-    const QByteArray before("%PDF- poprzednia wersja");
-    if (earlier) {
-        QFile old(file);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(before);
-    }
+    if (earlier)
+        writeEarlierFile(file);
     const std::unique_ptr<LaidOutReport> report = bookList(42 + 45 * 199); // 200 pages, far more than 20 kB
     QString error;
     int pagesAsked = 0;
@@ -224,16 +304,146 @@ void TestReportPreview::pdfNeverHalfWritten()
         return;
     }
     // What was there before stays as it was; nothing else is left behind.
-    if (earlier) {
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), before);
-    }
+    if (earlier)
+        QCOMPARE(contentsOf(file), earlierPdf);
     if (how == "full") {
         QCOMPARE(error, QStringLiteral("Nie można zapisać pliku „%1”.").arg(file));
     } else {
         QCOMPARE(error, QString()); // the user's own choice, not a failure
         QCOMPARE(pagesAsked, 2);
     }
+}
+
+void TestReportPreview::exportRunsWhileTheWindowAnswers()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lista.pdf"));
+    ReportPreview preview(bookList(42 + 45 * 299)); // 300 pages
+    preview.setModal(false);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+
+    QSignalSpy finished(&preview, &ReportPreview::pdfExportFinished);
+    int ticksWhileWriting = 0;
+    int barValue = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, &preview, [&] {
+        if (!preview.isExporting())
+            return;
+        ++ticksWhileWriting;
+        if (auto *bar = preview.findChild<QProgressDialog *>(QStringLiteral("pdfProgress")))
+            barValue = std::max(barValue, bar->value());
+    });
+    ticker.start();
+
+    QVERIFY(preview.exportPdf(file));
+    // The call comes back at once; the pages are written behind it.
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(preview.isExporting());
+    QVERIFY(!preview.exportPdf(dir.filePath(QStringLiteral("druga.pdf")))); // one at a time
+
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(finished.at(0).at(0).toString(), file);
+    QCOMPARE(finished.at(0).at(1).toString(), QString());
+    QVERIFY(!preview.isExporting());
+    // The event loop ran while the pages were written, and the bar moved.
+    QVERIFY2(ticksWhileWriting > 1, qPrintable(QString::number(ticksWhileWriting)));
+    QVERIFY(barValue > 0);
+    QCOMPARE(filesIn(dir), QStringList{"lista.pdf"});
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().trimmed().endsWith("%%EOF"));
+}
+
+void TestReportPreview::stoppedExportLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("earlier"); // a file of that name was there before
+    for (const char *how : {"Anuluj", "preview closed"}) {
+        QTest::addRow("%s", how) << how << false;
+        QTest::addRow("%s, over an earlier file", how) << how << true;
+    }
+}
+
+void TestReportPreview::stoppedExportLeavesNoFile()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, earlier);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lista.pdf"));
+    if (earlier)
+        writeEarlierFile(file);
+
+    auto preview = std::make_unique<ReportPreview>(bookList(42 + 45 * 299)); // 300 pages
+    QSignalSpy finished(preview.get(), &ReportPreview::pdfExportFinished);
+    if (how == "Anuluj") {
+        QVERIFY(preview->exportPdf(file));
+        auto *progress = preview->findChild<QProgressDialog *>(QStringLiteral("pdfProgress"));
+        QVERIFY(progress);
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Anuluj"));
+        cancel->click();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.at(0).at(1).toString(), QString()); // the user's own choice, not a failure
+        QVERIFY(!preview->isExporting());
+    } else {
+        QVERIFY(preview->exportPdf(file));
+        preview.reset();
+    }
+
+    // Nothing is left behind; what was there before stays as it was.
+    QCOMPARE(filesIn(dir), earlier ? QStringList{"lista.pdf"} : QStringList{});
+    if (earlier)
+        QCOMPARE(contentsOf(file), earlierPdf);
+}
+
+void TestReportPreview::readOnlyFolderIsShownInPolish()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("tylko do odczytu"));
+    QVERIFY(QDir().mkpath(folder));
+    ReadOnlyFolder readOnly(folder);
+    QVERIFY2(!readOnly.writable(), "the folder could not be made read-only");
+    const QString file = folder + QStringLiteral("/lista.pdf");
+
+    ReportPreview preview(bookList(100));
+    ModalAnswers answers;
+    answers.then(ModalAnswers::pressOkInMessageBox());
+    QSignalSpy finished(&preview, &ReportPreview::pdfExportFinished);
+    QVERIFY(preview.exportPdf(file));
+    QVERIFY(finished.wait(60000));
+
+    const QString reason = QStringLiteral("Nie można zapisać pliku „%1”.").arg(file);
+    QCOMPARE(finished.at(0).at(1).toString(), reason);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected(), 0);
+    const QList<ModalAnswers::Seen> boxes = answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).headline, QStringLiteral("Nie udało się zapisać raportu do pliku PDF."));
+    QCOMPARE(boxes.at(0).details, reason);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+void TestReportPreview::programClosedDuringExportLeavesNoFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lista.pdf"));
+    writeEarlierFile(file);
+    auto preview = std::make_unique<ReportPreview>(bookList(42 + 45 * 299)); // 300 pages
+    // The program is closed while the preview writes: every event loop
+    // ends, the preview's included, and the preview goes.
+    QTimer::singleShot(0, preview.get(), [&] {
+        QVERIFY(preview->exportPdf(file));
+        QCoreApplication::exit(0);
+    });
+    preview->exec();
+    QVERIFY(preview->isExporting());
+    preview.reset();
+
+    QCOMPARE(filesIn(dir), QStringList{"lista.pdf"});
+    QCOMPARE(contentsOf(file), earlierPdf);
 }
 
 QTEST_MAIN(TestReportPreview)
