@@ -4,9 +4,11 @@
 // with ON_SERVER against the private Firebird server, where the desks are
 // two logins as two computers are.
 
+#include "connection.h"
 #include "dataset.h"
 #include "datamodule.h"
 #include "dberror.h"
+#include "loans.h"
 #include "transaction.h"
 
 #ifdef ON_SERVER
@@ -20,6 +22,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Ferolin;
 
@@ -137,6 +140,8 @@ private Q_SLOTS:
     void dropMineForTheirs();
     void conflictRollsBackTheRestOfItsTransaction();
     void snapshotBegunBeforeTheOtherPostConflicts();
+    void lendRaceGivesOneLoan_data();
+    void lendRaceGivesOneLoan();
 };
 
 void TestLostUpdates::secondWriterMeetsTheFirst_data()
@@ -349,6 +354,57 @@ void TestLostUpdates::snapshotBegunBeforeTheOtherPostConflicts()
              }),
              RowConflict::Changed);
     QCOMPARE(storedMeeting(*desks.first).at(1).toString(), QStringLiteral("Rada"));
+}
+
+void TestLostUpdates::lendRaceGivesOneLoan_data()
+{
+    QTest::addColumn<bool>("overlapping"); // the second began before the first committed
+    QTest::newRow("one after the other") << false;
+    QTest::newRow("overlapping") << true;
+}
+
+void TestLostUpdates::lendRaceGivesOneLoan()
+{
+    QFETCH(bool, overlapping);
+
+    Desks desks;
+    Connection &first = *desks.first->ZConnection1;
+    Connection &second = *desks.second->ZConnection1;
+    first.execute(QStringLiteral("insert into ksiazki (tytul, wypoz) values ('Lalka', 0)"));
+    QVariant book;
+    first.run(QStringLiteral("select rid from ksiazki"), {}, [&](QSqlQuery &query) {
+        if (query.next())
+            book = query.value(0);
+    });
+    // Both desks saw the book on the shelf; each lends it as the program does.
+    const auto lend = [&](Connection &db, const QString &pupil) {
+        Transaction transaction(&db);
+        if (!Loans::claimBook(db, book, false, {}))
+            return false;
+        db.execute(QStringLiteral("update ksiazki set wypoz = 1, wypozyczyl = ? where rid = ?"), {pupil, book});
+        Loans::openLoan(db, book, {}, pupil, QStringLiteral("1a"), QDate(2024, 9, 2), QDate(2024, 9, 16));
+        transaction.commit();
+        return true;
+    };
+
+    {
+        std::optional<Transaction> begunBefore;
+        if (overlapping)
+            begunBefore.emplace(&second);
+        QVERIFY(lend(first, QStringLiteral("Adamska Ala")));
+        QVERIFY(!lend(second, QStringLiteral("Borek Bartek")));
+    }
+
+    const QList<Loans::Loan> open = Loans::openLoansOfBook(first, book);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open[0].pupil, QStringLiteral("Adamska Ala"));
+    int loans = -1;
+    first.run(QStringLiteral("select count(*) from wypozyczenia"), {},
+              [&](QSqlQuery &query) { loans = query.next() ? query.value(0).toInt() : -1; });
+    QCOMPARE(loans, 1);
+    // A book lent again on purpose (as the user agreed) is claimed as it was read.
+    QVERIFY(Loans::claimBook(second, book, true, QStringLiteral("Adamska Ala")));
+    QVERIFY(!Loans::claimBook(second, book, true, QStringLiteral("Borek Bartek")));
 }
 
 QTEST_GUILESS_MAIN(TestLostUpdates)
