@@ -81,6 +81,21 @@ QVariantList storedMeeting(DataModule &ndb)
     return row;
 }
 
+// Both desks with the meeting read: theirs writes first, mine second.
+struct MeetingOnTwoDesks : Desks
+{
+    DataSet *mine;
+    DataSet *theirs;
+
+    MeetingOnTwoDesks()
+        : mine(second->tposiedz)
+        , theirs(first->tposiedz)
+    {
+        addMeeting(*first);
+        mine->reopen();
+    }
+};
+
 int meetingCount(DataModule &ndb)
 {
     int count = 0;
@@ -203,11 +218,9 @@ void TestLostUpdates::secondWriterMeetsTheFirst()
     QFETCH(RowConflict, conflict);
     QFETCH(QVariantList, stored);
 
-    Desks desks;
-    addMeeting(*desks.first);
-    desks.second->tposiedz->reopen();
-    DataSet *mine = desks.second->tposiedz;
-    DataSet *theirs = desks.first->tposiedz;
+    MeetingOnTwoDesks desks;
+    DataSet *mine = desks.mine;
+    DataSet *theirs = desks.theirs;
 
     // Both read the meeting; the second starts typing before the first writes.
     if (second != QLatin1String("delete"))
@@ -241,11 +254,9 @@ void TestLostUpdates::secondWriterMeetsTheFirst()
 
 void TestLostUpdates::writeMineOverTheirs()
 {
-    Desks desks;
-    addMeeting(*desks.first);
-    desks.second->tposiedz->reopen();
-    DataSet *mine = desks.second->tposiedz;
-    DataSet *theirs = desks.first->tposiedz;
+    MeetingOnTwoDesks desks;
+    DataSet *mine = desks.mine;
+    DataSet *theirs = desks.theirs;
 
     act(mine, QStringLiteral("edit ZAGADNIENIA"), QStringLiteral("Rada śródroczna"));
     act(theirs, QStringLiteral("edit ZAGADNIENIA"), QStringLiteral("Rada klasyfikacyjna"));
@@ -288,11 +299,9 @@ void TestLostUpdates::dropMineForTheirs()
     QFETCH(QString, first);
     QFETCH(int, rowsAfter);
 
-    Desks desks;
-    addMeeting(*desks.first);
-    desks.second->tposiedz->reopen();
-    DataSet *mine = desks.second->tposiedz;
-    DataSet *theirs = desks.first->tposiedz;
+    MeetingOnTwoDesks desks;
+    DataSet *mine = desks.mine;
+    DataSet *theirs = desks.theirs;
 
     act(mine, QStringLiteral("edit UCHWALY"), QStringLiteral("Moja uchwała"));
     act(theirs, first, QStringLiteral("Ich uchwała"));
@@ -309,10 +318,8 @@ void TestLostUpdates::dropMineForTheirs()
 
 void TestLostUpdates::conflictRollsBackTheRestOfItsTransaction()
 {
-    Desks desks;
-    addMeeting(*desks.first);
-    desks.second->tposiedz->reopen();
-    DataSet *mine = desks.second->tposiedz;
+    MeetingOnTwoDesks desks;
+    DataSet *mine = desks.mine;
 
     act(mine, QStringLiteral("edit ZAGADNIENIA"), QStringLiteral("Zebranie"));
     act(desks.first->tposiedz, QStringLiteral("edit ZAGADNIENIA"), QStringLiteral("Rada"));
@@ -338,10 +345,8 @@ void TestLostUpdates::snapshotBegunBeforeTheOtherPostConflicts()
 {
     // A transaction sees the file as it was when it began; the row's newer
     // version is the engine's own refusal, which is the same conflict.
-    Desks desks;
-    addMeeting(*desks.first);
-    desks.second->tposiedz->reopen();
-    DataSet *mine = desks.second->tposiedz;
+    MeetingOnTwoDesks desks;
+    DataSet *mine = desks.mine;
     act(mine, QStringLiteral("edit ZAGADNIENIA"), QStringLiteral("Zebranie"));
 
     QCOMPARE(conflictOf([&] {
