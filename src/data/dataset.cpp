@@ -564,8 +564,13 @@ void DataSet::post()
             StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
                 .insert(m_held->pending(), m_held->changed());
         } else if (m_held->changed().contains(true)) {
-            StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
-                .update(m_held->storedRow(currentRow()), m_held->pending(), m_held->changed());
+            try {
+                StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
+                    .update(m_held->storedRow(currentRow()), m_held->pending(), m_held->changed());
+            } catch (DbError &error) {
+                error.setConflictSource(this);
+                throw;
+            }
         }
         m_held->keepPending();
         Q_EMIT stateChanged(state());
@@ -621,11 +626,64 @@ void DataSet::remove()
     if (state() == State::Edit)
         cancel();
     changeRecord([this] {
-        StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
-            .remove(m_held->storedRow(currentRow()));
+        try {
+            StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
+                .remove(m_held->storedRow(currentRow()));
+        } catch (DbError &error) {
+            error.setConflictSource(this);
+            throw;
+        }
         const int row = m_held->removeCurrent();
         Q_EMIT rowRemoved(row);
         emitCurrent(true);
+    });
+}
+
+std::optional<QVariantList> DataSet::readStoredRecord() const
+{
+    requireRecord();
+    if (state() == State::Insert)
+        return std::nullopt;
+    return StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
+        .readRow(m_held->storedRow(currentRow()));
+}
+
+void DataSet::writeOver(const QVariantList &stored)
+{
+    requireRecord();
+    if (state() == State::Insert || stored.size() != m_held->columns().size())
+        return;
+    m_held->replaceCurrent(stored);
+    Q_EMIT rowChanged(currentRow());
+    Q_EMIT currentChanged(currentRow());
+}
+
+void DataSet::takeStored(const std::optional<QVariantList> &stored)
+{
+    requireRecord();
+    if (state() == State::Insert)
+        return;
+    if (!stored) {
+        if (state() == State::Edit)
+            cancel();
+        changeRecord([this] {
+            const int row = m_held->removeCurrent();
+            Q_EMIT rowRemoved(row);
+            emitCurrent(true);
+        });
+        return;
+    }
+    if (stored->size() != m_held->columns().size())
+        return;
+    changeRecord([&] {
+        const bool editing = state() == State::Edit;
+        if (editing)
+            m_held->dropEdit();
+        m_held->replaceCurrent(*stored);
+        if (editing)
+            Q_EMIT stateChanged(state());
+        Q_EMIT rowChanged(currentRow());
+        emitCurrent(false);
     });
 }
 

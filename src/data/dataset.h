@@ -155,6 +155,21 @@ public:
     void remove();
     bool isModified() const;
 
+    // After a post or delete refused because someone else changed or deleted
+    // the record since it was read (DbError with a RowConflict): the current
+    // record as its table holds it now, column by column; nullopt when it is
+    // gone.
+    std::optional<QVariantList> readStoredRecord() const;
+    // The user's answer to such a refusal: write mine over theirs. The values
+    // typed stay pending and `stored` (from readStoredRecord) becomes the
+    // record as read, so that the next post or delete goes through unless
+    // the record changes yet again. Columns the user did not set take the
+    // stored values. Nothing is sent.
+    void writeOver(const QVariantList &stored);
+    // The other answer: drop mine. A pending edit is dropped and the record
+    // shows `stored`; a record gone (nullopt) leaves the rows. Nothing is sent.
+    void takeStored(const std::optional<QVariantList> &stored);
+
     // Post a pending record, then show the rows anew; ends in browse state.
     void applyUpdates();
     // Cancel a pending record, then show the rows anew; ends in browse state.

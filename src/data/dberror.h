@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,10 @@ inline QString EngineStatus::describe() const
     return parts.join(QStringLiteral(", "));
 }
 
+// Why a write did not find its row as it was read: someone else changed the
+// row meanwhile, or deleted it. Nothing was written then.
+enum class RowConflict { None, Changed, Deleted };
+
 // The one error the data layer raises. It carries the engine's own message
 // (or the dataset layer's, for misuse such as posting in browse state), so that
 // the application's error box can show every database failure the same way,
@@ -56,14 +62,29 @@ public:
         , m_status(status)
     {}
 
+    // A write that met someone else's change (see RowConflict).
+    DbError(RowConflict conflict, const QString &message, const QString &statement = {})
+        : DbError(message, statement)
+    {
+        m_conflict = conflict;
+    }
+
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
     const EngineStatus &status() const { return m_status; }
+
+    RowConflict rowConflict() const { return m_conflict; }
+    // The dataset whose record met the conflict, so that whoever shows it can
+    // read the record as it is now and do what the user chooses.
+    QObject *conflictSource() const { return m_conflictSource; }
+    void setConflictSource(QObject *dataSet) { m_conflictSource = dataSet; }
 
 private:
     QString m_message;
     QString m_statement;
     EngineStatus m_status;
+    RowConflict m_conflict = RowConflict::None;
+    QPointer<QObject> m_conflictSource;
 };
 
 } // namespace Ferolin

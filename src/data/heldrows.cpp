@@ -112,6 +112,17 @@ void HeldRows::keepPending()
     m_state = State::Browse;
 }
 
+void HeldRows::replaceCurrent(const QList<QVariant> &stored)
+{
+    m_rows[storeIndex(m_current)] = PackedRow(stored);
+    if (m_state != State::Edit)
+        return;
+    for (int column = 0; column < m_pending.size() && column < stored.size(); ++column) {
+        if (!m_changed.at(column))
+            m_pending[column] = stored.at(column);
+    }
+}
+
 void HeldRows::dropEdit()
 {
     clearPending();

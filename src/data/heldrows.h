@@ -75,6 +75,9 @@ public:
     void startInsert(int row, int linkedColumn, const QVariant &linkedValue);
     // Edit or Insert -> Browse, the pending values now the row's.
     void keepPending();
+    // The current row as read becomes stored; while editing, the columns not
+    // set since the edit take its values too.
+    void replaceCurrent(const QList<QVariant> &stored);
     // Edit -> Browse, the row as it was.
     void dropEdit();
     // Insert -> Browse: the new row leaves, and the record that was current

@@ -120,6 +120,24 @@ int Loan::daysOverdue(const QDate &day) const
     return int(due.daysTo(day));
 }
 
+bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower)
+{
+    // The same value written back still makes the row this transaction's.
+    const QString sql = lent ? QStringLiteral("update ksiazki set wypoz = wypoz where rid = ? and wypoz = 1 "
+                                              "and coalesce(wypozyczyl, '') = ?")
+                             : QStringLiteral("update ksiazki set wypoz = wypoz where rid = ? "
+                                              "and coalesce(wypoz, 0) <> 1");
+    const QVariantList values = lent ? QVariantList{bookId, borrower} : QVariantList{bookId};
+    constexpr int concurrentUpdate = -913;
+    try {
+        return db.execute(sql, values) == 1;
+    } catch (const DbError &error) {
+        if (error.status().sqlCode == concurrentUpdate)
+            return false;
+        throw;
+    }
+}
+
 void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
               const QString &classSymbol, const QDate &lent, const QDate &due)
 {

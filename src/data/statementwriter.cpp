@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "datasetvalues.h"
 #include "dberror.h"
+#include "rowfetch.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,6 +24,13 @@ qsizetype characterCount(const QString &text)
     }
     return count;
 }
+
+const QString changedMeanwhile =
+    QStringLiteral("Ktoś inny zmienił ten zapis w międzyczasie. Twoich zmian nie zapisano, aby nie zastąpić jego zmian.");
+const QString deletedMeanwhile =
+    QStringLiteral("Ktoś inny usunął ten zapis w międzyczasie. Twoich zmian nie zapisano.");
+const QString changedBeforeDelete =
+    QStringLiteral("Ktoś inny zmienił ten zapis w międzyczasie. Nie usunięto go, aby można było najpierw zobaczyć te zmiany.");
 
 QString characters(qsizetype count)
 {
@@ -72,15 +80,79 @@ QString StatementWriter::keyCondition(const QStringList &key, const QStringList 
     return conditions.join(QStringLiteral(" AND "));
 }
 
-QString StatementWriter::rowAsRead(const PackedRow &asRead, QVariantList &values) const
+QString StatementWriter::rowAsRead(const PackedRow &asRead, QVariantList &values, const QList<QVariant> &setTo,
+                                   const QList<bool> &set) const
 {
-    return keyCondition(m_connection->primaryKey(m_table), m_columns, asRead, values, m_table);
+    const QStringList key = m_connection->primaryKey(m_table);
+    QStringList conditions{keyCondition(key, m_columns, asRead, values, m_table)};
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (key.contains(m_columns.at(i), Qt::CaseInsensitive))
+            continue;
+        // Null-safe: a column read empty must still be empty.
+        const QString same = quoted(m_columns.at(i)) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        values << boundValue(asRead.value(i), i);
+        if (set.value(i)) {
+            conditions << QStringLiteral("(%1 OR %1)").arg(same);
+            values << boundValue(setTo.at(i), i);
+        } else {
+            conditions << same;
+        }
+    }
+    return conditions.join(QStringLiteral(" AND "));
 }
 
-// Returns the rows the statement reached: 1, or 0 when the row is gone.
+// Returns the rows the statement reached: 1, or 0 when the row is not as
+// read. The engine's own refusal of a row another transaction changed (it
+// waited for that one to commit) is the same conflict.
 int StatementWriter::sendToRowAsRead(const QString &sql, const QVariantList &values) const
 {
-    return m_connection->execute(sql, values);
+    constexpr int concurrentUpdate = -913;
+    try {
+        return m_connection->execute(sql, values);
+    } catch (const DbError &error) {
+        if (error.status().sqlCode == concurrentUpdate)
+            throw DbError(RowConflict::Changed, changedMeanwhile, sql);
+        throw;
+    }
+}
+
+DbError StatementWriter::conflict(const PackedRow &asRead, const QString &sql) const
+{
+    if (readRow(asRead))
+        return DbError(RowConflict::Changed, changedMeanwhile, sql);
+    return DbError(RowConflict::Deleted, deletedMeanwhile, sql);
+}
+
+std::optional<QVariantList> StatementWriter::readRow(const PackedRow &asRead) const
+{
+    const QStringList key = m_connection->primaryKey(m_table);
+    QStringList names;
+    for (const QString &column : m_columns)
+        names << quoted(column);
+    QStringList conditions;
+    QList<Parameter> parameters;
+    for (const QString &name : key) {
+        int index = -1;
+        for (int i = 0; i < m_columns.size() && index < 0; ++i) {
+            if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                index = i;
+        }
+        if (index < 0 || asRead.value(index).isNull())
+            return std::nullopt;
+        const QString parameter = QStringLiteral("key%1").arg(parameters.size());
+        conditions << quoted(m_columns.at(index)) + QStringLiteral(" = :") + parameter;
+        parameters.append({parameter, asRead.value(index)});
+    }
+    const QString table = m_table;
+    // Read as a dataset reads, so that it compares with what a dataset holds.
+    const FetchedRows fetched =
+        fetchRows(m_connection,
+                  QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                      .arg(names.join(QStringLiteral(", ")), m_table, conditions.join(QStringLiteral(" AND "))),
+                  parameters, [table] { return table; });
+    if (fetched.rows.isEmpty())
+        return std::nullopt;
+    return fetched.rows.first().values();
 }
 
 void StatementWriter::insert(QList<QVariant> &values, const QList<bool> &changed)
@@ -146,19 +218,25 @@ void StatementWriter::update(const PackedRow &asRead, const QList<QVariant> &val
         assignments << quoted(m_columns.at(i)) + QStringLiteral(" = ?");
         bound << boundValue(values.at(i), i);
     }
-    const QString where = rowAsRead(asRead, bound);
+    const QString where = rowAsRead(asRead, bound, values, changed);
     const QString sql =
         QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, assignments.join(QStringLiteral(", ")), where);
     if (sendToRowAsRead(sql, bound) != 1)
-        throw DbError(QStringLiteral("Zmieniany wiersz tabeli %1 nie istnieje już w bazie danych").arg(m_table));
+        throw conflict(asRead, sql);
 }
 
 void StatementWriter::remove(const PackedRow &asRead)
 {
     QVariantList bound;
     const QString where = rowAsRead(asRead, bound);
-    // A row already gone is as good as deleted.
-    sendToRowAsRead(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where), bound);
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where);
+    if (sendToRowAsRead(sql, bound) == 1)
+        return;
+    // A row already gone is as good as deleted; one changed meanwhile is not
+    // what the user chose to delete.
+    const DbError refused = conflict(asRead, sql);
+    if (refused.rowConflict() == RowConflict::Changed)
+        throw DbError(RowConflict::Changed, changedBeforeDelete, sql);
 }
 
 void StatementWriter::checkTextLengths(const QList<QVariant> &values, const QList<int> &columns) const

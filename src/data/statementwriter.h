@@ -1,10 +1,13 @@
 #pragma once
 
+#include "dberror.h"
 #include "packedrow.h"
 
 #include <QList>
 #include <QStringList>
 #include <QVariant>
+
+#include <optional>
 
 namespace Ferolin {
 
@@ -17,9 +20,14 @@ class Connection;
 // driver would cut it short without a word), and a text in a number or date
 // column must read as one (the driver would make it 0).
 //
-// An UPDATE and a DELETE find their row as it was read (rowAsRead): today by
-// its primary key. A check that nobody else changed the row since it was read
-// belongs in that one condition, and its outcome in sendToRowAsRead().
+// An UPDATE and a DELETE find their row as it was read (rowAsRead): by its
+// primary key and every other column holding the value read, so that a
+// change someone else made meanwhile is never written over unseen. A column
+// this update sets may also hold the very value it sets: two people making
+// the same change do not conflict. No row reached is a conflict (DbError with
+// RowConflict), in whatever transaction the statement runs, the same on the
+// embedded engine and on a server. A DELETE of a row already gone is no
+// conflict: both wanted it gone.
 class StatementWriter
 {
 public:
@@ -28,10 +36,15 @@ public:
     // Sends the columns set since the insert, and any key given. Keys the
     // database fills itself come back into values.
     void insert(QList<QVariant> &values, const QList<bool> &changed);
-    // Sends the columns set since the edit; throws DbError when the row is
-    // no longer in the table.
+    // Sends the columns set since the edit; throws DbError with
+    // RowConflict::Changed or Deleted when the row is not as it was read.
     void update(const PackedRow &asRead, const QList<QVariant> &values, const QList<bool> &changed);
+    // Throws DbError with RowConflict::Changed when the row is not as read.
     void remove(const PackedRow &asRead);
+
+    // The row with asRead's key as the table holds it now, in the columns
+    // and the form a dataset holds; nullopt when there is none.
+    std::optional<QVariantList> readRow(const PackedRow &asRead) const;
 
     // A column or table name quoted for the engine.
     static QString quoted(const QString &identifier);
@@ -41,8 +54,10 @@ public:
                                 QVariantList &values, const QString &table);
 
 private:
-    QString rowAsRead(const PackedRow &asRead, QVariantList &values) const;
+    QString rowAsRead(const PackedRow &asRead, QVariantList &values, const QList<QVariant> &setTo = {},
+                      const QList<bool> &set = {}) const;
     int sendToRowAsRead(const QString &sql, const QVariantList &values) const;
+    DbError conflict(const PackedRow &asRead, const QString &sql) const;
     void checkTextLengths(const QList<QVariant> &values, const QList<int> &columns) const;
     QVariant boundValue(const QVariant &value, int column) const;
 

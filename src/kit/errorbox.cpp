@@ -1,11 +1,11 @@
 #include "errorbox.h"
 
+#include "centredbox.h"
+#include "conflictbox.h"
+
 #include "controlerrors.h"
 #include "dberror.h"
 #include "errorlog.h"
-
-#include <QApplication>
-#include <QMessageBox>
 
 #include <new>
 #include <stdexcept>
@@ -13,41 +13,6 @@
 
 
 namespace Ferolin {
-
-namespace {
-
-// A message box centred over the window it belongs to, a frameless dialog
-// included, which the window system would not centre it over.
-class CentredBox : public QMessageBox
-{
-public:
-    CentredBox(Icon icon, const QString &text)
-        : QMessageBox(icon, applicationTitle, text, QMessageBox::Ok, owner())
-    {}
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QMessageBox::showEvent(event);
-        if (QWidget *over = parentWidget()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(over->window()->frameGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-
-private:
-    // The modal window in front, else the active one: the box comes up on
-    // top of the dialog whose handler failed.
-    static QWidget *owner()
-    {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            return modal;
-        return QApplication::activeWindow();
-    }
-};
-
-} // namespace
 
 QString withFullStop(const QString &message)
 {
@@ -95,17 +60,37 @@ QString errorMessage(const std::exception &error)
     return unknownErrorText;
 }
 
+GuardOutcome guardWrite(const QString &headline, const std::function<void()> &handler)
+{
+    for (;;) {
+        try {
+            handler();
+            return GuardOutcome::Done;
+        } catch (const DbError &error) {
+            if (error.rowConflict() == RowConflict::None) {
+                reportFailure(headline, error);
+                return GuardOutcome::Failed;
+            }
+            switch (settleConflict(error, headline)) {
+            case ConflictChoice::WriteMine:
+                continue;
+            case ConflictChoice::DropMine:
+                return GuardOutcome::DroppedMine;
+            case ConflictChoice::KeepEditing:
+                return GuardOutcome::Failed;
+            }
+        } catch (const std::exception &error) {
+            reportFailure(headline, error);
+        } catch (...) {
+            reportFailure(headline, unknownErrorText);
+        }
+        return GuardOutcome::Failed;
+    }
+}
+
 bool guard(const QString &headline, const std::function<void()> &handler)
 {
-    try {
-        handler();
-        return true;
-    } catch (const std::exception &error) {
-        reportFailure(headline, error);
-    } catch (...) {
-        reportFailure(headline, unknownErrorText);
-    }
-    return false;
+    return guardWrite(headline, handler) == GuardOutcome::Done;
 }
 
 bool guard(const std::function<void()> &handler)

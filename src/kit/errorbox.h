@@ -40,8 +40,20 @@ inline const QString defaultFailureHeadline = QStringLiteral("Nie udało się wy
 // event loop: a failure ends the handler at the failing step, is written to
 // the log and shown in the error box under headline, and the program goes on.
 // Returns true when the handler finished without an error.
+//
+// A post or delete refused because someone else changed or deleted the
+// record meanwhile is no failure but a question (conflictbox.h): when the
+// user writes theirs over, the handler runs again from its start; otherwise
+// it ends there, the record as stored shown (dropped) or the values typed
+// kept (back to editing).
 bool guard(const QString &headline, const std::function<void()> &handler);
 bool guard(const std::function<void()> &handler);
+
+// What became of a handler run by guardWrite().
+enum class GuardOutcome { Done, Failed, DroppedMine };
+// guard() telling apart the end a record dialog closes on: the user dropped
+// what was typed for someone else's version.
+GuardOutcome guardWrite(const QString &headline, const std::function<void()> &handler);
 
 // A failure met outside guard(): an error caught where the work goes on, or
 // one that arrived as a text. Written to the log and shown under headline,

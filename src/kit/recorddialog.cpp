@@ -84,7 +84,9 @@ void RecordDialog::setTitle(const QString &title)
 
 void RecordDialog::confirm()
 {
-    guard(m_saveFailure, [this] {
+    // Someone else changed the record meanwhile and the user dropped what was
+    // typed: the edit is over, and the page shows the record as stored.
+    const GuardOutcome outcome = guardWrite(m_saveFailure, [this] {
         if (m_confirming == Confirming::ModalResult) {
             done(ResultYes);
             return;
@@ -97,6 +99,8 @@ void RecordDialog::confirm()
         stepsAfterConfirming();
         done(ResultYes);
     });
+    if (outcome == GuardOutcome::DroppedMine)
+        done(ResultCancel);
 }
 
 void RecordDialog::reject()

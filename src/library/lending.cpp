@@ -45,18 +45,35 @@ bool isLent(const DataSet *books)
 // Writes the book's loan columns and the register's rows in one
 // transaction: the book and its loans never disagree. Should the database
 // refuse either, the book is back as stored, and the error goes on to the
-// caller.
-void storeLoan(DataSet *books, const QVariant &lent, const QString &borrower,
-               const std::function<void(Connection &)> &registerLoan)
+// caller. A claim that fails (claimBook) writes nothing and returns false.
+bool storeLoan(DataSet *books, const QVariant &lent, const QString &borrower,
+               const std::function<void(Connection &)> &registerLoan,
+               const std::function<bool(Connection &)> &claim = {})
 {
     Connection &db = *books->connection();
     Transaction transaction(&db);
+    if (claim && !claim(db))
+        return false;
     books->edit();
     books->setValue(borrowerColumn, borrower);
     books->setValue(lentColumn, lent);
     books->applyUpdates();
     registerLoan(db);
     transaction.commit();
+    return true;
+}
+
+// Who has the book, from its open loans: "Nowak Jan, klasa 2a"; the book's
+// own mark when its loan is missing.
+QString borrowersOf(Connection &db, const QVariant &bookId, const DataSet *books)
+{
+    QStringList borrowers;
+    for (const Loans::Loan &loan : Loans::openLoansOfBook(db, bookId))
+        borrowers << (loan.classSymbol.isEmpty() ? loan.pupil
+                                                 : QStringLiteral("%1, klasa %2").arg(loan.pupil, loan.classSymbol));
+    if (borrowers.isEmpty() && isLent(books))
+        borrowers << books->value(borrowerColumn).toString();
+    return borrowers.join(QStringLiteral("; "));
 }
 
 QString classSymbol(Connection &db, const QVariant &classId)
@@ -76,6 +93,11 @@ QString classSymbol(Connection &db, const QVariant &classId)
 QString LendingMessages::lendAgain(const QString &borrower, const QString &pupil)
 {
     return QStringLiteral("Ta książka jest wypożyczona: %1. Czy wypożyczyć ją uczniowi %2?").arg(borrower, pupil);
+}
+
+QString LendingMessages::alreadyLent(const QString &borrowers)
+{
+    return QStringLiteral("Ta książka jest już wypożyczona: %1.").arg(borrowers);
 }
 
 QString LendingMessages::deleteRefusedBookOut(const QString &borrowers)
@@ -103,20 +125,35 @@ bool lendCurrentBook(Windows &windows, const QDate &due)
         return false;
     }
     // Who has the book is never overwritten unseen.
-    if (isLent(books)
-        && !windows.confirm(LendingMessages::lendAgain(books->value(borrowerColumn).toString(), pupil)))
+    const bool lentAsRead = isLent(books);
+    const QString borrowerAsRead = books->value(borrowerColumn).toString();
+    if (lentAsRead && !windows.confirm(LendingMessages::lendAgain(borrowerAsRead, pupil)))
         return false;
 
     const QVariant bookId = books->value(bookKeyColumn);
     const QVariant pupilId = pupils->value(pupilKeyColumn);
     const QVariant classId = pupils->value(QStringLiteral("idu"));
     const QDate today = Loans::today();
-    storeLoan(books, 1, pupil, [&](Connection &db) {
-        // A book lent again goes from one pupil to the other today.
-        Loans::closeOpenLoans(db, bookId, today);
-        Loans::openLoan(db, bookId, pupilId, pupil, classSymbol(db, classId), today, due);
-    });
-    return true;
+    const bool lent = storeLoan(
+        books, 1, pupil,
+        [&](Connection &db) {
+            // A book lent again goes from one pupil to the other today.
+            Loans::closeOpenLoans(db, bookId, today);
+            Loans::openLoan(db, bookId, pupilId, pupil, classSymbol(db, classId), today, due);
+        },
+        [&](Connection &db) { return Loans::claimBook(db, bookId, lentAsRead, borrowerAsRead); });
+    if (lent)
+        return true;
+    // Another desk was first: the book as it is now, and who has it.
+    const std::optional<QVariantList> now = books->readStoredRecord();
+    books->takeStored(now);
+    if (!now)
+        showMessage(LendingMessages::deletedMeanwhile);
+    else if (isLent(books))
+        showMessage(LendingMessages::alreadyLent(borrowersOf(*books->connection(), bookId, books)));
+    else
+        showMessage(LendingMessages::returnedMeanwhile);
+    return false;
 }
 
 void returnCurrentBook(Windows &windows)
@@ -147,15 +184,8 @@ void deleteCurrentBook(Windows &windows)
     }
     const QVariant bookId = books->value(bookKeyColumn);
     Connection &db = *ndb.ZConnection1;
-    QStringList borrowers;
-    for (const Loans::Loan &loan : Loans::openLoansOfBook(db, bookId))
-        borrowers << (loan.classSymbol.isEmpty() ? loan.pupil
-                                                 : QStringLiteral("%1, klasa %2").arg(loan.pupil, loan.classSymbol));
-    // The book's own mark counts too, should its loan be missing.
-    if (borrowers.isEmpty() && isLent(books))
-        borrowers << books->value(borrowerColumn).toString();
-    if (!borrowers.isEmpty()) {
-        showMessage(LendingMessages::deleteRefusedBookOut(borrowers.join(QStringLiteral("; "))));
+    if (const QString borrowers = borrowersOf(db, bookId, books); !borrowers.isEmpty()) {
+        showMessage(LendingMessages::deleteRefusedBookOut(borrowers));
         return;
     }
     if (!windows.confirm(Questions::deleteBook))

@@ -27,6 +27,12 @@ inline const QString pupilWithoutName =
 inline const QString returnedBookGone =
     QStringLiteral("Zwrot został zapisany, ale tej książki nie ma już w katalogu, więc nie wróciła na stan. "
                    "Jeśli ma wrócić na półkę, dodaj ją ponownie.");
+// Another desk lent the book while it was being lent here.
+QString alreadyLent(const QString &borrowers);
+inline const QString deletedMeanwhile =
+    QStringLiteral("Tej książki nie ma już w katalogu: ktoś usunął ją w międzyczasie.");
+inline const QString returnedMeanwhile =
+    QStringLiteral("Ktoś inny przyjął w międzyczasie zwrot tej książki: jest już na stanie. Wypożycz ją ponownie.");
 // The question before lending a book that is out.
 QString lendAgain(const QString &borrower, const QString &pupil);
 // Why a book that is out cannot be deleted, naming who has it.

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void textsWithoutTheirRow();
     void refusedTextStaysInTheMemo_data();
     void refusedTextStaysInTheMemo();
+    void textChangedMeanwhileByAnother_data();
+    void textChangedMeanwhileByAnother();
 
     void newMeetingAtTheMomentOfAdding_data();
     void newMeetingAtTheMomentOfAdding();
@@ -262,6 +264,55 @@ void TestDocumentation::refusedTextStaysInTheMemo()
     program.scalar("select gen_id(gen_bhp_lock, -1) from rdb$database");
     QVERIFY(form.close());
     QCOMPARE(rows(program, "select bhp from bhp"), QStringList{"Gaśnice co rok"});
+}
+
+void TestDocumentation::textChangedMeanwhileByAnother_data()
+{
+    QTest::addColumn<QString>("choice"); // the button pressed in the question
+    QTest::addColumn<QString>("stored"); // statute|safety afterwards
+    QTest::addColumn<QString>("shown");  // the safety memo afterwards
+    QTest::addColumn<bool>("editing");
+
+    const QString theirs = "Statut z 2024|Gaśnice co pół roku";
+    // Theirs in the column the user did not touch stays.
+    QTest::newRow("write mine over") << "writeMineButton" << "Statut z 2024|Gaśnice co rok"
+                                     << "Gaśnice co rok" << false;
+    QTest::newRow("drop mine") << "dropMineButton" << theirs << "Gaśnice co pół roku" << false;
+    QTest::newRow("back to editing") << "keepEditingButton" << theirs << "Gaśnice co rok" << true;
+}
+
+void TestDocumentation::textChangedMeanwhileByAnother()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(bool, editing);
+
+    StartedProgram program;
+    program.startSchool();
+    activeMainWindow(program);
+    showPage(program, safetyPath);
+    auto *safety = program.named<DataMemo>("DBAdvMemo6");
+    DataSet *tbhp = program.app->ndb->tbhp;
+
+    clickInto(safety);
+    typeText(safety, "Gaśnice co rok");
+    // Another computer writes the same row while the text is being typed.
+    exec(program.db(), "update bhp set statut = ?, bhp = ?", {"Statut z 2024", "Gaśnice co pół roku"});
+    program.answers.then(ModalAnswers::clickButton(choice));
+    showPage(program, {{"fdf", "AdvSmoothTabPager12"}});
+
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+    const ModalAnswers::Seen question = program.answers.seen().constLast();
+    QCOMPARE(question.objectName, "conflictBox");
+    QCOMPARE(question.headline, "Ktoś inny zmienił ten zapis w międzyczasie.");
+    QVERIFY2(question.details.contains("bhp: teraz „Gaśnice co pół roku”, u Ciebie „Gaśnice co rok”"),
+             qPrintable(question.details));
+    QVERIFY2(question.details.contains("statut: teraz „Statut z 2024” (było (puste))"), qPrintable(question.details));
+    QCOMPARE(rows(program, "select statut, bhp from bhp"), QStringList{stored});
+    QCOMPARE(safety->toPlainText(), shown);
+    QCOMPARE(tbhp->isEditing(), editing);
 }
 
 void TestDocumentation::newMeetingAtTheMomentOfAdding_data()

@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 #include "questions.h"
 #include "recorddialog.h"
+#include "sqlhelpers.h"
 #include "startedprogram.h"
 
 #include <QLabel>
@@ -78,6 +79,11 @@ private Q_SLOTS:
     void confirmAndDelete_data();
     void confirmAndDelete();
     void deleteOnAnEmptyListIsRefused();
+
+    void someoneElseWroteMeanwhile_data();
+    void someoneElseWroteMeanwhile();
+    void deleteOfARecordChangedMeanwhile_data();
+    void deleteOfARecordChangedMeanwhile();
 };
 
 void TestRecordDialog::endingTheEdit_data()
@@ -227,6 +233,122 @@ void TestRecordDialog::deleteOnAnEmptyListIsRefused()
     QCOMPARE(boxes[0].text, QStringLiteral("Lista jest pusta: nie ma czego usunąć."));
     QCOMPARE(program.app->ndb->tremont->recordCount(), 0);
     QCOMPARE(storedRenovations(program), QStringList());
+}
+
+void TestRecordDialog::someoneElseWroteMeanwhile_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another computer does to the record
+    QTest::addColumn<QString>("choice");    // the button pressed in the question; empty: no question
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<int>("result");        // of the dialog; 0: still open, with what was typed
+    QTest::addColumn<QStringList>("stored");
+
+    const QString change = "update remonty set obiekt = 'Sala sportowa'";
+    const QString removal = "delete from remonty";
+    const QString changed = "Ktoś inny zmienił ten zapis w międzyczasie.";
+    const QString deleted = "Ktoś inny usunął ten zapis w międzyczasie.";
+    QTest::newRow("changed, write mine over") << change << "writeMineButton" << changed << 6 << QStringList{"Dach"};
+    QTest::newRow("changed, drop mine") << change << "dropMineButton" << changed << 2 << QStringList{"Sala sportowa"};
+    QTest::newRow("changed, back to editing") << change << "keepEditingButton" << changed << 0
+                                              << QStringList{"Sala sportowa"};
+    QTest::newRow("deleted, drop mine") << removal << "dropMineButton" << deleted << 2 << QStringList{};
+    QTest::newRow("deleted, back to editing") << removal << "keepEditingButton" << deleted << 0 << QStringList{};
+    QTest::newRow("the same change by both") << "update remonty set obiekt = 'Dach'" << "" << "" << 6
+                                             << QStringList{"Dach"};
+}
+
+void TestRecordDialog::someoneElseWroteMeanwhile()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, choice);
+    QFETCH(QString, headline);
+    QFETCH(int, result);
+    QFETCH(QStringList, stored);
+
+    StartedProgram program;
+    addRenovations(program, {"Sala gimnastyczna"});
+    program.startSchool();
+    DataSet *tremont = program.app->ndb->tremont;
+    RenovationFrame renovation(*program.app->ndb, Confirming::ApplyUpdates, Cancelling::CancelUpdates);
+
+    // Shown without a nested loop of its own, so that only the question is
+    // a modal window to answer.
+    renovation.dialog.show();
+    renovation.object->selectAll();
+    typeText(renovation.object, "Dach");
+    exec(program.db(), meanwhile);
+    if (!choice.isEmpty())
+        program.answers.then(ModalAnswers::clickButton(choice));
+    renovation.dialog.confirmButton()->click();
+    const bool stillOpen = renovation.dialog.isVisible();
+    const QString stillTyped = renovation.object->text();
+    if (stillOpen)
+        renovation.dialog.cancelButton()->click();
+    const int ended = renovation.dialog.result();
+
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(program.answers.pending(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), choice.isEmpty() ? 0 : 1);
+    if (!choice.isEmpty()) {
+        QCOMPARE(boxes[0].objectName, "conflictBox");
+        QCOMPARE(boxes[0].headline, headline);
+    }
+    // Back to editing: nothing typed is lost, and Anuluj drops it.
+    QCOMPARE(stillOpen, result == 0);
+    if (stillOpen)
+        QCOMPARE(stillTyped, "Dach");
+    else
+        QCOMPARE(ended, result);
+    QCOMPARE(storedRenovations(program), stored);
+    QCOMPARE(tremont->isEditing(), false);
+    // The list shows the record as stored; one deleted meanwhile and then
+    // given up with Anuluj stays in it until the list is read again.
+    if (stillOpen && stored.isEmpty())
+        return;
+    QCOMPARE(tremont->recordCount(), int(stored.size()));
+    if (!stored.isEmpty())
+        QCOMPARE(tremont->value("obiekt").toString(), stored[0]);
+}
+
+void TestRecordDialog::deleteOfARecordChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("questions"); // deletion questions asked
+    // Deleting it anyway asks the deletion question again, now about what is stored.
+    QTest::newRow("delete anyway") << "writeMineButton" << QStringList{} << 2;
+    QTest::newRow("do not delete") << "dropMineButton" << QStringList{"Sala sportowa"} << 1;
+}
+
+void TestRecordDialog::deleteOfARecordChangedMeanwhile()
+{
+    QFETCH(QString, choice);
+    QFETCH(QStringList, stored);
+    QFETCH(int, questions);
+
+    StartedProgram program;
+    addRenovations(program, {"Sala gimnastyczna"});
+    program.startSchool();
+    DataSet *tremont = program.app->ndb->tremont;
+
+    exec(program.db(), "update remonty set obiekt = 'Sala sportowa'");
+    program.answers.then(ModalAnswers::clickButton("okButton")).then(ModalAnswers::clickButton(choice));
+    if (questions > 1)
+        program.answers.then(ModalAnswers::clickButton("okButton"));
+    guard([&] { program.app->confirmAndDelete(Questions::deleteRenovation, tremont); });
+
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].headline, "Ktoś inny zmienił ten zapis w międzyczasie.");
+    QVERIFY2(boxes[0].details.contains("obiekt: teraz „Sala sportowa” (było „Sala gimnastyczna”)"),
+             qPrintable(boxes[0].details));
+    QCOMPARE(storedRenovations(program), stored);
+    QCOMPARE(tremont->recordCount(), int(stored.size()));
+    if (!stored.isEmpty())
+        QCOMPARE(tremont->value("obiekt").toString(), stored[0]);
 }
 
 QTEST_MAIN(TestRecordDialog)

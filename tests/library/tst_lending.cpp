@@ -4,6 +4,7 @@
 // lent-only filter.
 
 #include "lending.h"
+#include "loans.h"
 #include "libraryfixture.h"
 
 #include <QCheckBox>
@@ -37,6 +38,24 @@ struct Lending
     QCheckBox *lentOnly;
 };
 
+// Another computer of the school at its own desk: its own data module on the
+// same databases, lending and returning as the program does.
+struct OtherDesk : Windows
+{
+    explicit OtherDesk(const QString &folder)
+        : m_folder(folder)
+    {
+        m_module.connectDatabases(folder);
+        m_module.openDataSets();
+        ndb = &m_module;
+    }
+    QString programFolder() const override { return m_folder; }
+
+private:
+    QString m_folder;
+    DataModule m_module;
+};
+
 QStringList messages(const StartedProgram &program)
 {
     QStringList texts;
@@ -58,6 +77,8 @@ private Q_SLOTS:
     void lendingALentBookAsks_data();
     void lendingALentBookAsks();
     void refusedLoanLeavesTheBookAsStored();
+    void twoDesksLendOneBook_data();
+    void twoDesksLendOneBook();
     void returnTwice();
     void lentOnlyFilter();
 };
@@ -199,6 +220,59 @@ void TestLending::refusedLoanLeavesTheBookAsStored()
     QCOMPARE(rows(program, loans), QStringList{"Lalka|<null>|<null>"});
     QCOMPARE(program.app->ndb->qksiazki->state(), DataSet::State::Browse);
     QCOMPARE(gridColumn(page.books, 5), QStringList{""});
+    QVERIFY(page.form->isVisible());
+}
+
+void TestLending::twoDesksLendOneBook_data()
+{
+    QTest::addColumn<QString>("lentTo");    // "": the book is on the shelf at first
+    QTest::addColumn<QString>("message");   // what the desk that came second reads
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("openLoans");
+
+    QTest::newRow("lent meanwhile") << "" << "Ta książka jest już wypożyczona: Borek Bartek, klasa 1a."
+                                    << "Lalka|1|Borek Bartek" << 1;
+    // This desk asked about lending it again; the other took it back meanwhile.
+    QTest::newRow("returned meanwhile") << "Zieliński Zenon" << LendingMessages::returnedMeanwhile << "Lalka|0|" << 0;
+}
+
+void TestLending::twoDesksLendOneBook()
+{
+    QFETCH(QString, lentTo);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    QFETCH(int, openLoans);
+
+    StartedProgram program;
+    addClass(program, 1, "1a", {"Adamska Ala", "Borek Bartek"});
+    addBooks(program, {{"Lalka", null, null, lentTo.isEmpty() ? null : lentTo}});
+    program.startSchool();
+    showPage(program, libraryPage);
+    const Lending page(program);
+    OtherDesk library(program.installation.folder());
+
+    // Both read the book as it was; this desk opens the lending window, the
+    // library's desk is quicker.
+    page.lend->click();
+    if (lentTo.isEmpty()) {
+        library.ndb->quczniowie->moveTo(1);
+        QVERIFY(lendCurrentBook(library, Loans::today().addDays(14)));
+    } else {
+        program.answers.then(ModalAnswers::pressOkInMessageBox());
+        returnCurrentBook(library);
+        program.answers.then(answerQuestion(true));
+    }
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    page.form->confirmButton()->click();
+
+    QCOMPARE(program.answers.pending(), 0);
+    QCOMPARE(messages(program).constLast(), message);
+    QCOMPARE(rows(program, loans), QStringList{stored});
+    QCOMPARE(program.scalar("select count(*) from wypozyczenia where data_zwr is null").toInt(), openLoans);
+    // The catalogue shows the book as it is now; the window stays open to
+    // choose again.
+    QCOMPARE(gridColumn(page.books, 5), QStringList{stored.section('|', 2)});
+    QCOMPARE(program.app->ndb->qksiazki->state(), DataSet::State::Browse);
     QVERIFY(page.form->isVisible());
 }
 
