@@ -5,11 +5,13 @@
 
 #include "backgroundread.h"
 #include "catalogueload.h"
+#include "cataloguesearch.h"
 #include "librarypage.h"
 #include "libraryfixture.h"
 #include "lending.h"
 #include "mainwindow.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -20,7 +22,7 @@ using namespace LibraryFixture;
 
 namespace {
 
-const QList<Book> books{
+const QList<Book> someBooks{
     {"Lalka", "Prus Bolesław"},     {"Faraon", "Prus Bolesław"},
     {"Potop", "Sienkiewicz Henryk"}, {"Wieża jaskółki", "Sapkowski Andrzej"},
     {"Wieżowiec", "Ktoś Inny"},      {null, "Ktoś Inny"},
@@ -37,7 +39,7 @@ struct HeldStart
 
     HeldStart()
     {
-        addBooks(program, books);
+        addBooks(program, someBooks);
         BackgroundRead::setGate(gate);
         program.setType(2);
         program.startWithoutWaiting();
@@ -128,7 +130,7 @@ void TestCatalogueLoad::whatNeedsTheBooksWaitsForThem()
     QTRY_COMPARE(start.program.answers.pending(), 0);
     QCOMPARE(asked, QStringLiteral("book dialog"));
     QTRY_VERIFY(lending->isVisible());
-    QCOMPARE(start.program.named<QComboBox>("AdvSmoothComboBox3")->count(), books.size() + 1);
+    QCOMPARE(start.program.named<QComboBox>("AdvSmoothComboBox3")->count(), someBooks.size() + 1);
     QCOMPARE(start.program.answers.unexpected(), 0);
     QCOMPARE(start.program.answers.messageBoxes().size(), 0);
     lending->reject();
@@ -178,7 +180,7 @@ void TestCatalogueLoad::aFailureIsToldOnceAndTryingAgainReads()
     start.retry()->click();
     QTRY_COMPARE(start.read()->state(), BackgroundRead::State::Ready);
     QVERIFY(!start.bar()->isVisible());
-    QCOMPARE(start.books()->recordCount(), books.size());
+    QCOMPARE(start.books()->recordCount(), someBooks.size());
     QCOMPARE(start.program.answers.messageBoxes().size(), 1);
     QCOMPARE(start.program.answers.unexpected(), 0);
 }
