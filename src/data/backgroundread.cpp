@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "dataset.h"
 #include "dberror.h"
+#include "errorlog.h"
 #include "rowfetch.h"
 
 #include <QMetaObject>
@@ -331,12 +332,20 @@ void BackgroundRead::workerFinished(quint64 generation, std::shared_ptr<FetchedR
     m_cancel = {};
     try {
         m_dataSet->openWith(std::move(*rows));
-        rows.reset();
-        if (std::exchange(m_readAgain, false))
-            m_dataSet->refresh();
     } catch (const DbError &error) {
         workerFailed(generation, error.message());
         return;
+    }
+    rows.reset();
+    if (std::exchange(m_readAgain, false)) {
+        try {
+            m_dataSet->refresh();
+        } catch (const DbError &error) {
+            // The rows read stay: only the other computer's change is not
+            // in them yet, until the list is read again.
+            ErrorLog::logFailure(QStringLiteral("Nie udało się odświeżyć katalogu po zmianach z innego komputera."),
+                                 error);
+        }
     }
     m_state = State::Ready;
     m_percent = 100;
