@@ -127,6 +127,7 @@ QString ms(double value)
 // catalogue in; prints "books rss-kb peak-kb".
 int runMemoryProbe(const QString &folder)
 {
+    PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
     Application app(folder);
     app.start();
     QElapsedTimer since;
@@ -142,6 +143,8 @@ int runMemoryProbe(const QString &folder)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program's main has it.
+    PrivateFiles::restrictNewFiles();
     Firebird::prepareEnvironment();
     QApplication qtApp(argc, argv);
     QCommandLineParser parser;
@@ -181,6 +184,9 @@ int main(int argc, char *argv[])
         for (int run = -1; run < runs; ++run) {
             // The order alternates, so that a slow moment falls on both.
             const auto timeProgram = [&] {
+                // What the engine made since is private too: else the start
+                // stops on its notice.
+                PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
                 QElapsedTimer clock;
                 clock.start();
                 auto app = std::make_unique<Application>(folder);

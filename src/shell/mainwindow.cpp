@@ -335,12 +335,12 @@ void MainWindow::setFolders(const QString &programFolder)
 void MainWindow::closeDatabases()
 {
     DataModule &ndb = *m_app.ndb;
-    // The catalogue's reader has an attachment of its own to the files.
-    ndb.stopBackgroundReads();
     // Every pending record is posted first: a refusal throws while all is
     // still open, not with some datasets closed and others not.
     for (DataSet *dataSet : ndb.dataSets())
         dataSet->checkBrowseMode();
+    // The catalogue's reader has an attachment of its own to the files.
+    ndb.stopBackgroundReads();
     for (DataSet *dataSet : ndb.dataSets())
         dataSet->close();
     ndb.ZConnection1->disconnect();
