@@ -76,6 +76,7 @@ DataModule::DataModule(QObject *parent)
     , ZSequence4(new Generator(ZConnection1, QStringLiteral("GEN_PLANL_ID"), QStringLiteral("ZSequence4"), this))
     , ZSequence5(new Generator(ZConnection2, QStringLiteral("GEN_PLANG_ID"), QStringLiteral("ZSequence5"), this))
     , m_changes(new ChangeNotifier(this))
+    , m_catalogueRead(new BackgroundRead(qksiazki, this))
 {
     setObjectName(QStringLiteral("ndb"));
 
@@ -95,10 +96,18 @@ DataModule::DataModule(QObject *parent)
     tklasy->setGenerator(ZSequence3, QStringLiteral("ID"));
     tplan->setGenerator(ZSequence4);
     tplandyr->setGenerator(ZSequence5, QStringLiteral("ID"));
+
+    // A change another computer made while the catalogue was being read may
+    // have come after the read's snapshot.
+    connect(m_changes, &ChangeNotifier::tableChanged, this, [this](Connection *connection, const QString &table) {
+        if (connection == qksiazki->connection() && table == Connection::storedName(qksiazki->writtenTable()))
+            m_catalogueRead->readAgainWhenDone();
+    });
 }
 
 DataModule::~DataModule()
 {
+    stopBackgroundReads();
     m_changes->stop();
     // Closing posts nothing: a record still being edited is discarded. Each
     // is cancelled first, details before their masters, or closing a master
@@ -150,10 +159,18 @@ void DataModule::connectDatabases(const QString &programFolder)
     connect(ZConnection2, m_location.planDatabase());
 }
 
-void DataModule::openDataSets()
+void DataModule::stopBackgroundReads()
 {
+    m_catalogueRead->stop();
+}
+
+void DataModule::openDataSets(Opening opening)
+{
+    stopBackgroundReads();
     for (DataSet *dataSet : dataSets()) {
-        if (dataSet == qorg)
+        if (dataSet == qksiazki && opening == Opening::LargeInBackground)
+            m_catalogueRead->start();
+        else if (dataSet == qorg)
             qorg->requery({QStringLiteral("select * from org")});
         else
             dataSet->open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backgroundread.h"
 #include "changenotifier.h"
 #include "connection.h"
 #include "databaselocation.h"
@@ -35,7 +36,17 @@ public:
     void setServerLogin(const ServerLogin &login);
     // Where the databases were connected from at the last connectDatabases.
     DatabaseLocation location() const { return m_location; }
-    void openDataSets();
+    // Opens every dataset in its order. LargeInBackground leaves the large
+    // lists (the catalogue) to their background reads, so that the window
+    // can be used before they are in; the others open here as ever.
+    enum class Opening { AllNow, LargeInBackground };
+    void openDataSets(Opening opening = Opening::AllNow);
+    // The catalogue's read in the background (qksiazki); idle unless
+    // openDataSets started it.
+    BackgroundRead *catalogueRead() const { return m_catalogueRead; }
+    // Stops the background reads: before the connections end or the files
+    // are worked on.
+    void stopBackgroundReads();
     // Reads the lists again when another computer changes their tables: on a
     // server installation openDataSets has every dataset followed.
     ChangeNotifier *changeNotifier() const { return m_changes; }
@@ -95,6 +106,7 @@ private:
     void followChanges();
 
     ChangeNotifier *const m_changes;
+    BackgroundRead *const m_catalogueRead;
     ServerLogin m_login;
     DatabaseLocation m_location;
 };

@@ -205,6 +205,18 @@ void DataSet::open()
     });
 }
 
+void DataSet::openWith(FetchedRows &&fetched)
+{
+    if (isActive())
+        return;
+    // Read in a transaction of their own and committed: no rollback here
+    // takes them back, so none is noted.
+    changeRecord([&] {
+        hold(std::move(fetched));
+        announceReset(State::Inactive, false);
+    });
+}
+
 void DataSet::requery(const QStringList &lines, const QList<Parameter> &parameters)
 {
     // A table's statement is its name; a new text would go unread.
@@ -322,7 +334,12 @@ void DataSet::reload(const Prepare &prepare)
 // word to listeners. On an error nothing changes.
 void DataSet::load()
 {
-    FetchedRows fetched = fetchRows(m_connection, selectStatement(), m_parameters, [this] { return updateTable(); });
+    hold(fetchRows(m_connection, selectStatement(), m_parameters, [this] { return updateTable(); }));
+}
+
+// Makes fetched rows the dataset's, as load() does.
+void DataSet::hold(FetchedRows &&fetched)
+{
     m_held->hold(std::move(fetched.columns), std::move(fetched.types), std::move(fetched.rows));
     m_updatable = fetched.writable;
     if (isDetail())

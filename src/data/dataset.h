@@ -15,6 +15,7 @@ namespace Ferolin {
 
 class Connection;
 class DataSource;
+struct FetchedRows;
 class Generator;
 class HeldRows;
 class MasterDetailLink;
@@ -93,6 +94,9 @@ public:
     QStringList sql() const { return m_sql; }
     void setParameter(const QString &name, const QVariant &value);
     QVariant parameter(const QString &name) const;
+    const QList<Parameter> &parameters() const { return m_parameters; }
+    // What opening sends: a table's SELECT, or the query's lines.
+    QString selectStatement() const;
 
     // Query datasets only: close, replace the statement, set the parameters,
     // open again. Listeners see one reset, not a close and an open.
@@ -128,6 +132,11 @@ public:
     void setGenerator(Generator *generator, const QString &keyColumn = {});
 
     void open();
+    // Opens with rows read elsewhere (on another connection, from
+    // selectStatement() and parameters()), exactly as open() would with
+    // rows of its own. Does nothing when open already: the rows read here
+    // since are as new.
+    void openWith(FetchedRows &&fetched);
     void close();
     bool isActive() const;
     State state() const;
@@ -230,11 +239,11 @@ private:
     // indexes; empty when it has none or reads no single table.
     QList<int> keyColumns() const;
 
-    QString selectStatement() const;
     QString updateTable() const;
     template<typename Prepare>
     void reload(const Prepare &prepare);
     void load();
+    void hold(FetchedRows &&fetched);
     void announceReset(State stateBefore, bool hadRecord);
     void emitCurrent(bool moved);
     void setCurrent(int row);

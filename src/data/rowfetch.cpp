@@ -50,15 +50,16 @@ QVariant rereadTime(Connection *connection, const QString &table, const QStringL
     return QDateTime(day, time, Qt::UTC);
 }
 
-} // namespace
-
-FetchedRows fetchRows(Connection *connection, const QString &statement, const QList<Parameter> &parameters,
-                      const std::function<QString()> &writtenTable)
+void requireConnected(const Connection *connection)
 {
     if (!connection->isConnected())
         throw DbError(QStringLiteral("Brak połączenia z bazą danych (%1)").arg(connection->objectName()));
+}
 
-    const ParsedSql parsed = parseParameters(statement);
+// The values of the statement's named parameters, in the order of the
+// positional text.
+QVariantList boundValues(const ParsedSql &parsed, const QList<Parameter> &parameters)
+{
     QVariantList values;
     for (const QString &name : parsed.names) {
         const auto found = std::find_if(parameters.cbegin(), parameters.cend(), [&](const Parameter &p) {
@@ -68,6 +69,30 @@ FetchedRows fetchRows(Connection *connection, const QString &statement, const QL
             throw DbError(QStringLiteral("Brak wartości parametru :%1").arg(name.toLower()));
         values << found->value;
     }
+    return values;
+}
+
+} // namespace
+
+int countRows(Connection *connection, const QString &statement, const QList<Parameter> &parameters)
+{
+    requireConnected(connection);
+    const ParsedSql parsed = parseParameters(statement);
+    int count = 0;
+    connection->run(QStringLiteral("select count(*) from (%1)").arg(parsed.positional),
+                    boundValues(parsed, parameters), [&](QSqlQuery &query) {
+                        if (query.next())
+                            count = query.value(0).toInt();
+                    });
+    return count;
+}
+
+FetchedRows fetchRows(Connection *connection, const QString &statement, const QList<Parameter> &parameters,
+                      const std::function<QString()> &writtenTable, const std::function<void(int rowsRead)> &rowsRead)
+{
+    requireConnected(connection);
+    const ParsedSql parsed = parseParameters(statement);
+    const QVariantList values = boundValues(parsed, parameters);
 
     FetchedRows fetched;
     QStringList relations;
@@ -81,6 +106,8 @@ FetchedRows fetchRows(Connection *connection, const QString &statement, const QL
             fetched.types << record.field(i).metaType().id();
         }
         PackedRow::Builder row;
+        if (rowsRead)
+            rowsRead(0);
         while (query.next()) {
             for (int i = 0; i < count; ++i) {
                 QVariant value = query.value(i);
@@ -94,6 +121,8 @@ FetchedRows fetchRows(Connection *connection, const QString &statement, const QL
                 row.add(value);
             }
             fetched.rows.append(row.take());
+            if (rowsRead && fetched.rows.size() % rowsPerReport == 0)
+                rowsRead(int(fetched.rows.size()));
         }
     });
 

@@ -27,7 +27,15 @@ struct FetchedRows
 // keeps them: text blobs as text, date-times as wall-clock times (see
 // rowfetch.cpp). writtenTable gives the table that writes would go to, or
 // throws DbError when there is none. Throws DbError; nothing is kept then.
+// rowsRead, when given, hears how many rows are in: 0 once the statement has
+// run (its snapshot taken), then after every block of rowsPerReport;
+// whatever it throws ends the fetch and goes to the caller.
 FetchedRows fetchRows(Connection *connection, const QString &statement, const QList<Parameter> &parameters,
-                      const std::function<QString()> &writtenTable);
+                      const std::function<QString()> &writtenTable,
+                      const std::function<void(int rowsRead)> &rowsRead = {});
+inline constexpr int rowsPerReport = 1000;
+
+// How many rows the statement gives, its parameters bound as by fetchRows.
+int countRows(Connection *connection, const QString &statement, const QList<Parameter> &parameters);
 
 } // namespace Ferolin

@@ -1,5 +1,6 @@
 #include "lending.h"
 
+#include "catalogueload.h"
 #include "connection.h"
 #include "dataedits.h"
 #include "datagrid.h"
@@ -308,7 +309,8 @@ void LendDialog::showOrRaise()
 
 void LendDialog::confirm()
 {
-    guard(QStringLiteral("Nie udało się wypożyczyć książki."), [this] {
+    // The window may outlive a read of the catalogue anew (after a restore).
+    whenCatalogueReady(m_windows, this, QStringLiteral("lend"), QStringLiteral("Nie udało się wypożyczyć książki."), [this] {
         if (lendCurrentBook(m_windows, dueDate())) {
             done(ResultYes);
             emit lent();

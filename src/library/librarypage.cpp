@@ -2,6 +2,7 @@
 
 #include "bookdialog.h"
 #include "buttonbar.h"
+#include "catalogueload.h"
 #include "cataloguesearch.h"
 #include "datagrid.h"
 #include "datamodule.h"
@@ -81,11 +82,11 @@ LibraryPage::LibraryPage(Windows &windows, QWidget *parent)
     m_deleteBookButton = makeButton(QStringLiteral("AdvGlowButton45"), QStringLiteral("Usuń książkę"), this);
     m_lendButton = makeButton(QStringLiteral("AdvGlowButton6"), QStringLiteral("Wypożycz uczniowi"), this);
     m_returnButton = makeButton(QStringLiteral("AdvGlowButton12"), QStringLiteral("Zwrot"), this);
-    connectGuarded(m_newBookButton, this, &LibraryPage::newBook, QStringLiteral("Nie udało się dodać książki."));
-    connectGuarded(m_editBookButton, this, &LibraryPage::editBook, QStringLiteral("Nie udało się edytować książki."));
-    connectGuarded(m_deleteBookButton, this, &LibraryPage::deleteBook, QStringLiteral("Nie udało się usunąć książki."));
-    connectGuarded(m_lendButton, this, &LibraryPage::lendBook, QStringLiteral("Nie udało się wypożyczyć książki."));
-    connectGuarded(m_returnButton, this, &LibraryPage::returnBook, QStringLiteral("Nie udało się przyjąć zwrotu książki."));
+    connectNeedingBooks(m_newBookButton, &LibraryPage::newBook, QStringLiteral("Nie udało się dodać książki."));
+    connectNeedingBooks(m_editBookButton, &LibraryPage::editBook, QStringLiteral("Nie udało się edytować książki."));
+    connectNeedingBooks(m_deleteBookButton, &LibraryPage::deleteBook, QStringLiteral("Nie udało się usunąć książki."));
+    connectNeedingBooks(m_lendButton, &LibraryPage::lendBook, QStringLiteral("Nie udało się wypożyczyć książki."));
+    connectNeedingBooks(m_returnButton, &LibraryPage::returnBook, QStringLiteral("Nie udało się przyjąć zwrotu książki."));
 
     QWidget *topBar = makeTopBar();
     auto *grid = new QVBoxLayout;
@@ -148,13 +149,23 @@ QWidget *LibraryPage::makeTopBar()
 
     // A search runs only when the user picks an item, the empty one too,
     // never when the lists are filled.
+    // Each waits for the books while the catalogue is being read; a search
+    // asked again meanwhile runs once, as last asked.
     for (QComboBox *list : {m_titleList, m_authorList, m_publisherList})
-        connect(list, &QComboBox::activated, this, [this] { guard(QStringLiteral("Nie udało się wyszukać książek."), [this] { searchByLists(); }); });
-    connect(m_titleSearchEdit, &QLineEdit::textChanged, this, &LibraryPage::searchByTitle);
-    connect(m_lentOnlyBox, &QCheckBox::toggled, this,
-            [this](bool checked) { guard(QStringLiteral("Nie udało się pokazać wypożyczonych książek."), [this, checked] { showLentOnly(checked); }); });
-    connectGuarded(m_printButton, this, &LibraryPage::printBookList, QStringLiteral("Nie udało się wydrukować listy książek."));
-    connectGuarded(m_historyButton, this, &LibraryPage::showBookHistory, QStringLiteral("Nie udało się pokazać historii książki."));
+        connect(list, &QComboBox::activated, this, [this] {
+            whenCatalogueReady(m_windows, this, QStringLiteral("listSearch"), QStringLiteral("Nie udało się wyszukać książek."),
+                               [this] { searchByLists(); });
+        });
+    connect(m_titleSearchEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        whenCatalogueReady(m_windows, this, QStringLiteral("titleSearch"), QStringLiteral("Nie udało się wyszukać książek."),
+                           [this, text] { searchByTitle(text); });
+    });
+    connect(m_lentOnlyBox, &QCheckBox::toggled, this, [this](bool checked) {
+        whenCatalogueReady(m_windows, this, QStringLiteral("lentOnly"), QStringLiteral("Nie udało się pokazać wypożyczonych książek."),
+                           [this, checked] { showLentOnly(checked); });
+    });
+    connectNeedingBooks(m_printButton, &LibraryPage::printBookList, QStringLiteral("Nie udało się wydrukować listy książek."));
+    connectNeedingBooks(m_historyButton, &LibraryPage::showBookHistory, QStringLiteral("Nie udało się pokazać historii książki."));
     return bar;
 }
 
@@ -164,7 +175,19 @@ void LibraryPage::fillSearchLists()
     // Read where the rows stand: every grid keeps its current row.
     setItems(m_publisherList, CatalogueSearch::listItems(*ndb.qwyd, QStringLiteral("wydawnictwo")));
     setItems(m_authorList, CatalogueSearch::listItems(*ndb.qaut, QStringLiteral("autor")));
-    setItems(m_titleList, CatalogueSearch::listItems(*ndb.qksiazki, QStringLiteral("tytul"), CatalogueSearch::untitled));
+    // The titles once the catalogue is in.
+    whenCatalogueReady(m_windows, this, QStringLiteral("titleList"), QStringLiteral("Nie udało się wypełnić listy tytułów."), [this] {
+        setItems(m_titleList,
+                 CatalogueSearch::listItems(*m_windows.ndb->qksiazki, QStringLiteral("tytul"), CatalogueSearch::untitled));
+    });
+}
+
+void LibraryPage::connectNeedingBooks(QPushButton *button, void (LibraryPage::*handler)(), const QString &headline)
+{
+    // A second click while the books are read still does it once.
+    connect(button, &QPushButton::clicked, this, [this, button, handler, headline] {
+        whenCatalogueReady(m_windows, this, button->objectName(), headline, [this, handler] { (this->*handler)(); });
+    });
 }
 
 std::optional<QString> LibraryPage::chosenCondition(const QComboBox *list)

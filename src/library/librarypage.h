@@ -27,14 +27,17 @@ class LibraryPage : public QWidget
 public:
     LibraryPage(Windows &windows, QWidget *parent = nullptr);
 
-    // Fills the title, author and publisher lists; run once at start-up.
-    // No item is selected afterwards, and no search runs.
+    // Fills the title, author and publisher lists; run once at start-up
+    // (the titles once the catalogue is read). No item is selected
+    // afterwards, and no search runs.
     void fillSearchLists();
 
     CatalogueSearch *search() const { return m_search; }
 
 private:
     QWidget *makeTopBar();
+    // The button's handler, guarded under headline, once the books are in.
+    void connectNeedingBooks(QPushButton *button, void (LibraryPage::*handler)(), const QString &headline);
 
     void newBook();
     void editBook();

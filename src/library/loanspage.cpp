@@ -1,6 +1,7 @@
 #include "loanspage.h"
 
 #include "buttonbar.h"
+#include "catalogueload.h"
 #include "connection.h"
 #include "dataedits.h"
 #include "datamodule.h"
@@ -86,7 +87,12 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     m_returnButton = makeButton(QStringLiteral("loanReturnButton"), QStringLiteral("Zwrot"), this);
     m_extendButton = makeButton(QStringLiteral("loanExtendButton"), QStringLiteral("Przedłuż"), this);
     m_historyButton = makeButton(QStringLiteral("loanBookHistoryButton"), QStringLiteral("Historia książki"), this);
-    connectGuarded(m_returnButton, this, &LoansPage::returnSelected, QStringLiteral("Nie udało się przyjąć zwrotu książki."));
+    // A return writes the book as the catalogue shows it: it waits for the
+    // catalogue while that is being read.
+    connect(m_returnButton, &QPushButton::clicked, this, [this] {
+        whenCatalogueReady(m_windows, this, m_returnButton->objectName(), QStringLiteral("Nie udało się przyjąć zwrotu książki."),
+                           [this] { returnSelected(); });
+    });
     connectGuarded(m_extendButton, this, &LoansPage::extendSelected, QStringLiteral("Nie udało się przedłużyć wypożyczenia."));
     connectGuarded(m_historyButton, this, &LoansPage::showBookHistory, QStringLiteral("Nie udało się pokazać historii książki."));
     connect(m_loanView, &QTableView::doubleClicked, this, [this] { guard(QStringLiteral("Nie udało się przedłużyć wypożyczenia."), [this] { extendSelected(); }); });

@@ -4,6 +4,7 @@
 #include "backup.h"
 #include "backuppage.h"
 #include "buttonbar.h"
+#include "catalogueload.h"
 #include "confirmdialog.h"
 #include "datagrid.h"
 #include "databasefileerror.h"
@@ -191,6 +192,9 @@ void MainWindow::buildPages()
     // The catalogue and, beside it, the books that are out ("Wypożyczenia").
     m_libraryTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
     m_libraryPager = addInnerPager(m_libraryTab, QStringLiteral("libraryPager"));
+    // Above both pages: how far the catalogue's read has got.
+    static_cast<QVBoxLayout *>(m_libraryTab->layout())
+        ->insertWidget(0, new CatalogueLoadBar(m_app.ndb->catalogueRead(), m_libraryTab));
     m_libraryPage = addPage(m_libraryPager, new LibraryPage(m_app, m_libraryPager), QStringLiteral("Katalog"));
     m_app.libraryPage = m_libraryPage;
     m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
@@ -270,8 +274,10 @@ void MainWindow::formCreate()
                 throw;
             throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
         }
-        // 8. Every dataset, in order (all notes in the notes list).
-        ndb.openDataSets();
+        // 8. Every dataset, in order (all notes in the notes list); the
+        // catalogue is read in the background, and the window is usable
+        // meanwhile.
+        ndb.openDataSets(DataModule::Opening::LargeInBackground);
         // 9. The calendar on today; the list keeps all notes, the heading
         // its first text.
         m_diaryPage->setCalendarDate(QDate::currentDate());
@@ -333,6 +339,8 @@ void MainWindow::closeDatabases()
     // still open, not with some datasets closed and others not.
     for (DataSet *dataSet : ndb.dataSets())
         dataSet->checkBrowseMode();
+    // The catalogue's reader has an attachment of its own to the files.
+    ndb.stopBackgroundReads();
     for (DataSet *dataSet : ndb.dataSets())
         dataSet->close();
     ndb.ZConnection1->disconnect();
@@ -346,7 +354,7 @@ void MainWindow::reopenDatabases()
     DataModule &ndb = *m_app.ndb;
     Schema::upgradeInstallation(m_app.programFolder());
     ndb.connectDatabases(m_app.programFolder());
-    ndb.openDataSets();
+    ndb.openDataSets(DataModule::Opening::LargeInBackground);
     m_diaryPage->setCalendarDate(QDate::currentDate());
     refreshSummaryLabels();
 }

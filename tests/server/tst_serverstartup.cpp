@@ -68,6 +68,9 @@ void TestServerStartup::startsAfterTheLogin()
         QCOMPARE(answers.pending(), 0);
         QCOMPARE(answers.messageBoxes().size(), 0);
         QCOMPARE(answers.unexpected(), 0);
+        // The catalogue through a connection of its own, with the same login.
+        QTRY_VERIFY_WITH_TIMEOUT(!app.ndb->catalogueRead()->isReading(), 60000);
+        QCOMPARE(app.ndb->catalogueRead()->state(), BackgroundRead::State::Ready);
         for (DataSet *dataSet : app.ndb->dataSets())
             QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
         QVERIFY(app.ndb->ZConnection1->isOnServer());

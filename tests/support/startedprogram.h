@@ -53,10 +53,26 @@ struct StartedProgram
         query.exec();
     }
 
+    // Starts the program and waits until the catalogue, read in the
+    // background, is in (or its read has failed): what the tests do next
+    // is what a user does once the books are listed.
     void start()
+    {
+        startWithoutWaiting();
+        waitForCatalogue();
+    }
+
+    // Starts the program; the catalogue may still be being read.
+    void startWithoutWaiting()
     {
         app = std::make_unique<Ferolin::Application>(installation.folder());
         app->start();
+    }
+
+    void waitForCatalogue()
+    {
+        const Ferolin::BackgroundRead *read = app->ndb->catalogueRead();
+        QVERIFY(QTest::qWaitFor([read] { return !read->isReading(); }, 120000));
     }
 
     // Starts a school (the type chosen before), so that no chooser comes up.

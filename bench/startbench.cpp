@@ -1,0 +1,260 @@
+// ferolin-startbench: start-up to a usable main window over a large generated
+// library, side by side with a bare program reading the same small tables
+// (both databases connected, every list but the catalogue fetched); the
+// catalogue's read in the background after it, how long the window then went
+// without answering, and the process's memory with the books held.
+//   ferolin-startbench [--books N] [--runs N]
+
+#include "application.h"
+#include "datamodule.h"
+#include "firebirdenv.h"
+#include "installer.h"
+#include "measure.h"
+#include "privatefiles.h"
+#include "sampledata.h"
+#include "table.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+using namespace Ferolin;
+using namespace Ferolin::Bench;
+
+namespace {
+
+// What start-up reads besides the catalogue, statement by statement as the
+// data module opens its datasets.
+const QStringList smallMainTables = {
+    QStringLiteral("select * from new_table"),   QStringLiteral("select * from szkola"),
+    QStringLiteral("select * from org"),         QStringLiteral("select * from org"),
+    QStringLiteral("select * from wydawnictwa order by wydawnictwo"),
+    QStringLiteral("select * from autorzy order by autor"),
+    QStringLiteral("select * from pracownicy order by nazwisko"),
+    QStringLiteral("select * from klasy"),       QStringLiteral("select * from uczniowie order by nazwisko"),
+    QStringLiteral("select * from bhp"),         QStringLiteral("select * from posiedzenia"),
+    QStringLiteral("select * from remonty"),     QStringLiteral("select * from planl"),
+    QStringLiteral("select * from slprzedmioty"), QStringLiteral("select * from planl"),
+    QStringLiteral("select * from ver"),
+};
+const QStringList smallPlanTables = {QStringLiteral("select * from plang"), QStringLiteral("select * from godziny")};
+const QString booksSql = QStringLiteral("select * from ksiazki order by tytul");
+
+QSqlDatabase bareConnection(const QString &name, const QString &file)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+    db.setDatabaseName(file);
+    db.setUserName(QString::fromUtf16(Firebird::userName));
+    db.setPassword(QString::fromUtf16(Firebird::password));
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    return db;
+}
+
+// The bare floor: both files connected, the small tables fetched and kept.
+void bareStart(const QString &folder, QList<Rows> &kept)
+{
+    {
+        QSqlDatabase main = bareConnection(QStringLiteral("bare-main"), folder + Setup::mainDatabaseFile);
+        QSqlDatabase plan = bareConnection(QStringLiteral("bare-plan"), folder + QStringLiteral("bazadyrplan.fdb"));
+        for (const QString &sql : smallMainTables)
+            kept << fetchRows(main, sql);
+        for (const QString &sql : smallPlanTables)
+            kept << fetchRows(plan, sql);
+        main.close();
+        plan.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bare-main"));
+    QSqlDatabase::removeDatabase(QStringLiteral("bare-plan"));
+}
+
+// The catalogue read to its end with the event loop running; the longest
+// gap between two turns of a 5 ms timer is how long the window did not
+// answer meanwhile (the hand-over of the rows included).
+struct CatalogueIn
+{
+    double ms = 0;
+    double longestStallMs = 0;
+};
+
+CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceStart)
+{
+    const BackgroundRead *read = app.ndb->catalogueRead();
+    QElapsedTimer gap;
+    gap.start();
+    double longest = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    ticks.start();
+    while (read->isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double inMs = double(sinceStart.nsecsElapsed()) / 1e6;
+    // The hand-over's own turn ends before the next tick.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+    if (read->state() != BackgroundRead::State::Ready)
+        throw std::runtime_error(QStringLiteral("the catalogue was not read: %1").arg(read->failure()).toStdString());
+    return {inMs, longest};
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 2 : 1);
+}
+
+// The child side of the memory measurement: the program started and the
+// catalogue in; prints "books rss-kb peak-kb".
+int runMemoryProbe(const QString &folder)
+{
+    PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
+    Application app(folder);
+    app.start();
+    QElapsedTimer since;
+    since.start();
+    waitForCatalogue(app, since);
+    const ResidentMemory memory = residentMemory();
+    out() << app.ndb->qksiazki->recordCount() << ' ' << memory.currentKb << ' ' << memory.peakKb << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program's main has it.
+    PrivateFiles::restrictNewFiles();
+    Firebird::prepareEnvironment();
+    QApplication qtApp(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption booksOption(QStringLiteral("books"), QStringLiteral("Books to generate."), QStringLiteral("n"),
+                                   QStringLiteral("100000"));
+    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs per side."), QStringLiteral("n"),
+                                  QStringLiteral("5"));
+    QCommandLineOption memoryOption(QStringLiteral("memory"), QStringLiteral("Internal: the memory probe."));
+    QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("Internal: the installation."),
+                                    QStringLiteral("path"));
+    parser.addOptions({booksOption, runsOption, memoryOption, folderOption});
+    parser.process(qtApp);
+    if (parser.isSet(memoryOption))
+        return runMemoryProbe(parser.value(folderOption));
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+
+    try {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ferolin-startbench-XXXXXX"));
+        const QString folder = dir.path() + QLatin1Char('/');
+        Setup::createDatabases(folder);
+        for (const QString &name : Setup::dataFolders)
+            QDir(folder).mkpath(name);
+        SampleSize size;
+        size.books = parser.value(booksOption).toInt();
+        fillSampleData(folder + Setup::mainDatabaseFile, size);
+        {
+            QSqlDatabase db = bareConnection(QStringLiteral("prepare"), folder + Setup::mainDatabaseFile);
+            QSqlQuery(db).exec(QStringLiteral("update ver set typ2 = 2"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
+        // As the installer leaves them: else the start stops on its notice.
+        PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
+
+        QList<double> usable, bare, booksBare, catalogueIn, stalls;
+        for (int run = -1; run < runs; ++run) {
+            // The order alternates, so that a slow moment falls on both.
+            const auto timeProgram = [&] {
+                // What the engine made since is private too: else the start
+                // stops on its notice.
+                PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
+                QElapsedTimer clock;
+                clock.start();
+                auto app = std::make_unique<Application>(folder);
+                app->start();
+                const double usableMs = double(clock.nsecsElapsed()) / 1e6;
+                const CatalogueIn in = waitForCatalogue(*app, clock);
+                app.reset();
+                if (run >= 0) {
+                    usable << usableMs;
+                    catalogueIn << in.ms;
+                    stalls << in.longestStallMs;
+                }
+            };
+            const auto timeBare = [&] {
+                QList<Rows> kept;
+                QElapsedTimer clock;
+                clock.start();
+                bareStart(folder, kept);
+                if (run >= 0)
+                    bare << double(clock.nsecsElapsed()) / 1e6;
+            };
+            if (run % 2 == 0) {
+                timeProgram();
+                timeBare();
+            } else {
+                timeBare();
+                timeProgram();
+            }
+            // What start-up used to wait for: the catalogue read bare.
+            QSqlDatabase main = bareConnection(QStringLiteral("bare-books"), folder + Setup::mainDatabaseFile);
+            QElapsedTimer clock;
+            clock.start();
+            const int books = int(fetchRows(main, booksSql).size());
+            if (run >= 0)
+                booksBare << double(clock.nsecsElapsed()) / 1e6;
+            main.close();
+            main = {};
+            QSqlDatabase::removeDatabase(QStringLiteral("bare-books"));
+            if (books != size.books)
+                throw std::runtime_error("the sample lacks books");
+        }
+
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--memory"), QStringLiteral("--folder"), folder});
+        if (!probe.waitForFinished(-1) || probe.exitCode() != 0)
+            throw std::runtime_error("the memory probe failed");
+        const QList<QByteArray> fields = probe.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        if (fields.size() != 3)
+            throw std::runtime_error("unreadable memory probe");
+
+        out() << size.books << " books, " << size.pupils << " pupils; " << runs << " runs, medians" << Qt::endl;
+        Table table({QStringLiteral("case"), QStringLiteral("program ms"), QStringLiteral("bare ms"),
+                     QStringLiteral("ratio")});
+        table.addRow({QStringLiteral("start-up to a usable main window vs bare read of the small tables"),
+                      ms(median(usable)), ms(median(bare)), QString::number(median(usable) / median(bare), 'f', 2)});
+        table.addRow({QStringLiteral("catalogue in, from the start (info) vs bare read of the books"),
+                      ms(median(catalogueIn)), ms(median(booksBare)),
+                      QString::number(median(catalogueIn) / median(booksBare), 'f', 2)});
+        table.print(out());
+        out() << "longest stretch without answering while the catalogue was read: " << ms(median(stalls))
+              << " ms (median), " << ms(*std::max_element(stalls.cbegin(), stalls.cend())) << " ms (worst)" << Qt::endl;
+        out() << "memory with " << fields.at(0) << " books held: " << fields.at(1).toLongLong() / 1024 << " MB resident, "
+              << fields.at(2).toLongLong() / 1024 << " MB peak" << Qt::endl;
+    } catch (const std::exception &error) {
+        out() << "failed: " << error.what() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

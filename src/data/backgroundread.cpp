@@ -1,0 +1,380 @@
+#include "backgroundread.h"
+
+#include "connection.h"
+#include "dataset.h"
+#include "dberror.h"
+#include "errorlog.h"
+#include "rowfetch.h"
+
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDriver>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <ibase.h>
+
+#include <optional>
+
+namespace Ferolin {
+
+namespace {
+
+// Thrown inside the worker to leave a read that was stopped.
+struct Stopped
+{};
+
+QMutex gateLock;
+std::shared_ptr<BackgroundRead::Gate> currentGate;
+
+std::shared_ptr<BackgroundRead::Gate> gate()
+{
+    const QMutexLocker locker(&gateLock);
+    return currentGate;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The gate of the tests
+// ---------------------------------------------------------------------------
+
+struct BackgroundRead::Gate::Shared
+{
+    mutable QMutex lock;
+    QWaitCondition changed;
+    bool open = false;
+    QString failure;
+    int waiting = 0;
+};
+
+BackgroundRead::Gate::Gate()
+    : m_shared(std::make_shared<Shared>())
+{}
+
+void BackgroundRead::Gate::open()
+{
+    const QMutexLocker locker(&m_shared->lock);
+    m_shared->open = true;
+    m_shared->changed.wakeAll();
+}
+
+void BackgroundRead::Gate::failNextRead(const QString &message)
+{
+    const QMutexLocker locker(&m_shared->lock);
+    m_shared->failure = message;
+    m_shared->changed.wakeAll();
+}
+
+int BackgroundRead::Gate::waiting() const
+{
+    const QMutexLocker locker(&m_shared->lock);
+    return m_shared->waiting;
+}
+
+void BackgroundRead::Gate::pass(const std::atomic_bool &stopping)
+{
+    QMutexLocker locker(&m_shared->lock);
+    ++m_shared->waiting;
+    while (!m_shared->open && m_shared->failure.isEmpty() && !stopping)
+        m_shared->changed.wait(&m_shared->lock);
+    --m_shared->waiting;
+    if (stopping)
+        throw Stopped{};
+    if (!m_shared->failure.isEmpty())
+        throw DbError(std::exchange(m_shared->failure, {}));
+}
+
+void BackgroundRead::Gate::wake()
+{
+    const QMutexLocker locker(&m_shared->lock);
+    m_shared->changed.wakeAll();
+}
+
+void BackgroundRead::setGate(const std::shared_ptr<Gate> &gate)
+{
+    const QMutexLocker locker(&gateLock);
+    currentGate = gate;
+}
+
+// ---------------------------------------------------------------------------
+// The worker
+// ---------------------------------------------------------------------------
+
+// What the worker thread needs, taken on the dataset's thread before it
+// starts, and what the two threads share while it runs.
+struct BackgroundRead::Worker
+{
+    QString name;
+    QString database;
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString statement;
+    QList<Parameter> parameters;
+    std::optional<QString> writtenTable;
+    std::shared_ptr<std::atomic_bool> stopping;
+    std::shared_ptr<Gate> gate;
+
+    // The worker's attachment while it is open, so that stop() can cancel
+    // the statement the engine is busy with (a sort of every row comes
+    // before the first one).
+    QMutex attachmentLock;
+    isc_db_handle attachment = 0;
+
+    void cancel();
+    void run(BackgroundRead *read, quint64 generation);
+};
+
+void BackgroundRead::Worker::cancel()
+{
+    const QMutexLocker locker(&attachmentLock);
+    if (!attachment)
+        return;
+    ISC_STATUS_ARRAY status;
+    fb_cancel_operation(status, &attachment, fb_cancel_raise);
+}
+
+void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
+{
+    int lastPercent = -1;
+    const auto progress = [&](int percent) {
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        QMetaObject::invokeMethod(read, [read, generation, percent] { read->workerProgressed(generation, percent); },
+                                  Qt::QueuedConnection);
+    };
+    try {
+        // Made, used and closed on this thread only.
+        Connection connection(name);
+        connection.setServer(host, port, user, password);
+        connection.setDatabase(database);
+        connection.connect();
+        {
+            const QMutexLocker locker(&attachmentLock);
+            const QVariant handle = connection.sqlDatabase().driver()->handle();
+            if (handle.isValid() && handle.metaType().sizeOf() == int(sizeof(isc_db_handle)))
+                attachment = *static_cast<const isc_db_handle *>(handle.constData());
+        }
+        std::shared_ptr<FetchedRows> rows;
+        try {
+            const int total = countRows(&connection, statement, parameters);
+            progress(0);
+            rows = std::make_shared<FetchedRows>(fetchRows(
+                &connection, statement, parameters,
+                [this]() -> QString {
+                    if (!writtenTable)
+                        throw DbError(QString());
+                    return *writtenTable;
+                },
+                [&](int rowsIn) {
+                    if (rowsIn == 0 && gate)
+                        gate->pass(*stopping);
+                    if (*stopping)
+                        throw Stopped{};
+                    // 100 is for the rows handed over.
+                    progress(total > 0 ? std::min(99, int(qint64(rowsIn) * 100 / total)) : 0);
+                }));
+        } catch (...) {
+            const QMutexLocker locker(&attachmentLock);
+            attachment = 0;
+            throw;
+        }
+        {
+            const QMutexLocker locker(&attachmentLock);
+            attachment = 0;
+        }
+        connection.disconnect();
+        if (*stopping)
+            return;
+        QMetaObject::invokeMethod(
+            read, [read, generation, rows] { read->workerFinished(generation, rows); }, Qt::QueuedConnection);
+    } catch (const Stopped &) {
+    } catch (const DbError &error) {
+        // A read that was stopped ends with the engine's "cancelled": no
+        // failure of the user's.
+        if (*stopping)
+            return;
+        const QString message = error.message();
+        QMetaObject::invokeMethod(
+            read, [read, generation, message] { read->workerFailed(generation, message); }, Qt::QueuedConnection);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The read, on the dataset's thread
+// ---------------------------------------------------------------------------
+
+BackgroundRead::BackgroundRead(DataSet *dataSet, QObject *parent)
+    : QObject(parent)
+    , m_dataSet(dataSet)
+{
+    setObjectName(dataSet->objectName() + QStringLiteral("Read"));
+}
+
+BackgroundRead::~BackgroundRead()
+{
+    stop();
+}
+
+void BackgroundRead::start()
+{
+    stop();
+    // Open already (read since by other means): there is nothing to wait for.
+    if (m_dataSet->isActive()) {
+        m_state = State::Idle;
+        m_failure.clear();
+        return;
+    }
+    Connection *own = m_dataSet->connection();
+    if (!own->isConnected())
+        throw DbError(QStringLiteral("Brak połączenia z bazą danych (%1)").arg(own->objectName()));
+
+    auto worker = std::make_shared<Worker>();
+    worker->name = objectName();
+    worker->database = own->database();
+    worker->host = own->host();
+    worker->port = own->port();
+    const QSqlDatabase db = own->sqlDatabase();
+    worker->user = db.userName();
+    worker->password = db.password();
+    worker->statement = m_dataSet->selectStatement();
+    worker->parameters = m_dataSet->parameters();
+    try {
+        worker->writtenTable = m_dataSet->writtenTable();
+    } catch (const DbError &) {
+        // Read-only rows: fetchRows is told there is no table to write.
+    }
+    m_stopping = std::make_shared<std::atomic_bool>(false);
+    worker->stopping = m_stopping;
+    worker->gate = gate();
+
+    const quint64 generation = ++m_generation;
+    m_state = State::Reading;
+    m_percent = 0;
+    m_failure.clear();
+    m_readAgain = false;
+    m_thread.reset(QThread::create([this, worker, generation] { worker->run(this, generation); }));
+    m_cancel = [worker] {
+        worker->cancel();
+        if (worker->gate)
+            worker->gate->wake();
+    };
+    m_thread->start();
+    Q_EMIT started();
+}
+
+void BackgroundRead::stop()
+{
+    const bool wasReading = m_state == State::Reading;
+    if (m_stopping)
+        *m_stopping = true;
+    if (m_cancel)
+        m_cancel();
+    join();
+    m_cancel = {};
+    // A result already on its way belongs to the read now stopped.
+    ++m_generation;
+    m_waiting.clear();
+    if (wasReading) {
+        m_state = State::Idle;
+        m_percent = 0;
+    }
+}
+
+void BackgroundRead::join()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    m_thread.reset();
+}
+
+void BackgroundRead::whenReady(QObject *context, std::function<void()> action, const QString &key)
+{
+    switch (m_state) {
+    case State::Idle:
+    case State::Ready:
+        action();
+        return;
+    case State::Failed:
+        return;
+    case State::Reading:
+        break;
+    }
+    if (!key.isEmpty())
+        m_waiting.removeIf([&](const Waiting &waiting) { return waiting.key == key; });
+    m_waiting.append({context, std::move(action), key});
+}
+
+void BackgroundRead::readAgainWhenDone()
+{
+    if (m_state == State::Reading)
+        m_readAgain = true;
+}
+
+void BackgroundRead::workerProgressed(quint64 generation, int percent)
+{
+    if (generation != m_generation || percent == m_percent)
+        return;
+    m_percent = percent;
+    Q_EMIT progressed(percent);
+}
+
+void BackgroundRead::workerFinished(quint64 generation, std::shared_ptr<FetchedRows> rows)
+{
+    if (generation != m_generation)
+        return;
+    join();
+    m_cancel = {};
+    try {
+        m_dataSet->openWith(std::move(*rows));
+    } catch (const DbError &error) {
+        workerFailed(generation, error.message());
+        return;
+    }
+    rows.reset();
+    if (std::exchange(m_readAgain, false)) {
+        try {
+            m_dataSet->refresh();
+        } catch (const DbError &error) {
+            // The rows read stay: only the other computer's change is not
+            // in them yet, until the list is read again.
+            ErrorLog::logFailure(QStringLiteral("Nie udało się odświeżyć katalogu po zmianach z innego komputera."),
+                                 error);
+        }
+    }
+    m_state = State::Ready;
+    m_percent = 100;
+    Q_EMIT progressed(100);
+    Q_EMIT ready();
+    runWaiting();
+}
+
+void BackgroundRead::workerFailed(quint64 generation, const QString &message)
+{
+    if (generation != m_generation)
+        return;
+    join();
+    m_cancel = {};
+    m_state = State::Failed;
+    m_failure = message;
+    m_waiting.clear();
+    Q_EMIT failed(message);
+}
+
+void BackgroundRead::runWaiting()
+{
+    // An action may start another read (a search that reopens): what it
+    // adds waits for that one.
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    for (const Waiting &each : waiting) {
+        if (each.context)
+            each.action();
+    }
+}
+
+} // namespace Ferolin
