@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "buttonbar.h"
+#include "datamodule.h"
 #include "dateformat.h"
 #include "dberror.h"
 #include "errorbox.h"
@@ -195,6 +196,11 @@ QString BackupPage::programFolder() const
     return m_windows.programFolder();
 }
 
+ServerLogin BackupPage::serverLogin() const
+{
+    return m_windows.ndb ? m_windows.ndb->serverLogin() : ServerLogin{};
+}
+
 QString BackupPage::backupFolder() const
 {
     return m_settings.backupFolder(programFolder());
@@ -359,7 +365,7 @@ bool BackupPage::createBackup()
     // The quick first step runs here, on the thread that writes the
     // databases, so that the moment it records is one moment.
     if (!guard(QStringLiteral("Nie udało się utworzyć kopii zapasowej."), [&] { run = std::make_shared<Backup::Run>(programFolder(), folder, QDateTime::currentDateTime(),
-                                                         Schema::installationVersion()); }))
+                                                         Schema::installationVersion(), serverLogin()); }))
         return false;
 
     setBusy(true);
