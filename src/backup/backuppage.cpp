@@ -1,6 +1,7 @@
 #include "backuppage.h"
 
 #include "backup.h"
+#include "backupfiles.h"
 #include "buttonbar.h"
 #include "datamodule.h"
 #include "dateformat.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -198,7 +200,11 @@ QString BackupPage::programFolder() const
 
 ServerLogin BackupPage::serverLogin() const
 {
-    return m_windows.ndb ? m_windows.ndb->serverLogin() : ServerLogin{};
+    // The login the program's connection was opened with, in memory only.
+    if (!m_windows.ndb)
+        return {};
+    const QSqlDatabase db = m_windows.ndb->ZConnection1->sqlDatabase();
+    return {db.userName(), db.password()};
 }
 
 QString BackupPage::backupFolder() const
@@ -399,6 +405,10 @@ bool BackupPage::createBackup()
 void BackupPage::restoreBackup()
 {
     if (m_worker)
+        return;
+    // Said before the list is shown and anything is closed.
+    if (!guard(QStringLiteral("Nie udało się przywrócić danych."),
+               [this] { Backup::Files::refuseServerInstallation(programFolder()); }))
         return;
     const QString folder = m_settings.backupFolder(programFolder());
     const QList<Backup::Item> items = Backup::itemsIn(folder);

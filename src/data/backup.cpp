@@ -1,7 +1,6 @@
 #include "backup.h"
 
 #include "backupfiles.h"
-#include "connection.h"
 #include "databaselocation.h"
 #include "dberror.h"
 #include "firebirdservices.h"
@@ -189,15 +188,6 @@ namespace {
 QList<std::pair<QString, QString>> serverDatabases(const DatabaseLocation &location)
 {
     return {{databaseFiles[0], location.mainDatabase()}, {databaseFiles[1], location.planDatabase()}};
-}
-
-DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database)
-{
-    Connection connection(QStringLiteral("backup"));
-    connection.setServer(location.host(), location.port(), login.user, login.password);
-    connection.setDatabase(database);
-    connection.connect();
-    return censusOf(connection);
 }
 
 } // namespace

@@ -33,7 +33,6 @@ public:
     void connectDatabases(const QString &programFolder);
     // The user and password for a server installation; kept in memory only.
     void setServerLogin(const ServerLogin &login);
-    ServerLogin serverLogin() const { return m_login; }
     // Where the databases were connected from at the last connectDatabases.
     DatabaseLocation location() const { return m_location; }
     void openDataSets();

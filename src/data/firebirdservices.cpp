@@ -43,17 +43,23 @@ void appendNumber(QByteArray &spb, char tag, quint32 value)
                   statusOf(status));
 }
 
+// A database's (or the service manager's) name for the engine: a file of
+// this computer, or "host/port:name" on a server.
+QByteArray attachmentName(const QString &host, int port, const QString &database)
+{
+    if (host.isEmpty())
+        return QFile::encodeName(database);
+    const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return QStringLiteral("%1/%2:%3").arg(shownHost).arg(port).arg(database).toUtf8();
+}
+
 class ServiceHandle
 {
 public:
     ServiceHandle(const QString &host, int port, const ServerLogin &login)
     {
         prepareEnvironment();
-        QByteArray name = "service_mgr";
-        if (!host.isEmpty()) {
-            const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-            name = QStringLiteral("%1/%2:service_mgr").arg(shownHost).arg(port).toUtf8();
-        }
+        const QByteArray name = attachmentName(host, port, QStringLiteral("service_mgr"));
         const QByteArray user = login.user.toUtf8();
         const QByteArray password = login.password.toUtf8();
         QByteArray spb;
@@ -103,6 +109,48 @@ private:
     isc_svc_handle m_handle = 0;
 };
 
+// What one answer of the service manager holds.
+struct Answer
+{
+    QByteArray output; // the backup's bytes (isc_info_svc_to_eof)
+    int lineLength = 0; // a line the service printed (isc_info_svc_line)
+    int wanted = 0;     // how many bytes of the restore it takes next (isc_info_svc_stdin)
+    bool waiting = false; // nothing ready yet, or more than fitted
+};
+
+Answer readAnswer(const QByteArray &buffer)
+{
+    Answer answer;
+    const char *cursor = buffer.constData();
+    const char *const end = cursor + buffer.size();
+    while (cursor < end) {
+        switch (*cursor++) {
+        case isc_info_svc_to_eof: {
+            const int length = int(isc_vax_integer(cursor, 2));
+            answer.output.append(cursor + 2, length);
+            cursor += 2 + length;
+            break;
+        }
+        case isc_info_svc_line:
+            answer.lineLength = int(isc_vax_integer(cursor, 2));
+            cursor += 2 + answer.lineLength;
+            break;
+        case isc_info_svc_stdin:
+            answer.wanted = int(isc_vax_integer(cursor, 4));
+            cursor += 4;
+            break;
+        case isc_info_truncated:
+        case isc_info_data_not_ready:
+        case isc_info_svc_timeout:
+            answer.waiting = true;
+            break;
+        default: // isc_info_end
+            return answer;
+        }
+    }
+    return answer;
+}
+
 } // namespace
 
 Services::Services()
@@ -135,36 +183,14 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     const QByteArray receive(1, char(isc_info_svc_to_eof));
     qint64 written = 0;
     for (bool more = true; more;) {
-        const QByteArray answer = service.query({}, receive, sentence);
-        const char *cursor = answer.constData();
-        const char *const end = cursor + answer.size();
-        int length = 0;
-        bool waiting = false;
-        bool ended = false;
-        while (cursor < end && !ended) {
-            switch (*cursor++) {
-            case isc_info_svc_to_eof:
-                length = int(isc_vax_integer(cursor, 2));
-                cursor += 2;
-                if (out.write(cursor, length) != length)
-                    throw DbError(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
-                                      .arg(QDir::toNativeSeparators(file)));
-                cursor += length;
-                written += length;
-                break;
-            case isc_info_truncated:
-            case isc_info_data_not_ready:
-            case isc_info_svc_timeout:
-                waiting = true;
-                break;
-            default: // isc_info_end
-                ended = true;
-                break;
-            }
-        }
-        if (progress && length > 0)
+        const Answer answer = readAnswer(service.query({}, receive, sentence));
+        if (out.write(answer.output) != answer.output.size())
+            throw DbError(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
+                              .arg(QDir::toNativeSeparators(file)));
+        written += answer.output.size();
+        if (progress && !answer.output.isEmpty())
             progress(written);
-        more = length > 0 || waiting;
+        more = !answer.output.isEmpty() || answer.waiting;
     }
     if (written == 0)
         throw DbError(sentence + QStringLiteral(" Serwer nie przesłał żadnych danych."));
@@ -201,47 +227,19 @@ void Services::restore(const QString &file, const QString &database, const Progr
         QByteArray send;
         qint64 read = 0;
         for (bool more = true; more;) {
-            const QByteArray answer = service.query(send, receive, sentence);
+            const Answer answer = readAnswer(service.query(send, receive, sentence));
             send.clear();
-            const char *cursor = answer.constData();
-            const char *const end = cursor + answer.size();
-            int wanted = 0;
-            int length = 0;
-            bool waiting = false;
-            bool ended = false;
-            while (cursor < end && !ended) {
-                switch (*cursor++) {
-                case isc_info_svc_stdin:
-                    wanted = int(isc_vax_integer(cursor, 4));
-                    cursor += 4;
-                    break;
-                case isc_info_svc_line:
-                    length = int(isc_vax_integer(cursor, 2));
-                    cursor += 2 + length;
-                    break;
-                case isc_info_truncated:
-                case isc_info_data_not_ready:
-                case isc_info_svc_timeout:
-                    waiting = true;
-                    break;
-                default: // isc_info_end
-                    ended = true;
-                    break;
-                }
-            }
-            if (wanted > 0) {
+            if (answer.wanted > 0) {
                 // An empty piece tells the engine the backup has ended.
-                const QByteArray chunk = in.read(qMin(wanted, chunkSize));
+                const QByteArray chunk = in.read(qMin(answer.wanted, chunkSize));
                 if (chunk.isEmpty() && in.error() != QFile::NoError)
                     throw DbError(QStringLiteral("Nie można odczytać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
-                send.append(char(isc_info_svc_line));
-                send.append(char(chunk.size() & 0xff)).append(char((chunk.size() >> 8) & 0xff));
-                send.append(chunk);
+                appendString(send, char(isc_info_svc_line), chunk);
                 read += chunk.size();
                 if (progress)
                     progress(read);
             }
-            more = wanted > 0 || length > 0 || waiting;
+            more = answer.wanted > 0 || answer.lineLength > 0 || answer.waiting;
         }
     } catch (const DbError &) {
         if (exists(database)) {
@@ -260,14 +258,6 @@ void Services::restore(const QString &file, const QString &database, const Progr
 }
 
 namespace {
-
-QByteArray attachmentName(const QString &host, int port, const QString &database)
-{
-    if (host.isEmpty())
-        return QFile::encodeName(database);
-    const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    return QStringLiteral("%1/%2:%3").arg(shownHost).arg(port).arg(database).toUtf8();
-}
 
 ISC_STATUS attach(ISC_STATUS *status, const QString &host, int port, const ServerLogin &login,
                   const QString &database, isc_db_handle *handle)

@@ -72,16 +72,16 @@ DatabaseCensus localCensus(const QString &file)
     return censusOf(connection);
 }
 
-DatabaseCensus serverCensus(const DatabaseLocation &target, const ServerLogin &login, const QString &database)
+} // namespace
+
+DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database)
 {
-    Connection connection(QStringLiteral("move-server"));
-    connection.setServer(target.host(), target.port(), login.user, login.password);
+    Connection connection(QStringLiteral("census"));
+    connection.setServer(location.host(), location.port(), login.user, login.password);
     connection.setDatabase(database);
     connection.connect();
     return censusOf(connection);
 }
-
-} // namespace
 
 void moveToServer(const QString &programFolder, const DatabaseLocation &target, const ServerLogin &login,
                   const std::function<void(int, const QString &)> &progress)

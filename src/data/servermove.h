@@ -23,6 +23,9 @@ struct DatabaseCensus
     bool operator==(const DatabaseCensus &other) const = default;
 };
 DatabaseCensus censusOf(Connection &connection);
+// The census of a database on the server of location, by a connection of
+// its own (usable on any thread).
+DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database);
 
 // Names the first difference between what was (before) and what is (after),
 // for the database named; empty when they agree.

@@ -5,10 +5,12 @@
 
 #include "application.h"
 #include "connection.h"
+#include "firebirdscript.h"
 #include "datamodule.h"
 #include "mainwindow.h"
 #include "modalanswers.h"
 #include "privateserver.h"
+#include "testinstallation.h"
 #include "upgrades.h"
 
 #include <QApplication>
@@ -41,19 +43,6 @@ Connection &connectTo(Connection &db, const ServerInstallation &installation, co
     db.setDatabase(database);
     db.connect();
     return db;
-}
-
-void dropChangeTriggers(Connection &db)
-{
-    QStringList triggers;
-    db.run(QStringLiteral("select trim(rdb$trigger_name) from rdb$triggers where rdb$trigger_name starting with 'ZMIANA_'"),
-           {}, [&](QSqlQuery &query) {
-               while (query.next())
-                   triggers << query.value(0).toString();
-           });
-    QVERIFY(!triggers.isEmpty());
-    for (const QString &trigger : std::as_const(triggers))
-        db.execute(QStringLiteral("drop trigger ") + trigger);
 }
 
 } // namespace
@@ -134,17 +123,20 @@ void TestServerStartup::olderDatabasesAreUpgradedAtStart()
 {
     QFETCH(bool, refused);
     ServerInstallation installation;
+    // Both databases as the first program made them: the schema scripts
+    // alone, none of the later steps.
+    const PrivateServer &server = installation.server;
+    for (const auto &[name, script] : {std::pair{installation.location().mainDatabase(), QStringLiteral("dyrdb.sql")},
+                                       std::pair{installation.location().planDatabase(), QStringLiteral("bazadyrplan.sql")}}) {
+        const Setup::ServerDatabase database{server.host(), server.port(), name, server.sysdba()};
+        Setup::dropServerDatabase(database);
+        Setup::createServerDatabase(database, schemaScript(script));
+    }
     {
         Connection db(QStringLiteral("older"));
         connectTo(db, installation, installation.location().mainDatabase());
+        QCOMPARE(Schema::storedVersion(db), 0);
         db.execute(QStringLiteral("update ver set typ2 = ?"), {2});
-        // Back to the first schema; what the later steps add goes too, or
-        // those steps could not add it again.
-        db.execute(QStringLiteral("drop table wersja_schematu"));
-        db.execute(QStringLiteral("drop table wypozyczenia"));
-        dropChangeTriggers(db);
-        db.execute(QStringLiteral("drop trigger org_do_szukania"));
-        db.execute(QStringLiteral("alter table org drop do_szukania"));
         // A class short of timetable rows, which the first step completes.
         db.execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
         for (int row = 0; row < 5; ++row)
@@ -153,10 +145,6 @@ void TestServerStartup::olderDatabasesAreUpgradedAtStart()
             db.execute(QStringLiteral("create exception e_planl 'Plan zablokowany'"));
             db.execute(QStringLiteral("create trigger t_planl for planl before insert as begin exception e_planl; end"));
         }
-        Connection plan(QStringLiteral("older-plan"));
-        connectTo(plan, installation, installation.location().planDatabase());
-        plan.execute(QStringLiteral("drop table wersja_schematu"));
-        dropChangeTriggers(plan);
     }
 
     ModalAnswers answers;
