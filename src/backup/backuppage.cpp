@@ -1,7 +1,9 @@
 #include "backuppage.h"
 
 #include "backup.h"
+#include "backupfiles.h"
 #include "buttonbar.h"
+#include "datamodule.h"
 #include "dateformat.h"
 #include "dberror.h"
 #include "errorbox.h"
@@ -24,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -195,6 +198,15 @@ QString BackupPage::programFolder() const
     return m_windows.programFolder();
 }
 
+ServerLogin BackupPage::serverLogin() const
+{
+    // The login the program's connection was opened with, in memory only.
+    if (!m_windows.ndb)
+        return {};
+    const QSqlDatabase db = m_windows.ndb->ZConnection1->sqlDatabase();
+    return {db.userName(), db.password()};
+}
+
 QString BackupPage::backupFolder() const
 {
     return m_settings.backupFolder(programFolder());
@@ -359,7 +371,7 @@ bool BackupPage::createBackup()
     // The quick first step runs here, on the thread that writes the
     // databases, so that the moment it records is one moment.
     if (!guard(QStringLiteral("Nie udało się utworzyć kopii zapasowej."), [&] { run = std::make_shared<Backup::Run>(programFolder(), folder, QDateTime::currentDateTime(),
-                                                         Schema::installationVersion()); }))
+                                                         Schema::installationVersion(), serverLogin()); }))
         return false;
 
     setBusy(true);
@@ -393,6 +405,10 @@ bool BackupPage::createBackup()
 void BackupPage::restoreBackup()
 {
     if (m_worker)
+        return;
+    // Said before the list is shown and anything is closed.
+    if (!guard(QStringLiteral("Nie udało się przywrócić danych."),
+               [this] { Backup::Files::refuseServerInstallation(programFolder()); }))
         return;
     const QString folder = m_settings.backupFolder(programFolder());
     const QList<Backup::Item> items = Backup::itemsIn(folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backupsettings.h"
+#include "databaselocation.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -109,6 +110,8 @@ private:
     void runInBackground(std::function<void()> work, std::function<void()> done);
     std::function<void(int, const QString &)> progressReporter();
     QString programFolder() const;
+    // The login of a server installation's backups; empty for an embedded one.
+    ServerLogin serverLogin() const;
 };
 
 } // namespace Ferolin

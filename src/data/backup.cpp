@@ -3,6 +3,8 @@
 #include "backupfiles.h"
 #include "databaselocation.h"
 #include "dberror.h"
+#include "firebirdservices.h"
+#include "servermove.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -76,6 +78,8 @@ void Manifest::write(const QString &file) const
         ini.setValue(QStringLiteral("kopia/utworzona"), madeAt.toString(Qt::ISODate));
         ini.setValue(QStringLiteral("kopia/schemat"), schemaVersion);
         ini.setValue(QStringLiteral("kopia/sprawdzona"), verified);
+        if (portable)
+            ini.setValue(QStringLiteral("kopia/format"), QStringLiteral("gbak"));
         ini.setValue(QStringLiteral("kopia/bazy"), QStringList([this] {
                          QStringList names;
                          for (const Database &database : databases)
@@ -114,6 +118,7 @@ Manifest Manifest::read(const QString &file)
         fail(QStringLiteral("Opis kopii „%1” jest uszkodzony.").arg(native(file)));
     manifest.schemaVersion = ini.value(QStringLiteral("kopia/schemat")).toInt();
     manifest.verified = ini.value(QStringLiteral("kopia/sprawdzona")).toBool();
+    manifest.portable = ini.value(QStringLiteral("kopia/format")).toString() == QLatin1String("gbak");
     for (const QString &name : ini.value(QStringLiteral("kopia/bazy")).toStringList()) {
         Database database;
         database.name = name;
@@ -167,20 +172,32 @@ QList<Item> itemsIn(const QString &backupFolder)
     return items;
 }
 
-// Backups copy the installation's files; a server installation has none,
-// and files restored into its folder would be data nobody opens. Its backups
-// are the server's (gbak) until the program makes them through the server.
+// Files restored into a server installation's folder would be data nobody
+// opens; putting a backup back onto the server is its administrator's work.
 void Files::refuseServerInstallation(const QString &programFolder)
 {
     if (DatabaseLocation::read(programFolder).isServer())
-        fail(QStringLiteral("Bazy danych tej instalacji są na serwerze: ich kopie zapasowe robi na razie "
-                            "administrator serwera (program gbak). Niczego nie zmieniono."));
+        fail(QStringLiteral("Bazy danych tej instalacji są na serwerze: kopię zapasową przywraca na serwer jego "
+                            "administrator (programem gbak; bazy w folderze kopii są zapisane w jego formacie). "
+                            "Niczego nie zmieniono."));
 }
 
-Run::Run(const QString &programFolder, const QString &backupFolder, const QDateTime &now, int schemaVersion)
-    : m_programFolder(programFolder)
+namespace {
+
+// The installation's databases on the server, each with its file's name.
+QList<std::pair<QString, QString>> serverDatabases(const DatabaseLocation &location)
 {
-    refuseServerInstallation(programFolder);
+    return {{databaseFiles[0], location.mainDatabase()}, {databaseFiles[1], location.planDatabase()}};
+}
+
+} // namespace
+
+Run::Run(const QString &programFolder, const QString &backupFolder, const QDateTime &now, int schemaVersion,
+         const ServerLogin &login)
+    : m_programFolder(programFolder)
+    , m_location(DatabaseLocation::read(programFolder))
+    , m_login(login)
+{
     const QDir target(backupFolder);
     m_finalPath = target.filePath(itemName(now));
     m_partialPath = m_finalPath + partialSuffix;
@@ -198,9 +215,18 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
     try {
         m_manifest.madeAt = now;
         m_manifest.schemaVersion = schemaVersion;
+        m_manifest.portable = m_location.isServer();
+        // The server's databases are counted now and again once backed up;
+        // the engine's backup is one moment of each (see finish()).
+        if (m_location.isServer()) {
+            for (const auto &[name, database] : serverDatabases(m_location)) {
+                const DatabaseCensus census = serverCensus(m_location, m_login, database);
+                m_manifest.databases << Manifest::Database{name, 0, {}, census.tables, census.rows};
+            }
+        }
         // One moment for both databases and the timetables: counted and
         // frozen one right after the other, with nothing written between.
-        for (const QString &name : databaseFiles) {
+        for (const QString &name : m_location.isServer() ? QStringList() : databaseFiles) {
             const QString file = QDir(programFolder).filePath(name);
             Manifest::Database database;
             database.name = name;
@@ -229,46 +255,82 @@ Run::~Run()
         QDir(m_partialPath).removeRecursively();
 }
 
-Item Run::finish(const Progress &progress)
+void Run::copyFrozenDatabases(const Progress &progress)
 {
     const QDir source(m_programFolder);
     const QDir partial(m_partialPath);
-    try {
-        // The frozen files, chunk by chunk, hashed as they are read.
-        qint64 total = 0;
-        for (const QString &name : databaseFiles)
-            total += QFileInfo(source.filePath(name)).size();
-        qint64 copied = 0;
-        for (Manifest::Database &database : m_manifest.databases) {
-            QFile in(source.filePath(database.name));
-            QFile out(partial.filePath(database.name));
-            if (!in.open(QIODevice::ReadOnly))
+    // The frozen files, chunk by chunk, hashed as they are read.
+    qint64 total = 0;
+    for (const QString &name : databaseFiles)
+        total += QFileInfo(source.filePath(name)).size();
+    qint64 copied = 0;
+    for (Manifest::Database &database : m_manifest.databases) {
+        QFile in(source.filePath(database.name));
+        QFile out(partial.filePath(database.name));
+        if (!in.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(in.fileName())));
+        if (!out.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("Nie można zapisać pliku „%1”.").arg(native(out.fileName())));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(chunkSize);
+            if (chunk.isEmpty() && in.error() != QFile::NoError)
                 fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(in.fileName())));
-            if (!out.open(QIODevice::WriteOnly))
-                fail(QStringLiteral("Nie można zapisać pliku „%1”.").arg(native(out.fileName())));
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            while (!in.atEnd()) {
-                const QByteArray chunk = in.read(chunkSize);
-                if (chunk.isEmpty() && in.error() != QFile::NoError)
-                    fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(in.fileName())));
-                if (out.write(chunk) != chunk.size())
-                    fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
-                             .arg(native(out.fileName())));
-                hash.addData(chunk);
-                copied += chunk.size();
-                report(progress, total > 0 ? int(copied * 50 / total) : 50,
-                       QStringLiteral("Kopiowanie bazy %1…").arg(database.name));
-            }
-            if (!out.flush() || ::fsync(out.handle()) != 0)
+            if (out.write(chunk) != chunk.size())
                 fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
                          .arg(native(out.fileName())));
-            database.size = out.size();
-            database.sha256 = hash.result();
+            hash.addData(chunk);
+            copied += chunk.size();
+            report(progress, total > 0 ? int(copied * 50 / total) : 50,
+                   QStringLiteral("Kopiowanie bazy %1…").arg(database.name));
         }
-        // The databases go on as usual; what was written meanwhile merges in.
-        for (auto &frozen : m_frozen)
-            frozen->thaw();
-        m_frozen.clear();
+        if (!out.flush() || ::fsync(out.handle()) != 0)
+            fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
+                     .arg(native(out.fileName())));
+        database.size = out.size();
+        database.sha256 = hash.result();
+    }
+    // The databases go on as usual; what was written meanwhile merges in.
+    for (auto &frozen : m_frozen)
+        frozen->thaw();
+    m_frozen.clear();
+}
+
+void Run::backUpServerDatabases(const Progress &progress)
+{
+    const QDir partial(m_partialPath);
+    const Firebird::Services server(m_location.host(), m_location.port(), m_login);
+    const QList<std::pair<QString, QString>> databases = serverDatabases(m_location);
+    for (int i = 0; i < databases.size(); ++i) {
+        Manifest::Database &database = m_manifest.databases[i];
+        const QString file = partial.filePath(database.name);
+        report(progress, 50 * i / int(databases.size()),
+               QStringLiteral("Kopiowanie bazy %1 z serwera %2…").arg(database.name, m_location.host()));
+        database.size = server.backup(databases[i].second, file);
+        database.sha256 = sha256Of(file);
+        if (database.sha256.isEmpty())
+            fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(file)));
+        // Other computers may write while the server backs up: a table
+        // whose count moved meanwhile has none the backup must match.
+        const DatabaseCensus after = serverCensus(m_location, m_login, databases[i].second);
+        if (after.tables != database.tables)
+            fail(QStringLiteral("Tabele bazy %1 na serwerze zmieniły się podczas wykonywania kopii. Spróbuj "
+                                "ponownie.")
+                     .arg(database.name));
+        for (int t = 0; t < database.rows.size(); ++t)
+            if (after.rows[t] != database.rows[t])
+                database.rows[t] = -1;
+    }
+}
+
+Item Run::finish(const Progress &progress)
+{
+    const QDir partial(m_partialPath);
+    try {
+        if (m_location.isServer())
+            backUpServerDatabases(progress);
+        else
+            copyFrozenDatabases(progress);
 
         // The timetables, read back and compared byte for byte.
         partial.mkpath(timetableFolder);
@@ -378,7 +440,10 @@ void verify(const QString &itemPath, const QString &workFolder, const Progress &
         const QString restored = work.filePath(database.name);
         QFile::remove(restored);
         try {
-            Firebird::restoreFrozenCopy(copy, restored);
+            if (manifest.portable)
+                Firebird::Services().restore(copy, restored);
+            else
+                Firebird::restoreFrozenCopy(copy, restored);
         } catch (const DbError &error) {
             QFile::remove(restored);
             fail(QStringLiteral("Nie można odtworzyć bazy %1 z kopii „%2”:\n%3").arg(database.name, itemShown,
@@ -396,7 +461,7 @@ void verify(const QString &itemPath, const QString &workFolder, const Progress &
                          .arg(database.name, itemShown));
             const QList<qint64> rows = attachment.rowCounts(database.tables);
             for (int i = 0; i < rows.size(); ++i)
-                if (rows[i] != database.rows[i])
+                if (database.rows[i] >= 0 && rows[i] != database.rows[i])
                     fail(QStringLiteral("Tabela %1 bazy %2 w kopii „%3” ma %4 wierszy, a w chwili wykonania kopii "
                                         "miała %5.")
                              .arg(database.tables[i], database.name, itemShown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "databaselocation.h"
 #include "firebirdtools.h"
 #include "timetablefiles.h"
 
@@ -44,6 +45,11 @@ struct Manifest
     QList<Database> databases;
     QMap<QString, QByteArray> timetables; // file name -> SHA-256
     bool verified = false;
+    // The databases are the engine's own backups (a server installation's,
+    // made through its service manager) rather than copies of frozen files.
+    // A table that another computer wrote while the server made its backup
+    // has no row count to compare (-1).
+    bool portable = false;
 
     void write(const QString &file) const;
     static Manifest read(const QString &file); // throws DbError when unreadable
@@ -75,7 +81,10 @@ class Run
 public:
     // Throws DbError (in Polish) when the backup folder cannot take a backup
     // or the engine refuses; nothing is left behind then.
-    Run(const QString &programFolder, const QString &backupFolder, const QDateTime &now, int schemaVersion);
+    // A server installation's databases are backed up by the server's
+    // engine, as login, streamed into the item through this program.
+    Run(const QString &programFolder, const QString &backupFolder, const QDateTime &now, int schemaVersion,
+        const ServerLogin &login = {});
     ~Run(); // thaws the databases and removes an unfinished item
 
     Run(const Run &) = delete;
@@ -87,7 +96,12 @@ public:
     Item finish(const Progress &progress);
 
 private:
+    void copyFrozenDatabases(const Progress &progress);
+    void backUpServerDatabases(const Progress &progress);
+
     QString m_programFolder;
+    DatabaseLocation m_location;
+    ServerLogin m_login;
     QString m_partialPath;
     QString m_finalPath;
     Manifest m_manifest;

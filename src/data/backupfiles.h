@@ -59,8 +59,8 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
         fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).").arg(native(path)));
 }
 
-// Backups copy the installation's files; a server installation has none.
-// Throws DbError for one.
+// Restores put files in the installation's folder; a server installation's
+// databases are the server's. Throws DbError for one.
 void refuseServerInstallation(const QString &programFolder);
 
 } // namespace Ferolin::Backup::Files

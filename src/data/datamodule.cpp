@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "errorlog.h"
 #include "notesearch.h"
+#include "upgrades.h"
 
 namespace Ferolin {
 
@@ -157,6 +158,16 @@ void DataModule::connectDatabases(const QString &programFolder)
     };
     connect(ZConnection1, m_location.mainDatabase());
     connect(ZConnection2, m_location.planDatabase());
+    // Another computer may have run an older program last; the first to
+    // start this one brings the databases to its schema.
+    try {
+        Schema::upgradeServerDatabases(*ZConnection1, *ZConnection2);
+    } catch (const DbError &) {
+        // Nothing may read a database this program cannot use.
+        ZConnection1->disconnect();
+        ZConnection2->disconnect();
+        throw;
+    }
 }
 
 void DataModule::stopBackgroundReads()

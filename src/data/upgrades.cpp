@@ -1,6 +1,7 @@
 #include "upgrades.h"
 
 #include "connection.h"
+#include "databaselocation.h"
 #include "dberror.h"
 #include "notesearch.h"
 #include "transaction.h"
@@ -303,6 +304,10 @@ QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps
         const QList<UpgradeStep> *steps;
         QString copy;
     };
+    // A server installation's databases are upgraded once connected; files
+    // left in its folder (kept after a move to the server) are nobody's data.
+    if (DatabaseLocation::read(folder).isServer())
+        return {};
     QList<File> files = {{folder + mainDatabaseFile, &steps.main, {}}, {folder + planDatabaseFile, &steps.plan, {}}};
 
     bool behind = false;
@@ -368,6 +373,26 @@ QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps
                           .arg(error.message()));
     }
     return copies;
+}
+
+bool upgradeServerDatabases(Connection &main, Connection &plan, const UpgradeSteps &steps)
+{
+    bool upgraded = false;
+    for (const auto &[db, fileSteps] : {std::pair{&main, &steps.main}, std::pair{&plan, &steps.plan}}) {
+        if (storedVersion(*db) >= fileSteps->size())
+            continue;
+        upgraded = true;
+        try {
+            upgradeDatabase(*db, *fileSteps);
+        } catch (const DbError &error) {
+            throw DbError(QStringLiteral("%1\n\nBaza danych na serwerze %2 pozostała w stanie sprzed tego kroku. Ta "
+                                         "wersja programu nie może z niej korzystać, dopóki aktualizacja się nie "
+                                         "powiedzie: zamknij program na pozostałych komputerach i uruchom go "
+                                         "ponownie.")
+                              .arg(error.message(), db->host()));
+        }
+    }
+    return upgraded;
 }
 
 QString upgradeNotice(const QStringList &copies)

@@ -89,6 +89,17 @@ void upgradeDatabase(Connection &connection, const QList<UpgradeStep> &steps);
 QStringList upgradeInstallation(const QString &folder, const UpgradeSteps &steps = upgradeSteps(),
                                 const QDateTime &now = QDateTime::currentDateTime());
 
+// Brings the two databases of a server installation, open on main and plan,
+// to this version's schema: the steps each lacks, each in a transaction of
+// its own, as for local files. No copies are made first, unlike
+// upgradeInstallation: the files are the server's, out of this program's
+// reach, and the engine's own transaction undoes a step that fails, whole. A
+// step the engine refuses (another computer still using a table it alters,
+// say) leaves that database at the step before it; the steps done before it
+// stay, each complete. Throws DbError in Polish naming the step; returns
+// whether any step ran.
+bool upgradeServerDatabases(Connection &main, Connection &plan, const UpgradeSteps &steps = upgradeSteps());
+
 // What the user is told after an upgrade: the copies kept, by name.
 QString upgradeNotice(const QStringList &copies);
 

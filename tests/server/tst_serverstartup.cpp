@@ -4,14 +4,20 @@
 // about a missing database file.
 
 #include "application.h"
+#include "connection.h"
+#include "firebirdscript.h"
 #include "datamodule.h"
 #include "mainwindow.h"
 #include "modalanswers.h"
 #include "privateserver.h"
+#include "testinstallation.h"
+#include "upgrades.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -30,6 +36,15 @@ ModalAnswers::Answer logInAs(const QString &user, const QString &password)
     };
 }
 
+Connection &connectTo(Connection &db, const ServerInstallation &installation, const QString &database)
+{
+    const PrivateServer &server = installation.server;
+    db.setServer(server.host(), server.port(), server.sysdba().user, server.sysdba().password);
+    db.setDatabase(database);
+    db.connect();
+    return db;
+}
+
 } // namespace
 
 class TestServerStartup : public QObject
@@ -41,6 +56,8 @@ private slots:
     void cleanupTestCase() { m_installation.reset(); }
     void startsAfterTheLogin();
     void givingUpLeavesTheProgramWithoutData();
+    void olderDatabasesAreUpgradedAtStart_data();
+    void olderDatabasesAreUpgradedAtStart();
 
 private:
     std::unique_ptr<ServerInstallation> m_installation;
@@ -94,6 +111,87 @@ void TestServerStartup::givingUpLeavesTheProgramWithoutData()
         QVERIFY(!app.ndb->ZConnection1->isConnected());
         QVERIFY(!app.ndb->tdyr->isActive());
     }
+}
+
+void TestServerStartup::olderDatabasesAreUpgradedAtStart_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("upgraded") << false;
+    QTest::newRow("a step refused") << true;
+}
+
+// Both databases as an older program left them on the server: the first
+// start of this one adds what they lack, in the server's own transactions.
+void TestServerStartup::olderDatabasesAreUpgradedAtStart()
+{
+    QFETCH(bool, refused);
+    ServerInstallation installation;
+    // Both databases as the first program made them: the schema scripts
+    // alone, none of the later steps.
+    const PrivateServer &server = installation.server;
+    for (const auto &[name, script] : {std::pair{installation.location().mainDatabase(), QStringLiteral("dyrdb.sql")},
+                                       std::pair{installation.location().planDatabase(), QStringLiteral("bazadyrplan.sql")}}) {
+        const Setup::ServerDatabase database{server.host(), server.port(), name, server.sysdba()};
+        Setup::dropServerDatabase(database);
+        Setup::createServerDatabase(database, schemaScript(script));
+    }
+    {
+        Connection db(QStringLiteral("older"));
+        connectTo(db, installation, installation.location().mainDatabase());
+        QCOMPARE(Schema::storedVersion(db), 0);
+        db.execute(QStringLiteral("update ver set typ2 = ?"), {2});
+        // A class short of timetable rows, which the first step completes.
+        db.execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
+        for (int row = 0; row < 5; ++row)
+            db.execute(QStringLiteral("insert into planl (idp) values (1)"));
+        if (refused) {
+            db.execute(QStringLiteral("create exception e_planl 'Plan zablokowany'"));
+            db.execute(QStringLiteral("create trigger t_planl for planl before insert as begin exception e_planl; end"));
+        }
+    }
+
+    ModalAnswers answers;
+    // A refusal is said in the login window, which stays open; the user
+    // gives up there.
+    QString said;
+    answers.then([&](QWidget *dialog) {
+        logInAs(QStringLiteral("SYSDBA"), installation.login().password)(dialog);
+        if (!refused)
+            return;
+        said = dialog->findChild<QLabel *>(QStringLiteral("blad"))->text();
+        dialog->findChild<QPushButton *>(QStringLiteral("anuluj"))->click();
+    });
+    if (refused)
+        answers.then(ModalAnswers::pressOkInMessageBox());
+    {
+        Application app(installation.folder());
+        app.start();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(answers.messageBoxes().size(), refused ? 1 : 0);
+        if (refused) {
+            QVERIFY2(said.contains(QStringLiteral("Plan zablokowany"))
+                         && said.contains(QStringLiteral("pozostała w stanie sprzed tego kroku")),
+                     qPrintable(said));
+            QVERIFY(!app.ndb->ZConnection1->isConnected());
+        }
+        for (DataSet *dataSet : app.ndb->dataSets())
+            QCOMPARE(dataSet->isActive(), !refused);
+    }
+
+    const Schema::UpgradeSteps &steps = Schema::upgradeSteps();
+    Connection db(QStringLiteral("after"));
+    connectTo(db, installation, installation.location().mainDatabase());
+    Connection plan(QStringLiteral("after-plan"));
+    connectTo(plan, installation, installation.location().planDatabase());
+    int rows = 0;
+    db.run(QStringLiteral("select count(*) from planl where idp = 1"), {},
+           [&](QSqlQuery &query) { rows = query.next() ? query.value(0).toInt() : -1; });
+    // The refused step changed nothing; the plan database, upgraded second,
+    // was not reached.
+    QCOMPARE(rows, refused ? 5 : 16);
+    QCOMPARE(Schema::storedVersion(db), refused ? 0 : int(steps.main.size()));
+    QCOMPARE(Schema::storedVersion(plan), refused ? 0 : int(steps.plan.size()));
 }
 
 QTEST_MAIN(TestServerStartup)

@@ -1,0 +1,304 @@
+#include "firebirdservices.h"
+
+#include "dberror.h"
+#include "firebirdenv.h"
+#include "firebirdstatus.h"
+#include "privatefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <ibase.h>
+
+#include <vector>
+
+namespace Ferolin::Firebird {
+
+namespace {
+
+// The service manager answers in pieces of at most this many bytes, and
+// takes at most this many of a restore's at a time.
+constexpr int answerSize = 60000;
+constexpr int chunkSize = 32000;
+
+void appendString(QByteArray &spb, char tag, const QByteArray &value)
+{
+    spb.append(tag);
+    spb.append(char(value.size() & 0xff)).append(char((value.size() >> 8) & 0xff));
+    spb.append(value);
+}
+
+void appendNumber(QByteArray &spb, char tag, quint32 value)
+{
+    spb.append(tag);
+    for (int i = 0; i < 4; ++i)
+        spb.append(char((value >> (8 * i)) & 0xff));
+}
+
+// What the engine said, after the program's sentence.
+[[noreturn]] void fail(const QString &sentence, const ISC_STATUS *status)
+{
+    throw DbError(sentence + QStringLiteral("\n\nKomunikat serwera baz danych: ") + statusText(status), {},
+                  statusOf(status));
+}
+
+// A database's (or the service manager's) name for the engine: a file of
+// this computer, or "host/port:name" on a server.
+QByteArray attachmentName(const QString &host, int port, const QString &database)
+{
+    if (host.isEmpty())
+        return QFile::encodeName(database);
+    const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return QStringLiteral("%1/%2:%3").arg(shownHost).arg(port).arg(database).toUtf8();
+}
+
+class ServiceHandle
+{
+public:
+    ServiceHandle(const QString &host, int port, const ServerLogin &login)
+    {
+        prepareEnvironment();
+        const QByteArray name = attachmentName(host, port, QStringLiteral("service_mgr"));
+        const QByteArray user = login.user.toUtf8();
+        const QByteArray password = login.password.toUtf8();
+        QByteArray spb;
+        spb.append(char(isc_spb_version)).append(char(isc_spb_current_version));
+        spb.append(char(isc_spb_user_name)).append(char(user.size())).append(user);
+        if (!host.isEmpty())
+            spb.append(char(isc_spb_password)).append(char(password.size())).append(password);
+        ISC_STATUS_ARRAY status = {};
+        if (isc_service_attach(status, 0, name.constData(), &m_handle, short(spb.size()), spb.constData())) {
+            const QString engine = statusText(status);
+            if (host.isEmpty())
+                fail(QStringLiteral("Nie można uruchomić usługi kopii zapasowych silnika baz danych."), status);
+            throw DbError(serverConnectionMessage(engine, host, port, QStringLiteral("service_mgr")), {},
+                          statusOf(status));
+        }
+    }
+
+    ~ServiceHandle()
+    {
+        ISC_STATUS_ARRAY status = {};
+        if (m_handle)
+            isc_service_detach(status, &m_handle);
+    }
+
+    ServiceHandle(const ServiceHandle &) = delete;
+    ServiceHandle &operator=(const ServiceHandle &) = delete;
+
+    void start(const QByteArray &request, const QString &sentence)
+    {
+        ISC_STATUS_ARRAY status = {};
+        if (isc_service_start(status, &m_handle, nullptr, ushort(request.size()), request.constData()))
+            fail(sentence, status);
+    }
+
+    // One exchange: what is sent (may be empty), what is asked for, the answer.
+    QByteArray query(const QByteArray &send, const QByteArray &receive, const QString &sentence)
+    {
+        std::vector<char> answer(answerSize);
+        ISC_STATUS_ARRAY status = {};
+        if (isc_service_query(status, &m_handle, nullptr, ushort(send.size()), send.isEmpty() ? nullptr : send.constData(),
+                              ushort(receive.size()), receive.constData(), ushort(answer.size()), answer.data()))
+            fail(sentence, status);
+        return QByteArray(answer.data(), qsizetype(answer.size()));
+    }
+
+private:
+    isc_svc_handle m_handle = 0;
+};
+
+// What one answer of the service manager holds.
+struct Answer
+{
+    QByteArray output; // the backup's bytes (isc_info_svc_to_eof)
+    int lineLength = 0; // a line the service printed (isc_info_svc_line)
+    int wanted = 0;     // how many bytes of the restore it takes next (isc_info_svc_stdin)
+    bool waiting = false; // nothing ready yet, or more than fitted
+};
+
+Answer readAnswer(const QByteArray &buffer)
+{
+    Answer answer;
+    const char *cursor = buffer.constData();
+    const char *const end = cursor + buffer.size();
+    while (cursor < end) {
+        switch (*cursor++) {
+        case isc_info_svc_to_eof: {
+            const int length = int(isc_vax_integer(cursor, 2));
+            answer.output.append(cursor + 2, length);
+            cursor += 2 + length;
+            break;
+        }
+        case isc_info_svc_line:
+            answer.lineLength = int(isc_vax_integer(cursor, 2));
+            cursor += 2 + answer.lineLength;
+            break;
+        case isc_info_svc_stdin:
+            answer.wanted = int(isc_vax_integer(cursor, 4));
+            cursor += 4;
+            break;
+        case isc_info_truncated:
+        case isc_info_data_not_ready:
+        case isc_info_svc_timeout:
+            answer.waiting = true;
+            break;
+        default: // isc_info_end
+            return answer;
+        }
+    }
+    return answer;
+}
+
+} // namespace
+
+Services::Services()
+    : m_login{QString::fromUtf16(userName), {}}
+{
+}
+
+Services::Services(const QString &host, int port, const ServerLogin &login)
+    : m_host(host)
+    , m_port(port)
+    , m_login(login)
+{
+}
+
+qint64 Services::backup(const QString &database, const QString &file, const Progress &progress) const
+{
+    const QString sentence = QStringLiteral("Nie udało się wykonać kopii zapasowej bazy danych „%1”.")
+                                 .arg(QDir::toNativeSeparators(database));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("Nie można zapisać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
+
+    ServiceHandle service(m_host, m_port, m_login);
+    QByteArray request;
+    request.append(char(isc_action_svc_backup));
+    appendString(request, char(isc_spb_dbname), isOnServer() ? database.toUtf8() : QFile::encodeName(database));
+    appendString(request, char(isc_spb_bkp_file), "stdout");
+    service.start(request, sentence);
+
+    const QByteArray receive(1, char(isc_info_svc_to_eof));
+    qint64 written = 0;
+    for (bool more = true; more;) {
+        const Answer answer = readAnswer(service.query({}, receive, sentence));
+        if (out.write(answer.output) != answer.output.size())
+            throw DbError(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
+                              .arg(QDir::toNativeSeparators(file)));
+        written += answer.output.size();
+        if (progress && !answer.output.isEmpty())
+            progress(written);
+        more = !answer.output.isEmpty() || answer.waiting;
+    }
+    if (written == 0)
+        throw DbError(sentence + QStringLiteral(" Serwer nie przesłał żadnych danych."));
+    if (!out.commit())
+        throw DbError(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
+                          .arg(QDir::toNativeSeparators(file)));
+    return written;
+}
+
+void Services::restore(const QString &file, const QString &database, const Progress &progress) const
+{
+    const QString shown = QDir::toNativeSeparators(database);
+    const QString sentence = QStringLiteral("Nie udało się odtworzyć bazy danych „%1” z kopii „%2”.")
+                                 .arg(shown, QDir::toNativeSeparators(file));
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Nie można odczytać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
+    // Only a database this call made is removed when the restore fails.
+    if (exists(database))
+        throw DbError(QStringLiteral("Baza danych „%1” już istnieje%2; niczego w niej nie zmieniono.")
+                          .arg(shown, isOnServer() ? QStringLiteral(" na serwerze %1").arg(m_host) : QString()));
+
+    try {
+        ServiceHandle service(m_host, m_port, m_login);
+        QByteArray request;
+        request.append(char(isc_action_svc_restore));
+        appendString(request, char(isc_spb_bkp_file), "stdin");
+        appendString(request, char(isc_spb_dbname), isOnServer() ? database.toUtf8() : QFile::encodeName(database));
+        appendNumber(request, char(isc_spb_options), isc_spb_res_create);
+        service.start(request, sentence);
+
+        QByteArray receive;
+        receive.append(char(isc_info_svc_stdin)).append(char(isc_info_svc_line));
+        QByteArray send;
+        qint64 read = 0;
+        for (bool more = true; more;) {
+            const Answer answer = readAnswer(service.query(send, receive, sentence));
+            send.clear();
+            if (answer.wanted > 0) {
+                // An empty piece tells the engine the backup has ended.
+                const QByteArray chunk = in.read(qMin(answer.wanted, chunkSize));
+                if (chunk.isEmpty() && in.error() != QFile::NoError)
+                    throw DbError(QStringLiteral("Nie można odczytać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
+                appendString(send, char(isc_info_svc_line), chunk);
+                read += chunk.size();
+                if (progress)
+                    progress(read);
+            }
+            more = answer.wanted > 0 || answer.lineLength > 0 || answer.waiting;
+        }
+    } catch (const DbError &) {
+        if (exists(database)) {
+            try {
+                drop(database);
+            } catch (const DbError &) {
+                // The failure is what the caller hears about.
+            }
+        }
+        throw;
+    }
+    if (!exists(database))
+        throw DbError(sentence + QStringLiteral(" Silnik baz danych zakończył pracę, ale bazy nie ma."));
+    if (!isOnServer())
+        PrivateFiles::makePrivate(database);
+}
+
+namespace {
+
+ISC_STATUS attach(ISC_STATUS *status, const QString &host, int port, const ServerLogin &login,
+                  const QString &database, isc_db_handle *handle)
+{
+    prepareEnvironment();
+    const QByteArray user = login.user.toUtf8();
+    const QByteArray password = login.password.toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+    if (!host.isEmpty())
+        dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+    const QByteArray name = attachmentName(host, port, database);
+    return isc_attach_database(status, 0, name.constData(), handle, short(dpb.size()), dpb.constData());
+}
+
+} // namespace
+
+bool Services::exists(const QString &database) const
+{
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle handle = 0;
+    if (attach(status, m_host, m_port, m_login, database, &handle))
+        return false;
+    isc_detach_database(status, &handle);
+    return true;
+}
+
+void Services::drop(const QString &database) const
+{
+    const QString sentence =
+        QStringLiteral("Nie udało się usunąć bazy danych „%1”.").arg(QDir::toNativeSeparators(database));
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle handle = 0;
+    if (attach(status, m_host, m_port, m_login, database, &handle))
+        fail(sentence, status);
+    if (isc_drop_database(status, &handle)) {
+        ISC_STATUS_ARRAY ignored = {};
+        isc_detach_database(ignored, &handle);
+        fail(sentence, status);
+    }
+}
+
+} // namespace Ferolin::Firebird

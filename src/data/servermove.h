@@ -1,0 +1,50 @@
+#pragma once
+
+#include "databaselocation.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Ferolin {
+
+class Connection;
+
+// What a database holds, counted: its tables (upper case, by name), the rows
+// of each, read in one transaction, and its schema version.
+struct DatabaseCensus
+{
+    QStringList tables;
+    QList<qint64> rows;
+    int version = 0;
+
+    bool operator==(const DatabaseCensus &other) const = default;
+};
+DatabaseCensus censusOf(Connection &connection);
+// The census of a database on the server of location, by a connection of
+// its own (usable on any thread).
+DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database);
+
+// Names the first difference between what was (before) and what is (after),
+// for the database named; empty when they agree.
+QString censusDifference(const DatabaseCensus &before, const DatabaseCensus &after, const QString &database);
+
+// Moves the embedded installation in programFolder onto the server of
+// target, as login: each database of the folder is backed up by the engine
+// into a private working folder of the installation, restored on the server
+// under its name through the service manager, and the server's copy is
+// counted against the file (every table's rows and the schema version). Only
+// then are the installation's settings rewritten to point at the server.
+//
+// The local files stay where they are, with the same data, until the user
+// removes them. On any failure the settings are not written, what this call
+// made on the server is dropped again, and DbError says what failed (a
+// database name the server has already is refused, untouched). progress
+// gets 0 to 100 and the step, from the thread that runs this (which need not
+// be the user interface's).
+void moveToServer(const QString &programFolder, const DatabaseLocation &target, const ServerLogin &login,
+                  const std::function<void(int percent, const QString &step)> &progress = {});
+
+} // namespace Ferolin

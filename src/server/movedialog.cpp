@@ -1,0 +1,105 @@
+#include "movedialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Ferolin {
+
+namespace {
+
+QLineEdit *field(const char *name, const QString &text, QWidget *parent)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+} // namespace
+
+MoveDialog::MoveDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_server(field("serwer", {}, this))
+    , m_mainDatabase(field("bazaGlowna", QStringLiteral("ferolin_glowna"), this))
+    , m_planDatabase(field("bazaPlanow", QStringLiteral("ferolin_plany"), this))
+    , m_user(field("uzytkownik", QStringLiteral("SYSDBA"), this))
+    , m_password(field("haslo", {}, this))
+    , m_problem(new QLabel(this))
+{
+    setObjectName(QStringLiteral("PrzeniesienieNaSerwer"));
+    setWindowTitle(QStringLiteral("Przeniesienie na serwer"));
+    setModal(true);
+
+    auto *heading = new QLabel(
+        QStringLiteral("Obie bazy danych tej instalacji zostaną skopiowane na serwer Firebird i porównane z "
+                       "oryginałami; dopiero wtedy instalacja zacznie korzystać z serwera. Bazy na serwerze nie "
+                       "mogą jeszcze istnieć. Pliki baz danych w folderze instalacji pozostaną bez zmian."),
+        this);
+    heading->setWordWrap(true);
+    m_server->setPlaceholderText(QStringLiteral("nazwa lub adres serwera, np. serwer.szkola.local:3050"));
+    m_user->setMaxLength(31);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_problem->setObjectName(QStringLiteral("blad"));
+    m_problem->setWordWrap(true);
+    m_problem->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_problem->hide();
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("Przenieś"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("przenies"));
+    ok->setDefault(true);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("anuluj"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &MoveDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &MoveDialog::reject);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Serwer[:port]:"), m_server);
+    form->addRow(QStringLiteral("Główna baza danych na serwerze:"), m_mainDatabase);
+    form->addRow(QStringLiteral("Baza planów lekcji na serwerze:"), m_planDatabase);
+    form->addRow(QStringLiteral("Użytkownik serwera:"), m_user);
+    form->addRow(QStringLiteral("Hasło:"), m_password);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(form);
+    layout->addWidget(m_problem);
+    layout->addWidget(buttons);
+    setMinimumWidth(480);
+}
+
+ServerLogin MoveDialog::login() const
+{
+    // The engine stores user names in capitals; the user types as they like.
+    return {m_user->text().trimmed().toUpper(), m_password->text()};
+}
+
+void MoveDialog::accept()
+{
+    QString host;
+    int port = DatabaseLocation::defaultPort;
+    QString problem;
+    if (DatabaseLocation::parseServer(m_server->text(), host, port, problem)) {
+        m_target = DatabaseLocation::onServer(host, port, m_mainDatabase->text().trimmed(),
+                                              m_planDatabase->text().trimmed());
+        problem = m_target.problem();
+    }
+    if (problem.isEmpty())
+        problem = loginProblem(login());
+    if (!problem.isEmpty()) {
+        m_problem->setText(problem);
+        m_problem->show();
+        return;
+    }
+    QDialog::accept();
+}
+
+void MoveDialog::reject()
+{
+    m_password->clear();
+    QDialog::reject();
+}
+
+} // namespace Ferolin

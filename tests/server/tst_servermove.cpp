@@ -1,0 +1,287 @@
+// Moving an embedded installation onto a server: every row of every table of
+// both databases arrives, the settings point at the server only after the
+// copies were counted, and a move that fails on the way leaves the
+// installation as it was and nothing of its own on the server.
+
+#include "connection.h"
+#include "databaselocation.h"
+#include "dberror.h"
+#include "firebirdservices.h"
+#include "privateserver.h"
+#include "servermove.h"
+#include "testhelpers.h"
+#include "testinstallation.h"
+#include "upgrades.h"
+
+#include <QDate>
+#include <QFile>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace Ferolin;
+
+namespace {
+
+const QStringList databaseFiles{Schema::mainDatabaseFile, Schema::planDatabaseFile};
+
+QStringList userTables(Connection &db)
+{
+    QStringList tables;
+    db.run(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+                          "and rdb$view_blr is null order by 1"),
+           {}, [&](QSqlQuery &query) {
+               while (query.next())
+                   tables << query.value(0).toString();
+           });
+    return tables;
+}
+
+// A value of the column's type for row n: Polish letters in text, a long
+// text in blobs, so that the move has to carry more than plain ASCII.
+QVariant valueFor(int type, int length, int n)
+{
+    switch (type) {
+    case 7: case 8: case 16:
+        return n;
+    case 10: case 27:
+        return n + 0.5;
+    case 12:
+        return QDate(2026, 9, 1).addDays(n);
+    case 13:
+        return QTime(8, n % 60);
+    case 35:
+        return QDateTime(QDate(2026, 9, 1).addDays(n), QTime(7, 45));
+    case 23:
+        return n % 2 == 0;
+    case 261:
+        return QStringLiteral("Notatka %1: zażółć gęślą jaźń. ").arg(n).repeated(40);
+    default:
+        return QStringLiteral("Źdźbło %1 ąęłńóśżź").arg(n).left(length > 0 ? length : 1);
+    }
+}
+
+// Two rows in every table of the database, every column filled.
+void fillEveryTable(Connection &db)
+{
+    for (const QString &table : userTables(db)) {
+        QStringList columns;
+        QList<std::pair<int, int>> types;
+        db.run(QStringLiteral("select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$character_length, 0) "
+                              "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                              "where rf.rdb$relation_name = ? and f.rdb$computed_blr is null "
+                              "order by rf.rdb$field_position"),
+               {table}, [&](QSqlQuery &query) {
+                   while (query.next()) {
+                       columns << query.value(0).toString();
+                       types.append({query.value(1).toInt(), query.value(2).toInt()});
+                   }
+               });
+        // The version table holds one row, its own.
+        if (table == QLatin1String("WERSJA_SCHEMATU"))
+            continue;
+        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(table, columns.join(QLatin1Char(',')),
+                                     QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        for (int n = 1001; n <= 1002; ++n) {
+            QVariantList values;
+            for (const auto &[type, length] : std::as_const(types))
+                values << valueFor(type, length, n);
+            db.execute(sql, values);
+        }
+    }
+}
+
+// Every row of every table, each as one line of its values, sorted: what
+// the database holds, whatever order the engine returns it in.
+QMap<QString, QStringList> everyRow(Connection &db)
+{
+    QMap<QString, QStringList> rows;
+    for (const QString &table : userTables(db)) {
+        QStringList lines;
+        db.run(QStringLiteral("select * from ") + table, {}, [&](QSqlQuery &query) {
+            while (query.next()) {
+                QStringList values;
+                for (int i = 0; i < query.record().count(); ++i)
+                    values << (query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
+                lines << values.join(QLatin1Char('|'));
+            }
+        });
+        lines.sort();
+        rows.insert(table, lines);
+    }
+    return rows;
+}
+
+QMap<QString, QStringList> localRows(const QString &file)
+{
+    Connection db(QStringLiteral("local"));
+    db.setDatabase(file);
+    db.connect();
+    return everyRow(db);
+}
+
+QMap<QString, QStringList> serverRows(const PrivateServer &server, const QString &name)
+{
+    Connection db(QStringLiteral("server"));
+    db.setServer(server.host(), server.port(), server.sysdba().user, server.sysdba().password);
+    db.setDatabase(name);
+    db.connect();
+    return everyRow(db);
+}
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// Drops what a test made on the server, whatever happened to it.
+struct ServerCleanup
+{
+    const Firebird::Services &services;
+    QStringList names;
+    ~ServerCleanup()
+    {
+        for (const QString &name : std::as_const(names)) {
+            if (services.exists(name))
+                services.drop(name);
+        }
+    }
+};
+
+} // namespace
+
+class TestServerMove : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyRowArrives();
+    void failedMoveChangesNothing_data();
+    void failedMoveChangesNothing();
+
+private:
+    // An embedded installation with two rows in every table of both files.
+    void fill(const TestInstallation &installation);
+};
+
+void TestServerMove::initTestCase()
+{
+    PrivateServer server;
+}
+
+void TestServerMove::fill(const TestInstallation &installation)
+{
+    for (const QString &file : databaseFiles) {
+        Connection db(QStringLiteral("fill"));
+        db.setDatabase(installation.filePath(file));
+        db.connect();
+        fillEveryTable(db);
+    }
+}
+
+void TestServerMove::everyRowArrives()
+{
+    PrivateServer server;
+    const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    TestInstallation installation;
+    fill(installation);
+    QMap<QString, QMap<QString, QStringList>> before;
+    for (const QString &file : databaseFiles)
+        before.insert(file, localRows(installation.filePath(file)));
+    QVERIFY(before.value(Schema::mainDatabaseFile).value(QStringLiteral("KSIAZKI")).size() >= 2);
+
+    const DatabaseLocation target = server.freshLocation();
+    ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+    QList<int> percents;
+    moveToServer(installation.folder(), target, server.sysdba(),
+                 [&](int percent, const QString &) { percents << percent; });
+
+    QCOMPARE(DatabaseLocation::read(installation.folder()), target);
+    QCOMPARE(percents.last(), 100);
+    for (const QString &file : databaseFiles) {
+        const QString name = file == Schema::mainDatabaseFile ? target.mainDatabase() : target.planDatabase();
+        const QMap<QString, QStringList> moved = serverRows(server, name);
+        QCOMPARE(moved.keys(), before.value(file).keys());
+        for (const QString &table : moved.keys())
+            QCOMPARE(moved.value(table), before.value(file).value(table));
+        // The local files stay, with their data, until the user removes them.
+        QCOMPARE(localRows(installation.filePath(file)), before.value(file));
+    }
+    // No working files left in the installation.
+    QCOMPARE(QDir(installation.folder()).entryList({QStringLiteral(".sprawdzanie-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TestServerMove::failedMoveChangesNothing_data()
+{
+    QTest::addColumn<bool>("mainTaken");
+    QTest::addColumn<bool>("planTaken");
+    QTest::addColumn<bool>("wrongPassword");
+    // The plan database is the second: the main one is on the server by then.
+    QTest::newRow("plan database name taken") << false << true << false;
+    QTest::newRow("main database name taken") << true << false << false;
+    QTest::newRow("password refused") << false << false << true;
+}
+
+void TestServerMove::failedMoveChangesNothing()
+{
+    QFETCH(bool, mainTaken);
+    QFETCH(bool, planTaken);
+    QFETCH(bool, wrongPassword);
+    PrivateServer server;
+    const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    TestInstallation installation;
+    fill(installation);
+    const QString settings = DatabaseLocation::settingsFile(installation.folder());
+    {
+        QFile out(settings);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("[wypozyczenia]\ndni=14\n");
+    }
+    const QByteArray settingsBefore = bytesOf(settings);
+    QMap<QString, QMap<QString, QStringList>> before;
+    for (const QString &file : databaseFiles)
+        before.insert(file, localRows(installation.filePath(file)));
+
+    const DatabaseLocation target = server.freshLocation();
+    ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+    // A database another school keeps under the name given.
+    QString taken;
+    if (mainTaken || planTaken) {
+        taken = mainTaken ? target.mainDatabase() : target.planDatabase();
+        QTemporaryDir work;
+        const QString backup = work.filePath(QStringLiteral("inna.fbk"));
+        Firebird::Services().backup(installation.filePath(Schema::planDatabaseFile), backup);
+        services.restore(backup, taken);
+    }
+    const QMap<QString, QStringList> takenBefore = taken.isEmpty() ? QMap<QString, QStringList>() : serverRows(server, taken);
+
+    ServerLogin login = server.sysdba();
+    if (wrongPassword)
+        login.password += QStringLiteral("x");
+    const QString message = errorOf([&] { moveToServer(installation.folder(), target, login); });
+    QVERIFY2(message.contains(QStringLiteral("nie została przeniesiona")), qPrintable(message));
+    if (!taken.isEmpty())
+        QVERIFY2(message.contains(taken), qPrintable(message));
+    QVERIFY2(!message.contains(server.sysdba().password), qPrintable(message));
+
+    QCOMPARE(bytesOf(settings), settingsBefore);
+    QCOMPARE(DatabaseLocation::read(installation.folder()), DatabaseLocation::embedded());
+    for (const QString &file : databaseFiles)
+        QCOMPARE(localRows(installation.filePath(file)), before.value(file));
+    for (const QString &name : {target.mainDatabase(), target.planDatabase()}) {
+        if (name == taken)
+            QCOMPARE(serverRows(server, name), takenBefore); // untouched
+        else
+            QVERIFY2(!services.exists(name), qPrintable(name));
+    }
+    QCOMPARE(QDir(installation.folder()).entryList({QStringLiteral(".sprawdzanie-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestServerMove)
+#include "tst_servermove.moc"
