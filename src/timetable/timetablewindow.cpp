@@ -125,9 +125,11 @@ TimetableWindow::TimetableWindow(Windows &windows)
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_saveStatus, 1);
-    bottom->addWidget(m_exportButton, 0, Qt::AlignRight);
-    bottom->addWidget(m_importButton, 0, Qt::AlignRight);
-    bottom->addWidget(m_printButton, 0, Qt::AlignRight);
+    // The buttons together on the right, whether the status shows or not.
+    bottom->addStretch();
+    bottom->addWidget(m_exportButton);
+    bottom->addWidget(m_importButton);
+    bottom->addWidget(m_printButton);
 
     auto *right = new QVBoxLayout;
     right->setSpacing(8);

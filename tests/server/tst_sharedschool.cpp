@@ -389,7 +389,8 @@ void TestSharedSchool::fileExportAndImportOnAServer()
 
     QTemporaryDir dir;
     // A file as an embedded installation's `plany` holds it.
-    TextGrid fromFile = head.timetable.grid();
+    TextGrid fromFile = plan.window.timetable().grid();
+    QCOMPARE(fromFile.rowCount(), 17);
     fromFile.setCell(1, 1, QStringLiteral("Historia"));
     fromFile.setCell(7, 6, QStringLiteral("Wiedza o społeczeństwie, WOS"));
     const QString imported = dir.filePath(QStringLiteral("12"));
