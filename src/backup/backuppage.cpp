@@ -172,12 +172,16 @@ BackupPage::BackupPage(Windows &windows, QWidget *parent)
     layout->addWidget(makeButtonBar({m_createButton, m_restoreButton}, this));
     layout->addWidget(contentBox, 1, Qt::AlignLeft);
 
-    m_settings = BackupSettings::load(programFolder());
-    if (!m_settings.firstSeen.isValid()) {
-        m_settings.firstSeen = QDateTime::currentDateTime();
-        guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."), [this] { m_settings.save(programFolder()); });
-    }
+    // The school's choices come with the databases, opened after the pages
+    // are made; the folder is this computer's and is needed before.
+    m_settings.loadFolder(programFolder());
     showSettings();
+    // Another computer changed the school's choices.
+    connect(m_windows.ndb->changeNotifier(), &ChangeNotifier::tableChanged, this,
+            [this](Connection *, const QString &table) {
+                if (table == QLatin1String("USTAWIENIA") && isVisible() && readChoices())
+                    showSettings();
+            });
     const auto store = [this] { storeSettings(); };
     connect(m_keepSpin, &QSpinBox::valueChanged, this, store);
     connect(m_remindDaysSpin, &QSpinBox::valueChanged, this, store);
@@ -212,8 +216,19 @@ QString BackupPage::backupFolder() const
     return m_settings.backupFolder(programFolder());
 }
 
+bool BackupPage::readChoices()
+{
+    // Without the databases there are none (start-up has said why).
+    if (!m_windows.ndb->ZConnection1->isConnected())
+        return false;
+    return guard(QStringLiteral("Nie udało się odczytać ustawień kopii zapasowej."),
+                 [this] { m_settings.loadChoices(*m_windows.ndb->ZConnection1); });
+}
+
 void BackupPage::showEvent(QShowEvent *event)
 {
+    if (readChoices())
+        showSettings();
     QWidget::showEvent(event);
     checkListedItems();
 }
@@ -282,7 +297,11 @@ void BackupPage::storeSettings()
     m_settings.remind = m_remindCheck->isChecked();
     m_settings.remindDays = m_remindDaysSpin->value();
     m_remindDaysSpin->setEnabled(m_settings.remind);
-    guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."), [this] { m_settings.save(programFolder()); });
+    // A choice the database refused is not the one in force.
+    if (!guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."),
+               [this] { m_settings.saveChoices(*m_windows.ndb->ZConnection1); })
+        && readChoices())
+        showSettings();
 }
 
 void BackupPage::chooseFolder()
@@ -292,7 +311,7 @@ void BackupPage::chooseFolder()
     if (chosen.isEmpty())
         return;
     m_settings.folder = chosen;
-    guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."), [this] { m_settings.save(programFolder()); });
+    guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."), [this] { m_settings.saveFolder(programFolder()); });
     showSettings();
     refreshLastBackup();
     checkListedItems();
@@ -366,6 +385,8 @@ bool BackupPage::createBackup()
 {
     if (m_worker)
         return false; // one at a time; the buttons say so too
+    // How many to keep, as the school chose it last.
+    readChoices();
     const QString folder = m_settings.backupFolder(programFolder());
     std::shared_ptr<Backup::Run> run;
     // The quick first step runs here, on the thread that writes the
@@ -478,6 +499,15 @@ void BackupPage::remindIfDue()
     // The folder as the page last read it, at its making or after the last
     // backup, restore or change of folder.
     const std::optional<QDateTime> last = m_lastVerified;
+    if (!readChoices()) {
+        emit reminderHandled(false);
+        return;
+    }
+    if (!m_settings.firstSeen.isValid()) {
+        m_settings.firstSeen = QDateTime::currentDateTime();
+        guard(QStringLiteral("Nie udało się zapisać ustawień kopii zapasowej."),
+              [this] { m_settings.saveChoices(*m_windows.ndb->ZConnection1); });
+    }
     // Until a first backup, the days count from the first start with backups.
     const std::optional<QDateTime> since = last ? last : std::optional<QDateTime>(m_settings.firstSeen);
     if (!Backup::reminderDue(m_settings.remind, m_settings.remindDays, since, QDateTime::currentDateTime())) {
@@ -506,7 +536,7 @@ void BackupPage::remindIfDue()
 
 void BackupPage::backupOnClose()
 {
-    if (!m_settings.onClose)
+    if (!readChoices() || !m_settings.onClose)
         return;
     waitForWork();
     if (createBackup())

@@ -103,6 +103,9 @@ private:
     void stopChecking(); // the page is going
     void storeSettings();
     void showSettings();
+    // The school's choices from the database; false when they could not be
+    // read (the databases are not open, or the error was shown).
+    bool readChoices();
     void refreshLastBackup();
     void setBusy(bool busy);
     void showProgress(int percent, const QString &step);

@@ -5,7 +5,11 @@
 
 namespace Ferolin {
 
-// How backups are made, kept in the installation's "ustawienia-kopii.ini".
+class Connection;
+
+// How backups are made. Where they go is a place on this computer's disks,
+// kept in the installation's "ustawienia-kopii.ini"; the rest are the
+// school's choices, kept in the database (SchoolSettings).
 struct BackupSettings
 {
     QString folder; // empty: "kopie" in the installation
@@ -17,9 +21,19 @@ struct BackupSettings
     // until a first backup is made.
     QDateTime firstSeen;
 
-    static BackupSettings load(const QString &programFolder);
-    // Throws std::runtime_error when the settings cannot be stored.
-    void save(const QString &programFolder) const;
+    // The folder alone, from this computer's file: it is needed before the
+    // databases are open.
+    void loadFolder(const QString &programFolder);
+    // Throws std::runtime_error when the file cannot be written.
+    void saveFolder(const QString &programFolder) const;
+
+    // The school's choices. Throw DbError.
+    void loadChoices(Connection &db);
+    void saveChoices(Connection &db) const;
+
+    // Both, for a whole installation.
+    static BackupSettings load(const QString &programFolder, Connection &db);
+    void save(const QString &programFolder, Connection &db) const;
 
     // The folder backups go to, ending without a separator.
     QString backupFolder(const QString &programFolder) const;

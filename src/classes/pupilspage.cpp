@@ -257,6 +257,8 @@ void PupilsPage::deleteClassTimetable(const QVariant &classId)
     // Inside the caller's transactions on both files.
     ndb.ZConnection1->execute(QStringLiteral("delete from planl where idp = ?"), {classId});
     ndb.ZConnection2->execute(QStringLiteral("delete from godziny where id = ?"), {classId});
+    // A server installation keeps the timetable itself there too.
+    ndb.ZConnection2->execute(QStringLiteral("delete from plany_pliki where idklasy = ?"), {classId});
 }
 
 void PupilsPage::addPupil()

@@ -93,6 +93,14 @@ QString askSaveFileName(QWidget *parent, const QString &caption, const QString &
     return chosenPath(dialog);
 }
 
+QString askOpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosenPath(dialog);
+}
+
 QString askExistingFolder(QWidget *parent, const QString &caption, const QString &folder)
 {
     QFileDialog dialog(parent, caption, folder);

@@ -14,6 +14,7 @@ namespace Ferolin {
 // dates to show whole. Each returns the chosen path, or an empty text when
 // the user cancels.
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
+QString askOpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
 QString askExistingFolder(QWidget *parent, const QString &caption, const QString &folder);
 
 // The path to propose for a new file in folder: name (or fallback when it

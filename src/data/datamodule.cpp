@@ -199,6 +199,10 @@ void DataModule::followChanges()
             m_changes->follow(dataSet);
         // The loan register has no dataset; its lists listen for it.
         m_changes->watch(ZConnection1, QStringLiteral("wypozyczenia"));
+        // Nor have the school's settings and the classes' timetables: the
+        // pages and the timetable window showing them listen themselves.
+        m_changes->watch(ZConnection1, QStringLiteral("ustawienia"));
+        m_changes->watch(ZConnection2, QStringLiteral("plany_pliki"));
     } catch (const DbError &error) {
         // The lists still work, read when opened; they only do not follow
         // the other computers' changes (a firewall closing the server's

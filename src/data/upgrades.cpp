@@ -4,6 +4,7 @@
 #include "databaselocation.h"
 #include "dberror.h"
 #include "notesearch.h"
+#include "schoolsettings.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -170,6 +171,27 @@ const QStringList mainTables{QStringLiteral("szkola"),       QStringLiteral("new
                              QStringLiteral("wypozyczenia")};
 const QStringList planTables{QStringLiteral("plang"), QStringLiteral("godziny")};
 
+// A table with the trigger posting its change event, in one step.
+UpgradeStep tableWithChangeEvent(const QString &description, const QString &table, const QString &createTable)
+{
+    const UpgradeStep create = statements(description, {createTable});
+    const UpgradeStep events = changeEvents(description, {table});
+    return {description, [create, events](Connection &db) {
+                create.apply(db);
+                events.apply(db);
+            }};
+}
+
+// The school's settings that earlier versions kept in .ini files beside an
+// embedded installation's databases. A server's databases were made with
+// the table (or moved there after this step), so they have none to take.
+void moveSchoolSettings(Connection &db)
+{
+    if (db.isOnServer())
+        return;
+    SchoolSettings::moveFormerSettingsFiles(db, QFileInfo(db.database()).absolutePath());
+}
+
 } // namespace
 
 UpgradeStep changeEvents(const QString &description, const QStringList &tables)
@@ -236,10 +258,28 @@ const UpgradeSteps &upgradeSteps()
                             .arg(NoteSearch::maxLength)}),
             {QStringLiteral("wypełnienie kopii notatek do wyszukiwania"), fillNoteSearch},
             changeEvents(QStringLiteral("zdarzenia zmian tabel dla list innych komputerów"), mainTables),
+            // The school's settings, the same for every computer (see
+            // schoolsettings.h), and then those of the former .ini files.
+            tableWithChangeEvent(QStringLiteral("ustawienia szkoły w bazie danych"), QStringLiteral("ustawienia"),
+                                 QStringLiteral("create table ustawienia ("
+                                                "klucz varchar(100) character set utf8 not null "
+                                                "constraint pk_ustawienia primary key, "
+                                                "wartosc varchar(4000) character set utf8)")),
+            {QStringLiteral("przeniesienie ustawień szkoły z plików .ini do bazy danych"), moveSchoolSettings},
         },
         // bazadyrplan.fdb
         {
             changeEvents(QStringLiteral("zdarzenia zmian tabel dla list innych komputerów"), planTables),
+            // On a server installation each class's timetable, byte for byte
+            // as its file in "plany" would hold it; the version counts the
+            // saves, so that a save over another computer's is noticed.
+            tableWithChangeEvent(QStringLiteral("plany zajęć klas w bazie danych"), QStringLiteral("plany_pliki"),
+                                 QStringLiteral("create table plany_pliki ("
+                                                "idklasy integer not null constraint pk_plany_pliki primary key, "
+                                                "tresc blob sub_type 0 not null, "
+                                                "wersja integer not null, "
+                                                "zmieniono timestamp not null, "
+                                                "zmienil varchar(63) character set utf8)")),
         },
     };
     return steps;

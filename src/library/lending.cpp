@@ -296,7 +296,7 @@ void LendDialog::showOrRaise()
         // Each lending starts from today and the loan period set in the options.
         const QDate today = Loans::today();
         m_dueDateEdit->setMinimumDate(today);
-        m_dueDateEdit->setDate(today.addDays(loanPeriodDays(m_windows.programFolder())));
+        m_dueDateEdit->setDate(today.addDays(loanPeriodDays(*m_windows.ndb->ZConnection1)));
         // Above the main window, which stays usable: choosing another book
         // or class there must not hide the window whose "OK" lends.
         m_windows.showAboveMainWindow(this);

@@ -1,14 +1,13 @@
 #include "loansettings.h"
 
+#include "datamodule.h"
 #include "errorbox.h"
 #include "loans.h"
-#include "settingsfile.h"
+#include "schoolsettings.h"
 #include "windows.h"
 
-#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
-#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -17,27 +16,23 @@ namespace Ferolin {
 namespace {
 
 constexpr int longestPeriod = 365;
-const QString periodKey = QStringLiteral("okresWypozyczeniaDni");
-
-QString settingsFile(const QString &programFolder)
-{
-    return QDir(programFolder).filePath(QStringLiteral("ustawienia-biblioteki.ini"));
-}
-
 } // namespace
 
-int loanPeriodDays(const QString &programFolder)
+int loanPeriodDays(Connection &db)
 {
-    const QSettings ini(settingsFile(programFolder), QSettings::IniFormat);
+    const QVariant stored = SchoolSettings::value(db, SchoolSettings::loanPeriodDays);
+    if (!stored.isValid())
+        return Loans::defaultPeriodDays;
     bool ok = false;
-    const int days = ini.value(periodKey, Loans::defaultPeriodDays).toInt(&ok);
-    // A value typed into the file by hand that makes no sense is not a period.
+    const int days = stored.toString().trimmed().toInt(&ok);
+    // A value that makes no sense (typed into a former settings file by
+    // hand, say) is not a period.
     return ok && days >= 1 && days <= longestPeriod ? days : Loans::defaultPeriodDays;
 }
 
-void setLoanPeriodDays(const QString &programFolder, int days)
+void setLoanPeriodDays(Connection &db, int days)
 {
-    writeSettings(settingsFile(programFolder), {{periodKey, qBound(1, days, longestPeriod)}});
+    SchoolSettings::setValues(db, {{SchoolSettings::loanPeriodDays, qBound(1, days, longestPeriod)}});
 }
 
 LoanOptionsPage::LoanOptionsPage(Windows &windows, QWidget *parent)
@@ -66,17 +61,34 @@ LoanOptionsPage::LoanOptionsPage(Windows &windows, QWidget *parent)
     connect(m_periodBox, &QSpinBox::valueChanged, this,
             [this](int days) {
                 // A period that cannot be stored does not hold: the box shows the one in force.
-                if (!guard(QStringLiteral("Nie udało się zapisać okresu wypożyczenia."), [&] { setLoanPeriodDays(m_windows.programFolder(), days); })) {
-                    const QSignalBlocker quiet(m_periodBox);
-                    m_periodBox->setValue(loanPeriodDays(m_windows.programFolder()));
-                }
+                if (!guard(QStringLiteral("Nie udało się zapisać okresu wypożyczenia."),
+                           [&] { setLoanPeriodDays(*m_windows.ndb->ZConnection1, days); }))
+                    showPeriod();
             });
+    // Another computer set the school's period.
+    connect(m_windows.ndb->changeNotifier(), &ChangeNotifier::tableChanged, this,
+            [this](Connection *, const QString &table) {
+                if (table == QLatin1String("USTAWIENIA") && isVisible())
+                    showPeriod();
+            });
+}
+
+void LoanOptionsPage::showPeriod()
+{
+    const QSignalBlocker quiet(m_periodBox);
+    int days = Loans::defaultPeriodDays;
+    // Without the databases the program has nothing to show (and says so
+    // at start-up).
+    if (!m_windows.ndb->ZConnection1->isConnected())
+        return;
+    if (guard(QStringLiteral("Nie udało się odczytać okresu wypożyczenia."),
+              [&] { days = loanPeriodDays(*m_windows.ndb->ZConnection1); }))
+        m_periodBox->setValue(days);
 }
 
 void LoanOptionsPage::showEvent(QShowEvent *event)
 {
-    const QSignalBlocker blocker(m_periodBox);
-    m_periodBox->setValue(loanPeriodDays(m_windows.programFolder()));
+    showPeriod();
     QWidget::showEvent(event);
 }
 

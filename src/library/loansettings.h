@@ -7,16 +7,19 @@ class QSpinBox;
 
 namespace Ferolin {
 
+class Connection;
 class Windows;
 
-// How long a book is lent for, kept in the installation's
-// "ustawienia-biblioteki.ini"; 14 days until the user sets another.
-int loanPeriodDays(const QString &programFolder);
-// Throws std::runtime_error when the period cannot be stored.
-void setLoanPeriodDays(const QString &programFolder, int days);
+// How long a book is lent for: the school's setting, the same on every
+// computer; 14 days until the user sets another. Throws DbError when the
+// database cannot be read.
+int loanPeriodDays(Connection &db);
+// Throws DbError when the period cannot be stored.
+void setLoanPeriodDays(Connection &db, int days);
 
 // "Wypożyczenia" among the library's options: the loan period the lending
-// window's due date starts from. Stored as soon as it is changed.
+// window's due date starts from. Stored as soon as it is changed; shown
+// anew when another computer changes it.
 class LoanOptionsPage : public QWidget
 {
     Q_OBJECT
@@ -30,6 +33,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showPeriod();
+
     Windows &m_windows;
     QSpinBox *m_periodBox; // "Okres wypożyczenia"
 };

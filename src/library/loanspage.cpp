@@ -252,7 +252,7 @@ void LoansPage::extendSelected()
         showMessage(QStringLiteral("Wybierz na liście wypożyczenie, które chcesz przedłużyć."));
         return;
     }
-    const std::optional<QDate> due = askDueDate(*loan, loanPeriodDays(m_windows.programFolder()), window());
+    const std::optional<QDate> due = askDueDate(*loan, loanPeriodDays(*m_windows.ndb->ZConnection1), window());
     if (!due)
         return;
     thenAlways([&] { Loans::extendLoan(*m_windows.ndb->ZConnection1, loan->id, *due); }, [this] { refresh(); });

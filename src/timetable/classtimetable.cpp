@@ -4,8 +4,6 @@
 #include "gridfile.h"
 #include "timetablefiles.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <optional>
 
@@ -67,18 +65,15 @@ void ClassTimetable::load()
         m_unsaved = true;
         return;
     }
-    const QString file = fileName(id);
-    if (QFileInfo::exists(file)) {
-        try {
-            readGridFile(file, grid);
-        } catch (const GridFileError &error) {
-            if (error.kind() != GridFileError::Kind::Empty)
-                throw;
-            // An empty file holds nothing to lose: the placeholder rows stand.
-            m_grid = grid;
-            m_classId = id;
+    try {
+        store().read(id.toLongLong(), grid);
+    } catch (const GridFileError &error) {
+        if (error.kind() != GridFileError::Kind::Empty)
             throw;
-        }
+        // An empty file holds nothing to lose: the placeholder rows stand.
+        m_grid = grid;
+        m_classId = id;
+        throw;
     }
     m_grid = grid;
     m_classId = id;
@@ -126,22 +121,49 @@ bool ClassTimetable::setCell(int row, int column, const QString &text)
     return true;
 }
 
+TimetableStore &ClassTimetable::store()
+{
+    const bool onServer = m_ndb.location().isServer();
+    if (!m_store || m_store->isDatabase() != onServer)
+        m_store = timetableStoreFor(m_ndb, m_programFolder, [this](qlonglong classId) { postHoursOf(classId); });
+    return *m_store;
+}
+
+void ClassTimetable::postHoursOf(qlonglong classId)
+{
+    DataSet &hours = *m_ndb.tgodz;
+    const bool pending = hours.state() == DataSet::State::Edit || hours.state() == DataSet::State::Insert;
+    if (pending && hours.value(QStringLiteral("ID")).toLongLong() == classId)
+        hours.post();
+}
+
 void ClassTimetable::save()
 {
     std::optional<GridFileError> failure;
-    // The folder is made beside the program when it is missing; when that
-    // fails, writing the file says why.
-    QDir().mkpath(m_programFolder + timetableFolder);
+    m_conflicts.clear();
+    // A conflict is told before any other failure: it asks the user.
+    const auto written = [&](qlonglong classId, const TextGrid &grid) {
+        try {
+            store().write(classId, grid, false);
+            return true;
+        } catch (const GridFileError &error) {
+            const bool isConflict = error.kind() == GridFileError::Kind::Conflict;
+            if (isConflict)
+                m_conflicts.append(classId);
+            if (!failure || (isConflict && failure->kind() != GridFileError::Kind::Conflict))
+                failure = error;
+            return false;
+        }
+    };
 
     if (holdsClass() && m_unsaved) {
-        try {
-            writeGridFile(m_grid, fileName(m_classId));
+        const qlonglong id = m_classId.toLongLong();
+        if (written(id, m_grid)) {
             m_unsaved = false;
-            m_kept.remove(m_classId.toLongLong());
-        } catch (const GridFileError &error) {
+            m_kept.remove(id);
+        } else {
             // Kept, should the class be left before a save succeeds.
-            m_kept.insert(m_classId.toLongLong(), m_grid);
-            failure = error;
+            m_kept.insert(id, m_grid);
         }
     }
     // Grids of classes left earlier; each stays kept until written.
@@ -150,17 +172,54 @@ void ClassTimetable::save()
             ++kept;
             continue;
         }
-        try {
-            writeGridFile(kept.value(), fileName(kept.key()));
+        if (written(kept.key(), kept.value()))
             kept = m_kept.erase(kept);
-        } catch (const GridFileError &error) {
-            if (!failure)
-                failure = error;
+        else
             ++kept;
-        }
     }
     if (failure)
         throw *failure;
+}
+
+void ClassTimetable::resolveConflict(qlonglong classId, bool keepMine)
+{
+    m_conflicts.removeAll(classId);
+    const bool held = holdsClass() && m_classId.toLongLong() == classId;
+    if (keepMine) {
+        const auto kept = m_kept.constFind(classId);
+        if (!held && kept == m_kept.cend())
+            return;
+        store().write(classId, held ? m_grid : *kept, true);
+        m_kept.remove(classId);
+        if (held)
+            m_unsaved = false;
+        return;
+    }
+    m_kept.remove(classId);
+    if (held) {
+        m_unsaved = false;
+        load();
+    }
+}
+
+bool ClassTimetable::replaceGrid(const TextGrid &grid)
+{
+    if (!holdsClass())
+        return false;
+    m_grid = grid;
+    m_unsaved = true;
+    return true;
+}
+
+bool ClassTimetable::reloadUnchanged()
+{
+    if (!holdsClass() || m_unsaved || m_kept.contains(m_classId.toLongLong()))
+        return false;
+    // This computer's own saves come back as changes too.
+    if (!store().changedElsewhere(m_classId.toLongLong()))
+        return false;
+    load();
+    return true;
 }
 
 QList<QVariant> ClassTimetable::classesWithUnsavedChanges() const

@@ -1,19 +1,23 @@
 #pragma once
 
 #include "textgrid.h"
+#include "timetablestore.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 namespace Ferolin {
 
 class DataModule;
 
 // The timetable of the current class as the timetable window edits it: the
-// grid, which class it belongs to, and loading and saving its file in the
-// folder `plany`. No widgets.
+// grid, which class it belongs to, and loading and saving it where the
+// installation keeps timetables (TimetableStore: the folder `plany`, or the
+// database on a server). No widgets.
 //
 // The grid holds one class at a time and knows which. A load that fails
 // part-way leaves it empty and holding no class, so nothing is saved until a
@@ -56,8 +60,27 @@ public:
 
     // Writes the grid to its class's file when it holds changes not yet
     // written, making `plany` when it is missing. Throws GridFileError; the
-    // changes are then kept for the next save.
+    // changes are then kept for the next save. On a server the class's start
+    // hours being typed are written in the same transaction, and a timetable
+    // another computer saved since it was read here is not written over: the
+    // error is a Conflict, the classes in conflictingClasses().
     void save();
+    QList<qlonglong> conflictingClasses() const { return m_conflicts; }
+    // Settles a conflict: keepMine writes this computer's changes over the
+    // other computer's, else they are dropped and the class's stored
+    // timetable is shown (when it is the class held). Throws GridFileError.
+    void resolveConflict(qlonglong classId, bool keepMine);
+
+    // Puts a whole grid (a file imported) in place of the class's timetable,
+    // to be saved as any change is. Nothing happens while no class is held.
+    bool replaceGrid(const TextGrid &grid);
+
+    // Reads the class held again, when another computer saved it; only while
+    // nothing here waits to be saved. Returns whether the grid was read.
+    bool reloadUnchanged();
+
+    // Where timetables are kept, for the installation now connected.
+    TimetableStore &store();
     bool hasUnsavedChanges() const { return m_unsaved; }
     // Classes other than the one shown whose changes have not reached their
     // files.
@@ -67,9 +90,12 @@ private:
     TextGrid placeholderGrid() const;
     void makeHoursRow();
     void clear();
+    void postHoursOf(qlonglong classId);
 
     DataModule &m_ndb;
     QString m_programFolder;
+    std::unique_ptr<TimetableStore> m_store;
+    QList<qlonglong> m_conflicts;
     TextGrid m_grid;
     QVariant m_classId;
     bool m_unsaved = false;

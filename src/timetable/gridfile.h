@@ -21,7 +21,8 @@ class GridFileError : public std::runtime_error
 public:
     // Refused: the file is no timetable the program can take whole (beyond
     // the limits, or its fields cannot be told apart).
-    enum class Kind { CannotCreate, CannotOpen, Empty, Refused };
+    // Conflict: another computer saved the timetable after it was read here.
+    enum class Kind { CannotCreate, CannotOpen, Empty, Refused, Conflict };
 
     GridFileError(Kind kind, const QString &message)
         : std::runtime_error(message.toStdString())

@@ -131,6 +131,7 @@ void SubjectDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) c
     if (editor == m_openEditor)
         m_openEditor = nullptr;
     QStyledItemDelegate::destroyEditor(editor, index);
+    Q_EMIT const_cast<SubjectDelegate *>(this)->editorClosed();
 }
 
 TimetableView::TimetableView(QWidget *parent)

@@ -62,6 +62,10 @@ public:
     // The editor open now, if any.
     QComboBox *openEditor() const { return m_openEditor; }
 
+Q_SIGNALS:
+    // The cell's editor went, committed or not.
+    void editorClosed();
+
 private:
     std::function<QStringList()> m_subjects;
     mutable QPointer<QComboBox> m_openEditor;

@@ -10,8 +10,11 @@
 #include "timetablegrid.h"
 #include "windows.h"
 #include "sheetexport.h"
+#include "filedialogs.h"
 
 #include <QCollator>
+#include <QDir>
+#include <QMessageBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,9 +113,23 @@ TimetableWindow::TimetableWindow(Windows &windows)
     m_printButton->setDefault(false);
     connectGuarded(m_printButton, this, &TimetableWindow::printTimetable, QStringLiteral("Nie udało się wydrukować planu zajęć."));
 
+    // A timetable as a file, to take to another installation or to keep.
+    m_exportButton = makeButton(QStringLiteral("exportTimetableButton"), QStringLiteral("Zapisz do pliku…"), this);
+    m_importButton = makeButton(QStringLiteral("importTimetableButton"), QStringLiteral("Wczytaj z pliku…"), this);
+    for (QPushButton *button : {m_exportButton, m_importButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(m_exportButton, &QPushButton::clicked, this, [this] { exportTimetable(); });
+    connect(m_importButton, &QPushButton::clicked, this, [this] { importTimetable(); });
+
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_saveStatus, 1);
-    bottom->addWidget(m_printButton, 0, Qt::AlignRight);
+    // The buttons together on the right, whether the status shows or not.
+    bottom->addStretch();
+    bottom->addWidget(m_exportButton);
+    bottom->addWidget(m_importButton);
+    bottom->addWidget(m_printButton);
 
     auto *right = new QVBoxLayout;
     right->setSpacing(8);
@@ -144,7 +161,18 @@ TimetableWindow::TimetableWindow(Windows &windows)
             Qt::QueuedConnection);
     connect(m_model, &TimetableModel::cellCommitted, this, [this] {
         if (!m_loading)
-            saveClassTimetable();
+            saveClassTimetable(true);
+    });
+    // On a server: another computer saved a timetable.
+    connect(ndb.changeNotifier(), &ChangeNotifier::tableChanged, this,
+            [this](Connection *, const QString &table) {
+                if (table == QLatin1String("PLANY_PLIKI"))
+                    storedTimetableChanged();
+            });
+    // An edit ended: a change that came meanwhile can be shown now.
+    connect(m_delegate, &SubjectDelegate::editorClosed, this, [this] {
+        if (m_storedChanged)
+            QMetaObject::invokeMethod(this, &TimetableWindow::storedTimetableChanged, Qt::QueuedConnection);
     });
 }
 
@@ -245,7 +273,7 @@ QStringList TimetableWindow::fillSubjectList() const
     return names;
 }
 
-bool TimetableWindow::saveClassTimetable()
+bool TimetableWindow::saveClassTimetable(bool askLater)
 {
     bool saved = true;
     try {
@@ -254,6 +282,16 @@ bool TimetableWindow::saveClassTimetable()
         saved = false;
         if (m_reportRefusal) {
             m_reportRefusal(error.message());
+        } else if (error.kind() == GridFileError::Kind::Conflict) {
+            // Asked once the cell's commit is over: what is read again
+            // must not replace the grid under its editor's hands.
+            if (!askLater) {
+                askAboutConflicts(error.message());
+            } else if (!m_conflictAsked) {
+                m_conflictAsked = true;
+                QMetaObject::invokeMethod(
+                    this, [this, message = error.message()] { askAboutConflicts(message); }, Qt::QueuedConnection);
+            }
         } else if (!m_saveErrorShown) {
             m_saveErrorShown = true;
             reportFailure(QStringLiteral("Nie udało się zapisać planu zajęć."), error);
@@ -270,6 +308,131 @@ void TimetableWindow::updateSaveStatus()
                                                    "spróbuje ponownie przy kolejnej zmianie.")
                                   : QString());
     m_saveStatus->setVisible(unsaved);
+}
+
+QString TimetableWindow::className(qlonglong classId) const
+{
+    const DataSet &classes = *m_windows.ndb->tklasy;
+    const int idColumn = classes.isActive() ? classes.columnIndex(QStringLiteral("ID")) : -1;
+    const int nameColumn = classes.isActive() ? classes.columnIndex(QStringLiteral("KLASA")) : -1;
+    if (idColumn >= 0 && nameColumn >= 0) {
+        for (int row = 0; row < classes.recordCount(); ++row)
+            if (classes.valueAt(row, idColumn).toLongLong() == classId)
+                return classes.valueAt(row, nameColumn).toString();
+    }
+    return QString::number(classId);
+}
+
+void TimetableWindow::askAboutConflicts(const QString &conflict)
+{
+    m_conflictAsked = true;
+    const auto done = qScopeGuard([this] {
+        m_conflictAsked = false;
+        updateSaveStatus();
+        // A change that came while the question was open.
+        if (m_storedChanged)
+            QMetaObject::invokeMethod(this, &TimetableWindow::storedTimetableChanged, Qt::QueuedConnection);
+    });
+    // What the user may have typed since the save was refused is asked
+    // about with the rest.
+    m_timetableGrid->finishEditing();
+    for (const qlonglong classId : m_timetable.conflictingClasses()) {
+        QMessageBox box(QMessageBox::Warning, applicationTitle,
+                        QStringLiteral("Zmian w planie zajęć klasy %1 nie zapisano.").arg(className(classId)),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("timetableConflict"));
+        box.setInformativeText(conflict + QStringLiteral("\n\nZapisać Twoje zmiany zamiast tamtych, czy wczytać plan "
+                                                         "zapisany na tamtym komputerze (Twoje zmiany przepadną)?"));
+        QPushButton *mine = box.addButton(QStringLiteral("Zapisz moje zmiany"), QMessageBox::AcceptRole);
+        mine->setObjectName(QStringLiteral("saveMineButton"));
+        QPushButton *theirs = box.addButton(QStringLiteral("Wczytaj zapisany plan"), QMessageBox::DestructiveRole);
+        theirs->setObjectName(QStringLiteral("readStoredButton"));
+        QPushButton *later = box.addButton(QStringLiteral("Później"), QMessageBox::RejectRole);
+        later->setObjectName(QStringLiteral("decideLaterButton"));
+        box.setDefaultButton(later);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() != mine && box.clickedButton() != theirs)
+            continue; // kept here, unsaved; the next save asks again
+        const bool keepMine = box.clickedButton() == mine;
+        m_loading = true;
+        guard(keepMine ? QStringLiteral("Nie udało się zapisać planu zajęć.")
+                       : QStringLiteral("Nie udało się wczytać planu zajęć."),
+              [&] { m_timetable.resolveConflict(classId, keepMine); });
+        m_model->reload();
+        m_timetableGrid->setEnabled(m_timetable.holdsClass());
+        m_loading = false;
+    }
+}
+
+void TimetableWindow::storedTimetableChanged()
+{
+    m_storedChanged = true;
+    if (!isVisible() || m_loading || m_conflictAsked)
+        return;
+    auto *delegate = static_cast<SubjectDelegate *>(m_timetableGrid->itemDelegate());
+    if (delegate->openEditor())
+        return; // read once the edit ends
+    m_storedChanged = false;
+    m_loading = true;
+    bool read = false;
+    guard(QStringLiteral("Nie udało się wczytać planu zajęć."), [&] { read = m_timetable.reloadUnchanged(); });
+    if (read) {
+        const QModelIndex current = m_timetableGrid->currentIndex();
+        m_model->reload();
+        if (current.isValid())
+            m_timetableGrid->setCurrentIndex(m_model->index(current.row(), current.column()));
+    }
+    m_timetableGrid->setEnabled(m_timetable.holdsClass());
+    m_loading = false;
+    updateSaveStatus();
+}
+
+void TimetableWindow::exportTimetable(QString path)
+{
+    if (!m_timetable.holdsClass())
+        return;
+    m_timetableGrid->finishEditing();
+    if (path.isEmpty()) {
+        path = askSaveFileName(this, QStringLiteral("Zapisz plan zajęć do pliku"),
+                               proposedFilePath(QDir::homePath(), QStringLiteral("plan ") + className(m_timetable.classId().toLongLong()),
+                                                QStringLiteral("plan"), QString()),
+                               QStringLiteral("Wszystkie pliki (*)"));
+        if (path.isEmpty())
+            return;
+    }
+    try {
+        writeGridFile(m_timetable.grid(), path);
+    } catch (const GridFileError &error) {
+        reportFailure(QStringLiteral("Nie udało się zapisać planu zajęć do pliku."), error);
+    }
+}
+
+void TimetableWindow::importTimetable(QString path)
+{
+    if (!m_timetable.holdsClass())
+        return;
+    m_timetableGrid->finishEditing();
+    if (path.isEmpty()) {
+        path = askOpenFileName(this, QStringLiteral("Wczytaj plan zajęć z pliku"), QDir::homePath(),
+                               QStringLiteral("Wszystkie pliki (*)"));
+        if (path.isEmpty())
+            return;
+    }
+    // Read as the class's own file is: cells the file does not reach keep
+    // the heading and the fixed column.
+    TextGrid grid = m_timetable.grid();
+    try {
+        readGridFile(path, grid);
+    } catch (const GridFileError &error) {
+        reportFailure(QStringLiteral("Nie udało się wczytać planu zajęć z pliku."), error);
+        return;
+    }
+    m_loading = true;
+    m_timetable.replaceGrid(grid);
+    m_model->reload();
+    m_loading = false;
+    saveClassTimetable();
 }
 
 void TimetableWindow::printTimetable()

@@ -43,6 +43,8 @@ public:
     TimetableView *timetableGrid() const { return m_timetableGrid; }
     QList<DataLineEdit *> hourEdits() const { return m_hourEdits; }
     QPushButton *printButton() const { return m_printButton; }
+    QPushButton *exportButton() const { return m_exportButton; }
+    QPushButton *importButton() const { return m_importButton; }
 
     // Loads the current class's timetable and hours into the window.
     void showClassTimetable();
@@ -51,9 +53,16 @@ public:
     QStringList fillSubjectList() const;
     // Writes the grid to its class's file if it holds changes; an error is
     // shown once per opening of the window. Returns whether all is written.
-    bool saveClassTimetable();
+    // A timetable another computer saved meanwhile is not written over: the
+    // user is asked whether to save over it or read it (at once, or once
+    // the cell's commit is over when askLater).
+    bool saveClassTimetable(bool askLater = false);
     // The printout of the timetable shown.
     void printTimetable();
+    // The timetable shown to a timetable grid file, and a file into it (to
+    // be saved as any change is); the file's name asked for unless given.
+    void exportTimetable(QString path = QString());
+    void importTimetable(QString path = QString());
 
     // Closes the window as its close box does, when the program is ending on
     // a signal: what is being typed in a cell and in the hours is written,
@@ -70,6 +79,13 @@ private:
     QWidget *makeHoursBlock();
     void classChanged();
     void updateSaveStatus();
+    // Another computer saved a timetable: the class shown is read again
+    // unless a cell is being edited or changes wait to be saved here.
+    void storedTimetableChanged();
+    // Asks what becomes of this computer's changes to the timetables another
+    // computer saved meanwhile; conflict is what the save was told.
+    void askAboutConflicts(const QString &conflict);
+    QString className(qlonglong classId) const;
 
     Windows &m_windows;
     ClassTimetable m_timetable;
@@ -82,12 +98,19 @@ private:
     TimetableView *m_timetableGrid;
     QLabel *m_saveStatus;
     QPushButton *m_printButton;
+    QPushButton *m_exportButton;
+    QPushButton *m_importButton;
 
     bool m_loading = false;
     // Set while the program ends on a signal: no message box then.
     std::function<void(const QString &)> m_reportRefusal;
     // A failed save is shown once per opening of the window.
     bool m_saveErrorShown = false;
+    // The stored timetable changed while a cell was being edited.
+    bool m_storedChanged = false;
+    // A question about a conflict is waiting for the cell's commit to end,
+    // or being asked.
+    bool m_conflictAsked = false;
 };
 
 } // namespace Ferolin

@@ -34,6 +34,15 @@ using namespace Ferolin;
 
 namespace {
 
+// The settings as the installation's previous run left them.
+void storeSettings(StartedProgram &program, const BackupSettings &settings)
+{
+    Connection db(QStringLiteral("settings"));
+    db.setDatabase(program.installation.filePath(QStringLiteral("dyrdb.gdb")));
+    db.connect();
+    settings.save(program.installation.folder(), db);
+}
+
 // Restores the only backup in the program's backup folder through the page's
 // list, question and progress; the page's report of success or failure.
 bool restoreTheOnlyBackup(StartedProgram &program)
@@ -279,7 +288,7 @@ void TestBackupPage::reminderAtStartUp()
     BackupSettings settings;
     settings.remind = remind;
     settings.firstSeen = QDateTime::currentDateTime().addDays(-firstStartDaysAgo);
-    settings.save(program.installation.folder());
+    storeSettings(program, settings);
 
     QString reminderText;
     int offCentre = -1;
@@ -326,7 +335,7 @@ void TestBackupPage::backupAtClosing()
     BackupSettings settings;
     settings.onClose = true;
     settings.firstSeen = QDateTime::currentDateTime();
-    settings.save(program.installation.folder());
+    storeSettings(program, settings);
     QSqlQuery(program.db()).exec("insert into klasy (id, klasa) values (1, '1a')");
     program.closeDb();
     program.startSchool();

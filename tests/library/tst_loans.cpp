@@ -92,12 +92,12 @@ void TestLoans::lendLendOnAndReturn()
 
 void TestLoans::dueDateStartsFromTheLoanPeriod_data()
 {
-    QTest::addColumn<QString>("stored"); // the period as the options file holds it; empty: none
+    QTest::addColumn<QString>("stored"); // the period as the school's settings hold it; empty: none
     QTest::addColumn<int>("days");
 
     QTest::newRow("never set") << "" << 14;
     QTest::newRow("set to 21") << "21" << 21;
-    QTest::newRow("nonsense in the file") << "-3" << 14;
+    QTest::newRow("nonsense stored") << "-3" << 14;
     QTest::newRow("not a number") << "dwa tygodnie" << 14;
 }
 
@@ -107,11 +107,9 @@ void TestLoans::dueDateStartsFromTheLoanPeriod()
     QFETCH(int, days);
     const FixedToday fixed;
     StartedProgram program;
-    if (!stored.isEmpty()) {
-        QFile ini(program.installation.filePath("ustawienia-biblioteki.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\nokresWypozyczeniaDni=" + stored.toUtf8() + "\n");
-    }
+    if (!stored.isEmpty())
+        exec(program.db(), "insert into ustawienia (klucz, wartosc) values ('biblioteka/okres_wypozyczenia_dni', ?)",
+             {stored});
     addClass(program, 1, "1a", {"Adamska Ala"});
     addBooks(program, {{"Lalka"}});
     program.startSchool();

@@ -1,7 +1,9 @@
 // Settings the program cannot write are not lost without a word: the diary's
-// due panel, the loan period and the backup options each say, in Polish,
-// which file could not be written. A folder stands in the settings file's
-// place: nobody, root included, can write a file there.
+// due panel (this computer's file) says, in Polish, which file could not be
+// written; the loan period and the backup options (the school's, in the
+// database) give the database's refusal, and the value in force stays shown.
+// A folder stands in the settings file's place: nobody, root included, can
+// write a file there; a trigger refuses the database's writes.
 
 #include "application.h"
 #include "mainwindow.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,10 +56,10 @@ void TestSettingsWrites::writtenOrRefused()
 void TestSettingsWrites::changedOnAPage_data()
 {
     QTest::addColumn<QString>("place");
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("file"); // empty: the database refuses
     QTest::newRow("due panel") << "diary" << "ferolin.ini";
-    QTest::newRow("loan period") << "loans" << "ustawienia-biblioteki.ini";
-    QTest::newRow("kept backups") << "backup" << "ustawienia-kopii.ini";
+    QTest::newRow("loan period") << "loans" << "";
+    QTest::newRow("kept backups") << "backup" << "";
 }
 
 void TestSettingsWrites::changedOnAPage()
@@ -64,10 +67,24 @@ void TestSettingsWrites::changedOnAPage()
     QFETCH(QString, place);
     QFETCH(QString, file);
     StartedProgram program;
+    if (file.isEmpty()) {
+        QSqlQuery query(program.db());
+        // Backups counted from now: start-up has nothing to write.
+        query.prepare("insert into ustawienia (klucz, wartosc) values ('kopie/pierwsze_uruchomienie', ?)");
+        query.addBindValue(QDateTime::currentDateTime().toString(Qt::ISODate));
+        QVERIFY(query.exec());
+        QVERIFY(query.exec("create exception e_ustawienia 'Ustawienia zablokowane'"));
+        QVERIFY(query.exec("create trigger t_ustawienia for ustawienia before insert or update as "
+                           "begin exception e_ustawienia; end"));
+        query.clear();
+        program.closeDb();
+    }
     program.startSchool();
     const QString path = program.installation.filePath(file);
-    QFile::remove(path);
-    QVERIFY(QDir().mkpath(path));
+    if (!file.isEmpty()) {
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+    }
     program.answers.then(ModalAnswers::pressOkInMessageBox());
 
     if (place == "diary") {
@@ -84,8 +101,11 @@ void TestSettingsWrites::changedOnAPage()
         // A period that was not stored is not the one in force.
         QCOMPARE(period->value(), before);
     } else {
+        showPage(program, {{"fdf", "AdvSmoothTabPage4"}, {"AdvOfficePager2", "backupPage"}});
         auto *keep = program.named<QSpinBox>("keepBackupsSpin");
-        keep->setValue(keep->value() + 1);
+        const int before = keep->value();
+        keep->setValue(before + 1);
+        QCOMPARE(keep->value(), before);
     }
 
     QCOMPARE(program.answers.pending(), 0);
@@ -93,8 +113,11 @@ void TestSettingsWrites::changedOnAPage()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QVERIFY2(boxes[0].headline.startsWith(QStringLiteral("Nie udało się")), qPrintable(boxes[0].headline));
-    QVERIFY2(boxes[0].details.startsWith(QStringLiteral("Nie można zapisać ustawień w pliku „%1”").arg(QDir::toNativeSeparators(path))),
-             qPrintable(boxes[0].details));
+    if (file.isEmpty())
+        QVERIFY2(boxes[0].details.contains(QStringLiteral("Ustawienia zablokowane")), qPrintable(boxes[0].details));
+    else
+        QVERIFY2(boxes[0].details.startsWith(QStringLiteral("Nie można zapisać ustawień w pliku „%1”").arg(QDir::toNativeSeparators(path))),
+                 qPrintable(boxes[0].details));
 }
 
 QTEST_MAIN(TestSettingsWrites)

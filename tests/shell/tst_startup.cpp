@@ -389,6 +389,7 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     QVERIFY(query.exec("drop table wersja_schematu"));
     // What the later steps add goes too, or those steps could not add it again.
     QVERIFY(query.exec("drop table wypozyczenia"));
+    QVERIFY(query.exec("drop table ustawienia"));
     QVERIFY(query.exec("select trim(rdb$trigger_name) from rdb$triggers where rdb$trigger_name starting with 'ZMIANA_'"));
     QStringList changeTriggers;
     while (query.next())
