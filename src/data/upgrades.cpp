@@ -235,6 +235,13 @@ const UpgradeSteps &upgradeSteps()
                             .arg(NoteSearch::maxLength)}),
             {QStringLiteral("wypełnienie kopii notatek do wyszukiwania"), fillNoteSearch},
             changeEvents(QStringLiteral("zdarzenia zmian tabel dla list innych komputerów"), mainTables),
+            // Leavers stay pupils without a class, so that their loans and
+            // notes keep their key (see schoolyear.h); the school-wide
+            // settings of the year's turn go with the institution type.
+            statements(QStringLiteral("archiwum absolwentów i ustawienia roku szkolnego"),
+                       {QStringLiteral("alter table uczniowie add absolwent_rok t_tekst, add absolwent_klasa t_tekst, "
+                                       "add absolwent_nr integer"),
+                        QStringLiteral("alter table ver add absolwenci_lat integer, add ostatni_rok integer")}),
         },
         // bazadyrplan.fdb
         {
