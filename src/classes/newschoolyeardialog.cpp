@@ -286,6 +286,10 @@ void NewSchoolYearDialog::turnYear()
                           .arg(outcome.removedClasses)
                           .arg(outcome.addedClasses)
                           .arg(QDir::toNativeSeparators(backup));
+    if (!outcome.hoursLeft.isEmpty())
+        summary += QStringLiteral("\n\nGodziny lekcji usuniętych klas zostały w bazie planów zajęć, gdzie nic ich "
+                                  "nie pokazuje: ")
+                   + outcome.hoursLeft;
     if (!outcome.filesLeft.isEmpty())
         summary += QStringLiteral("\n\nNie udało się usunąć plików planu zajęć (dane zmieniono; usuń je ręcznie, "
                                   "gdy program będzie zamknięty):\n")

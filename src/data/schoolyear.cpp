@@ -209,8 +209,12 @@ TurnOutcome turnYear(Connection &main, Connection &plan, const QString &programF
         // Should this second commit fail, the classes are gone and only their
         // hours rows stay behind, where nothing shows them: a class key is
         // never given again. The other way round, a failure would lose the
-        // hours of classes that stay.
-        hours.commit();
+        // hours of classes that stay. The turn is made either way.
+        try {
+            hours.commit();
+        } catch (const DbError &error) {
+            outcome.hoursLeft = error.message();
+        }
     }
 
     // A file cannot be rolled back: they go once the records are in place.

@@ -72,6 +72,9 @@ struct TurnOutcome
     // Timetable files that could not be removed after the records changed,
     // each with the reason.
     QStringList filesLeft;
+    // Why the removed classes' hours stayed in bazadyrplan.fdb (its commit
+    // failed after dyrdb.gdb's); empty when they went.
+    QString hoursLeft;
 };
 
 // Makes the turn: in one transaction of main (dyrdb.gdb) the leaving
@@ -83,7 +86,8 @@ struct TurnOutcome
 // classes go in plan's (bazadyrplan.fdb) transaction, committed after main's.
 // The timetable files of removed and cleared classes go last, once both are
 // committed. Throws DbError (the refusal, or the engine's error) with both
-// files as they were; after the commit, file failures are in filesLeft.
+// files as they were; once main is committed the turn is made, and what could
+// not follow it is in filesLeft and hoursLeft.
 TurnOutcome turnYear(Connection &main, Connection &plan, const QString &programFolder, const YearTurn &turn);
 
 // One leaver of the archive.

@@ -198,6 +198,7 @@ private Q_SLOTS:
     void wholeTurn();
     void turnRefusedPartWayLeavesTheSchool_data();
     void turnRefusedPartWayLeavesTheSchool();
+    void fileThatWillNotGoIsReported();
     void sameSymbolTwiceRefused_data();
     void sameSymbolTwiceRefused();
     void leaverBroughtBack();
@@ -355,6 +356,25 @@ void TestSchoolYear::turnRefusedPartWayLeavesTheSchool()
     }
     QCOMPARE(school->state(), before);
     QVERIFY(leavers(school->main).isEmpty());
+}
+
+void TestSchoolYear::fileThatWillNotGoIsReported()
+{
+    const auto school = fixtureSchool();
+    // Where the leaving class's timetable file is, a folder that cannot go.
+    const QString file = timetableFile(school->installation.folder(), 3);
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/zawartość")));
+
+    const TurnOutcome outcome =
+        turnYear(school->main, school->plan, school->installation.folder(), fixtureTurn(false));
+    // The records changed all the same; the file is named for the user.
+    QCOMPARE(outcome.removedClasses, 1);
+    QCOMPARE(outcome.filesLeft.size(), 1);
+    QVERIFY2(outcome.filesLeft.first().startsWith(QDir::toNativeSeparators(file) + QStringLiteral(" (")),
+             qPrintable(outcome.filesLeft.first()));
+    QVERIFY(outcome.hoursLeft.isEmpty());
+    QCOMPARE(rows(school->main, QStringLiteral("select count(*) from klasy where id = 3")), QStringList{"0"});
 }
 
 void TestSchoolYear::sameSymbolTwiceRefused_data()
