@@ -136,6 +136,18 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent)
     layout->addWidget(m_backupLabel);
     layout->addLayout(buttons);
 
+    // A leaving class gets no new symbol: shown greyed, not editable.
+    connect(m_classTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() != LeavesColumn)
+            return;
+        QTableWidgetItem *symbol = m_classTable->item(item->row(), NewSymbolColumn);
+        if (!symbol)
+            return;
+        const bool leaves = item->checkState() == Qt::Checked;
+        symbol->setFlags(leaves ? symbol->flags() & ~Qt::ItemIsEditable : symbol->flags() | Qt::ItemIsEditable);
+        symbol->setForeground(leaves ? palette().brush(QPalette::Disabled, QPalette::Text)
+                                     : palette().brush(QPalette::Active, QPalette::Text));
+    });
     fillClasses();
     connect(m_lastYearBox, &QSpinBox::valueChanged, this, &NewSchoolYearDialog::proposeLeaving);
 }
@@ -294,8 +306,9 @@ void NewSchoolYearDialog::turnYear()
         summary += QStringLiteral("\n\nNie udało się usunąć plików planu zajęć (dane zmieniono; usuń je ręcznie, "
                                   "gdy program będzie zamknięty):\n")
                    + outcome.filesLeft.join(QLatin1Char('\n'));
-    showMessage(summary);
+    // The summary over the main window: the new year is there to see.
     accept();
+    showMessage(summary);
 }
 
 } // namespace Ferolin

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -143,6 +144,13 @@ void TestSchoolYearWindow::turnFromTheWindow()
             leaving = checkedRows(classes, NewSchoolYearDialog::LeavesColumn);
             remarks = tableTexts(classes, NewSchoolYearDialog::RemarkColumn);
             QCOMPARE(dialog->findChild<QLineEdit *>("schoolYearEdit")->text(), "2025/2026");
+            // No last year (a preschool's groups): nobody proposed to leave.
+            auto *lastYear = dialog->findChild<QSpinBox *>("lastYearBox");
+            lastYear->setValue(0);
+            QCOMPARE(checkedRows(classes, NewSchoolYearDialog::LeavesColumn), (QStringList{"-", "-"}));
+            QVERIFY(classes->item(1, NewSchoolYearDialog::NewSymbolColumn)->flags() & Qt::ItemIsEditable);
+            lastYear->setValue(8);
+            QVERIFY(!(classes->item(1, NewSchoolYearDialog::NewSymbolColumn)->flags() & Qt::ItemIsEditable));
             dialog->findChild<QPushButton *>("addNewClassButton")->click();
             dialog->newClassTable()->item(0, 0)->setText(QStringLiteral("1a"));
             dialog->findChild<QRadioButton *>("clearTimetablesButton")->setChecked(true);
