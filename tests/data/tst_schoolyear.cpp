@@ -6,6 +6,7 @@
 // database.
 
 #include "connection.h"
+#include "connectionrows.h"
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "loans.h"
@@ -26,21 +27,6 @@ using namespace Ferolin;
 using namespace Ferolin::SchoolYear;
 
 namespace {
-
-// Each row of a statement as its columns joined by "|", null as "-".
-QStringList rows(Connection &db, const QString &sql)
-{
-    QStringList result;
-    db.run(sql, {}, [&](QSqlQuery &query) {
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.record().count(); ++i)
-                values << (query.value(i).isNull() ? QStringLiteral("-") : query.value(i).toString());
-            result << values.join(QLatin1Char('|'));
-        }
-    });
-    return result;
-}
 
 // Every text of every table of a file (columns of character, varchar and
 // text blob type), each as "TABLE.COLUMN: value".
