@@ -405,6 +405,7 @@ bool BackupPage::createBackup()
             run.reset(); // an unfinished item goes now
             setBusy(false);
             const bool succeeded = outcome->error.isEmpty();
+            m_lastMade = succeeded ? outcome->result : QString();
             if (succeeded) {
                 guard(QStringLiteral("Nie udało się usunąć starych kopii zapasowych."), [&] {
                     Backup::removeOldItems(folder, m_settings.keep);
@@ -421,6 +422,16 @@ bool BackupPage::createBackup()
                 reportFailure(QStringLiteral("Nie udało się utworzyć kopii zapasowej."), outcome->error);
         });
     return true;
+}
+
+QString BackupPage::createBackupAndWait()
+{
+    waitForWork();
+    m_lastMade.clear();
+    if (!createBackup())
+        return {};
+    waitForWork();
+    return m_lastMade;
 }
 
 void BackupPage::restoreBackup()

@@ -40,6 +40,10 @@ public:
     // Starts a backup in the background. False when one is running already
     // or it could not start (the reason is shown).
     bool createBackup();
+    // A backup made now and waited for, before work that changes much at
+    // once: the verified backup's folder, or empty when none was made (the
+    // reason has been shown).
+    QString createBackupAndWait();
     // Chooses a backup and puts it in place of the current data.
     void restoreBackup();
 
@@ -97,6 +101,8 @@ private:
     // When the newest verified backup of the chosen folder was made, as
     // refreshLastBackup last found it; empty when there is none.
     std::optional<QDateTime> m_lastVerified;
+    // The folder of the backup made last, verified; empty after a failure.
+    QString m_lastMade;
 
     void chooseFolder();
     void checkListedItems();

@@ -9,6 +9,7 @@
 #include "emptylist.h"
 #include "errorbox.h"
 #include "loans.h"
+#include "newschoolyeardialog.h"
 #include "pupildialog.h"
 #include "questions.h"
 #include "timetablefiles.h"
@@ -42,6 +43,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
 
     m_timetableButton = makeButton(QStringLiteral("AdvGlowButton38"), QStringLiteral("Plan zajęć"), this);
     m_loansButton = makeButton(QStringLiteral("pupilLoansButton"), QStringLiteral("Wypożyczenia ucznia"), this);
+    m_newYearButton = makeButton(QStringLiteral("newSchoolYearButton"), QStringLiteral("Nowy rok szkolny"), this);
 
     m_classGrid = new DataGrid(this);
     offerSaveAsSheet(m_classGrid, QStringLiteral("klasy"));
@@ -65,6 +67,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
 
     connectGuarded(m_timetableButton, this, &PupilsPage::showTimetable, QStringLiteral("Nie udało się pokazać planu zajęć klasy."));
     connectGuarded(m_loansButton, this, &PupilsPage::showPupilLoans, QStringLiteral("Nie udało się pokazać wypożyczeń ucznia."));
+    connectGuarded(m_newYearButton, this, &PupilsPage::showNewSchoolYear, QStringLiteral("Nie udało się otworzyć okna nowego roku szkolnego."));
     connectGuarded(m_addClassButton, this, &PupilsPage::addClass, QStringLiteral("Nie udało się dodać klasy."));
     connectGuarded(m_editClassButton, this, &PupilsPage::editClass, QStringLiteral("Nie udało się edytować klasy."));
     connectGuarded(m_deleteClassButton, this, &PupilsPage::deleteClass, QStringLiteral("Nie udało się usunąć klasy."));
@@ -72,7 +75,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     connectGuarded(m_editPupilButton, this, &PupilsPage::editPupil, QStringLiteral("Nie udało się edytować ucznia."));
     connectGuarded(m_deletePupilButton, this, &PupilsPage::deletePupil, QStringLiteral("Nie udało się usunąć ucznia."));
 
-    QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton}, this);
+    QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton, m_newYearButton}, this);
 
     auto *pupils = new QVBoxLayout;
     pupils->setSpacing(8);
@@ -307,6 +310,12 @@ void PupilsPage::showPupilLoans()
     }
     emit pupilLoansRequested(pupils->value(QStringLiteral("rid")),
                              pupils->value(QStringLiteral("nazwisko")).toString());
+}
+
+void PupilsPage::showNewSchoolYear()
+{
+    NewSchoolYearDialog dialog(m_windows, window());
+    dialog.exec();
 }
 
 void PupilsPage::showTimetable()

@@ -52,6 +52,7 @@ private:
     void editPupil();
     void deletePupil();
     void showTimetable();
+    void showNewSchoolYear();
     void showPupilLoans();
 
     // Shows addClassFirst and answers false when there is no class.
@@ -63,6 +64,7 @@ private:
     Windows &m_windows;
     QPushButton *m_timetableButton; // "Plan zajęć"
     QPushButton *m_loansButton; // "Wypożyczenia ucznia"
+    QPushButton *m_newYearButton; // "Nowy rok szkolny"
     DataGrid *m_classGrid; // classes
     DataGrid *m_pupilGrid; // pupils of the current class
     QLabel *m_notesLabel; // "Notatki dotyczące ucznia"

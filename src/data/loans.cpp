@@ -24,12 +24,16 @@ std::optional<QDate> &fixedToday()
 // The pupil's class now, through the pupil's key; the class copied at
 // lending when no pupil is known by key (a loan from before the register,
 // or a pupil deleted since).
-const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa else kl.klasa end)");
+// A leaver's is the archive's: "absolwent 2025/2026".
+const QString currentClass =
+    QStringLiteral("(case when u.rid is null then w.klasa when u.absolwent_rok is not null then '%1' || "
+                   "u.absolwent_rok else kl.klasa end)")
+        .arg(leaverClassPrefix);
 
 // The columns every list reads, in the order readLoans expects them.
 const QString loanColumns = QStringLiteral(
     "w.id, w.idk, w.iducz, w.uczen, w.klasa, %1, w.data_wyp, w.termin, w.data_zwr, "
-    "k.rid, k.nrinw, k.tytul, k.autor, w.nrinw, w.tytul, w.autor "
+    "k.rid, k.nrinw, k.tytul, k.autor, w.nrinw, w.tytul, w.autor, u.absolwent_rok "
     "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
     "left join uczniowie u on u.rid = w.iducz left join klasy kl on kl.id = u.idu ")
                                 .arg(currentClass);
@@ -57,6 +61,7 @@ QList<Loan> readLoans(Connection &db, const QString &sql, const QVariantList &va
             loan.lent = query.value(6).toDate();
             loan.due = query.value(7).toDate();
             loan.returned = query.value(8).toDate();
+            loan.leftInYear = text(query.value(16));
             loan.bookDeleted = query.value(9).isNull();
             if (!loan.bookDeleted) {
                 loan.inventoryNumber = text(query.value(10));
@@ -104,6 +109,10 @@ int compareClassSymbols(const QString &a, const QString &b)
 {
     if (a.isEmpty() != b.isEmpty())
         return a.isEmpty() ? 1 : -1;
+    // Leavers after every class of today.
+    const bool aLeft = a.startsWith(leaverClassPrefix);
+    if (aLeft != b.startsWith(leaverClassPrefix))
+        return aLeft ? 1 : -1;
     // Made once for each thread that orders: making a collator is costly.
     thread_local const QCollator polish = [] {
         QCollator collator(QLocale(QLocale::Polish, QLocale::Poland));

@@ -35,9 +35,11 @@ struct Loan
     qint64 bookId = 0;
     QVariant pupilId; // null: not known (lent before the register)
     QString pupil;
-    // The pupil's class now; for a loan without a pupil known by key, the
-    // class of the day of lending.
+    // The pupil's class now ("absolwent 2025/2026" for a leaver); for a loan
+    // without a pupil known by key, the class of the day of lending.
     QString classSymbol;
+    QString leftInYear; // the school year a leaver left in; empty for a pupil
+
     QString classAtLending; // as it was on the day of lending
     QDate lent; // null: lent before the register, the day is not known
     QDate due;
@@ -54,9 +56,12 @@ struct Loan
     int daysOverdue(const QDate &day) const;
 };
 
+// What stands for a leaver's class: this, then the school year he left in.
+inline const QString leaverClassPrefix = QStringLiteral("absolwent ");
+
 // The order of class symbols wherever a list of them is read: numbers by
-// their value (1a, 2b, 10a), letters as Polish orders them; an empty symbol
-// (a class not known) last. Negative, zero or positive as for a < b.
+// their value (1a, 2b, 10a), letters as Polish orders them, then leavers
+// ("absolwent 2025/2026"); an empty symbol (a class not known) last. Negative, zero or positive as for a < b.
 int compareClassSymbols(const QString &a, const QString &b);
 
 // Holds the book for a new loan in the caller's transaction, if it is still

@@ -266,6 +266,13 @@ const UpgradeSteps &upgradeSteps()
                                                 "constraint pk_ustawienia primary key, "
                                                 "wartosc varchar(4000) character set utf8)")),
             {QStringLiteral("przeniesienie ustawień szkoły z plików .ini do bazy danych"), moveSchoolSettings},
+            // Leavers stay pupils without a class, so that their loans and
+            // notes keep their key (see schoolyear.h); the school-wide
+            // settings of the year's turn go with the institution type.
+            statements(QStringLiteral("archiwum absolwentów i ustawienia roku szkolnego"),
+                       {QStringLiteral("alter table uczniowie add absolwent_rok t_tekst, add absolwent_klasa t_tekst, "
+                                       "add absolwent_nr integer"),
+                        QStringLiteral("alter table ver add absolwenci_lat integer, add ostatni_rok integer")}),
         },
         // bazadyrplan.fdb
         {

@@ -67,6 +67,13 @@ public:
     virtual void closeDatabases() {}
     virtual void reopenDatabases() {}
 
+    // Before work that changes much at once (the school year's turn,
+    // anonymising): a backup made now, verified, and waited for. Returns
+    // its folder; empty when none was made (the reason has been shown), and
+    // the work must not start then. backupFolder: where it will go.
+    virtual QString makeVerifiedBackup() { return {}; }
+    virtual QString backupFolder() const { return {}; }
+
     DataModule *ndb = nullptr;
 
     // The main window, as the parent of what a feature shows over it.

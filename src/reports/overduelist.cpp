@@ -14,7 +14,9 @@ namespace Ferolin::Reports {
 
 namespace {
 
-enum Field { ClassField, PupilField, TitleField, InventoryField, DueField, DaysField, DayField };
+// GroupField heads each group: "Klasa 2b", or "Absolwenci" for the leavers
+// of every year together.
+enum Field { ClassField, PupilField, TitleField, InventoryField, DueField, DaysField, DayField, GroupField };
 
 // Left edges and widths of the columns, 190 mm in all.
 struct Column
@@ -78,11 +80,10 @@ ReportDefinition overdueListDefinition(bool pagePerClass)
                               false)}};
     // A tutor's page of its own says which day it counts from.
     report.groupHeader = Band{9,
-                              {cell(0, 2, 190, 7, QStringLiteral("Klasa "), ClassField, groupStyle, leftMiddle, false,
-                                    false, false),
+                              {cell(0, 2, 190, 7, {}, GroupField, groupStyle, leftMiddle, false, false, false),
                                cell(0, 2, 190, 7, QStringLiteral("stan na dzień "), DayField, plainStyle,
                                     Qt::AlignRight | Qt::AlignVCenter, false, false, false)}};
-    report.groupField = ClassField;
+    report.groupField = GroupField;
     report.pagePerGroup = pagePerClass;
     report.headings = Band{6, {}};
     report.detail = Band{6, {}};
@@ -113,13 +114,20 @@ ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, co
     });
 
     ReportData data;
-    data.titleValues = {dateText(day), classSymbol.isEmpty() ? QString() : QStringLiteral("klasa ") + classSymbol};
+    QString shown = classSymbol;
+    if (!shown.isEmpty() && !shown.startsWith(Loans::leaverClassPrefix))
+        shown = QStringLiteral("klasa ") + shown;
+    data.titleValues = {dateText(day), shown};
     data.rows.reserve(overdue.size());
     TextMeasure measure;
     for (const Loans::Loan &loan : std::as_const(overdue)) {
-        QStringList row(7);
+        QStringList row(8);
         row[ClassField] = loan.classSymbol.isEmpty() ? QStringLiteral("nieznana") : loan.classSymbol;
-        row[PupilField] = fitted(measure, loan.pupil, PupilField);
+        const bool leaver = !loan.leftInYear.isEmpty();
+        row[GroupField] = leaver ? QStringLiteral("Absolwenci") : QStringLiteral("Klasa ") + row[ClassField];
+        // Under "Absolwenci" each says which year's.
+        row[PupilField] = fitted(measure, leaver ? QStringLiteral("%1 (%2)").arg(loan.pupil, loan.leftInYear) : loan.pupil,
+                                 PupilField);
         row[TitleField] = fitted(measure, loan.title, TitleField);
         row[InventoryField] = loan.inventoryNumber;
         row[DueField] = dateText(loan.due);

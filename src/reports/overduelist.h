@@ -14,9 +14,11 @@ class DataModule;
 namespace Ferolin::Reports {
 
 // The list of overdue books for the form tutors: by class, then pupil, then
-// due date; each class under a header of its own, and on a page of its own
-// when pagePerClass. Fields of a row: class, pupil, title, inventory number,
-// due date, days overdue, and the day the list counts from.
+// due date; each class under a header of its own ("Klasa 2b"), the leavers
+// of every year last under "Absolwenci", each group on a page of its own
+// when pagePerClass. Fields of a row: class, pupil (a leaver's with his
+// school year), title, inventory number, due date, days overdue, the day the
+// list counts from, and the group's header.
 ReportDefinition overdueListDefinition(bool pagePerClass);
 
 // The rows of the loans overdue on day (others are left out), under a title

@@ -114,6 +114,16 @@ void Application::reopenDatabases()
     Form1->reopenDatabases();
 }
 
+QString Application::makeVerifiedBackup()
+{
+    return backupPage ? backupPage->createBackupAndWait() : QString();
+}
+
+QString Application::backupFolder() const
+{
+    return backupPage ? backupPage->backupFolder() : QString();
+}
+
 QString privateInstallationNotice(const QString &folder)
 {
     return QStringLiteral("Pliki programu w folderze „%1” (bazy danych, kopie zapasowe, dokumenty) mogli dotąd "

@@ -39,6 +39,8 @@ public:
 
     void closeDatabases() override;
     void reopenDatabases() override;
+    QString makeVerifiedBackup() override;
+    QString backupFolder() const override;
 
     // Brings the program to the user's eyes when it is started again: the
     // main window restored and raised, or the modal dialog in front of it.

@@ -24,6 +24,7 @@
 #include "loansettings.h"
 #include "loanspage.h"
 #include "pupilspage.h"
+#include "leaverspage.h"
 #include "recorddialog.h"
 #include "renovationspage.h"
 #include "schoolpage.h"
@@ -159,6 +160,7 @@ void MainWindow::buildPages()
     m_staffPage = addPage(m_schoolPager, new StaffPage(m_app, m_schoolPager), QStringLiteral("Pracownicy"));
     m_app.staffPage = m_staffPage;
     m_pupilsPage = addPage(m_schoolPager, new PupilsPage(m_app, m_schoolPager), QStringLiteral("Uczniowie"));
+    m_leaversPage = addPage(m_schoolPager, new LeaversPage(m_app, m_schoolPager), QStringLiteral("Absolwenci"));
     m_schoolPager->setCurrentWidget(m_schoolPage);
 
     // "Organizacyjne   ": statute, safety, the teachers' council, renovations.

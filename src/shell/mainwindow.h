@@ -22,6 +22,7 @@ class LibraryPage;
 class LoansPage;
 class MyDocumentsPage;
 class PupilsPage;
+class LeaversPage;
 class SchoolPage;
 class StaffPage;
 
@@ -73,6 +74,7 @@ private:
     HeadmasterPage *m_headmasterPage;
     StaffPage *m_staffPage;
     PupilsPage *m_pupilsPage;
+    LeaversPage *m_leaversPage;
 
     QWidget *m_organisationTab; // "Organizacyjne   "
     QTabWidget *m_organisationPager;

@@ -4,6 +4,7 @@
 // from it.
 
 #include "connection.h"
+#include "connectionrows.h"
 #include "firebirdenv.h"
 #include "loans.h"
 #include "testhelpers.h"
@@ -18,21 +19,6 @@
 using namespace Ferolin;
 
 namespace {
-
-// Each row of a statement as its columns joined by "|", null as "-".
-QStringList rows(Connection &db, const QString &sql)
-{
-    QStringList result;
-    db.run(sql, {}, [&](QSqlQuery &query) {
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.record().count(); ++i)
-                values << (query.value(i).isNull() ? QStringLiteral("-") : query.value(i).toString());
-            result << values.join(QLatin1Char('|'));
-        }
-    });
-    return result;
-}
 
 qint64 insertBook(Connection &db, const QString &title)
 {

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <tuple>
+
 using namespace Ferolin;
 using namespace Ferolin::Reports;
 
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void pages();
     void longTextsEndInEllipsis_data();
     void longTextsEndInEllipsis();
+    void leaversUnderTheirOwnHeader();
 };
 
 void TestOverdueList::rowsByClassAndPupil()
@@ -71,11 +74,11 @@ void TestOverdueList::rowsByClassAndPupil()
         printed << row.join('|');
     // Classes in their natural order (2b before 10a), Polish letters in
     // theirs (Ł after L, Ż last), a class not known at the end.
-    QCOMPARE(printed, (QStringList{"2b|Łoś Łucja|Lalka|I-Lal|01.03.2026|9|10.03.2026",
-                                   "2b|Żak Żaneta|Pan Tadeusz|I-Pan|08.02.2026|30|10.03.2026",
-                                   "2b|Żak Żaneta|Chłopi|I-Chł|07.03.2026|3|10.03.2026",
-                                   "10a|Ćwik Anna|Kordian|I-Kor|26.02.2026|12|10.03.2026",
-                                   "nieznana|Gość spoza szkoły|Faraon|I-Far|02.03.2026|8|10.03.2026"}));
+    QCOMPARE(printed, (QStringList{"2b|Łoś Łucja|Lalka|I-Lal|01.03.2026|9|10.03.2026|Klasa 2b",
+                                   "2b|Żak Żaneta|Pan Tadeusz|I-Pan|08.02.2026|30|10.03.2026|Klasa 2b",
+                                   "2b|Żak Żaneta|Chłopi|I-Chł|07.03.2026|3|10.03.2026|Klasa 2b",
+                                   "10a|Ćwik Anna|Kordian|I-Kor|26.02.2026|12|10.03.2026|Klasa 10a",
+                                   "nieznana|Gość spoza szkoły|Faraon|I-Far|02.03.2026|8|10.03.2026|Klasa nieznana"}));
 
     QCOMPARE(overdueListData(loans, day, "2b").titleValues, (QStringList{"10.03.2026", "klasa 2b"}));
     QVERIFY(overdueListData({}, day).rows.isEmpty());
@@ -159,6 +162,35 @@ void TestOverdueList::longTextsEndInEllipsis()
         }
     }
     QVERIFY(found);
+}
+
+void TestOverdueList::leaversUnderTheirOwnHeader()
+{
+    // Leavers of two years among the classes, as the register gives them.
+    QList<Loans::Loan> mixed = loans;
+    for (const auto &[pupil, year, late] : {std::tuple{"Wrona Wiktor", "2025/2026", 40}, std::tuple{"Adamczyk Adam", "2024/2025", 90}}) {
+        Loans::Loan leaver = loan(Loans::leaverClassPrefix + QString::fromUtf8(year), QString::fromUtf8(pupil),
+                                  QStringLiteral("Dziady"), late);
+        leaver.leftInYear = QString::fromUtf8(year);
+        mixed.append(leaver);
+    }
+    const ReportData data = overdueListData(mixed, day);
+    QStringList groups;
+    QStringList pupils;
+    for (const QStringList &row : data.rows) {
+        if (groups.isEmpty() || groups.last() != row.last())
+            groups << row.last();
+        pupils << row[1];
+    }
+    // One group for every year's leavers, after the classes of today.
+    QCOMPARE(groups, (QStringList{"Klasa 2b", "Klasa 10a", "Absolwenci", "Klasa nieznana"}));
+    QCOMPARE(pupils.mid(4, 2), (QStringList{"Adamczyk Adam (2024/2025)", "Wrona Wiktor (2025/2026)"}));
+
+    const LaidOutReport report(overdueListDefinition(true), data);
+    QCOMPARE(report.pageCount(), 4);
+    QVERIFY(texts(report.page(2)).contains("Absolwenci"));
+    QCOMPARE(overdueListData(mixed, day, "absolwent 2025/2026").titleValues,
+             (QStringList{"10.03.2026", "absolwent 2025/2026"}));
 }
 
 QTEST_MAIN(TestOverdueList)

@@ -1,0 +1,253 @@
+#include "leaverspage.h"
+
+#include "buttonbar.h"
+#include "datamodule.h"
+#include "errorbox.h"
+#include "loans.h"
+#include "sheetexport.h"
+#include "windows.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Ferolin {
+
+namespace {
+
+const QString readFailed = QStringLiteral("Nie udało się odczytać listy absolwentów.");
+
+QTableWidgetItem *cellItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+} // namespace
+
+LeaversPage::LeaversPage(Windows &windows, QWidget *parent)
+    : QWidget(parent)
+    , m_windows(windows)
+{
+    setObjectName(QStringLiteral("leaversPage"));
+
+    auto *bar = new QWidget(this);
+    bar->setProperty("role", QStringLiteral("buttonBar"));
+    m_searchEdit = new QLineEdit(bar);
+    m_searchEdit->setObjectName(QStringLiteral("leaverSearchEdit"));
+    m_searchEdit->setPlaceholderText(QStringLiteral("Szukaj po nazwisku"));
+    m_searchEdit->setClearButtonEnabled(true);
+    m_keepYearsBox = new QSpinBox(bar);
+    m_keepYearsBox->setObjectName(QStringLiteral("keepYearsBox"));
+    m_keepYearsBox->setRange(1, 50);
+    m_summary = new QLabel(bar);
+    m_summary->setObjectName(QStringLiteral("leaversSummary"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(10, 8, 10, 8);
+    barLayout->addWidget(new QLabel(QStringLiteral("Szukaj:"), bar));
+    barLayout->addWidget(m_searchEdit);
+    barLayout->addSpacing(24);
+    barLayout->addWidget(new QLabel(QStringLiteral("Dane absolwentów przechowuj przez"), bar));
+    barLayout->addWidget(m_keepYearsBox);
+    barLayout->addWidget(new QLabel(QStringLiteral("lat"), bar));
+    barLayout->addStretch();
+    barLayout->addWidget(m_summary);
+
+    m_table = new QTableWidget(0, 4, this);
+    m_table->setObjectName(QStringLiteral("leaverGrid"));
+    offerSaveAsSheet(m_table, QStringLiteral("absolwenci"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Absolwent"), QStringLiteral("Klasa"),
+                                        QStringLiteral("Rok szkolny"), QStringLiteral("Wypożyczone książki")});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    m_table->setColumnWidth(ClassColumn, 140);
+    m_table->setColumnWidth(YearColumn, 120);
+    m_table->setColumnWidth(BooksColumn, 160);
+
+    auto *notesLabel = new QLabel(QStringLiteral("Notatki dotyczące ucznia"), this);
+    notesLabel->setProperty("role", QStringLiteral("captionStrip"));
+    m_notes = new QPlainTextEdit(this);
+    m_notes->setObjectName(QStringLiteral("leaverNotes"));
+    m_notes->setReadOnly(true);
+    m_notes->setFixedHeight(150);
+    notesLabel->setBuddy(m_notes);
+
+    m_bringBackButton = makeButton(QStringLiteral("bringBackButton"), QStringLiteral("Przywróć do klasy"), this);
+    m_anonymiseButton = makeButton(QStringLiteral("anonymiseButton"), QStringLiteral("Anonimizuj"), this);
+    connect(m_bringBackButton, &QPushButton::clicked, this,
+            [this] { guard(QStringLiteral("Nie udało się przywrócić absolwenta do klasy."), [this] { bringBack(); }); });
+    connectGuarded(m_anonymiseButton, this, &LeaversPage::anonymise,
+                   QStringLiteral("Nie udało się zanonimizować danych absolwentów. Dane pozostały bez zmian."));
+
+    auto *list = new QVBoxLayout;
+    list->setContentsMargins(8, 8, 8, 8);
+    list->setSpacing(0);
+    list->addWidget(m_table, 1);
+    list->addSpacing(8);
+    list->addWidget(notesLabel);
+    list->addWidget(m_notes);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addLayout(list, 1);
+    layout->addWidget(makeButtonBar({m_bringBackButton, m_anonymiseButton}, this));
+
+    connect(m_searchEdit, &QLineEdit::textChanged, this, [this] { guard(readFailed, [this] { refresh(); }); });
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &LeaversPage::showNotes);
+    connect(m_keepYearsBox, &QSpinBox::valueChanged, this, [this](int years) {
+        guard(QStringLiteral("Nie udało się zapisać okresu przechowywania danych absolwentów."),
+              [&] { SchoolYear::setKeepYears(*m_windows.ndb->ZConnection1, years); });
+    });
+}
+
+void LeaversPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    guard(readFailed, [this] { refresh(); });
+}
+
+void LeaversPage::refresh()
+{
+    Connection *db = m_windows.ndb->ZConnection1;
+    if (!db->isConnected())
+        return;
+    {
+        const QSignalBlocker blocker(m_keepYearsBox);
+        m_keepYearsBox->setValue(SchoolYear::keepYears(*db));
+    }
+    const SchoolYear::Leaver *before = selected();
+    const qint64 selectedId = before ? before->id : 0;
+    m_leavers = SchoolYear::leavers(*db, m_searchEdit->text());
+    const QSignalBlocker blocker(m_table);
+    m_table->clearContents();
+    m_table->setRowCount(int(m_leavers.size()));
+    int selectRow = m_leavers.isEmpty() ? -1 : 0;
+    for (int row = 0; row < m_leavers.size(); ++row) {
+        const SchoolYear::Leaver &leaver = m_leavers.at(row);
+        m_table->setItem(row, NameColumn, cellItem(leaver.name));
+        m_table->setItem(row, ClassColumn, cellItem(leaver.classSymbol));
+        m_table->setItem(row, YearColumn, cellItem(leaver.schoolYear));
+        m_table->setItem(row, BooksColumn, cellItem(leaver.booksOut > 0 ? QString::number(leaver.booksOut) : QString()));
+        if (leaver.id == selectedId)
+            selectRow = row;
+    }
+    if (selectRow >= 0)
+        m_table->selectRow(selectRow);
+    m_summary->setText(QStringLiteral("Na liście: %1").arg(m_leavers.size()));
+    showNotes();
+}
+
+const SchoolYear::Leaver *LeaversPage::selected() const
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.first().row() >= m_leavers.size())
+        return nullptr;
+    return &m_leavers.at(rows.first().row());
+}
+
+void LeaversPage::showNotes()
+{
+    const SchoolYear::Leaver *leaver = selected();
+    m_notes->setPlainText(leaver ? leaver->notes : QString());
+}
+
+void LeaversPage::bringBack(const QVariant &chosenClass)
+{
+    const SchoolYear::Leaver *leaver = selected();
+    if (!leaver) {
+        showMessage(QStringLiteral("Wybierz na liście absolwenta, którego chcesz przywrócić do klasy."));
+        return;
+    }
+    DataModule &ndb = *m_windows.ndb;
+    QVariant classId = chosenClass;
+    if (classId.isNull()) {
+        QList<std::pair<QVariant, QString>> classes;
+        ndb.ZConnection1->run(QStringLiteral("select id, klasa from klasy"), {}, [&](QSqlQuery &query) {
+            while (query.next())
+                classes.append({query.value(0), query.value(1).toString()});
+        });
+        if (classes.isEmpty()) {
+            showMessage(QStringLiteral("Dodaj najpierw klasę"));
+            return;
+        }
+        std::stable_sort(classes.begin(), classes.end(), [](const auto &a, const auto &b) {
+            return Loans::compareClassSymbols(a.second, b.second) < 0;
+        });
+        QStringList symbols;
+        for (const auto &entry : std::as_const(classes))
+            symbols << entry.second;
+        bool chosen = false;
+        const QString symbol = QInputDialog::getItem(window(), QStringLiteral("Przywróć do klasy"),
+                                                     QStringLiteral("Klasa, do której wraca %1:").arg(leaver->name),
+                                                     symbols, 0, false, &chosen);
+        if (!chosen)
+            return;
+        classId = classes.at(symbols.indexOf(symbol)).first;
+    }
+    // The pupils page must not post over the pupil it does not know is back.
+    ndb.quczniowie->checkBrowseMode();
+    SchoolYear::bringBack(*ndb.ZConnection1, leaver->id, classId);
+    ndb.quczniowie->reopen();
+    refresh();
+}
+
+void LeaversPage::anonymise()
+{
+    Connection &db = *m_windows.ndb->ZConnection1;
+    const int years = SchoolYear::keepYears(db);
+    const QDate today = Loans::today();
+    const QList<SchoolYear::Leaver> due = SchoolYear::pastKeeping(db, today, years);
+    int waiting = 0; // past the period, but with books still out
+    for (const SchoolYear::Leaver &leaver : SchoolYear::leavers(db)) {
+        if (!leaver.anonymised && leaver.booksOut > 0 && SchoolYear::keepingEnded(leaver.schoolYear, today, years))
+            ++waiting;
+    }
+    const QString waitingNote =
+        waiting > 0 ? QStringLiteral("\n\nAbsolwenci, którzy nie zwrócili jeszcze książek, czekają na zwrot: %1.").arg(waiting)
+                    : QString();
+    if (due.isEmpty()) {
+        showMessage(QStringLiteral("Nie ma absolwentów, których dane przechowuje się dłużej niż %1 lat.").arg(years)
+                    + waitingNote);
+        return;
+    }
+    const QString question =
+        QStringLiteral("Dane absolwentów przechowywane dłużej niż %1 lat: %2.\n\nZastąpić ich nazwiska numerami "
+                       "(„Absolwent 2019/2020 nr 1”), także w historii wypożyczeń, i usunąć ich notatki? "
+                       "Tego nie można cofnąć; przedtem program utworzy kopię zapasową.")
+            .arg(years)
+            .arg(due.size())
+        + waitingNote;
+    if (!m_windows.confirm(question))
+        return;
+    const QString backup = m_windows.makeVerifiedBackup();
+    if (backup.isEmpty()) {
+        showMessage(QStringLiteral("Nie utworzono kopii zapasowej, więc dane absolwentów nie zostały zmienione."));
+        return;
+    }
+    QList<qint64> ids;
+    for (const SchoolYear::Leaver &leaver : due)
+        ids << leaver.id;
+    const int done = SchoolYear::anonymise(db, ids);
+    refresh();
+    showMessage(QStringLiteral("Zanonimizowano dane absolwentów: %1.\n\nKopia zapasowa sprzed zmiany: %2")
+                    .arg(done)
+                    .arg(QDir::toNativeSeparators(backup)));
+}
+
+} // namespace Ferolin
