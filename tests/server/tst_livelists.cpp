@@ -2,6 +2,7 @@
 // the other's lists within about a second, the user's current record kept by
 // its key, and never over a record being typed.
 
+#include "cataloguesearch.h"
 #include "changenotifier.h"
 #include "datamodule.h"
 #include "privateserver.h"
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void recordBeingEditedIsLeftAlone();
     void detailBeingEditedHoldsItsMaster();
     void burstIsReadAFewTimes();
+    void searchOverHeldBooksFollows();
 };
 
 void TestLiveLists::postOnOneIsShownOnTheOther()
