@@ -59,7 +59,7 @@ void HeldRows::setFoldedColumn(const QString &name)
 void HeldRows::setOrderColumn(const QString &name)
 {
     m_orderName = name;
-    findColumns();
+    m_orderColumn = name.isEmpty() ? -1 : columnIndex(name);
 }
 
 void HeldRows::replaceStored(int index, const PackedRow &row)

@@ -405,7 +405,7 @@ void TestHeldSearch::writesShowWithoutAReread()
         started.answers.then(inDialog("ok", [&] { typeText(field("tytul"), "Potop nowy"); }));
         started.named<QPushButton>("AdvGlowButton5")->click();
     } else if (write.startsWith("retitle")) {
-        const QString to = write == "retitle" ? "Potop trzeci" : write == "retitle away" ? "Bocian" : "Aaa";
+        const QString to = write == "retitle" ? "Potop trzeci" : write == "retitle away" ? "Bocian" : "Bajki";
         if (write == "retitle away")
             books.locate("tytul", "Żaba");
         started.answers.then(inDialog("ok", [&] { replaceText(field("tytul"), to); }));
