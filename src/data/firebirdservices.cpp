@@ -5,6 +5,7 @@
 #include "firebirdstatus.h"
 #include "privatefiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -116,6 +117,7 @@ struct Answer
     int lineLength = 0; // a line the service printed (isc_info_svc_line)
     int wanted = 0;     // how many bytes of the restore it takes next (isc_info_svc_stdin)
     bool waiting = false; // nothing ready yet, or more than fitted
+    bool running = false; // the service has not finished (isc_info_svc_running)
 };
 
 Answer readAnswer(const QByteArray &buffer)
@@ -137,6 +139,10 @@ Answer readAnswer(const QByteArray &buffer)
             break;
         case isc_info_svc_stdin:
             answer.wanted = int(isc_vax_integer(cursor, 4));
+            cursor += 4;
+            break;
+        case isc_info_svc_running:
+            answer.running = isc_vax_integer(cursor, 4) != 0;
             cursor += 4;
             break;
         case isc_info_truncated:
@@ -180,8 +186,10 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     appendString(request, char(isc_spb_bkp_file), "stdout");
     service.start(request, sentence);
 
-    const QByteArray receive(1, char(isc_info_svc_to_eof));
+    QByteArray receive;
+    receive.append(char(isc_info_svc_to_eof)).append(char(isc_info_svc_running));
     qint64 written = 0;
+    const QDeadlineTimer started(30000);
     for (bool more = true; more;) {
         const Answer answer = readAnswer(service.query({}, receive, sentence));
         if (out.write(answer.output) != answer.output.size())
@@ -190,7 +198,12 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
         written += answer.output.size();
         if (progress && !answer.output.isEmpty())
             progress(written);
-        more = !answer.output.isEmpty() || answer.waiting;
+        // A busy engine may answer with nothing before the backup's first
+        // bytes are ready: the end is when the service says it has finished.
+        // The embedded engine's service may answer "finished, nothing" before
+        // its backup has started: its first bytes are waited for a while.
+        more = !answer.output.isEmpty() || answer.waiting || answer.running
+            || (written == 0 && !started.hasExpired());
     }
     if (written == 0)
         throw DbError(sentence + QStringLiteral(" Serwer nie przesłał żadnych danych."));
