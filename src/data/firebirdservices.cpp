@@ -8,7 +8,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <ibase.h>
 
@@ -175,6 +177,8 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
 {
     const QString sentence = QStringLiteral("Nie udało się wykonać kopii zapasowej bazy danych „%1”.")
                                  .arg(QDir::toNativeSeparators(database));
+    if (!isOnServer())
+        return backupInProcess(database, file, sentence, progress);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("Nie można zapisać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
@@ -213,6 +217,50 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     return written;
 }
 
+// The embedded engine runs in this process and writes the file itself: a
+// stream through the service read its end too early now and then (a second
+// backup in one process came out cut short). Its end is the end of the
+// service's output: the line query waits for the next line or the end.
+qint64 Services::backupInProcess(const QString &database, const QString &file, const QString &sentence,
+                                  const Progress &progress) const
+{
+    const QString partial = file + QStringLiteral(".tworzona");
+    QFile::remove(partial);
+    try {
+        ServiceHandle service(m_host, m_port, m_login);
+        QByteArray request;
+        request.append(char(isc_action_svc_backup));
+        appendString(request, char(isc_spb_dbname), QFile::encodeName(database));
+        appendString(request, char(isc_spb_bkp_file), QFile::encodeName(partial));
+        appendNumber(request, char(isc_spb_options), 0);
+        request.append(char(isc_spb_verbose));
+        service.start(request, sentence);
+        QByteArray receive;
+        receive.append(char(isc_info_svc_line));
+        for (bool more = true; more;) {
+            const Answer answer = readAnswer(service.query({}, receive, sentence));
+            more = answer.lineLength > 0 || answer.waiting;
+            if (progress && answer.lineLength > 0)
+                progress(QFileInfo(partial).size());
+        }
+    } catch (const DbError &) {
+        QFile::remove(partial);
+        throw;
+    }
+    const qint64 written = QFileInfo(partial).size();
+    if (written <= 0) {
+        QFile::remove(partial);
+        throw DbError(sentence + QStringLiteral(" Silnik baz danych nie zapisał kopii."));
+    }
+    PrivateFiles::makePrivate(partial);
+    QFile::remove(file);
+    if (!QFile::rename(partial, file)) {
+        QFile::remove(partial);
+        throw DbError(QStringLiteral("Nie można zapisać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
+    }
+    return written;
+}
+
 void Services::restore(const QString &file, const QString &database, const Progress &progress) const
 {
     const QString shown = QDir::toNativeSeparators(database);
@@ -236,7 +284,7 @@ void Services::restore(const QString &file, const QString &database, const Progr
         service.start(request, sentence);
 
         QByteArray receive;
-        receive.append(char(isc_info_svc_stdin)).append(char(isc_info_svc_line));
+        receive.append(char(isc_info_svc_stdin)).append(char(isc_info_svc_line)).append(char(isc_info_svc_running));
         QByteArray send;
         qint64 read = 0;
         for (bool more = true; more;) {
@@ -252,7 +300,12 @@ void Services::restore(const QString &file, const QString &database, const Progr
                 if (progress)
                     progress(read);
             }
-            more = answer.wanted > 0 || answer.lineLength > 0 || answer.waiting;
+            // A busy engine may answer with nothing before the restore asks
+            // for its first bytes: leaving then would feed it an empty backup.
+            // The end is when the service says it has finished.
+            more = answer.wanted > 0 || answer.lineLength > 0 || answer.waiting || answer.running;
+            if (more && answer.wanted == 0 && answer.lineLength == 0)
+                QThread::msleep(10);
         }
     } catch (const DbError &) {
         if (exists(database)) {
