@@ -2,13 +2,11 @@
 
 #include "datamodule.h"
 #include "dberror.h"
+#include "serverdialogparts.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Ferolin {
 
@@ -19,7 +17,7 @@ LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const Da
     , m_programFolder(programFolder)
     , m_user(new QLineEdit(this))
     , m_password(new QLineEdit(this))
-    , m_problem(new QLabel(this))
+    , m_problem(ServerDialog::problemLine(this))
 {
     setObjectName(QStringLiteral("Logowanie"));
     setWindowTitle(QStringLiteral("Logowanie"));
@@ -35,35 +33,15 @@ LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const Da
     m_user->setMaxLength(31);
     m_password->setObjectName(QStringLiteral("haslo"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_problem->setObjectName(QStringLiteral("blad"));
-    m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(QStringLiteral("color: #b00020"));
-    m_problem->hide();
-
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("Zaloguj"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("zaloguj"));
-    ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("anuluj"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &LoginDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &LoginDialog::reject);
-
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Użytkownik:"), m_user);
     form->addRow(QStringLiteral("Hasło:"), m_password);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addLayout(form);
-    layout->addWidget(m_problem);
-    layout->addWidget(buttons);
-    setMinimumWidth(420);
+    ServerDialog::layOut(this, heading, form, m_problem, QStringLiteral("Zaloguj"), QStringLiteral("zaloguj"), 420);
 }
 
 void LoginDialog::accept()
 {
-    // The engine stores user names in capitals; the user types as they like.
-    const ServerLogin login{m_user->text().trimmed().toUpper(), m_password->text()};
+    const ServerLogin login = ServerDialog::typedLogin(m_user, m_password);
     try {
         m_ndb.setServerLogin(login);
         m_ndb.connectDatabases(m_programFolder);
