@@ -3,10 +3,11 @@
 // sample books and moved onto a private server (the move is timed against
 // the bare backup and restore of the same files through the services API),
 // then qksiazki is opened on a logged-in data module against a bare
-// forward-only QSqlQuery over the same connection keeping the same rows.
-// Run it with scripts/serverbench.sh, which starts the private server;
+// forward-only QSqlQuery over the same connection keeping the same rows;
+// last, a book is changed by another computer and the time until this one's
+// catalogue is read again is taken. Run it with scripts/serverbench.sh, which starts the private server;
 // FEROLIN_TEST_SERVER names that server's folder. Read, never asserted: the
-// target is at most 1.3 times the bare fetch.
+// targets are at most 1.3 times the bare fetch and a refresh within 1 s.
 
 #include "changenotifier.h"
 #include "connection.h"
