@@ -7,6 +7,7 @@
 
 #include "connection.h"
 #include "datamodule.h"
+#include "dataset.h"
 #include "dberror.h"
 #include "deskpage.h"
 #include "firebirdenv.h"
@@ -24,12 +25,15 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 
 using namespace Ferolin;
@@ -124,7 +128,7 @@ int main(int argc, char *argv[])
         page.resize(1280, 720);
         page.show();
         QCoreApplication::processEvents();
-        QTest::keyClicks(page.pupilEdit(), pupil.name);
+        page.pupilEdit()->setText(pupil.name);
         QLineEdit *number = page.numberEdit();
         const int half = int(numbers.size()) / 2;
         int scans = 0;
@@ -140,6 +144,12 @@ int main(int argc, char *argv[])
             QTest::keyClick(number, Qt::Key_Return);
         };
         const auto lookup = [&] {
+            fetchRows(bare, QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where ")
+                                + Desk::storedNumberKey + QStringLiteral(" = ?"),
+                      {Desk::numberKey(numbers.at(lookups++ % half))});
+        };
+        // The number as stored, on no index: what the key's index saves.
+        const auto plainLookup = [&] {
             fetchRows(bare, QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where nrinw = ?"),
                       {numbers.at(lookups++ % half)});
         };
@@ -164,11 +174,26 @@ int main(int argc, char *argv[])
             written = 0;
         };
         const auto ourLookup = [&] { Desk::findBooks(db, numbers.at(lookups++ % half)); };
+        // The desk's parts: its transaction alone, and the catalogue's row read again.
+        std::optional<Desk::Done> lent;
+        const auto deskLend = [&] {
+            const QList<Desk::Book> found = Desk::findBooks(db, numbers.at(scans++ % half));
+            lent = Desk::lend(db, found.first(), pupil, QDate::currentDate(), QDate::currentDate().addDays(14));
+        };
+        const auto undoDeskLend = [&] {
+            if (lent)
+                Desk::undo(db, *std::exchange(lent, std::nullopt));
+        };
+        const auto reread = [&] { windows.ndb->qksiazki->rereadHeldRow(QStringLiteral("rid"), ids.at(lookups++ % half)); };
 
         const QList<Timing> timings = compare(runs, {{undoLast, scan},
                                                      {[] {}, ourLookup},
                                                      {[] {}, lookup},
-                                                     {undoWrites, twoWrites}});
+                                                     {undoWrites, twoWrites},
+                                                     {[] {}, plainLookup},
+                                                     {undoDeskLend, deskLend},
+                                                     {[] {}, reread}});
+        undoDeskLend();
         undoLast();
         undoWrites();
         const QString lastLine = page.actionList()->count() ? page.actionList()->item(0)->text() : QString();
@@ -181,10 +206,16 @@ int main(int argc, char *argv[])
                       ms(timings.at(0).minMs), QStringLiteral("<= 50")});
         table.addRow({QStringLiteral("the desk's lookup (spaces, leading zeros)"), ms(timings.at(1).medianMs),
                       ms(timings.at(1).minMs), QString()});
-        table.addRow({QStringLiteral("bare lookup of the number as typed"), ms(timings.at(2).medianMs),
+        table.addRow({QStringLiteral("bare lookup of the number's key (indexed)"), ms(timings.at(2).medianMs),
                       ms(timings.at(2).minMs), QString()});
         table.addRow({QStringLiteral("bare two writes, one transaction"), ms(timings.at(3).medianMs),
                       ms(timings.at(3).minMs), QString()});
+        table.addRow({QStringLiteral("bare lookup of the number as stored (no index)"), ms(timings.at(4).medianMs),
+                      ms(timings.at(4).minMs), QString()});
+        table.addRow({QStringLiteral("  of which: lookup and lending, one transaction"), ms(timings.at(5).medianMs),
+                      ms(timings.at(5).minMs), QString()});
+        table.addRow({QStringLiteral("  of which: the catalogue's row read again"), ms(timings.at(6).medianMs),
+                      ms(timings.at(6).minMs), QString()});
         table.print(out());
     } catch (const DbError &error) {
         out() << "failed: " << error.message() << "\n";

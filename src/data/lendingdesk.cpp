@@ -43,12 +43,9 @@ QList<Book> findBooks(Connection &db, const QString &typed)
     const QString key = numberKey(typed);
     if (key.isEmpty())
         return {};
-    // The engine strips the stored numbers as numberKey does ("0" from "000"
-    // is its last zero: both sides keep it).
     QList<Book> found;
-    db.run(QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki "
-                          "where coalesce(nullif(trim(leading '0' from trim(nrinw)), ''), "
-                          "iif(trim(nrinw) <> '', '0', null)) = ? order by rid"),
+    db.run(QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where ") + storedNumberKey
+               + QStringLiteral(" = ? order by rid"),
            {key}, [&](QSqlQuery &query) {
                while (query.next()) {
                    Book book;

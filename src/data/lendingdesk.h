@@ -22,6 +22,12 @@ namespace Desk {
 // it and without leading zeros ("  0042 " and "42" are one number; "0" stays
 // "0"). Numbers are typed text in the catalogue, so the rest must agree.
 QString numberKey(const QString &typed);
+// The same key of the stored number, as the engine works it out ("000"
+// keeps its last zero; an empty or null number has none). An index on it
+// (an upgrade step) finds a book at once in a large library: a search must
+// use it word for word.
+inline const QString storedNumberKey = QStringLiteral(
+    "coalesce(nullif(trim(leading '0' from trim(nrinw)), ''), iif(trim(nrinw) <> '', '0', null))");
 
 struct Book
 {

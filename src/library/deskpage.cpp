@@ -402,7 +402,6 @@ void DeskPage::listDone(const Desk::Done &done)
         addLine(QStringLiteral("Zwrot: %1 od: %2.").arg(bookText(done.book), done.pupil), false);
     rereadBook(done.book.id);
     showChosenPupil();
-    emit loansChanged();
 }
 
 void DeskPage::undoLast()
@@ -422,7 +421,6 @@ void DeskPage::undoLast()
                 false);
         rereadBook(done.book.id);
         showChosenPupil();
-        emit loansChanged();
     });
     m_undoButton->setEnabled(m_last.has_value());
     m_numberEdit->setFocus();
@@ -441,7 +439,7 @@ void DeskPage::addLine(const QString &line, bool refused)
     if (refused)
         item->setForeground(QColor(0xb0, 0x00, 0x20));
     m_actionList->insertItem(0, item);
-    m_actionList->setCurrentRow(0);
+    m_actionList->scrollToTop();
 }
 
 void DeskPage::rereadBook(qint64 bookId)

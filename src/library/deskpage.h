@@ -45,10 +45,6 @@ public:
     // Reads the pupils again and starts the due date from today.
     void refresh();
 
-Q_SIGNALS:
-    // A book was lent or taken back here, or that was undone.
-    void loansChanged();
-
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

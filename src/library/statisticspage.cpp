@@ -60,8 +60,12 @@ void setAxes(QChartView *view, const QStringList &categories, int highest)
             names->clear();
             names->append(categories);
         } else if (auto *values = qobject_cast<QValueAxis *>(axis)) {
-            values->setRange(0, std::max(1, highest));
-            values->setTickCount(std::min(std::max(1, highest), 5) + 1);
+            // Ticks at whole numbers only, at most about five of them.
+            const int step = std::max(1, (highest + 4) / 5);
+            values->setTickType(QValueAxis::TicksDynamic);
+            values->setTickAnchor(0);
+            values->setTickInterval(step);
+            values->setRange(0, std::max(1, (highest + step - 1) / step) * step);
         }
     }
 }
@@ -98,6 +102,10 @@ StatisticsPage::StatisticsPage(Windows &windows, QWidget *parent)
     m_bookTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_bookTable->verticalHeader()->hide();
     m_bookTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_bookTable->setColumnWidth(1, 240);
+    m_bookTable->setColumnWidth(2, 90);
+    m_bookTable->setColumnWidth(3, 100);
+    m_bookTable->setWordWrap(false);
     auto *bookCaption = new QLabel(QStringLiteral("Najczęściej wypożyczane książki"), this);
 
     auto *bar = new QWidget(this);
