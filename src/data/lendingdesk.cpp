@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace Ferolin::Desk {
 
 namespace {
@@ -32,6 +34,11 @@ QList<qint64> openLoanIds(Connection &db, qint64 bookId)
 QString numberKey(const QString &typed)
 {
     const QString number = typed.trimmed();
+    const bool digits = !number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!digits)
+        return number.toUpper();
     qsizetype zeros = 0;
     while (zeros < number.size() - 1 && number.at(zeros) == QLatin1Char('0'))
         ++zeros;

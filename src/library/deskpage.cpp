@@ -268,7 +268,7 @@ void DeskPage::showChosenPupil()
 {
     if (const std::optional<Desk::Pupil> pupil = chosenPupil()) {
         const int out = Loans::booksOutForPupil(*m_windows.ndb->ZConnection1, pupil->id);
-        m_pupilLabel->setText(QStringLiteral("Wypożycza: %1. Książek u ucznia: %2.")
+        m_pupilLabel->setText(QStringLiteral("Wypożycza: %1. Wypożyczonych książek: %2.")
                                   .arg(pupilText(pupil->name, pupil->classSymbol))
                                   .arg(out));
     } else if (const QString leaver = leaverTyped(); !leaver.isEmpty()) {
@@ -331,7 +331,7 @@ void DeskPage::handleNumber(const QString &typed)
         if (pupil) {
             lendTo(book, *pupil);
         } else if (const QString leaver = leaverTyped(); !leaver.isEmpty()) {
-            refuse(QStringLiteral("%1 nie jest już uczniem szkoły: nie wypożyczono mu książki %2.")
+            refuse(QStringLiteral("%1 nie jest już uczniem szkoły: książki %2 nie wypożyczono.")
                        .arg(leaver, bookText(book)));
         } else {
             refuse(QStringLiteral("Książka %1 jest na stanie. Aby ją wypożyczyć, wpisz najpierw ucznia w polu „Uczeń”.")
@@ -350,13 +350,13 @@ void DeskPage::handleNumber(const QString &typed)
             withPupil = withPupil || book.borrower.trimmed() == pupil->name;
     }
     if (pupil && withPupil && justLent == book.id) {
-        refuse(QStringLiteral("Książkę %1 wypożyczono przed chwilą uczniowi %2: zeskanowano ją drugi raz. Aby przyjąć "
+        refuse(QStringLiteral("Książka %1 została przed chwilą wypożyczona (%2): zeskanowano ją drugi raz. Aby przyjąć "
                               "jej zwrot, zeskanuj ją jeszcze raz.")
                    .arg(bookText(book), pupil->name));
         return;
     }
     if (pupil && !withPupil
-        && !m_windows.confirm(QStringLiteral("Książka %1 jest wypożyczona: %2, a nie uczniowi %3. Przyjąć jej zwrot?")
+        && !m_windows.confirm(QStringLiteral("Książka %1 jest wypożyczona: %2 — nie %3. Przyjąć jej zwrot?")
                                   .arg(bookText(book), borrowers(loans, book), pupil->name))) {
         addLine(QStringLiteral("Bez zmian: książka %1 zostaje wypożyczona: %2.").arg(bookText(book), borrowers(loans, book)),
                 false);

@@ -101,8 +101,10 @@ void TestLendingDesk::numbersMatchedAsStored_data()
     QTest::newRow("stored with spaces") << "7" << QStringList{"Chłopi"};
     QTest::newRow("exact before other zeros") << "07" << QStringList{"Dziady"};
     QTest::newRow("only zeros differ: both") << "007" << QStringList{"Chłopi", "Dziady"};
-    QTest::newRow("zeros inside kept") << "A/1" << QStringList{};
+    QTest::newRow("zeros of a number with letters kept") << "A/1" << QStringList{};
     QTest::newRow("letters and zeros") << "A/01" << QStringList{"Quo vadis"};
+    QTest::newRow("letters in lower case") << " a/01" << QStringList{"Quo vadis"};
+    QTest::newRow("a leading zero before letters") << "0A/01" << QStringList{};
     QTest::newRow("zero is a number") << "0" << QStringList{"Pan Tadeusz"};
     QTest::newRow("a longer number") << "120" << QStringList{};
     QTest::newRow("a space inside") << "1 2" << QStringList{};

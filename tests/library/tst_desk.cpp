@@ -126,7 +126,7 @@ void TestDesk::pupilsFoundAcrossClasses()
     QTest::keyClick(desk.focused(), Qt::Key_Down);
     QCOMPARE(desk.focused(), desk.page->pupilEdit());
     const auto *label = program.named<QLabel>("deskPupilLabel");
-    QCOMPARE(label->text(), "Wypożycza: Borek Bartek, klasa 1a. Książek u ucznia: 0.");
+    QCOMPARE(label->text(), "Wypożycza: Borek Bartek, klasa 1a. Wypożyczonych książek: 0.");
     desk.enter();
     QCOMPARE(desk.focused(), desk.page->numberEdit());
 
@@ -168,7 +168,7 @@ void TestDesk::scannerPathForOnePupil()
     // The same number at once again is a second scan, not a return.
     desk.scan("0042");
     QVERIFY(desk.lastRefused());
-    QCOMPARE(desk.lines().first(), "Książkę „Potop” (nr inw. 0042) wypożyczono przed chwilą uczniowi Adamska Ala: "
+    QCOMPARE(desk.lines().first(), "Książka „Potop” (nr inw. 0042) została przed chwilą wypożyczona (Adamska Ala): "
                                    "zeskanowano ją drugi raz. Aby przyjąć jej zwrot, zeskanuj ją jeszcze raz.");
     QCOMPARE(rows(program, loanState).size(), 3);
 
@@ -184,8 +184,11 @@ void TestDesk::scannerPathForOnePupil()
     QVERIFY(!desk.page->undoButton()->isEnabled());
     QCOMPARE(desk.focused(), desk.page->numberEdit());
 
-    // Undo of a lending: its loan gone, the book on the shelf.
+    // Another due date chosen on the page; then the lending undone: its loan
+    // gone, the book on the shelf.
+    desk.page->dueDateEdit()->setDate(today.addDays(30));
     desk.scan("5");
+    QCOMPARE(rows(program, loanState).last(), "Wesele|Adamska Ala|1a|2026-03-10|2026-04-09|<null>");
     QVERIFY(desk.page->undoButton()->isEnabled());
     desk.page->undoButton()->click();
     QCOMPARE(rows(program, loanState).size(), 3);
@@ -215,8 +218,8 @@ void TestDesk::bookOutWithSomeoneElseIsAsked()
     QString question;
     program.answers.then(answerQuestion(false, &question));
     desk.scan("8");
-    QCOMPARE(question, "Książka „Dziady” (nr inw. 8) jest wypożyczona: Cichy Czesław, klasa 2b, a nie uczniowi "
-                       "Adamska Ala. Przyjąć jej zwrot?");
+    QCOMPARE(question, "Książka „Dziady” (nr inw. 8) jest wypożyczona: Cichy Czesław, klasa 2b — nie Adamska Ala. "
+                       "Przyjąć jej zwrot?");
     QCOMPARE(rows(program, loanState), before);
     QVERIFY(!desk.lastRefused());
     QCOMPARE(desk.focused(), desk.page->numberEdit());
@@ -248,8 +251,8 @@ void TestDesk::refusedWithNothingWritten_data()
                               << "Książka „Lalka” (nr inw. 12) jest na stanie. Aby ją wypożyczyć, wpisz najpierw "
                                  "ucznia w polu „Uczeń”.";
     QTest::newRow("leaver") << "zawada" << "12"
-                            << "Zawada Zenon (absolwent 2024/2025) nie jest już uczniem szkoły: nie wypożyczono mu "
-                               "książki „Lalka” (nr inw. 12).";
+                            << "Zawada Zenon (absolwent 2024/2025) nie jest już uczniem szkoły: książki „Lalka” "
+                               "(nr inw. 12) nie wypożyczono.";
     QTest::newRow("number of two books") << "adamska" << "005"
                                          << "Numer inwentarzowy „005” ma w katalogu kilka książek: „Wesele” (nr inw. "
                                             "5), „Ferdydurke” (nr inw. 05). Popraw ich numery w katalogu.";
