@@ -147,6 +147,13 @@ bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString 
     }
 }
 
+bool markBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower)
+{
+    return db.execute(QStringLiteral("update ksiazki set wypoz = ?, wypozyczyl = ? where rid = ?"),
+                      {lent ? 1 : 0, lent ? borrower : QStringLiteral(""), bookId})
+           > 0;
+}
+
 void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
               const QString &classSymbol, const QDate &lent, const QDate &due)
 {

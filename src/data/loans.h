@@ -72,6 +72,10 @@ int compareClassSymbols(const QString &a, const QString &b);
 // then, having changed nothing.
 bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower);
 
+// Writes the book's own loan columns: lent to borrower, or back on the
+// shelf with no borrower (lent false). False when no book has the key.
+bool markBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower = {});
+
 // Opens a loan of book to a pupil on lent, due back on due.
 void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
               const QString &classSymbol, const QDate &lent, const QDate &due);

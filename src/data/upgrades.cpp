@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "databaselocation.h"
 #include "dberror.h"
+#include "lendingdesk.h"
 #include "notesearch.h"
 #include "schoolsettings.h"
 #include "transaction.h"
@@ -273,6 +274,11 @@ const UpgradeSteps &upgradeSteps()
                        {QStringLiteral("alter table uczniowie add absolwent_rok t_tekst, add absolwent_klasa t_tekst, "
                                        "add absolwent_nr integer"),
                         QStringLiteral("alter table ver add absolwenci_lat integer, add ostatni_rok integer")}),
+            // The lending desk finds a scanned number among 100,000 books at
+            // once through an index on the number's key (see lendingdesk.h).
+            statements(QStringLiteral("indeks numerów inwentarzowych dla wypożyczalni"),
+                       {QStringLiteral("create index ix_ksiazki_nrinw_klucz on ksiazki computed by (%1)")
+                            .arg(Desk::storedNumberKey)}),
         },
         // bazadyrplan.fdb
         {

@@ -221,8 +221,7 @@ void returnLoanedBook(Windows &windows, qint64 bookId)
         Transaction transaction(&db);
         // A book deleted from the catalogue cannot come back to the shelf;
         // its loan ends all the same.
-        backOnShelf =
-            db.execute(QStringLiteral("update ksiazki set wypoz = 0, wypozyczyl = '' where rid = ?"), {bookId}) > 0;
+        backOnShelf = Loans::markBook(db, bookId, false);
         Loans::closeOpenLoans(db, bookId, today);
         transaction.commit();
         // The catalogue may hold the book without showing it now: its
