@@ -26,8 +26,8 @@ const QString borrowerColumn = QStringLiteral("wypozyczyl");
 
 // How long one slice of a typed title search may read titles: the window
 // answers between slices. A test may fix the number of titles instead.
-constexpr qint64 sliceNs = 8'000'000;
-constexpr int titlesBetweenClockReads = 512;
+constexpr qint64 sliceNs = 5'000'000;
+constexpr int titlesBetweenClockReads = 256;
 int titlesPerSlice = 0;
 
 int characterCount(const QString &text)
