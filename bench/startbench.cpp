@@ -99,6 +99,9 @@ struct CatalogueIn
     // The gap that held the hand-over: the rows given to the book list, the
     // grid told, what waited for the books run.
     double handOverStallMs = 0;
+    // The longest gap with the window idle afterwards: what the machine
+    // alone costs the loop.
+    double idleStallMs = 0;
 };
 
 CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceStart)
@@ -132,7 +135,19 @@ CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceS
     QObject::disconnect(ready);
     if (read->state() != BackgroundRead::State::Ready)
         throw std::runtime_error(QStringLiteral("the catalogue was not read: %1").arg(read->failure()).toStdString());
-    return {inMs, longest, handOver};
+    // The floor: the same ticks with the window idle, for a second.
+    double idle = 0;
+    QObject::disconnect(&ticks, nullptr, nullptr, nullptr);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        idle = std::max(idle, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    gap.restart();
+    QElapsedTimer second;
+    second.start();
+    while (second.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return {inMs, longest, handOver, idle};
 }
 
 double median(QList<double> values)
@@ -203,7 +218,7 @@ int main(int argc, char *argv[])
         // As the installer leaves them: else the start stops on its notice.
         PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
 
-        QList<double> usable, bare, booksBare, catalogueIn, stalls, handOvers;
+        QList<double> usable, bare, booksBare, catalogueIn, stalls, handOvers, idles;
         QMap<QString, QList<double>> statements;
         for (int run = -1; run < runs; ++run) {
             // The order alternates, so that a slow moment falls on both.
@@ -223,6 +238,7 @@ int main(int argc, char *argv[])
                     catalogueIn << in.ms;
                     stalls << in.longestStallMs;
                     handOvers << in.handOverStallMs;
+                    idles << in.idleStallMs;
                 }
             };
             const auto timeBare = [&] {
@@ -278,6 +294,9 @@ int main(int argc, char *argv[])
         out() << "of which the hand-over of the books (rows, grid, title list): " << ms(median(handOvers))
               << " ms (median), " << ms(*std::max_element(handOvers.cbegin(), handOvers.cend()))
               << " ms (worst); target <= 50 ms" << Qt::endl;
+        out() << "the same loop idle afterwards (the floor of stalls on this machine): " << ms(median(idles))
+              << " ms (median); hand-over / floor " << QString::number(median(handOvers) / median(idles), 'f', 2)
+              << ", longest stall / floor " << QString::number(median(stalls) / median(idles), 'f', 2) << Qt::endl;
         out() << "what the bare floor reads, statement by statement (median ms; those over 5 ms):" << Qt::endl;
         for (auto it = statements.cbegin(); it != statements.cend(); ++it) {
             if (median(it.value()) > 5)
