@@ -312,8 +312,9 @@ void LendDialog::showOrRaise()
 
 void LendDialog::confirm()
 {
-    // The window may outlive a read of the catalogue anew (after a restore).
-    whenCatalogueReady(m_windows, this, QStringLiteral("lend"), QStringLiteral("Nie udało się wypożyczyć książki."), [this] {
+    // The window may outlive a read of the catalogue anew (after a restore),
+    // and it lends the book current once a typed search has shown its books.
+    whenBooksShown(m_windows, this, QStringLiteral("lend"), QStringLiteral("Nie udało się wypożyczyć książki."), [this] {
         if (lendCurrentBook(m_windows, dueDate())) {
             done(ResultYes);
             emit lent();

@@ -3,6 +3,7 @@
 #include "bookdialog.h"
 #include "buttonbar.h"
 #include "catalogueload.h"
+#include "columnlistmodel.h"
 #include "cataloguesearch.h"
 #include "datagrid.h"
 #include "datamodule.h"
@@ -113,6 +114,9 @@ QWidget *LibraryPage::makeTopBar()
     bar->setProperty("role", QStringLiteral("buttonBar"));
 
     m_titleList = makeSearchList(QStringLiteral("AdvSmoothComboBox3"), bar);
+    // Tens of thousands of titles: read from the books as the list shows
+    // them, not copied into a list of texts when the catalogue comes in.
+    m_titleList->setModel(new ColumnListModel(m_titleList));
     m_authorList = makeSearchList(QStringLiteral("AdvSmoothComboBox2"), bar);
     m_publisherList = makeSearchList(QStringLiteral("AdvSmoothComboBox1"), bar);
     m_titleSearchEdit = new QLineEdit(bar);
@@ -177,16 +181,19 @@ void LibraryPage::fillSearchLists()
     setItems(m_authorList, CatalogueSearch::listItems(*ndb.qaut, QStringLiteral("autor")));
     // The titles once the catalogue is in.
     whenCatalogueReady(m_windows, this, QStringLiteral("titleList"), QStringLiteral("Nie udało się wypełnić listy tytułów."), [this] {
-        setItems(m_titleList,
-                 CatalogueSearch::listItems(*m_windows.ndb->qksiazki, QStringLiteral("tytul"), CatalogueSearch::untitled));
+        const QSignalBlocker blocker(m_titleList);
+        static_cast<ColumnListModel *>(m_titleList->model())
+            ->fill(*m_windows.ndb->qksiazki, QStringLiteral("tytul"), CatalogueSearch::untitled);
+        m_titleList->setCurrentIndex(-1);
     });
 }
 
 void LibraryPage::connectNeedingBooks(QPushButton *button, void (LibraryPage::*handler)(), const QString &headline)
 {
-    // A second click while the books are read still does it once.
+    // A second click while the books are read, or while a typed search
+    // still reads the titles, still does it once, on the books then shown.
     connect(button, &QPushButton::clicked, this, [this, button, handler, headline] {
-        whenCatalogueReady(m_windows, this, button->objectName(), headline, [this, handler] { (this->*handler)(); });
+        whenBooksShown(m_windows, this, button->objectName(), headline, [this, handler] { (this->*handler)(); });
     });
 }
 
