@@ -5,6 +5,8 @@
 #include "notesearch.h"
 #include "upgrades.h"
 
+#include <QScopedValueRollback>
+
 namespace Ferolin {
 
 namespace {
@@ -98,6 +100,15 @@ DataModule::DataModule(QObject *parent)
     tplan->setGenerator(ZSequence4);
     tplandyr->setGenerator(ZSequence5, QStringLiteral("ID"));
 
+    // Long enough not to keep a server that is starting busy, short enough
+    // that the user hardly waits once it is back.
+    m_retry.setInterval(2000);
+    connect(&m_retry, &QTimer::timeout, this, &DataModule::retry);
+    for (Connection *connection : {ZConnection1, ZConnection2}) {
+        connect(connection, &Connection::connectionLost, this, &DataModule::serverLost);
+        connection->setRecovery([this] { reconnect(); });
+    }
+
     // A change another computer made while the catalogue was being read may
     // have come after the read's snapshot.
     connect(m_changes, &ChangeNotifier::tableChanged, this, [this](Connection *connection, const QString &table) {
@@ -167,6 +178,59 @@ void DataModule::connectDatabases(const QString &programFolder)
         ZConnection1->disconnect();
         ZConnection2->disconnect();
         throw;
+    }
+}
+
+void DataModule::serverLost()
+{
+    if (!m_retry.isActive())
+        m_retry.start();
+    if (m_serverLost)
+        return;
+    m_serverLost = true;
+    Q_EMIT serverLostChanged(true);
+}
+
+void DataModule::retry()
+{
+    try {
+        reconnect();
+    } catch (const DbError &) {
+        // Still away: the timer tries again. The failure that found the
+        // connection lost was logged where it was shown.
+    }
+}
+
+void DataModule::reconnect()
+{
+    if (!m_location.isServer())
+        return;
+    if (m_reconnecting) {
+        // Closing a lost connection lets events through while it waits for
+        // the driver; a statement among them finds the server still away.
+        throw DbError(QStringLiteral("Trwa ponowne łączenie z serwerem %1.").arg(m_location.host()), {},
+                      EngineStatus{{NetworkCode::lostDbConnection}});
+    }
+    const QScopedValueRollback busy(m_reconnecting, true);
+    // A statement found one connection gone; the other went with it.
+    bool lost = false;
+    for (Connection *connection : {ZConnection1, ZConnection2})
+        lost = !connection->checkConnection() || lost;
+    if (lost) {
+        // The subscriptions went with the connections.
+        m_changes->stop();
+        for (Connection *connection : {ZConnection1, ZConnection2}) {
+            if (connection->isLost())
+                connection->reconnect();
+        }
+        followChanges();
+        // What the other computers changed meanwhile was not heard.
+        m_changes->readAllAgain();
+    }
+    m_retry.stop();
+    if (m_serverLost) {
+        m_serverLost = false;
+        Q_EMIT serverLostChanged(false);
     }
 }
 
