@@ -197,16 +197,19 @@ void Connection::recoverIfLost()
 DbError Connection::failure(const QSqlError &error, const QString &statement)
 {
     DbError failed = engineError(error, statement);
-    if (!isOnServer() || m_lost)
+    if (!isOnServer())
         return failed;
-    EngineStatus status = Firebird::attachmentStatus(sqlDatabase());
+    // Known lost (a statement of a transaction begun before): no need to ask.
+    EngineStatus status = m_lost ? EngineStatus{{NetworkCode::lostDbConnection}} : Firebird::attachmentStatus(sqlDatabase());
     if (status.isEmpty())
         return failed; // the server answers: the statement itself was refused
     status.sqlCode = failed.status().sqlCode;
     if (!DbError(QString(), {}, status).connectionLost())
         status.codes << NetworkCode::lostDbConnection;
-    m_lost = true;
-    Q_EMIT connectionLost();
+    if (!m_lost) {
+        m_lost = true;
+        Q_EMIT connectionLost();
+    }
     return DbError(failed.message(), statement, status);
 }
 
