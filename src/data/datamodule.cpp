@@ -6,6 +6,7 @@
 #include "upgrades.h"
 
 #include <QScopedValueRollback>
+#include <QTcpSocket>
 
 namespace Ferolin {
 
@@ -193,12 +194,32 @@ void DataModule::serverLost()
 
 void DataModule::retry()
 {
-    try {
-        reconnect();
-    } catch (const DbError &) {
-        // Still away: the timer tries again. The failure that found the
-        // connection lost was logged where it was shown.
-    }
+    // One question at a time: one not answered by now is given up.
+    if (m_probe)
+        m_probe->deleteLater();
+    m_probe = new QTcpSocket(this);
+    QTcpSocket *probe = m_probe;
+    connect(probe, &QTcpSocket::connected, this, [this, probe] {
+        probe->abort();
+        probe->deleteLater();
+        try {
+            reconnect();
+        } catch (const DbError &) {
+            // Not back yet after all: the timer tries again. The failure
+            // that found the connection lost was logged where it was shown.
+        }
+    });
+    connect(probe, &QTcpSocket::errorOccurred, probe, &QObject::deleteLater);
+    probe->connectToHost(m_location.host(), quint16(m_location.port()));
+}
+
+bool DataModule::serverAnswers() const
+{
+    QTcpSocket probe;
+    probe.connectToHost(m_location.host(), quint16(m_location.port()));
+    const bool answers = probe.waitForConnected(1000);
+    probe.abort();
+    return answers;
 }
 
 void DataModule::reconnect()
@@ -217,6 +238,12 @@ void DataModule::reconnect()
     for (Connection *connection : {ZConnection1, ZConnection2})
         lost = !connection->checkConnection() || lost;
     if (lost) {
+        if (!serverAnswers()) {
+            throw DbError(QStringLiteral("Serwer baz danych %1 nie odpowiada na porcie %2.")
+                              .arg(m_location.host())
+                              .arg(m_location.port()),
+                          {}, EngineStatus{{NetworkCode::networkError, NetworkCode::lostDbConnection}});
+        }
         // The subscriptions went with the connections.
         m_changes->stop();
         for (Connection *connection : {ZConnection1, ZConnection2}) {
@@ -226,6 +253,9 @@ void DataModule::reconnect()
         followChanges();
         // What the other computers changed meanwhile was not heard.
         m_changes->readAllAgain();
+        // A catalogue whose read the loss cut short is read again.
+        if (m_catalogueRead->state() == BackgroundRead::State::Failed)
+            m_catalogueRead->start();
     }
     m_retry.stop();
     if (m_serverLost) {

@@ -9,7 +9,10 @@
 #include "generator.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+
+class QTcpSocket;
 
 namespace Ferolin {
 
@@ -61,7 +64,10 @@ public:
     // tries every retryInterval. Both databases are connected again with
     // the same login; the lists then follow the other computers again and
     // are read again, each keeping its current record (a record being
-    // edited waits, as for another computer's change).
+    // edited waits, as for another computer's change). The engine is asked
+    // to connect only once the server's port answers: with the network down
+    // its connect would hold the program up for minutes; the timer asks in
+    // the background, a statement waits a second at most.
     bool isServerLost() const { return m_serverLost; }
     // Throws DbError (DbError::connectionLost) while the server is away.
     void reconnect();
@@ -124,12 +130,14 @@ private:
     void followChanges();
     void serverLost();
     void retry();
+    bool serverAnswers() const;
 
     ChangeNotifier *const m_changes;
     BackgroundRead *const m_catalogueRead;
     ServerLogin m_login;
     DatabaseLocation m_location;
     QTimer m_retry;
+    QPointer<QTcpSocket> m_probe;
     bool m_serverLost = false;
     bool m_reconnecting = false;
 };

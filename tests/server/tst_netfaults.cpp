@@ -12,15 +12,18 @@
 #include "datamodule.h"
 #include "dataedits.h"
 #include "errorbox.h"
+#include "lostserverline.h"
 #include "modalanswers.h"
 #include "privateserver.h"
 #include "recorddialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -86,6 +89,11 @@ void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack()
     DataModule &ndb = *module;
     ndb.setRetryInterval(byTimer ? 100 : never);
     QSignalSpy lostChanged(&ndb, &DataModule::serverLostChanged);
+    // The main window's foot says so while the server is away.
+    QMainWindow window;
+    auto *line = new LostServerLine(ndb, window.statusBar());
+    window.show();
+    QVERIFY(window.statusBar()->isHidden());
 
     RecordDialog dialog(QStringLiteral("pracownik"), QStringLiteral("Pracownik"), ndb.qpracow,
                         RecordDialog::Confirming::Post, RecordDialog::Cancelling::Cancel);
@@ -116,6 +124,8 @@ void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack()
     QVERIFY(ndb.isServerLost());
     QCOMPARE(lostChanged.count(), 1);
     QCOMPARE(lostChanged.at(0).at(0).toBool(), true);
+    QVERIFY(window.statusBar()->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("Brak połączenia z serwerem — ponawiam…"));
 
     // Still away: OK again fails the same way, the values still there.
     {
@@ -143,6 +153,7 @@ void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack()
     QVERIFY(!ndb.isServerLost());
     QCOMPARE(lostChanged.count(), 2);
     QCOMPARE(lostChanged.at(1).at(0).toBool(), false);
+    QVERIFY(window.statusBar()->isHidden());
 
     std::unique_ptr<Connection> other = otherComputer(installation);
     QCOMPARE(storedRows(*other, QStringLiteral("select count(*) from pracownicy where nazwisko = ?"),
