@@ -39,13 +39,14 @@ constexpr int withinASecond = 1500;
 // A timer that never fires within a test: only the user's action reconnects.
 constexpr int never = 24 * 3600 * 1000;
 
-// Another computer of the school, connected after the server is back.
-std::unique_ptr<Connection> otherComputer(const ServerInstallation &installation)
+// Another computer of the school, connected after the server is back: to
+// the main database, or the plan database.
+std::unique_ptr<Connection> otherComputer(const ServerInstallation &installation, bool plans = false)
 {
     auto connection = std::make_unique<Connection>(QStringLiteral("drugi"));
     const PrivateServer &server = installation.server;
     connection->setServer(server.host(), server.port(), server.sysdba().user, server.sysdba().password);
-    connection->setDatabase(installation.location().mainDatabase());
+    connection->setDatabase(plans ? installation.location().planDatabase() : installation.location().mainDatabase());
     connection->connect();
     return connection;
 }
@@ -138,6 +139,10 @@ void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack()
     QCOMPARE(name->text(), QStringLiteral("Kowalska"));
 
     own.resume();
+    // Another computer, back first, adds a name: no event of it can reach
+    // this one, whose connections are still the lost ones.
+    std::unique_ptr<Connection> other = otherComputer(installation);
+    other->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QStringLiteral("Adamski")});
     if (byTimer) {
         QTRY_VERIFY_WITH_TIMEOUT(!ndb.isServerLost(), 10000);
         QVERIFY(ndb.ZConnection1->isConnected() && !ndb.ZConnection1->isLost());
@@ -155,24 +160,22 @@ void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack()
     QCOMPARE(lostChanged.at(1).at(0).toBool(), false);
     QVERIFY(window.statusBar()->isHidden());
 
-    std::unique_ptr<Connection> other = otherComputer(installation);
     QCOMPARE(storedRows(*other, QStringLiteral("select count(*) from pracownicy where nazwisko = ?"),
                         {QStringLiteral("Kowalska")}),
              1);
-    // The lists follow the other computers again: both databases.
-    other->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QStringLiteral("Adamski")});
+    // The lists are read again, each on its current record.
     QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 2, withinASecond);
     QCOMPARE(ndb.qpracow->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Kowalska"));
+    // And follow the other computers again: both databases.
     QVERIFY(ndb.changeNotifier()->isListening());
-    Connection plans(QStringLiteral("drugi-plany"));
-    plans.setServer(installation.server.host(), installation.server.port(), installation.server.sysdba().user,
-                    installation.server.sysdba().password);
-    plans.setDatabase(installation.location().planDatabase());
-    plans.connect();
-    ndb.ZConnection1->execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
+    other->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QStringLiteral("Zielinski")});
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 3, withinASecond);
+    QCOMPARE(ndb.qpracow->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Kowalska"));
+    std::unique_ptr<Connection> plans = otherComputer(installation, true);
+    other->execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
     QTRY_COMPARE_WITH_TIMEOUT(ndb.tklasy->recordCount(), 1, withinASecond);
     ndb.tklasy->first();
-    plans.execute(QStringLiteral("insert into godziny (id, pon) values (1, '8:00')"));
+    plans->execute(QStringLiteral("insert into godziny (id, pon) values (1, '8:00')"));
     QTRY_COMPARE_WITH_TIMEOUT(ndb.tgodz->recordCount(), 1, withinASecond);
 }
 
