@@ -139,10 +139,11 @@ void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack()
     QCOMPARE(name->text(), QStringLiteral("Kowalska"));
 
     own.resume();
-    // Another computer, back first, adds a name: no event of it can reach
-    // this one, whose connections are still the lost ones.
+    // Another computer, back first, adds a name and a class: no event of
+    // them can reach this one, whose connections are still the lost ones.
     std::unique_ptr<Connection> other = otherComputer(installation);
     other->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QStringLiteral("Adamski")});
+    other->execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
     if (byTimer) {
         QTRY_VERIFY_WITH_TIMEOUT(!ndb.isServerLost(), 10000);
         QVERIFY(ndb.ZConnection1->isConnected() && !ndb.ZConnection1->isLost());
@@ -163,17 +164,19 @@ void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack()
     QCOMPARE(storedRows(*other, QStringLiteral("select count(*) from pracownicy where nazwisko = ?"),
                         {QStringLiteral("Kowalska")}),
              1);
-    // The lists are read again, each on its current record.
+    // The lists are read again, each on its current record; the classes,
+    // which no one touched since, too.
     QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 2, withinASecond);
     QCOMPARE(ndb.qpracow->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Kowalska"));
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.tklasy->recordCount(), 1, withinASecond);
     // And follow the other computers again: both databases.
     QVERIFY(ndb.changeNotifier()->isListening());
     other->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QStringLiteral("Zielinski")});
     QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 3, withinASecond);
     QCOMPARE(ndb.qpracow->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Kowalska"));
     std::unique_ptr<Connection> plans = otherComputer(installation, true);
-    other->execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
-    QTRY_COMPARE_WITH_TIMEOUT(ndb.tklasy->recordCount(), 1, withinASecond);
+    other->execute(QStringLiteral("insert into klasy (id, klasa) values (2, '2a')"));
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.tklasy->recordCount(), 2, withinASecond);
     ndb.tklasy->first();
     plans->execute(QStringLiteral("insert into godziny (id, pon) values (1, '8:00')"));
     QTRY_COMPARE_WITH_TIMEOUT(ndb.tgodz->recordCount(), 1, withinASecond);
