@@ -49,8 +49,12 @@ void LoginDialog::accept()
         m_ndb.setServerLogin({});
         m_problem->setText(error.message());
         m_problem->show();
-        m_password->clear();
-        m_password->setFocus();
+        // A server out of reach said nothing of the login: it stays as typed
+        // for the next try. A refused one is typed again.
+        if (!error.status().has(NetworkCode::networkError)) {
+            m_password->clear();
+            m_password->setFocus();
+        }
         return;
     }
     m_password->clear();

@@ -15,8 +15,10 @@ class DataModule;
 // "Logowanie": the user name and password for an installation whose
 // databases are on a server. OK connects the data module at once; a failure
 // is shown in the dialog, which stays open with the user name kept, so that
-// the user can try again or give up. The password lives in memory only: it
-// is never written to a file, and the field is emptied as the dialog closes.
+// the user can try again or give up; the password is kept too when the
+// server could not be reached (it was never asked), and emptied when the
+// login was refused. The password lives in memory only: it is never written
+// to a file, and the field is emptied as the dialog closes.
 class LoginDialog : public QDialog
 {
     Q_OBJECT

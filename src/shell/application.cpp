@@ -44,7 +44,7 @@ Application::Application(const QString &programFolder)
     // What a bound control meets while handling the user's input goes to the
     // same error box as every handler's failure.
     ControlErrors::setHandler(
-        [](const QString &headline, const std::exception &error) { showError(headline, errorMessage(error)); });
+        [](const QString &headline, const std::exception &error) { showFailure(headline, error); });
 }
 
 Application::~Application()

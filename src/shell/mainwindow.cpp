@@ -21,6 +21,7 @@
 #include "librarypage.h"
 #include "loanhistory.h"
 #include "logindialog.h"
+#include "lostserverline.h"
 #include "loansettings.h"
 #include "deskpage.h"
 #include "statisticspage.h"
@@ -127,6 +128,8 @@ MainWindow::MainWindow(Application &app)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(applicationTitle);
     buildPages();
+    // Shown only while the connection to the server is lost.
+    new LostServerLine(*m_app.ndb, statusBar());
     m_confirmDialog = new ConfirmDialog(this);
     m_app.AdvSmoothMessageDialog1 = m_confirmDialog;
 }
