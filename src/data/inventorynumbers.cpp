@@ -48,6 +48,17 @@ std::optional<qint64> numericValue(const QString &number)
     return trimmed.toLongLong();
 }
 
+bool inOrder(const QString &a, const QString &b)
+{
+    const std::optional<qint64> first = numericValue(a);
+    const std::optional<qint64> second = numericValue(b);
+    if (first && second)
+        return *first < *second;
+    if (first.has_value() != second.has_value())
+        return first.has_value();
+    return key(a) < key(b);
+}
+
 QString proposedNext(Connection &db)
 {
     qint64 next = keptNext(db);

@@ -24,6 +24,10 @@ QString key(const QString &number);
 // for any other.
 std::optional<qint64> numericValue(const QString &number);
 
+// The inventory book's order: numbers of digits by their value, then the
+// others by their key; true when a comes before b.
+bool inOrder(const QString &a, const QString &b);
+
 // The number proposed for a new book: past the largest number of digits the
 // catalogue holds and past the one the school's settings keep as next (so
 // that a number given to a book since deleted is not given again).
