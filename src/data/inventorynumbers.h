@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +37,27 @@ QString proposedNext(Connection &db);
 // Keeps the next number past number, when it is one of digits and not
 // below the kept one.
 void noteGiven(Connection &db, const QString &number);
+
+// A line of the inventory book: a book of the catalogue, withdrawn or not.
+struct Entry
+{
+    qint64 bookId = 0;
+    QString number;
+    QDate entered; // null: entered before the date was kept
+    QString author;
+    QString title;
+    QString publisher;
+    QString year;
+    QString value;
+    QString source;
+    QDate withdrawn; // null while in stock
+    QString withdrawalReason;
+    QString withdrawalDocument;
+};
+
+// Every book in inventory order (inOrder), withdrawn ones with their
+// withdrawal.
+QList<Entry> inventoryBook(Connection &db);
 
 } // namespace InventoryNumbers
 } // namespace Ferolin

@@ -58,6 +58,16 @@ bool isWithdrawn(Connection &db, const QVariant &bookId)
     return bookState(db, bookId).withdrawn;
 }
 
+bool enteredByMistake(Connection &db, const QVariant &bookId, const QDate &today)
+{
+    bool mistake = false;
+    db.run(QStringLiteral("select count(*) from ksiazki k where k.rid = ? and k.data_wpisu = ? "
+                          "and k.wycofana is null and coalesce(k.wypoz, 0) <> 1 "
+                          "and not exists (select 1 from wypozyczenia w where w.idk = k.rid)"),
+           {bookId, today}, [&](QSqlQuery &query) { mistake = query.next() && query.value(0).toInt() == 1; });
+    return mistake;
+}
+
 void withdraw(Connection &db, const Withdrawal &withdrawal, bool closeOpenLoan)
 {
     if (!reasons().contains(withdrawal.reason))

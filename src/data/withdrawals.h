@@ -45,6 +45,12 @@ inline bool isWithdrawn(const QVariant &withdrawnOn)
 // that is not there.
 bool isWithdrawn(Connection &db, const QVariant &bookId);
 
+// Whether the book may still be deleted as a row entered by mistake: entered
+// on today (its date of entry), never lent and not withdrawn. Any other book
+// leaves the stock by a withdrawal, so that its number stays taken and its
+// history kept.
+bool enteredByMistake(Connection &db, const QVariant &bookId, const QDate &today);
+
 struct Withdrawal
 {
     qint64 id = 0;

@@ -5,6 +5,7 @@
 #include "dberror.h"
 #include "heldrows.h"
 #include "textfold.h"
+#include "withdrawals.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -125,11 +126,17 @@ void CatalogueSearch::showLentOnly(bool lentOnly)
     show(lentOnly ? Shown::LentOnly : Shown::All);
 }
 
+void CatalogueSearch::showWithdrawn(bool shown)
+{
+    m_withdrawnShown = shown;
+    show(m_shown);
+}
+
 void CatalogueSearch::show(Shown shown)
 {
     m_shown = shown;
     m_books->select([self = QPointer<CatalogueSearch>(this)](const HeldRows &rows) -> std::optional<QList<int>> {
-        return self ? self->chosen(rows) : std::nullopt;
+        return self ? self->inStock(rows, self->chosen(rows)) : std::nullopt;
     });
 }
 
@@ -146,6 +153,31 @@ std::optional<QList<int>> CatalogueSearch::chosen(const HeldRows &rows)
         return lentRows(rows);
     }
     return std::nullopt;
+}
+
+std::optional<QList<int>> CatalogueSearch::inStock(const HeldRows &rows, std::optional<QList<int>> chosen) const
+{
+    const int withdrawn = rows.columnIndex(Withdrawals::withdrawnColumn);
+    if (m_withdrawnShown || withdrawn < 0)
+        return chosen;
+    QList<int> kept;
+    const auto consider = [&](int index) {
+        if (!Withdrawals::isWithdrawn(rows.stored(index).value(withdrawn)))
+            kept.append(index);
+    };
+    if (chosen) {
+        kept.reserve(chosen->size());
+        for (int index : std::as_const(*chosen))
+            consider(index);
+    } else {
+        kept.reserve(rows.storedCount());
+        for (int index = 0; index < rows.storedCount(); ++index)
+            consider(index);
+        // Every book in stock: all of them in held order, as before.
+        if (kept.size() == rows.storedCount())
+            return std::nullopt;
+    }
+    return kept;
 }
 
 QList<int> CatalogueSearch::titleRows(const HeldRows &rows)

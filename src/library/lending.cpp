@@ -13,6 +13,7 @@
 #include "thenalways.h"
 #include "transaction.h"
 #include "windows.h"
+#include "withdrawals.h"
 #include "sheetexport.h"
 
 #include <QDateEdit>
@@ -187,6 +188,10 @@ void deleteCurrentBook(Windows &windows)
     Connection &db = *ndb.ZConnection1;
     if (const QString borrowers = borrowersOf(db, bookId, books); !borrowers.isEmpty()) {
         showMessage(LendingMessages::deleteRefusedBookOut(borrowers));
+        return;
+    }
+    if (!Withdrawals::enteredByMistake(db, bookId, Loans::today())) {
+        showMessage(LendingMessages::deleteRefusedNotAMistake);
         return;
     }
     if (!windows.confirm(Questions::deleteBook))

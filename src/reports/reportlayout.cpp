@@ -468,6 +468,7 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed, TextMeasure 
     auto value = [&](int field) -> QString {
         switch (placed.kind) {
         case BandKind::Title:
+        case BandKind::Footer:
             return m_titleValues.value(field);
         case BandKind::Headings:
             return m_headingValues->value(field);
@@ -475,7 +476,6 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed, TextMeasure 
         case BandKind::GroupHeader:
             return this->field(placed.row, field);
         case BandKind::PageHeader:
-        case BandKind::Footer:
             break;
         }
         return {};

@@ -23,6 +23,8 @@
 #include "logindialog.h"
 #include "loansettings.h"
 #include "loanspage.h"
+#include "stockpages.h"
+#include "stocktakepage.h"
 #include "pupilspage.h"
 #include "leaverspage.h"
 #include "recorddialog.h"
@@ -200,6 +202,10 @@ void MainWindow::buildPages()
     m_libraryPage = addPage(m_libraryPager, new LibraryPage(m_app, m_libraryPager), QStringLiteral("Katalog"));
     m_app.libraryPage = m_libraryPage;
     m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
+    // The stock: what left it, the inventory book, the stocktake.
+    addPage(m_libraryPager, new WithdrawalsPage(m_app, m_libraryPager), QStringLiteral("Ubytki"));
+    addPage(m_libraryPager, new InventoryBookPage(m_app, m_libraryPager), QStringLiteral("Księga inwentarzowa"));
+    addPage(m_libraryPager, new StocktakePage(m_app, m_libraryPager), QStringLiteral("Skontrum"));
     m_libraryPager->setCurrentWidget(m_libraryPage);
     connect(m_diaryPage, &DiaryPage::loansRequested, this, [this](bool overdueOnly) {
         guard(QStringLiteral("Nie udało się pokazać wypożyczeń."), [&] {
