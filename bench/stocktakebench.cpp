@@ -56,19 +56,9 @@ void fillScans(Connection &db, qint64 stocktake, int books)
     sql.commit();
 }
 
-struct BareCounts
-{
-    int books = 0;
-    int found = 0;
-    int lent = 0;
-    int missing = 0;
-    int unknown = 0;
-    int twice = 0;
-};
-
 // The floor: the rows as they come and plain sets, the numbers taken as
 // stored (no key), nothing kept of the books but their numbers.
-BareCounts bareComparison(QSqlDatabase db, qint64 stocktake)
+Stocktakes::Counts bareComparison(QSqlDatabase db, qint64 stocktake)
 {
     QSet<QString> inStock;
     QSet<QString> lent;
@@ -104,7 +94,7 @@ BareCounts bareComparison(QSqlDatabase db, qint64 stocktake)
                 scanned.insert(number);
         }
     }
-    BareCounts counts;
+    Stocktakes::Counts counts;
     counts.books = int(inStock.size());
     const QSet<QString> found = QSet<QString>(inStock).intersect(scanned);
     counts.found = int(found.size());
@@ -157,7 +147,7 @@ int main(int argc, char *argv[])
 
         Stocktakes::Counts counts;
         int missingListed = 0;
-        BareCounts bare;
+        Stocktakes::Counts bare;
         const QList<Timing> timings =
             compare(runs, {{{}, [&] {
                                 const Stocktakes::Comparison comparison = Stocktakes::readComparison(db, id);

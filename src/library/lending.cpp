@@ -117,6 +117,10 @@ bool lendCurrentBook(Windows &windows, const QDate &due)
         showMessage(LendingMessages::noBook);
         return false;
     }
+    if (Withdrawals::isWithdrawn(books->value(Withdrawals::withdrawnColumn))) {
+        showMessage(LendingMessages::withdrawn);
+        return false;
+    }
     if (!hasRecord(pupils) || pupils->state() == DataSet::State::Insert) {
         showMessage(LendingMessages::noPupil);
         return false;
@@ -151,6 +155,8 @@ bool lendCurrentBook(Windows &windows, const QDate &due)
     books->takeStored(now);
     if (!now)
         showMessage(LendingMessages::deletedMeanwhile);
+    else if (Withdrawals::isWithdrawn(books->value(Withdrawals::withdrawnColumn)))
+        showMessage(LendingMessages::withdrawn);
     else if (isLent(books))
         showMessage(LendingMessages::alreadyLent(borrowersOf(*books->connection(), bookId, books)));
     else

@@ -29,6 +29,9 @@ inline const QString returnedBookGone =
                    "Jeśli ma wrócić na półkę, dodaj ją ponownie.");
 // Another desk lent the book while it was being lent here.
 QString alreadyLent(const QString &borrowers);
+// A withdrawn book stays in the catalogue but is lent no more.
+inline const QString withdrawn =
+    QStringLiteral("Ta książka została wycofana z księgozbioru: nie można jej wypożyczyć.");
 inline const QString deletedMeanwhile =
     QStringLiteral("Tej książki nie ma już w katalogu: ktoś usunął ją w międzyczasie.");
 inline const QString returnedMeanwhile =

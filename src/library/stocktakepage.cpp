@@ -199,14 +199,16 @@ void StocktakePage::closeStocktake()
     // What closing would find, as the file holds it now.
     const Stocktakes::Counts now = m_stocktake->compareNow().counts();
     QMessageBox question(QMessageBox::Question, applicationTitle,
-                         QStringLiteral("Zakończyć skontrum? Brakujących książek: %1.").arg(now.missing), QMessageBox::NoButton,
+                         now.missing > 0 ? QStringLiteral("Zakończyć skontrum? Brakujących książek: %1. Można je od razu wycofać "
+                                                           "z księgozbioru jako zagubione.")
+                                                .arg(now.missing)
+                                          : QStringLiteral("Zakończyć skontrum? Brakujących książek nie ma."), QMessageBox::NoButton,
                          window());
     question.setObjectName(QStringLiteral("closeStocktakeQuestion"));
     QPushButton *withdraw = nullptr;
     if (now.missing > 0)
-        withdraw = question.addButton(QStringLiteral("Zakończ i wycofaj brakujące jako zagubione"),
-                                      QMessageBox::YesRole);
-    QPushButton *closeOnly = question.addButton(now.missing > 0 ? QStringLiteral("Zakończ bez wycofania")
+        withdraw = question.addButton(QStringLiteral("Wycofaj brakujące"), QMessageBox::YesRole);
+    QPushButton *closeOnly = question.addButton(now.missing > 0 ? QStringLiteral("Nie wycofuj")
                                                                 : QStringLiteral("Zakończ"),
                                                 QMessageBox::NoRole);
     QPushButton *cancel = question.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);

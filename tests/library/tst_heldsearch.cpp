@@ -413,6 +413,8 @@ void TestHeldSearch::writesShowWithoutAReread()
     } else if (write == "delete") {
         // A book that is out cannot be deleted.
         books.locate("tytul", "Potop");
+        // Entered today and never lent: a mistake that may still be deleted.
+        exec(started.db(), "update ksiazki set data_wpisu = current_date where tytul = 'Potop'");
         started.answers.then(ModalAnswers::clickButton("okButton"));
         started.named<QPushButton>("AdvGlowButton45")->click();
     } else if (write == "lend") {

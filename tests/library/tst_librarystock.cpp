@@ -157,6 +157,13 @@ void TestLibraryStock::withdrawingALentBookLostByItsReader()
     program.named<QPushButton>("withdrawBookButton")->click();
     QCOMPARE(messages(program), QStringList{"Ta książka została już wycofana z księgozbioru 10.03.2026."});
     QCOMPARE(program.scalar("select count(*) from ubytki").toInt(), 1);
+    // Nor lent again from the catalogue.
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("AdvGlowButton6")->click();
+    program.app->Form18->confirmButton()->click();
+    QCOMPARE(messages(program).last(), LendingMessages::withdrawn);
+    QCOMPARE(rows(program, "select wypoz from ksiazki where nrinw = '2'"), QStringList{"0"});
+    QCOMPARE(program.scalar("select count(*) from wypozyczenia").toInt(), 1);
 }
 
 void TestLibraryStock::withdrawingALentBookForAnotherReasonAsks_data()
@@ -409,7 +416,7 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
         for (QAbstractButton *button : box->buttons())
-            if (button->text() == "Zakończ i wycofaj brakujące jako zagubione")
+            if (button->text() == "Wycofaj brakujące")
                 button->click();
     });
     program.answers.then([&](QWidget *modal) {
