@@ -48,7 +48,7 @@ void fillScans(Connection &db, qint64 stocktake, int books)
         if (i % 50 == 0)
             continue;
         add(QStringLiteral("B-%1").arg(i, 6, 10, QLatin1Char('0')));
-        if (i % 500 == 0)
+        if (i % 500 == 1)
             add(QStringLiteral("B-%1").arg(i, 6, 10, QLatin1Char('0')));
     }
     for (int i = 1; i <= books / 1000; ++i)
@@ -149,12 +149,12 @@ int main(int argc, char *argv[])
         int missingListed = 0;
         Stocktakes::Counts bare;
         const QList<Timing> timings =
-            compare(runs, {{{}, [&] {
+            compare(runs, {{[] {}, [&] {
                                 const Stocktakes::Comparison comparison = Stocktakes::readComparison(db, id);
                                 counts = comparison.counts();
                                 missingListed = int(comparison.missing().size());
                             }},
-                           {{}, [&] { bare = bareComparison(db.sqlDatabase(), id); }}});
+                           {[] {}, [&] { bare = bareComparison(db.sqlDatabase(), id); }}});
         if (counts.found != bare.found || counts.missing != bare.missing || counts.lent != bare.lent
             || counts.unknown != bare.unknown || counts.twice != bare.twice || missingListed != counts.missing)
             throw std::runtime_error("the two sides counted differently");
