@@ -390,6 +390,8 @@ void TestHeldSearch::writesShowWithoutAReread()
                        {"Potop", "Sienkiewicz Henryk", "Iskry"},
                        {"Ćma", "Ćwik Ola", "Znak"}});
     addClass(started, 1, "1a", {"Adamska Ala"});
+    // Entered today and never lent: "Potop" may still be deleted as a mistake.
+    exec(started.db(), "update ksiazki set data_wpisu = current_date where tytul = 'Potop'");
     started.startSchool();
     showPage(started, libraryPage);
     DataSet &books = *started.app->ndb->qksiazki;
@@ -413,8 +415,6 @@ void TestHeldSearch::writesShowWithoutAReread()
     } else if (write == "delete") {
         // A book that is out cannot be deleted.
         books.locate("tytul", "Potop");
-        // Entered today and never lent: a mistake that may still be deleted.
-        exec(started.db(), "update ksiazki set data_wpisu = current_date where tytul = 'Potop'");
         started.answers.then(ModalAnswers::clickButton("okButton"));
         started.named<QPushButton>("AdvGlowButton45")->click();
     } else if (write == "lend") {
