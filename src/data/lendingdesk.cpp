@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "loans.h"
 #include "transaction.h"
+#include "withdrawals.h"
 
 #include <QSqlQuery>
 
@@ -78,11 +79,7 @@ QList<Book> findBooks(Connection &db, const QString &typed)
 
 bool bookIsWithdrawn(Connection &db, qint64 bookId)
 {
-    // Withdrawals are not recorded yet: every book is in stock. This is the
-    // place to read their mark once they are.
-    Q_UNUSED(db)
-    Q_UNUSED(bookId)
-    return false;
+    return Withdrawals::isWithdrawn(db, bookId);
 }
 
 std::optional<Done> lend(Connection &db, const Book &book, const Pupil &pupil, const QDate &day, const QDate &due)

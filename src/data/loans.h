@@ -66,7 +66,7 @@ int compareClassSymbols(const QString &a, const QString &b);
 
 // Holds the book for a new loan in the caller's transaction, if it is still
 // as the caller read it: not out (lent false), or out with borrower (lent
-// true, the user having agreed to lend it again). Two desks lending one book
+// true, the user having agreed to lend it again), and not withdrawn. Two desks lending one book
 // at once cannot both have it: the second finds it changed, or the engine
 // refuses it the row the first one holds until its commit. Returns false
 // then, having changed nothing.

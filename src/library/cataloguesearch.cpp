@@ -5,6 +5,7 @@
 #include "dberror.h"
 #include "heldrows.h"
 #include "textfold.h"
+#include "withdrawals.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -145,6 +146,12 @@ void CatalogueSearch::showLentOnly(bool lentOnly)
     show(lentOnly ? Shown::LentOnly : Shown::All);
 }
 
+void CatalogueSearch::showWithdrawn(bool shown)
+{
+    m_withdrawnShown = shown;
+    show(m_shown);
+}
+
 void CatalogueSearch::show(Shown shown)
 {
     m_shown = shown;
@@ -152,7 +159,7 @@ void CatalogueSearch::show(Shown shown)
     // them failed: the books shown before stay, and are what it sees.
     const auto settle = qScopeGuard([this] { runSettled(); });
     m_books->select([self = QPointer<CatalogueSearch>(this)](const HeldRows &rows) -> std::optional<QList<int>> {
-        return self ? self->chosen(rows) : std::nullopt;
+        return self ? self->inStock(rows, self->chosen(rows)) : std::nullopt;
     });
 }
 
@@ -169,6 +176,31 @@ std::optional<QList<int>> CatalogueSearch::chosen(const HeldRows &rows)
         return lentRows(rows);
     }
     return std::nullopt;
+}
+
+std::optional<QList<int>> CatalogueSearch::inStock(const HeldRows &rows, std::optional<QList<int>> chosen) const
+{
+    const int withdrawn = rows.columnIndex(Withdrawals::withdrawnColumn);
+    if (m_withdrawnShown || withdrawn < 0)
+        return chosen;
+    QList<int> kept;
+    const auto consider = [&](int index) {
+        if (!Withdrawals::isWithdrawn(rows.stored(index).value(withdrawn)))
+            kept.append(index);
+    };
+    if (chosen) {
+        kept.reserve(chosen->size());
+        for (int index : std::as_const(*chosen))
+            consider(index);
+    } else {
+        kept.reserve(rows.storedCount());
+        for (int index = 0; index < rows.storedCount(); ++index)
+            consider(index);
+        // Every book in stock: all of them in held order, as before.
+        if (kept.size() == rows.storedCount())
+            return std::nullopt;
+    }
+    return kept;
 }
 
 QList<int> CatalogueSearch::titleRows(const HeldRows &rows)

@@ -74,6 +74,11 @@ public:
     // The lent books ordered by borrower, or all books by title again.
     void showLentOnly(bool lentOnly);
 
+    // Whether the books withdrawn from the stock are shown too. They are
+    // not by default: every view above leaves them out.
+    void showWithdrawn(bool shown);
+    bool withdrawnShown() const { return m_withdrawnShown; }
+
 Q_SIGNALS:
     // A title search typed key by key has run (successfully or not).
     void titleSearched(const QString &text);
@@ -103,6 +108,9 @@ private:
     QList<int> titleRows(const HeldRows &rows);
     QList<int> listRows(const HeldRows &rows) const;
     QList<int> lentRows(const HeldRows &rows) const;
+    // The rows without the withdrawn books, in their order; all of them
+    // (nullopt) for all books.
+    std::optional<QList<int>> inStock(const HeldRows &rows, std::optional<QList<int>> chosen) const;
 
     DataSet *m_books;
     QString m_typedTitle;
@@ -132,6 +140,7 @@ private:
     QList<Settled> m_settled;
 
     Shown m_shown = Shown::All;
+    bool m_withdrawnShown = false;
     QString m_foldedTitle;       // the title search's text, folded
     bool m_titleTooLong = false;
     std::optional<QString> m_publisher;

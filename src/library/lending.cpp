@@ -13,6 +13,7 @@
 #include "thenalways.h"
 #include "transaction.h"
 #include "windows.h"
+#include "withdrawals.h"
 #include "sheetexport.h"
 
 #include <QDateEdit>
@@ -116,6 +117,10 @@ bool lendCurrentBook(Windows &windows, const QDate &due)
         showMessage(LendingMessages::noBook);
         return false;
     }
+    if (Withdrawals::isWithdrawn(books->value(Withdrawals::withdrawnColumn))) {
+        showMessage(LendingMessages::withdrawn);
+        return false;
+    }
     if (!hasRecord(pupils) || pupils->state() == DataSet::State::Insert) {
         showMessage(LendingMessages::noPupil);
         return false;
@@ -150,6 +155,8 @@ bool lendCurrentBook(Windows &windows, const QDate &due)
     books->takeStored(now);
     if (!now)
         showMessage(LendingMessages::deletedMeanwhile);
+    else if (Withdrawals::isWithdrawn(books->value(Withdrawals::withdrawnColumn)))
+        showMessage(LendingMessages::withdrawn);
     else if (isLent(books))
         showMessage(LendingMessages::alreadyLent(borrowersOf(*books->connection(), bookId, books)));
     else
@@ -187,6 +194,10 @@ void deleteCurrentBook(Windows &windows)
     Connection &db = *ndb.ZConnection1;
     if (const QString borrowers = borrowersOf(db, bookId, books); !borrowers.isEmpty()) {
         showMessage(LendingMessages::deleteRefusedBookOut(borrowers));
+        return;
+    }
+    if (!Withdrawals::enteredByMistake(db, bookId, Loans::today())) {
+        showMessage(LendingMessages::deleteRefusedNotAMistake);
         return;
     }
     if (!windows.confirm(Questions::deleteBook))

@@ -101,7 +101,7 @@ struct ReportDefinition
 // What a report prints, as plain texts read beforehand.
 struct ReportData
 {
-    QStringList titleValues;              // the title band's fields
+    QStringList titleValues;              // the title band's fields, and the footer's
     // The headings band's fields. Without them (nullopt) the headings stand
     // for a master record that is missing: only the title is printed.
     std::optional<QStringList> headingValues = QStringList{};

@@ -473,6 +473,7 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed, TextMeasure 
     auto value = [&](int field) -> QString {
         switch (placed.kind) {
         case BandKind::Title:
+        case BandKind::Footer:
             return m_titleValues.value(field);
         case BandKind::Headings:
             return m_headingValues->value(field);
@@ -481,7 +482,6 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed, TextMeasure 
         case BandKind::GroupFooter:
             return this->field(placed.row, field);
         case BandKind::PageHeader:
-        case BandKind::Footer:
             break;
         }
         return {};

@@ -26,6 +26,8 @@
 #include "deskpage.h"
 #include "statisticspage.h"
 #include "loanspage.h"
+#include "stockpages.h"
+#include "stocktakepage.h"
 #include "pupilspage.h"
 #include "leaverspage.h"
 #include "recorddialog.h"
@@ -207,6 +209,10 @@ void MainWindow::buildPages()
     m_app.libraryPage = m_libraryPage;
     m_deskPage = addPage(m_libraryPager, new DeskPage(m_app, m_libraryPager), QStringLiteral("Wypożyczalnia"));
     m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
+    // The stock: what left it, the inventory book, the stocktake.
+    addPage(m_libraryPager, new WithdrawalsPage(m_app, m_libraryPager), QStringLiteral("Ubytki"));
+    addPage(m_libraryPager, new InventoryBookPage(m_app, m_libraryPager), QStringLiteral("Księga inwentarzowa"));
+    addPage(m_libraryPager, new StocktakePage(m_app, m_libraryPager), QStringLiteral("Skontrum"));
     m_statisticsPage = addPage(m_libraryPager, new StatisticsPage(m_app, m_libraryPager), QStringLiteral("Statystyka"));
     m_libraryPager->setCurrentWidget(m_libraryPage);
     connect(m_diaryPage, &DiaryPage::loansRequested, this, [this](bool overdueOnly) {

@@ -244,18 +244,22 @@ void TestDesk::refusedWithNothingWritten_data()
     QTest::addColumn<QString>("pupil");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("withdrawn"); // "Lalka" withdrawn before the program starts
 
     QTest::newRow("unknown number") << "adamska" << "999"
-                                    << "Nie ma w katalogu książki o numerze inwentarzowym „999”.";
+                                    << "Nie ma w katalogu książki o numerze inwentarzowym „999”." << false;
     QTest::newRow("no pupil") << "" << "12"
                               << "Książka „Lalka” (nr inw. 12) jest na stanie. Aby ją wypożyczyć, wpisz najpierw "
-                                 "ucznia w polu „Uczeń”.";
+                                 "ucznia w polu „Uczeń”." << false;
     QTest::newRow("leaver") << "zawada" << "12"
                             << "Zawada Zenon (absolwent 2024/2025) nie jest już uczniem szkoły: książki „Lalka” "
-                               "(nr inw. 12) nie wypożyczono.";
+                               "(nr inw. 12) nie wypożyczono." << false;
     QTest::newRow("number of two books") << "adamska" << "005"
                                          << "Numer inwentarzowy „005” ma w katalogu kilka książek: „Wesele” (nr inw. "
-                                            "5), „Ferdydurke” (nr inw. 05). Popraw ich numery w katalogu.";
+                                            "5), „Ferdydurke” (nr inw. 05). Popraw ich numery w katalogu." << false;
+    QTest::newRow("withdrawn book") << "adamska" << "12"
+                                    << "Książka „Lalka” (nr inw. 12) jest wycofana z księgozbioru: nie wypożycza się jej."
+                                    << true;
 }
 
 void TestDesk::refusedWithNothingWritten()
@@ -263,9 +267,12 @@ void TestDesk::refusedWithNothingWritten()
     QFETCH(QString, pupil);
     QFETCH(QString, number);
     QFETCH(QString, line);
+    QFETCH(bool, withdrawn);
     const FixedToday fixed;
     StartedProgram program;
     fillLibrary(program);
+    if (withdrawn)
+        exec(program.db(), "update ksiazki set wycofana = current_date where nrinw = '12'");
     program.startSchool();
     const DeskAtHand desk(program);
     const QStringList books = rows(program, bookState);

@@ -397,6 +397,8 @@ void TestHeldSearch::writesShowWithoutAReread()
                        {"Potop", "Sienkiewicz Henryk", "Iskry"},
                        {"Ćma", "Ćwik Ola", "Znak"}});
     addClass(started, 1, "1a", {"Adamska Ala"});
+    // Entered today and never lent: "Potop" may still be deleted as a mistake.
+    exec(started.db(), "update ksiazki set data_wpisu = current_date where tytul = 'Potop'");
     started.startSchool();
     showPage(started, libraryPage);
     DataSet &books = *started.app->ndb->qksiazki;

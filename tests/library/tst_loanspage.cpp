@@ -594,22 +594,20 @@ void TestLoansPage::deletingABookKeepsItsLoans()
     QCOMPARE(program.answers.unexpected(), 0);
     QCOMPARE(bookCount(), 5);
 
-    // Back on the shelf it can go, and its loan still names it.
+    // Back on the shelf it still cannot go: a book once lent leaves the
+    // stock by a withdrawal, and its loans keep naming it.
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     program.named<QPushButton>("AdvGlowButton12")->click();
-    program.answers.then(answerQuestion(true));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
     deleteButton->click();
-    QCOMPARE(bookCount(), 4);
-    QCOMPARE(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4),
-             (QStringList{"Chłopi", "Dziady", "Potop", "Quo vadis"}));
-    QCOMPARE(rows(program, "select tytul, nrinw, autor, uczen, data_zwr from wypozyczenia where tytul is not null"),
-             QStringList{"Lalka|I-7|Prus Bolesław|Adamska Ala|2026-03-10"});
+    QCOMPARE(messages(program).last(), LendingMessages::deleteRefusedNotAMistake);
+    QCOMPARE(bookCount(), 5);
     QStringList history;
     for (const Loans::Loan &loan : Loans::pupilHistory(*program.app->ndb->ZConnection1,
                                                        program.scalar("select rid from uczniowie where nazwisko = "
                                                                       "'Adamska Ala'")))
         history << loan.title + QLatin1Char('|') + loan.inventoryNumber;
-    QCOMPARE(history, (QStringList{"Quo vadis|", "Lalka (usunięta z katalogu)|I-7"}));
+    QCOMPARE(history, (QStringList{"Quo vadis|", "Lalka|I-7"}));
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
@@ -621,12 +619,14 @@ void TestLoansPage::refusedBookDeletionChangesNothing()
     // Every book back, with its loans closed.
     exec(program.db(), "update wypozyczenia set data_zwr = current_date");
     exec(program.db(), "update ksiazki set wypoz = 0, wypozyczyl = ''");
+    // A book entered today by mistake, never lent: the one kind still deleted.
+    exec(program.db(), "update ksiazki set data_wpisu = ? where tytul = 'Chłopi'", {today});
     exec(program.db(), "create exception e_stop 'Usuwanie wstrzymane'");
     exec(program.db(), "create trigger t_stop for ksiazki before delete as begin exception e_stop; end");
     program.closeDb();
     program.startSchool();
     showPage(program, libraryPage);
-    clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka"
+    clickRow(program.named<DataGrid>("DBAdvGrid6"), 0); // "Chłopi"
 
     program.answers.then(answerQuestion(true));
     program.answers.then(ModalAnswers::pressOkInMessageBox());
@@ -638,7 +638,7 @@ void TestLoansPage::refusedBookDeletionChangesNothing()
     QCOMPARE(program.scalar("select count(*) from ksiazki").toInt(), 5);
     QCOMPARE(program.scalar("select count(*) from wypozyczenia where tytul is not null").toInt(), 0);
     QCOMPARE(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4).size(), 5);
-    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Lalka");
+    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Chłopi");
     QCOMPARE(program.answers.unexpected(), 0);
 }
 

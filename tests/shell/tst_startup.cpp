@@ -390,6 +390,10 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     // What the later steps add goes too, or those steps could not add it again.
     QVERIFY(query.exec("drop table wypozyczenia"));
     QVERIFY(query.exec("drop table ustawienia"));
+    QVERIFY(query.exec("drop table ubytki"));
+    QVERIFY(query.exec("drop table skontra"));
+    QVERIFY(query.exec("drop table skontrum_skany"));
+    QVERIFY(query.exec("alter table ksiazki drop wycofana, drop data_wpisu, drop zrodlo"));
     QVERIFY(query.exec("select trim(rdb$trigger_name) from rdb$triggers where rdb$trigger_name starting with 'ZMIANA_'"));
     QStringList changeTriggers;
     while (query.next())
