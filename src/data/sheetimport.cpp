@@ -30,6 +30,20 @@ bool isBlank(const QStringList &fields)
     return std::all_of(fields.begin(), fields.end(), [](const QString &field) { return field.trimmed().isEmpty(); });
 }
 
+// Whether every non-blank row has as many fields as the first.
+bool oneShape(const QList<QStringList> &rows)
+{
+    qsizetype shape = -1;
+    for (const QStringList &row : rows) {
+        if (row.isEmpty())
+            continue;
+        if (shape >= 0 && row.size() != shape)
+            return false;
+        shape = row.size();
+    }
+    return true;
+}
+
 int firstNonBlank(const QList<QStringList> &rows)
 {
     for (int row = 0; row < rows.size(); ++row)
@@ -199,6 +213,7 @@ Sheet readSheet(QByteArrayView bytes)
     if (text.trimmed().isEmpty())
         throw Error(Error::Kind::Empty, QStringLiteral("Plik jest pusty."));
 
+    const TabularText::Limits limits{maxBytes, maxRows, maxFields};
     QChar separator;
     try {
         separator = TabularText::chooseSeparator(text, separators);
@@ -207,8 +222,16 @@ Sheet readSheet(QByteArrayView bytes)
             throw;
         separator = likeliestSeparator(text);
     }
+    TabularText::Table table = TabularText::split(text, separator, limits);
+    if (!oneShape(table.rows)) {
+        // A separator met only here and there (a comma in a name of a list
+        // of one column) splits nothing.
+        const QChar likeliest = likeliestSeparator(text);
+        if (likeliest != separator)
+            table = TabularText::split(text, likeliest, limits);
+        separator = likeliest;
+    }
     Sheet sheet;
-    TabularText::Table table = TabularText::split(text, separator, {maxBytes, maxRows, maxFields});
     sheet.rows = std::move(table.rows);
     sheet.separator = separator;
     for (const QStringList &row : std::as_const(sheet.rows))

@@ -126,6 +126,10 @@ void TestSheetImport::awkwardFiles_data()
     QTest::newRow("ragged rows, commas in names")
         << QByteArray("Nazwisko i imię;Klasa;Uwagi\nNowak, Jan;1a;\nKos, Ala;1a\nLis Ola;2b;x;y\n")
         << QStringList{"Nazwisko i imię|Klasa|Uwagi", "Nowak, Jan|1a|", "Kos, Ala|1a", "Lis Ola|2b|x|y"} << ";";
+    // A list of one column, as "Zapisz jako arkusz…" saves a class's pupils:
+    // a comma in some names splits nothing.
+    QTest::newRow("one column, commas in some names")
+        << QByteArray("Uczeń\r\nLis, Ola\r\nKos Ala\r\n") << QStringList{"Uczeń", "Lis, Ola", "Kos Ala"} << "";
     QTest::newRow("one column, no separator")
         << QByteArray("Nowak Jan\nKos Ala\n\n") << QStringList{"Nowak Jan", "Kos Ala", ""} << "";
     const QString longName(10000, u'x');
