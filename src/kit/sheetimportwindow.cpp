@@ -35,6 +35,9 @@ namespace {
 
 // Columns of the file shown before they scroll.
 constexpr int columnTableHeight = 150;
+constexpr int columnNameWidth = 220;
+// Enough for "(pomiń kolumnę)" and "Nazwisko i imię" with the arrow.
+constexpr int fieldBoxWidth = 200;
 // Unknown classes named in the check box, the rest counted.
 constexpr int classesNamed = 6;
 
@@ -204,6 +207,8 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
     m_columnTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_columnTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_columnTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_columnTable->setColumnWidth(0, columnNameWidth);
+    m_columnTable->setColumnWidth(2, fieldBoxWidth);
     m_columnTable->setFixedHeight(columnTableHeight);
     const QList<Field> offered = fieldsFor(people);
     for (int column = 0; column < m_sheet.columns; ++column) {
@@ -223,6 +228,8 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
         m_defaultClassBox = new QComboBox(this);
         m_defaultClassBox->setObjectName(QStringLiteral("defaultClassBox"));
         m_defaultClassBox->setEditable(true);
+        m_defaultClassBox->setMinimumContentsLength(12);
+        m_defaultClassBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         QStringList symbols = m_existing.classSymbols.values();
         QCollator collator(QLocale(QLocale::Polish, QLocale::Poland));
         collator.setNumericMode(true);
