@@ -238,7 +238,8 @@ void TestSheetImport::pupilsPlanned()
                                      "values (null, 'Kos Ala', '2024/2025', '1a')"));
     const Existing existing = readExisting(school.db, People::Pupils);
 
-    const QString tooLong(501, u'x');
+    // A row of 10,000 characters.
+    const QString tooLong(10000, u'x');
     const Sheet sheet = readSheet(QStringLiteral("Nazwisko;Imię;Klasa\n"
                                                  "nowak ; jan;1A\n"       // in the database: case and spaces aside
                                                  "Kos;Ala;1a\n"           // a leaver's name
