@@ -38,8 +38,6 @@ constexpr int columnTableHeight = 150;
 constexpr int columnNameWidth = 220;
 // Enough for "(pomiń kolumnę)" and "Nazwisko i imię" with the arrow.
 constexpr int fieldBoxWidth = 200;
-// Rows from which the progress window shows at once.
-constexpr int largeImport = 5000;
 // Unknown classes named in the check box, the rest counted.
 constexpr int classesNamed = 6;
 
@@ -404,9 +402,6 @@ void SheetImportWindow::importRows()
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    // A long write shows its progress, and "Przerwij", from its start.
-    if (m_plan.toAdd >= largeImport)
-        progress.show();
     Outcome outcome;
     try {
         outcome = SheetImport::write(m_db, m_plan, m_existing, m_people, [&progress](qsizetype done, qsizetype) {

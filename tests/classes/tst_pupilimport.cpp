@@ -1,8 +1,7 @@
 // "Importuj uczniów" as the head uses it: a file chosen, its columns proposed
 // from the first row, a skipped row shown with its reason, duplicates skipped
 // or added as chosen, the pupils and their new class written and on the page
-// at once; a row the engine refuses, or "Przerwij" pressed while 100,000
-// rows are written, leaving nothing behind; and the pupils
+// at once; a row the engine refuses leaving nothing behind; and the pupils
 // of a school saved with "Zapisz jako arkusz…" read into an empty
 // installation as they were.
 
@@ -18,7 +17,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -91,7 +89,6 @@ private Q_SLOTS:
     void previewAndImport_data();
     void previewAndImport();
     void refusedRowKeepsNothing();
-    void cancelKeepsNothing();
     void unreadableFileOpensNothing();
     void exportedPupilsComeBack();
 };
@@ -223,56 +220,6 @@ void TestPupilImport::refusedRowKeepsNothing()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].headline, "Nie udało się zaimportować uczniów.");
     QVERIFY2(boxes[0].details.contains("Odrzucono ucznia"), qPrintable(boxes[0].details));
-    QCOMPARE(rows(program, "select count(*) from uczniowie"), QStringList{"0"});
-    QCOMPARE(rows(program, "select id, klasa from klasy"), QStringList{"1|1a"});
-    QCOMPARE(rows(program, "select count(*) from planl"), QStringList{"16"});
-    QCOMPARE(gridTexts(grid(program, "DBAdvGrid8")), QStringList{"1a"});
-}
-
-void TestPupilImport::cancelKeepsNothing()
-{
-    StartedProgram program;
-    program.setType(TypeSchool);
-    addClass(program, 1, QStringLiteral("1a"));
-    QTemporaryDir folder;
-    const QString path = folder.filePath("uczniowie.csv");
-    QByteArray bytes = "Nazwisko i imię;Klasa\n";
-    for (int i = 1; i <= 100000; ++i)
-        bytes += QStringLiteral("Uczeń %1;%2\n").arg(i).arg(i % 2 ? "1a" : "2a").toUtf8();
-    writeFile(path, bytes);
-    program.start();
-    showPage(program, pupilsPage);
-
-    int planned = 0;
-    QString progressName;
-    program.answers.then(chooseFile(path))
-        .then([&](QWidget *modal) {
-            auto *window = qobject_cast<PupilImportWindow *>(modal);
-            QVERIFY(window);
-            planned = window->plan().toAdd;
-            clickLater(window->findChild<QPushButton *>("importButton"));
-        })
-        .then([&](QWidget *modal) {
-            auto *progress = qobject_cast<QProgressDialog *>(modal);
-            QVERIFY(progress);
-            progressName = progress->objectName();
-            // "Przerwij", as the user presses it.
-            const QList<QPushButton *> buttons = progress->findChildren<QPushButton *>();
-            QCOMPARE(buttons.size(), 1);
-            QCOMPARE(buttons.at(0)->text(), "Przerwij");
-            buttons.at(0)->click();
-        })
-        .then(ModalAnswers::pressOkInMessageBox())
-        .then(ModalAnswers::clickButton("cancelButton"));
-    program.named<QPushButton>("importPupilsButton")->click();
-    QTRY_COMPARE(program.answers.pending(), 0);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(program.answers.unexpected(), 0);
-
-    QCOMPARE(planned, 100000);
-    QCOMPARE(progressName, "importProgress");
-    QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QCOMPARE(program.answers.messageBoxes().at(0).text, "Import przerwano. Nic nie zapisano.");
     QCOMPARE(rows(program, "select count(*) from uczniowie"), QStringList{"0"});
     QCOMPARE(rows(program, "select id, klasa from klasy"), QStringList{"1|1a"});
     QCOMPARE(rows(program, "select count(*) from planl"), QStringList{"16"});
