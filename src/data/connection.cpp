@@ -267,6 +267,21 @@ int Connection::execute(const QString &sql, const QVariantList &values)
     return affected;
 }
 
+void Connection::executeEach(const QString &sql, qsizetype count,
+                             const std::function<QVariantList(qsizetype)> &values)
+{
+    if (count <= 0)
+        return;
+    runStatement(sql, values(0), [&](QSqlQuery &query) {
+        for (qsizetype i = 1; i < count; ++i) {
+            for (const QVariant &value : values(i))
+                query.addBindValue(value);
+            if (!query.exec())
+                throw engineError(query.lastError(), sql);
+        }
+    });
+}
+
 QVariantList Connection::insertReturning(const QString &sql, const QVariantList &values, const QStringList &keys)
 {
     QVariantList returned;

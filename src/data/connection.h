@@ -80,6 +80,13 @@ public:
     // rows affected.
     int execute(const QString &sql, const QVariantList &values = {});
 
+    // Runs one statement count times, prepared once, with values(i) bound the
+    // i-th time: a bulk write at the engine's own pace. Inside the open
+    // Transaction, else in one transaction of its own for all of them.
+    // Whatever values() throws (a cancel) ends the run like the engine's
+    // error does, its own transaction rolled back.
+    void executeEach(const QString &sql, qsizetype count, const std::function<QVariantList(qsizetype)> &values);
+
     // Runs "INSERT ... RETURNING keys" and commits it; returns the key values.
     QVariantList insertReturning(const QString &sql, const QVariantList &values, const QStringList &keys);
 
