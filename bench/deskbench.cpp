@@ -12,6 +12,7 @@
 #include "deskpage.h"
 #include "firebirdenv.h"
 #include "installer.h"
+#include "inventorynumbers.h"
 #include "lendingdesk.h"
 #include "measure.h"
 #include "sampledata.h"
@@ -145,8 +146,8 @@ int main(int argc, char *argv[])
         };
         const auto lookup = [&] {
             fetchRows(bare, QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where ")
-                                + Desk::storedNumberKey + QStringLiteral(" = ?"),
-                      {Desk::numberKey(numbers.at(lookups++ % half))});
+                                + InventoryNumbers::storedKey + QStringLiteral(" = ?"),
+                      {InventoryNumbers::key(numbers.at(lookups++ % half))});
         };
         // The number as stored, on no index: what the key's index saves.
         const auto plainLookup = [&] {

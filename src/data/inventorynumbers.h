@@ -21,6 +21,12 @@ namespace InventoryNumbers {
 // numbers with their letters in upper case ("b/12" is "B/12"). A scanner's
 // or a typist's number matches the catalogue's through it.
 QString key(const QString &number);
+// The same key of a stored number, as the engine works it out (an empty or
+// null number has none). An index on it (an upgrade step) finds a book at
+// once in a large library: a search must use it word for word.
+inline const QString storedKey = QStringLiteral(
+    "iif(trim(nrinw) similar to '[0-9]+', coalesce(nullif(trim(leading '0' from trim(nrinw)), ''), '0'), "
+    "nullif(upper(trim(nrinw)), ''))");
 
 // The value of a number made of digits only (blanks around allowed); none
 // for any other.

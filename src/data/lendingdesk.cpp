@@ -1,13 +1,13 @@
 #include "lendingdesk.h"
 
 #include "connection.h"
+#include "inventorynumbers.h"
 #include "loans.h"
 #include "transaction.h"
 #include "withdrawals.h"
 
 #include <QSqlQuery>
 
-#include <algorithm>
 
 namespace Ferolin::Desk {
 
@@ -32,27 +32,13 @@ QList<qint64> openLoanIds(Connection &db, qint64 bookId)
 
 } // namespace
 
-QString numberKey(const QString &typed)
-{
-    const QString number = typed.trimmed();
-    const bool digits = !number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (!digits)
-        return number.toUpper();
-    qsizetype zeros = 0;
-    while (zeros < number.size() - 1 && number.at(zeros) == QLatin1Char('0'))
-        ++zeros;
-    return number.mid(zeros);
-}
-
 QList<Book> findBooks(Connection &db, const QString &typed)
 {
-    const QString key = numberKey(typed);
+    const QString key = InventoryNumbers::key(typed);
     if (key.isEmpty())
         return {};
     QList<Book> found;
-    db.run(QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where ") + storedNumberKey
+    db.run(QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where ") + InventoryNumbers::storedKey
                + QStringLiteral(" = ? order by rid"),
            {key}, [&](QSqlQuery &query) {
                while (query.next()) {

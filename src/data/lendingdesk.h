@@ -18,19 +18,6 @@ class Connection;
 // or a number scanned twice, never lends one book twice.
 namespace Desk {
 
-// The inventory number as the desk compares it: without the blanks around
-// it; a number of digits alone by its value ("  0042 " and "42" are one
-// number; "000" is "0"), any other with its letters in upper case ("b/01" is
-// "B/01", its zeros kept). Numbers are typed text in the catalogue, so the
-// rest must agree.
-QString numberKey(const QString &typed);
-// The same key of the stored number, as the engine works it out (an empty or
-// null number has none). An index on it (an upgrade step) finds a book at
-// once in a large library: a search must use it word for word.
-inline const QString storedNumberKey = QStringLiteral(
-    "iif(trim(nrinw) similar to '[0-9]+', coalesce(nullif(trim(leading '0' from trim(nrinw)), ''), '0'), "
-    "nullif(upper(trim(nrinw)), ''))");
-
 struct Book
 {
     qint64 id = 0;

@@ -3,7 +3,7 @@
 #include "connection.h"
 #include "databaselocation.h"
 #include "dberror.h"
-#include "lendingdesk.h"
+#include "inventorynumbers.h"
 #include "notesearch.h"
 #include "schoolsettings.h"
 #include "transaction.h"
@@ -326,10 +326,10 @@ const UpgradeSteps &upgradeSteps()
                                 "czas timestamp default current_timestamp)"),
                  QStringLiteral("create index ix_skontrum_skany_idskontrum on skontrum_skany (idskontrum)")}),
             // The lending desk finds a scanned number among 100,000 books at
-            // once through an index on the number's key (see lendingdesk.h).
+            // once through an index on the number's key (see inventorynumbers.h).
             statements(QStringLiteral("indeks numerów inwentarzowych dla wypożyczalni"),
                        {QStringLiteral("create index ix_ksiazki_nrinw_klucz on ksiazki computed by (%1)")
-                            .arg(Desk::storedNumberKey)}),
+                            .arg(InventoryNumbers::storedKey)}),
         },
         // bazadyrplan.fdb
         {
