@@ -59,7 +59,8 @@ bool restoreTheOnlyBackup(StartedProgram &program)
             auto *list = modal->findChild<QTableWidget *>("backupList");
             listedRows = list->rowCount();
             // Checked in the background while the list is open.
-            QTest::qWaitFor([&] { return list->item(0, 2)->text() != QStringLiteral("sprawdzanie…"); }, 60000);
+            // What it waited for is checked below.
+            (void)QTest::qWaitFor([&] { return list->item(0, 2)->text() != QStringLiteral("sprawdzanie…"); }, 60000);
             listedVerified = list->item(0, 2)->text();
             modal->findChild<QPushButton *>("restoreButton")->click();
         })
@@ -153,7 +154,8 @@ void TestBackupPage::failedClosingLeavesEverythingAsItWas()
     program.answers
         .then([](QWidget *modal) {
             auto *list = modal->findChild<QTableWidget *>("backupList");
-            QTest::qWaitFor([&] { return list->item(0, 2)->text() == QStringLiteral("tak"); }, 60000);
+            // What it waited for is checked below.
+            (void)QTest::qWaitFor([&] { return list->item(0, 2)->text() == QStringLiteral("tak"); }, 60000);
             modal->findChild<QPushButton *>("restoreButton")->click();
         })
         .then(ModalAnswers::clickButton("okButton"))
@@ -215,7 +217,8 @@ void TestBackupPage::damagedBackupsAreMarkedBeforeChoosing()
             return list->item(0, 2)->text() != QStringLiteral("sprawdzanie…")
                 && list->item(1, 2)->text() != QStringLiteral("sprawdzanie…");
         };
-        QTest::qWaitFor(checked, 60000);
+        // What it waited for is checked below.
+        (void)QTest::qWaitFor(checked, 60000);
         marks[0] = list->item(0, 2)->text();
         marks[1] = list->item(1, 2)->text();
         list->selectRow(1);
@@ -304,7 +307,8 @@ void TestBackupPage::reminderAtStartUp()
             const auto distance = [&] {
                 return (modal->frameGeometry().center() - form->frameGeometry().center()).manhattanLength();
             };
-            QTest::qWaitFor([&] { return distance() <= 2; }, 2000);
+            // What it waited for is checked below.
+            (void)QTest::qWaitFor([&] { return distance() <= 2; }, 2000);
             offCentre = distance();
             modal->findChild<QPushButton *>(answer)->click();
         });

@@ -159,7 +159,6 @@ void TestInstitution::secondEditChangesTheSameRow()
 {
     StartedProgram program;
     program.startSchool();
-    MainWindow &form = *program.app->Form1;
     for (const char *name : {"Jan", "Janina"}) {
         program.answers.then([name](QWidget *dialog) {
             DataLineEdit *first = edit(dialog, "IMIE");
@@ -178,7 +177,6 @@ void TestInstitution::refusedPostKeepsTheDialogOpen()
 {
     StartedProgram program;
     program.startSchool();
-    MainWindow &form = *program.app->Form1;
     DataSet *tszkola = program.app->ndb->tszkola;
     const QString tooLong(501, QLatin1Char('x')); // the column holds 500 characters
 

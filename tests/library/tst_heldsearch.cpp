@@ -359,7 +359,8 @@ void TestHeldSearch::typedKeysNarrowAndWiden()
     const QHash<qint64, int> place = places(started.db(), "tytul");
     // Typed on, deleted back and typed anew: each text finds what it finds
     // alone, whatever the text before it found.
-    for (const QString &text : {"p", "po", "pot", "pota", "pot", "p", "", "ł", "łó", "ó", "lodz", "lodzi"}) {
+    for (const char *typed : {"p", "po", "pot", "pota", "pot", "p", "", "ł", "łó", "ó", "lodz", "lodzi"}) {
+        const QString text = QString::fromUtf8(typed);
         edit->setText(text);
         QTRY_VERIFY(!started.app->libraryPage->search()->isTitleSearchPending());
         const QString wrong = difference(column(books, "rid"), foldedTitleSearch(started.db(), text), place);
