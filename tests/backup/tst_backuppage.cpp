@@ -59,7 +59,7 @@ bool restoreTheOnlyBackup(StartedProgram &program)
             auto *list = modal->findChild<QTableWidget *>("backupList");
             listedRows = list->rowCount();
             // Checked in the background while the list is open.
-            // What it waited for is checked below.
+            // At most a minute; the checks after this answer catch a wait that ran out.
             (void)QTest::qWaitFor([&] { return list->item(0, 2)->text() != QStringLiteral("sprawdzanie…"); }, 60000);
             listedVerified = list->item(0, 2)->text();
             modal->findChild<QPushButton *>("restoreButton")->click();
@@ -154,7 +154,7 @@ void TestBackupPage::failedClosingLeavesEverythingAsItWas()
     program.answers
         .then([](QWidget *modal) {
             auto *list = modal->findChild<QTableWidget *>("backupList");
-            // What it waited for is checked below.
+            // At most a minute; the checks after this answer catch a wait that ran out.
             (void)QTest::qWaitFor([&] { return list->item(0, 2)->text() == QStringLiteral("tak"); }, 60000);
             modal->findChild<QPushButton *>("restoreButton")->click();
         })
@@ -217,7 +217,7 @@ void TestBackupPage::damagedBackupsAreMarkedBeforeChoosing()
             return list->item(0, 2)->text() != QStringLiteral("sprawdzanie…")
                 && list->item(1, 2)->text() != QStringLiteral("sprawdzanie…");
         };
-        // What it waited for is checked below.
+        // At most a minute; the checks after this answer catch a wait that ran out.
         (void)QTest::qWaitFor(checked, 60000);
         marks[0] = list->item(0, 2)->text();
         marks[1] = list->item(1, 2)->text();
@@ -307,7 +307,7 @@ void TestBackupPage::reminderAtStartUp()
             const auto distance = [&] {
                 return (modal->frameGeometry().center() - form->frameGeometry().center()).manhattanLength();
             };
-            // What it waited for is checked below.
+            // At most a minute; the checks after this answer catch a wait that ran out.
             (void)QTest::qWaitFor([&] { return distance() <= 2; }, 2000);
             offCentre = distance();
             modal->findChild<QPushButton *>(answer)->click();
