@@ -14,6 +14,7 @@ namespace {
 
 // Numbers drawn just before a start that may still be in a transaction.
 constexpr qint64 recentAtStart = 100;
+constexpr qint64 purgeInterval = 3600 * 1000;
 
 qint64 nowMs()
 {
@@ -23,16 +24,22 @@ qint64 nowMs()
 
 } // namespace
 
+void ChangeLog::purge(Connection &connection)
+{
+    m_purgedAt = nowMs();
+    try {
+        // A shared server: two computers at it at once may both try; the one
+        // that loses (or may not delete) leaves it to the next time.
+        connection.execute(QStringLiteral("delete from %1 where kiedy < dateadd(-1 day to current_timestamp)")
+                               .arg(Schema::changeLogTable()));
+    } catch (const DbError &) {
+    }
+}
+
 void ChangeLog::begin(Connection &connection)
 {
     const QString table = Schema::changeLogTable();
-    try {
-        // A shared server: two computers starting at once may both try; the
-        // one that loses (or may not delete) leaves it to the next start.
-        connection.execute(QStringLiteral("delete from %1 where kiedy < dateadd(-1 day to current_timestamp)")
-                               .arg(table));
-    } catch (const DbError &) {
-    }
+    purge(connection);
     qint64 top = 0;
     connection.run(QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(Schema::changeLogGenerator()), {},
                    [&](QSqlQuery &query) {
@@ -73,6 +80,9 @@ ChangeLog::Changes ChangeLog::read(Connection &connection)
                            entries.append({query.value(0).toLongLong(), query.value(1).toString().trimmed(),
                                            query.value(2).toLongLong()});
                    });
+    // A program left running for days keeps the log short too.
+    if (nowMs() - m_purgedAt > purgeInterval)
+        purge(connection);
     Changes changes;
     qint64 top = m_top;
     for (const Entry &entry : std::as_const(entries)) {

@@ -36,7 +36,8 @@ public:
     // Starts following the log of connection from now: what was committed
     // before is taken as read (the lists read after this hold it), what is
     // still in a transaction will be read once it commits. Entries older
-    // than a day are removed on the way, when this user may. Throws DbError.
+    // than a day are removed on the way (and every hour after), when this user
+    // may. Throws DbError.
     void begin(Connection &connection);
     // The entries committed since the last read, gaps included, and the gaps
     // waited for long enough given up. Throws DbError; nothing is taken
@@ -51,6 +52,10 @@ public:
     std::optional<qint64> untilOldestGapExpires() const;
 
 private:
+    // Removes the entries older than a day (read long ago by every
+    // computer that was listening), when this user may.
+    void purge(Connection &connection);
+
     // Every entry numbered below m_low was read or given up; m_done holds
     // those read at or above it, m_gaps those not read, by number, with the
     // time (steady clock, ms) they were first missed.
@@ -59,6 +64,7 @@ private:
     QSet<qint64> m_done;
     QMap<qint64, qint64> m_gaps;
     int m_gapTimeout = 60000;
+    qint64 m_purgedAt = 0;
 };
 
 } // namespace Ferolin
