@@ -79,6 +79,22 @@ struct Head
     int readWhole() const { return booksRead(readAgain) - booksRead(readByRows); }
 };
 
+// A school with two other computers writing and the head's catalogue
+// holding the books given, once they are in.
+struct School
+{
+    ServerInstallation installation;
+    OtherComputer secretary{installation};
+    OtherComputer librarian{installation};
+    Head head{installation};
+
+    explicit School(const QStringList &titles = {})
+    {
+        for (const QString &title : titles)
+            secretary.add(title);
+    }
+};
+
 } // namespace
 
 class TestLiveRows : public QObject
@@ -96,11 +112,9 @@ private Q_SLOTS:
 
 void TestLiveRows::changedAddedDeletedBooksByRow()
 {
-    ServerInstallation installation;
-    OtherComputer secretary(installation);
-    Head head(installation);
-    for (const char *title : {"Lalka", "Potop", "Quo vadis"})
-        secretary.add(QString::fromUtf8(title));
+    School school({"Lalka", "Potop", "Quo vadis"});
+    OtherComputer &secretary = school.secretary;
+    Head &head = school.head;
     QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka", "Potop", "Quo vadis"}), withinASecond);
     QVERIFY(head.booksRead(head.readByRows) >= 1);
 
@@ -141,12 +155,10 @@ void TestLiveRows::changedAddedDeletedBooksByRow()
 // may commit after a higher one was read.
 void TestLiveRows::lowerNumberCommittedLaterIsRead()
 {
-    ServerInstallation installation;
-    OtherComputer secretary(installation);
-    OtherComputer librarian(installation);
-    Head head(installation);
-    secretary.add(QStringLiteral("Lalka"));
-    secretary.add(QStringLiteral("Potop"));
+    School school({"Lalka", "Potop"});
+    OtherComputer &secretary = school.secretary;
+    OtherComputer &librarian = school.librarian;
+    Head &head = school.head;
     QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, withinASecond);
 
     {
@@ -164,13 +176,11 @@ void TestLiveRows::lowerNumberCommittedLaterIsRead()
 
 void TestLiveRows::rolledBackChangeIsNoLongerAwaited()
 {
-    ServerInstallation installation;
-    OtherComputer secretary(installation);
-    OtherComputer librarian(installation);
-    Head head(installation);
+    School school({"Lalka", "Potop"});
+    OtherComputer &secretary = school.secretary;
+    OtherComputer &librarian = school.librarian;
+    Head &head = school.head;
     head.notifier()->setGapTimeout(300);
-    secretary.add(QStringLiteral("Lalka"));
-    secretary.add(QStringLiteral("Potop"));
     QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, withinASecond);
 
     {
@@ -191,11 +201,9 @@ void TestLiveRows::rolledBackChangeIsNoLongerAwaited()
 
 void TestLiveRows::bookBeingEditedIsLeftAlone()
 {
-    ServerInstallation installation;
-    OtherComputer secretary(installation);
-    Head head(installation);
-    secretary.add(QStringLiteral("Lalka"));
-    secretary.add(QStringLiteral("Potop"));
+    School school({"Lalka", "Potop"});
+    OtherComputer &secretary = school.secretary;
+    Head &head = school.head;
     QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, withinASecond);
 
     head.books->locate(QStringLiteral("TYTUL"), QStringLiteral("Potop"));
@@ -219,11 +227,9 @@ void TestLiveRows::bookBeingEditedIsLeftAlone()
 
 void TestLiveRows::typedTitleSearchShowsTheNewTitle()
 {
-    ServerInstallation installation;
-    OtherComputer secretary(installation);
-    Head head(installation);
-    secretary.add(QStringLiteral("Lalka"));
-    secretary.add(QStringLiteral("Potop"));
+    School school({"Lalka", "Potop"});
+    OtherComputer &secretary = school.secretary;
+    Head &head = school.head;
     QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, withinASecond);
 
     head.search.titleTyped(QStringLiteral("zemst"));
@@ -240,9 +246,9 @@ void TestLiveRows::typedTitleSearchShowsTheNewTitle()
 // than thousands of keys.
 void TestLiveRows::manyChangesAreReadWhole()
 {
-    ServerInstallation installation;
-    OtherComputer secretary(installation);
-    Head head(installation);
+    School school;
+    OtherComputer &secretary = school.secretary;
+    Head &head = school.head;
     const int books = ChangeNotifier::mostRowsReadAgain + 1;
     secretary.db.execute(QStringLiteral("insert into ksiazki (tytul) select 'Książka' from rdb$fields a "
                                         "cross join rdb$relations b rows %1")
