@@ -99,7 +99,14 @@ ChangeLog::Changes ChangeLog::read(Connection &connection)
             m_gaps.insert(id, now);
     }
     m_top = top;
-    // A transaction that rolled back never fills its numbers.
+    giveUpExpiredGaps();
+    return changes;
+}
+
+// A transaction that rolled back never fills its numbers.
+void ChangeLog::giveUpExpiredGaps()
+{
+    const qint64 now = nowMs();
     for (auto gap = m_gaps.begin(); gap != m_gaps.end();) {
         if (now - gap.value() >= m_gapTimeout)
             gap = m_gaps.erase(gap);
@@ -113,7 +120,6 @@ ChangeLog::Changes ChangeLog::read(Connection &connection)
         else
             ++done;
     }
-    return changes;
 }
 
 std::optional<qint64> ChangeLog::untilOldestGapExpires() const

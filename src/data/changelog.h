@@ -44,6 +44,10 @@ public:
     // then.
     Changes read(Connection &connection);
 
+    // Gives up the gaps waited for long enough without reading (the log
+    // could not be read: a read would have asked for them once more).
+    void giveUpExpiredGaps();
+
     void setGapTimeout(int milliseconds) { m_gapTimeout = milliseconds; }
     int gapTimeout() const { return m_gapTimeout; }
     // Numbers drawn that no committed entry holds yet, still waited for.

@@ -213,7 +213,10 @@ QSet<Connection *> ChangeNotifier::readChangeLogs(const std::optional<QSet<Conne
         try {
             changes = log->read(*connection);
         } catch (const DbError &) {
-            continue; // the datasets are read whole
+            // The datasets are read whole; the numbers waited for are not
+            // asked for again and again while the server is away.
+            log->giveUpExpiredGaps();
+            continue;
         }
         read.insert(connection);
         for (const Followed &followed : std::as_const(m_followed)) {
