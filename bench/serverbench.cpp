@@ -5,7 +5,8 @@
 // then qksiazki is opened on a logged-in data module against a bare
 // forward-only QSqlQuery over the same connection keeping the same rows;
 // last, a book is changed by another computer and the time until this one's
-// catalogue is read again is taken. Run it with scripts/serverbench.sh, which starts the private server;
+// catalogue holds the change is taken, against a bare client told by the
+// same event reading the changed row. Run it with scripts/serverbench.sh, which starts the private server;
 // FEROLIN_TEST_SERVER names that server's folder. Read, never asserted: the
 // targets are at most 1.3 times the bare fetch and a refresh within 1 s.
 
@@ -20,6 +21,7 @@
 #include "sampledata.h"
 #include "servermove.h"
 #include "table.h"
+#include "upgrades.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +29,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -121,37 +125,87 @@ int main(int argc, char *argv[])
               << targetRatio << ")\n";
 
         // Another computer changes one book; how long until this one's
-        // catalogue, read again whole, holds the change.
+        // catalogue, held in title order as the library page holds it, has
+        // the change. The floor: a bare client of its own, told by the same
+        // event, reading the changed row by its key.
         books->close();
+        books->keepHeldOrder(QStringLiteral("tytul"));
+        books->keepFolded(QStringLiteral("tytul"));
         ndb.openDataSets(DataModule::Opening::AllNow);
         Connection otherComputer(QStringLiteral("bench-other"));
-        otherComputer.setServer(privateServer.host(), privateServer.port(), privateServer.sysdba().user,
-                                privateServer.sysdba().password);
-        otherComputer.setDatabase(target.mainDatabase());
-        otherComputer.connect();
+        Connection bareClient(QStringLiteral("bench-bare"));
+        for (Connection *connection : {&otherComputer, &bareClient}) {
+            connection->setServer(privateServer.host(), privateServer.port(), privateServer.sysdba().user,
+                                  privateServer.sysdba().password);
+            connection->setDatabase(target.mainDatabase());
+            connection->connect();
+        }
+        QSqlDriver *bareDriver = bareClient.sqlDatabase().driver();
+        if (!bareDriver->subscribeToNotification(Schema::changeEventName(QStringLiteral("KSIAZKI"))))
+            throw std::runtime_error("the bare client cannot hear the books' event");
         QList<double> refreshes;
+        QList<double> bareReads;
+        QList<double> rowsRead;
         for (int run = 0; run < runs; ++run) {
+            const int rid = run + 1;
             bool refreshed = false;
-            const QMetaObject::Connection heard =
-                QObject::connect(ndb.changeNotifier(), &ChangeNotifier::dataSetRefreshed, &app,
-                                 [&](DataSet *dataSet) { refreshed = refreshed || dataSet == books; });
-            otherComputer.execute(QStringLiteral("update ksiazki set tytul = tytul || ? where rid = ?"),
-                                  {QStringLiteral(" (zmieniona)"), run + 1});
+            bool bareRead = false;
+            bool bareFailed = false;
+            int keys = 0;
             QElapsedTimer clock;
+            const QMetaObject::Connection heard =
+                QObject::connect(ndb.changeNotifier(), &ChangeNotifier::dataSetRefreshed, &app, [&](DataSet *dataSet) {
+                    if (dataSet == books && !refreshed) {
+                        refreshed = true;
+                        refreshes << clock.nsecsElapsed() / 1e6;
+                    }
+                });
+            const QMetaObject::Connection heardRows = QObject::connect(
+                ndb.changeNotifier(), &ChangeNotifier::rowsRefreshed, &app,
+                [&](DataSet *dataSet, int count) { keys += dataSet == books ? count : 0; });
+            const QMetaObject::Connection bareHeard =
+                QObject::connect(bareDriver, &QSqlDriver::notification, &app, [&] {
+                    if (bareRead)
+                        return;
+                    QSqlQuery query(bareClient.sqlDatabase());
+                    query.prepare(QStringLiteral("select * from ksiazki where rid = ?"));
+                    query.addBindValue(rid);
+                    bareFailed = !query.exec() || !query.next();
+                    bareRead = true;
+                    bareReads << clock.nsecsElapsed() / 1e6;
+                });
+            otherComputer.execute(QStringLiteral("update ksiazki set tytul = tytul || ? where rid = ?"),
+                                  {QStringLiteral(" (zmieniona)"), rid});
             clock.start();
             const QDeadlineTimer deadline(60000);
-            while (!refreshed && !deadline.hasExpired())
+            while (!(refreshed && bareRead) && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
             QObject::disconnect(heard);
-            if (!refreshed)
+            QObject::disconnect(heardRows);
+            QObject::disconnect(bareHeard);
+            if (!refreshed || !bareRead)
                 throw std::runtime_error("the catalogue was not read again within 60 s");
-            refreshes << clock.nsecsElapsed() / 1e6;
+            if (bareFailed)
+                throw std::runtime_error("the bare client did not read the changed book");
+            rowsRead << keys;
+            const int title = books->columnIndex(QStringLiteral("TYTUL"));
+            bool found = false;
+            for (int row = 0; row < books->recordCount() && !found; ++row)
+                found = books->valueAt(row, title).toString().endsWith(QStringLiteral(" (zmieniona)"));
+            if (!found)
+                throw std::runtime_error("the catalogue does not hold the changed title");
         }
         std::sort(refreshes.begin(), refreshes.end());
-        out() << "\nA book changed on another computer -> qksiazki read again here: median "
+        std::sort(bareReads.begin(), bareReads.end());
+        out() << "\nA book changed on another computer -> qksiazki has it here: median "
               << ms(refreshes.at(refreshes.size() / 2)) << " ms, fastest " << ms(refreshes.first())
-              << " ms (gathering " << ndb.changeNotifier()->delay() << " ms; target <= 1000 ms)\n";
+              << " ms (gathering " << ndb.changeNotifier()->delay() << " ms; rows read again per change: "
+              << (rowsRead.isEmpty() ? 0 : rowsRead.first()) << " (0: read whole); target <= 1000 ms)\n"
+              << "  bare client told by the same event, reading the changed row: median "
+              << ms(bareReads.at(bareReads.size() / 2)) << " ms, fastest " << ms(bareReads.first()) << " ms\n";
         out().flush();
+        bareDriver->unsubscribeFromNotification(Schema::changeEventName(QStringLiteral("KSIAZKI")));
+        bareClient.disconnect();
         otherComputer.disconnect();
         ndb.changeNotifier()->stop();
         for (DataSet *dataSet : ndb.dataSets())

@@ -26,6 +26,11 @@ ChangeNotifier::ChangeNotifier(QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setInterval(defaultDelay);
     connect(&m_timer, &QTimer::timeout, this, &ChangeNotifier::flush);
+    m_gapTimer.setSingleShot(true);
+    connect(&m_gapTimer, &QTimer::timeout, this, [this] {
+        readChangeLogs(std::nullopt);
+        refreshStale();
+    });
 }
 
 ChangeNotifier::~ChangeNotifier()
@@ -73,6 +78,40 @@ void ChangeNotifier::follow(DataSet *dataSet)
     });
 }
 
+void ChangeNotifier::followRows(DataSet *dataSet, const QString &keyColumn)
+{
+    follow(dataSet);
+    if (!m_followed.isEmpty() && m_followed.last().dataSet == dataSet)
+        m_followed.last().keyColumn = keyColumn;
+}
+
+void ChangeNotifier::keepChangeLog(Connection *connection)
+{
+    if (!connection->isOnServer())
+        return;
+    ChangeLog log;
+    log.setGapTimeout(m_gapTimeout);
+    log.begin(*connection);
+    if (!m_logs.contains(connection))
+        connect(connection, &QObject::destroyed, this, [this, connection] { m_logs.remove(connection); });
+    m_logs.insert(connection, log);
+}
+
+void ChangeNotifier::setGapTimeout(int milliseconds)
+{
+    m_gapTimeout = milliseconds;
+    for (ChangeLog &log : m_logs)
+        log.setGapTimeout(milliseconds);
+}
+
+int ChangeNotifier::openGaps() const
+{
+    int gaps = 0;
+    for (const ChangeLog &log : m_logs)
+        gaps += log.openGaps();
+    return gaps;
+}
+
 void ChangeNotifier::stop()
 {
     for (auto watched = m_watched.cbegin(); watched != m_watched.cend(); ++watched) {
@@ -94,11 +133,26 @@ void ChangeNotifier::stop()
     m_followed.clear();
     m_changed.clear();
     m_stale.clear();
+    m_staleRows.clear();
     m_timer.stop();
+    m_gapTimer.stop();
 }
 
 void ChangeNotifier::readAllAgain()
 {
+    // Whatever the logs missed meanwhile, the lists read whole hold it.
+    for (auto log = m_logs.begin(); log != m_logs.end();) {
+        try {
+            log->begin(*log.key());
+            ++log;
+        } catch (const DbError &) {
+            log = m_logs.erase(log);
+        }
+    }
+    for (const Followed &followed : std::as_const(m_followed)) {
+        if (followed.dataSet)
+            markStale(followed.dataSet);
+    }
     const qsizetype prefix = Schema::changeEventName({}).size();
     for (auto watched = m_watched.cbegin(); watched != m_watched.cend(); ++watched) {
         for (const QString &event : watched.value())
@@ -130,11 +184,84 @@ void ChangeNotifier::flush()
     const QSet<std::pair<Connection *, QString>> changed = std::exchange(m_changed, {});
     for (const auto &[connection, table] : changed)
         Q_EMIT tableChanged(connection, table);
+    QSet<Connection *> logged;
     for (const Followed &followed : std::as_const(m_followed)) {
-        if (followed.dataSet && changed.contains({followed.connection, followed.table}))
-            m_stale.insert(followed.dataSet);
+        if (!followed.keyColumn.isEmpty() && m_logs.contains(followed.connection)
+            && changed.contains({followed.connection, followed.table}))
+            logged.insert(followed.connection);
+    }
+    const QSet<Connection *> read = logged.isEmpty() ? QSet<Connection *>{} : readChangeLogs(logged);
+    for (const Followed &followed : std::as_const(m_followed)) {
+        if (!followed.dataSet || !changed.contains({followed.connection, followed.table}))
+            continue;
+        // Rows the log named are marked already; a change it does not name
+        // was read with an earlier one.
+        if (followed.keyColumn.isEmpty() || !read.contains(followed.connection))
+            markStale(followed.dataSet);
     }
     refreshStale();
+}
+
+QSet<Connection *> ChangeNotifier::readChangeLogs(const std::optional<QSet<Connection *>> &connections)
+{
+    QSet<Connection *> read;
+    for (auto log = m_logs.begin(); log != m_logs.end(); ++log) {
+        Connection *connection = log.key();
+        if (connections && !connections->contains(connection))
+            continue;
+        ChangeLog::Changes changes;
+        try {
+            changes = log->read(*connection);
+        } catch (const DbError &) {
+            // The datasets are read whole; the numbers waited for are not
+            // asked for again and again while the server is away.
+            log->giveUpExpiredGaps();
+            continue;
+        }
+        read.insert(connection);
+        for (const Followed &followed : std::as_const(m_followed)) {
+            const auto keys = changes.constFind(followed.table);
+            if (followed.dataSet && followed.connection == connection && !followed.keyColumn.isEmpty()
+                && keys != changes.constEnd())
+                markRowsStale(followed.dataSet, *keys);
+        }
+    }
+    scheduleGapCheck();
+    return read;
+}
+
+void ChangeNotifier::markStale(DataSet *dataSet)
+{
+    m_stale.insert(dataSet);
+    m_staleRows.remove(dataSet);
+}
+
+void ChangeNotifier::markRowsStale(DataSet *dataSet, const QSet<qint64> &keys)
+{
+    if (m_stale.contains(dataSet) && !m_staleRows.contains(dataSet))
+        return; // read whole anyway
+    m_stale.insert(dataSet);
+    QSet<qint64> &stale = m_staleRows[dataSet];
+    stale.unite(keys);
+    // So many rows (the school year turned, a catalogue imported) are read
+    // faster in one statement.
+    if (stale.size() > mostRowsReadAgain)
+        m_staleRows.remove(dataSet);
+}
+
+// A number still missing when its wait is over is asked for once more, then
+// given up: a rolled-back change posts no event to bring the logs back here.
+void ChangeNotifier::scheduleGapCheck()
+{
+    std::optional<qint64> next;
+    for (const ChangeLog &log : std::as_const(m_logs)) {
+        if (const std::optional<qint64> expires = log.untilOldestGapExpires())
+            next = next ? std::min(*next, *expires) : *expires;
+    }
+    if (next)
+        m_gapTimer.start(int(std::min<qint64>(*next, m_gapTimeout)) + 1);
+    else
+        m_gapTimer.stop();
 }
 
 // In the order the datasets were followed, which puts masters before their
@@ -148,6 +275,7 @@ void ChangeNotifier::refreshStale()
             continue;
         if (!dataSet->isActive()) {
             m_stale.remove(dataSet); // opening reads the rows anyway
+            m_staleRows.remove(dataSet);
             continue;
         }
         if (dataSet->hasPendingAround())
@@ -157,11 +285,21 @@ void ChangeNotifier::refreshStale()
             continue;
         }
         m_stale.remove(dataSet);
+        const std::optional<QSet<qint64>> rows =
+            m_staleRows.contains(dataSet) ? std::optional(m_staleRows.take(dataSet)) : std::nullopt;
         try {
-            dataSet->refresh();
+            if (rows) {
+                dataSet->refreshRows(followed.keyColumn, rows->values());
+                Q_EMIT rowsRefreshed(dataSet, int(rows->size()));
+            } else {
+                dataSet->refresh();
+            }
         } catch (const DbError &) {
-            // The rows stay as they were read; the next change tries again,
-            // and a connection that went away is reported where it is used.
+            // The rows stay as they were read; the next change tries again
+            // (reading them whole: these keys are told no more), and a
+            // connection that went away is reported where it is used.
+            if (rows)
+                markStale(dataSet);
             continue;
         }
         Q_EMIT dataSetRefreshed(dataSet);

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QList>
+#include "changelog.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -25,6 +27,12 @@ class DataSet;
 // edit), it is only marked stale, and read again once all of them are back
 // in browse state; likewise while its connection is inside a transaction.
 //
+// A dataset holding a large table whole (the catalogue) is followed by its
+// rows instead (followRows): its connection's change log (changelog.h) tells
+// which keys changed, and only those rows are read again, as late as refresh
+// would be. More than mostRowsReadAgain keys at once, or a log that cannot
+// be read, and it is read again whole.
+//
 // Embedded installations subscribe to nothing: one program alone has no one
 // to hear from. Changes made by this program come back as events as well;
 // reading them again is what keeps two lists of the same table in step.
@@ -47,6 +55,21 @@ public:
     // Reads dataSet again when the table it reads changes, watching that
     // table on its connection. Does nothing for an embedded connection.
     void follow(DataSet *dataSet);
+    // Follows dataSet, which holds every row of the table it reads, by the
+    // rows its connection's change log names, found by their integer key
+    // column. Without a log on the connection (keepChangeLog) it is
+    // followed as by follow.
+    void followRows(DataSet *dataSet, const QString &keyColumn);
+    // Starts reading the change log of connection from now, before its
+    // lists are read: what they read is taken as known. Kept across stop();
+    // does nothing for an embedded connection. Throws DbError.
+    void keepChangeLog(Connection *connection);
+    // How long a change's number missing from the log is waited for before
+    // it is taken as rolled back (ChangeLog::setGapTimeout).
+    void setGapTimeout(int milliseconds);
+    // Numbers missing from the logs that are still waited for.
+    int openGaps() const;
+    static constexpr int mostRowsReadAgain = 2000;
     // Stops listening and forgets every followed dataset.
     void stop();
     // Every watched table taken as changed, as after a time in which no
@@ -64,6 +87,9 @@ Q_SIGNALS:
     void tableChanged(Ferolin::Connection *connection, const QString &table);
     // A followed dataset was read again.
     void dataSetRefreshed(Ferolin::DataSet *dataSet);
+    // A followed dataset had only these many rows read again (told before
+    // dataSetRefreshed).
+    void rowsRefreshed(Ferolin::DataSet *dataSet, int keys);
 
 private:
     struct Followed
@@ -71,11 +97,18 @@ private:
         QPointer<DataSet> dataSet;
         Connection *connection = nullptr;
         QString table;
+        QString keyColumn; // read again by rows (followRows)
     };
 
     void notified(Connection *connection, const QString &event);
     void flush();
     void refreshStale();
+    // Reads the change logs of the connections given (all: nullopt) and
+    // marks the datasets followed by rows that they name.
+    QSet<Connection *> readChangeLogs(const std::optional<QSet<Connection *>> &connections);
+    void markStale(DataSet *dataSet);
+    void markRowsStale(DataSet *dataSet, const QSet<qint64> &keys);
+    void scheduleGapCheck();
 
     QTimer m_timer;
     // Subscribed event names by connection.
@@ -83,6 +116,13 @@ private:
     QSet<std::pair<Connection *, QString>> m_changed;
     QList<Followed> m_followed;
     QSet<const DataSet *> m_stale;
+    // Stale datasets to be read again by these keys only; the others in
+    // m_stale are read whole.
+    QHash<const DataSet *, QSet<qint64>> m_staleRows;
+    QHash<Connection *, ChangeLog> m_logs;
+    int m_gapTimeout = ChangeLog().gapTimeout();
+    // Reads the logs again when a missing number's wait is over.
+    QTimer m_gapTimer;
 };
 
 } // namespace Ferolin

@@ -272,6 +272,15 @@ void DataModule::stopBackgroundReads()
 void DataModule::openDataSets(Opening opening)
 {
     stopBackgroundReads();
+    if (m_location.isServer()) {
+        // Before the catalogue is read: what it reads is taken as known.
+        try {
+            m_changes->keepChangeLog(ZConnection1);
+        } catch (const DbError &error) {
+            // The catalogue is read again whole after a change instead.
+            ErrorLog::logFailure(QStringLiteral("Nie udało się odczytać dziennika zmian na serwerze."), error);
+        }
+    }
     for (DataSet *dataSet : dataSets()) {
         if (dataSet == qksiazki && opening == Opening::LargeInBackground)
             m_catalogueRead->start();
@@ -289,8 +298,13 @@ void DataModule::followChanges()
     if (!m_location.isServer())
         return;
     try {
-        for (DataSet *dataSet : dataSets())
-            m_changes->follow(dataSet);
+        for (DataSet *dataSet : dataSets()) {
+            // The catalogue's 100,000 books: only the changed ones are read.
+            if (dataSet == qksiazki)
+                m_changes->followRows(dataSet, QStringLiteral("RID"));
+            else
+                m_changes->follow(dataSet);
+        }
         // The loan register has no dataset; its lists listen for it.
         m_changes->watch(ZConnection1, QStringLiteral("wypozyczenia"));
         // Nor have the school's settings and the classes' timetables: the

@@ -326,6 +326,55 @@ void DataSet::refresh()
 {
     if (!isActive() || hasPendingAround())
         return;
+    readAgainKeepingCurrent([this] { load(); });
+}
+
+bool DataSet::refreshRows(const QString &keyColumn, const QList<qint64> &keys)
+{
+    if (!isActive() || hasPendingAround())
+        return false;
+    const int keyIndex = columnIndex(keyColumn);
+    if (keyIndex < 0)
+        throw DbError(QStringLiteral("Brak kolumny %1 w zbiorze %2").arg(keyColumn, objectName()));
+    const QString table = updateTable();
+    QHash<qint64, std::optional<PackedRow>> rows;
+    for (qint64 key : keys)
+        rows.insert(key, std::nullopt); // gone, unless read below
+    // A statement's parameters are limited in number and size: a few
+    // hundred keys at a time.
+    constexpr qsizetype keysPerStatement = 200;
+    for (qsizetype first = 0; first < keys.size(); first += keysPerStatement) {
+        QStringList marks;
+        QList<Parameter> parameters;
+        for (qsizetype i = first; i < keys.size() && i < first + keysPerStatement; ++i) {
+            const QString name = QStringLiteral("k%1").arg(i - first);
+            marks << QLatin1Char(':') + name;
+            parameters.append({name, keys.at(i)});
+        }
+        FetchedRows fetched = fetchRows(
+            m_connection, QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(table, keyColumn, marks.join(u',')),
+            parameters, [table] { return table; });
+        if (fetched.columns != m_held->columns())
+            throw DbError(QStringLiteral("Tabela %1 ma inne kolumny niż zbiór %2").arg(table, objectName()));
+        const int fetchedKey = int(fetched.columns.indexOf(m_held->columns().at(keyIndex)));
+        for (PackedRow &row : fetched.rows) {
+            if (const std::optional<qint64> key = row.integer(fetchedKey))
+                rows[*key] = std::move(row);
+        }
+    }
+    readAgainKeepingCurrent([&] {
+        m_held->patchStored(keyIndex, rows);
+        showRows(false);
+    });
+    return true;
+}
+
+// Lets reread read the rows again, then makes the record that was current
+// current again: the row with the same primary key, or, when the record is
+// gone or the dataset has no key, the same position.
+template<typename Reread>
+void DataSet::readAgainKeepingCurrent(const Reread &reread)
+{
     const QList<int> keys = keyColumns();
     const int rowBefore = currentRow();
     QVariantList keyBefore;
@@ -334,7 +383,7 @@ void DataSet::refresh()
     bool sameRecord = false;
     changeRecord([&] {
         noteTransaction();
-        load();
+        reread();
         // Without a record before, the one opening makes current.
         int row = currentRow();
         if (rowBefore >= 0) {

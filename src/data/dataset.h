@@ -114,6 +114,13 @@ public:
     // linked to this one (see hasPendingAround): a refresh must never take
     // what is being typed.
     void refresh();
+    // As refresh, reading again only the rows of these keys of the integer
+    // key column (another computer changed them): a row read replaces the
+    // held one, a new one joins the held rows, a key no longer found leaves
+    // them; the search in force then shows the rows anew. False, with
+    // nothing read, where refresh would do nothing. Throws DbError; the rows
+    // stay as they were then.
+    bool refreshRows(const QString &keyColumn, const QList<qint64> &keys);
     // Whether this dataset, its master or any of its details (down the chain)
     // is in edit or insert state.
     bool hasPendingAround() const;
@@ -270,6 +277,8 @@ private:
     QString updateTable() const;
     template<typename Prepare>
     void reload(const Prepare &prepare);
+    template<typename Reread>
+    void readAgainKeepingCurrent(const Reread &reread);
     void load();
     void hold(FetchedRows &&fetched);
     void announceReset(State stateBefore, bool hadRecord);

@@ -3,6 +3,9 @@
 #include "collation.h"
 #include "textfold.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <atomic>
 #include <numeric>
 
@@ -105,6 +108,92 @@ void HeldRows::replaceStored(int index, const PackedRow &row)
         m_folded[index] = foldedAt(index);
     if (moves)
         reorder(index);
+    newGeneration();
+}
+
+void HeldRows::patchStored(int keyColumn, const QHash<qint64, std::optional<PackedRow>> &rows)
+{
+    const bool folds = m_foldedColumn >= 0;
+    QList<PackedRow> kept;
+    QList<QString> keptFolded;
+    kept.reserve(m_rows.size() + rows.size());
+    if (folds)
+        keptFolded.reserve(kept.capacity());
+    QList<PackedRow> placed;
+    QSet<qint64> found;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const std::optional<qint64> key = m_rows.at(i).integer(keyColumn);
+        const auto patch = key ? rows.constFind(*key) : rows.constEnd();
+        if (patch == rows.constEnd()) {
+            kept.append(m_rows.at(i));
+            if (folds)
+                keptFolded.append(m_folded.at(i));
+            continue;
+        }
+        found.insert(*key);
+        if (!patch->has_value())
+            continue; // deleted
+        const PackedRow &row = **patch;
+        if (m_orderColumn >= 0 && !sameText(m_rows.at(i).value(m_orderColumn), row.value(m_orderColumn))) {
+            placed.append(row);
+            continue;
+        }
+        kept.append(row);
+        if (folds)
+            keptFolded.append(foldedValue(row.value(m_foldedColumn)));
+    }
+    for (auto patch = rows.cbegin(); patch != rows.cend(); ++patch) {
+        if (patch->has_value() && !found.contains(patch.key()))
+            placed.append(**patch);
+    }
+
+    // Each placed row after every kept one not after it, found by halving:
+    // a few rows among 100,000 are not compared with all of them.
+    QList<qsizetype> places;
+    if (m_orderColumn >= 0) {
+        std::stable_sort(placed.begin(), placed.end(), [this](const PackedRow &a, const PackedRow &b) {
+            return collatedCompare(a.value(m_orderColumn), b.value(m_orderColumn)) < 0;
+        });
+        for (const PackedRow &row : std::as_const(placed)) {
+            const QVariant value = row.value(m_orderColumn);
+            qsizetype low = places.isEmpty() ? 0 : places.last();
+            qsizetype high = kept.size();
+            while (low < high) {
+                const qsizetype middle = (low + high) / 2;
+                if (collatedCompare(kept.at(middle).value(m_orderColumn), value) <= 0)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            places.append(low);
+        }
+    } else {
+        places = QList<qsizetype>(placed.size(), kept.size());
+    }
+    if (placed.isEmpty()) {
+        m_rows = std::move(kept);
+        m_folded = std::move(keptFolded);
+    } else {
+        m_rows.clear();
+        m_rows.reserve(kept.size() + placed.size());
+        m_folded.clear();
+        qsizetype from = 0;
+        for (qsizetype p = 0; p <= placed.size(); ++p) {
+            const qsizetype to = p < placed.size() ? places.at(p) : kept.size();
+            m_rows.append(kept.mid(from, to - from));
+            if (folds)
+                m_folded.append(keptFolded.mid(from, to - from));
+            from = to;
+            if (p < placed.size()) {
+                m_rows.append(placed.at(p));
+                if (folds)
+                    m_folded.append(foldedValue(placed.at(p).value(m_foldedColumn)));
+            }
+        }
+    }
+    m_shown.reset();
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_rows.isEmpty();
     newGeneration();
 }
 

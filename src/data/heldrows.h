@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "packedrow.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -104,6 +105,13 @@ public:
     // Replaces the values of a stored row that the database changed behind
     // this dataset (store index), as a post would.
     void replaceStored(int index, const PackedRow &row);
+    // Puts the rows read again by their integer key (column keyColumn) in
+    // place of the held ones: each key maps to its row as read, or to
+    // nothing when it is gone. A row that is new, or whose value in the order
+    // column changed, goes to its place in that column's order (at the end
+    // without one). In browse state only. Every held row is shown afterwards;
+    // the caller shows them anew and finds its current record again.
+    void patchStored(int keyColumn, const QHash<qint64, std::optional<PackedRow>> &rows);
 
     // The pending record: its values, the columns set since edit or insert,
     // and whether the user changed any (a key filled in is no change).

@@ -172,6 +172,35 @@ const QStringList mainTables{QStringLiteral("szkola"),       QStringLiteral("new
                              QStringLiteral("wypozyczenia")};
 const QStringList planTables{QStringLiteral("plang"), QStringLiteral("godziny")};
 
+// The log of changed rows and the triggers writing to it. A key that an
+// update changes is logged as both keys.
+QStringList changeLogStatements()
+{
+    QStringList sql{QStringLiteral("create sequence %1").arg(changeLogGenerator()),
+                    QStringLiteral("create table %1 ("
+                                   "id bigint not null constraint pk_zmiany primary key, "
+                                   "tabela varchar(31) character set utf8 not null, "
+                                   "klucz integer not null, "
+                                   "rodzaj char(1) not null, "
+                                   "kiedy timestamp default current_timestamp not null)")
+                        .arg(changeLogTable()),
+                    QStringLiteral("create index ix_zmiany_kiedy on %1 (kiedy)").arg(changeLogTable())};
+    for (const QString &table : changeLoggedTables()) {
+        const QString entry = QStringLiteral("insert into %1 (id, tabela, klucz, rodzaj) values "
+                                             "(next value for %2, '%3', %4, %5); ")
+                                  .arg(changeLogTable(), changeLogGenerator(), table);
+        sql << QStringLiteral("create trigger zmiany_%1 for %1 active after insert or update or delete position 1 "
+                              "as begin "
+                              "if (rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') is not null) then begin "
+                              "if (not inserting) then %2"
+                              "if (inserting or (updating and new.rid is distinct from old.rid)) then %3"
+                              "end end")
+                   .arg(table, entry.arg(QStringLiteral("old.rid"), QStringLiteral("iif(deleting, 'D', 'U')")),
+                        entry.arg(QStringLiteral("new.rid"), QStringLiteral("'I'")));
+    }
+    return sql;
+}
+
 // Tables with the triggers posting their change events, and what goes with
 // them, in one step.
 UpgradeStep tablesWithChangeEvents(const QString &description, const QStringList &tables, const QStringList &sql)
@@ -212,6 +241,21 @@ UpgradeStep changeEvents(const QString &description, const QStringList &tables)
                    .arg(stored, changeEventName(stored));
     }
     return statements(description, sql);
+}
+
+QString changeLogTable()
+{
+    return QStringLiteral("ZMIANY");
+}
+
+QString changeLogGenerator()
+{
+    return QStringLiteral("GEN_ZMIANY_ID");
+}
+
+QStringList changeLoggedTables()
+{
+    return {QStringLiteral("KSIAZKI")};
 }
 
 QString changeEventName(const QString &table)
@@ -330,6 +374,10 @@ const UpgradeSteps &upgradeSteps()
             statements(QStringLiteral("indeks numerów inwentarzowych dla wypożyczalni"),
                        {QStringLiteral("create index ix_ksiazki_nrinw_klucz on ksiazki computed by (%1)")
                             .arg(InventoryNumbers::storedKey)}),
+            // The books' changed rows for the other computers' catalogues (see
+            // changelog.h), written only through the network.
+            tablesWithChangeEvents(QStringLiteral("dziennik zmienionych wierszy dla list innych komputerów"),
+                                   {changeLogTable()}, changeLogStatements()),
         },
         // bazadyrplan.fdb
         {

@@ -53,6 +53,15 @@ QString changeEventName(const QString &table);
 // too: nobody listens there, and one schema serves both kinds of installation.
 UpgradeStep changeEvents(const QString &description, const QStringList &tables);
 
+// The log of changed rows of the large tables (see changelog.h): its table,
+// the generator numbering its entries, and the tables whose triggers write
+// to it (stored names), each keyed by its integer RID. Only connections
+// through the network write entries: an embedded file has no other
+// computer to tell, and its writes cost nothing more.
+QString changeLogTable();
+QString changeLogGenerator();
+QStringList changeLoggedTables();
+
 struct UpgradeSteps
 {
     QList<UpgradeStep> main; // dyrdb.gdb

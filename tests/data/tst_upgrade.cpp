@@ -70,6 +70,7 @@ private Q_SLOTS:
     void firstInstallationIsUpgradedInPlace();
     void newInstallationIsCurrent();
     void everyTablePostsItsChangeEvent();
+    void embeddedChangesAreNotLogged();
     void failedStepPutsBothFilesBack_data();
     void failedStepPutsBothFilesBack();
     void interruptedStartsKeepTheNewestPairPerVersion();
@@ -203,6 +204,23 @@ void TestUpgrade::everyTablePostsItsChangeEvent()
             QVERIFY2(triggers == 1, qPrintable(name + QLatin1Char(' ') + table));
         }
     }
+}
+
+// The change log serves the other computers of a server installation; an
+// embedded program's writes of books cost no entry.
+void TestUpgrade::embeddedChangesAreNotLogged()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("probe"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    db.execute(QStringLiteral("insert into ksiazki (rid, tytul) values (1, 'Lalka')"));
+    db.execute(QStringLiteral("update ksiazki set tytul = 'Potop' where rid = 1"));
+    db.execute(QStringLiteral("delete from ksiazki where rid = 1"));
+    int entries = -1;
+    db.run(QStringLiteral("select count(*) from %1").arg(Schema::changeLogTable()), {},
+           [&](QSqlQuery &query) { entries = query.next() ? query.value(0).toInt() : -1; });
+    QCOMPARE(entries, 0);
 }
 
 void TestUpgrade::failedStepPutsBothFilesBack_data()

@@ -393,6 +393,9 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     QVERIFY(query.exec("drop table ubytki"));
     QVERIFY(query.exec("drop table skontra"));
     QVERIFY(query.exec("drop table skontrum_skany"));
+    QVERIFY(query.exec("drop trigger zmiany_ksiazki"));
+    QVERIFY(query.exec("drop table zmiany"));
+    QVERIFY(query.exec("drop sequence gen_zmiany_id"));
     QVERIFY(query.exec("alter table ksiazki drop wycofana, drop data_wpisu, drop zrodlo"));
     QVERIFY(query.exec("select trim(rdb$trigger_name) from rdb$triggers where rdb$trigger_name starting with 'ZMIANA_'"));
     QStringList changeTriggers;
