@@ -406,6 +406,8 @@ void MainWindow::applyPreschoolWording()
     m_schoolPager->setTabText(m_schoolPager->indexOf(m_schoolPage), QStringLiteral("Dane przedszkola"));
     m_schoolPager->setTabText(m_schoolPager->indexOf(m_pupilsPage), QStringLiteral("Dzieci"));
     m_pupilsPage->applyPreschoolWording();
+    m_libraryTab->findChild<LoadBar *>(QStringLiteral("libraryPupilsLoadBar"))
+        ->setTexts(QStringLiteral("Wczytywanie listy dzieci… %1%"), QStringLiteral("Nie udało się wczytać listy dzieci."));
 }
 
 void MainWindow::showHelp()
