@@ -1,7 +1,7 @@
 // ferolin-startbench: start-up to a usable main window over a large generated
 // library, side by side with a bare program reading the same small tables
-// (both databases connected, every list but the catalogue fetched); the
-// catalogue's read in the background after it, how long the window then went
+// (both databases connected, every list but the catalogue and the pupils
+// fetched); the catalogue's and the pupils' reads in the background after it, how long the window then went
 // without answering, and the process's memory with the books held.
 //   ferolin-startbench [--books N] [--runs N]
 
@@ -34,15 +34,15 @@ using namespace Ferolin::Bench;
 
 namespace {
 
-// What start-up reads besides the catalogue, statement by statement as the
-// data module opens its datasets.
+// What start-up reads besides the catalogue and the pupils (both read in the
+// background), statement by statement as the data module opens its datasets.
 const QStringList smallMainTables = {
     QStringLiteral("select * from new_table"),   QStringLiteral("select * from szkola"),
     QStringLiteral("select * from org"),         QStringLiteral("select * from org"),
     QStringLiteral("select * from wydawnictwa order by wydawnictwo"),
     QStringLiteral("select * from autorzy order by autor"),
     QStringLiteral("select * from pracownicy order by nazwisko"),
-    QStringLiteral("select * from klasy"),       QStringLiteral("select * from uczniowie order by nazwisko"),
+    QStringLiteral("select * from klasy"),
     QStringLiteral("select * from bhp"),         QStringLiteral("select * from posiedzenia"),
     QStringLiteral("select * from remonty"),     QStringLiteral("select * from planl"),
     QStringLiteral("select * from slprzedmioty"), QStringLiteral("select * from planl"),
@@ -50,6 +50,7 @@ const QStringList smallMainTables = {
 };
 const QStringList smallPlanTables = {QStringLiteral("select * from plang"), QStringLiteral("select * from godziny")};
 const QString booksSql = QStringLiteral("select * from ksiazki order by tytul");
+const QString pupilsSql = QStringLiteral("select * from uczniowie order by nazwisko");
 
 QSqlDatabase bareConnection(const QString &name, const QString &file)
 {
@@ -102,6 +103,8 @@ struct CatalogueIn
     // The longest gap with the window idle afterwards: what the machine
     // alone costs the loop.
     double idleStallMs = 0;
+    // The pupils in, from the start.
+    double pupilsMs = 0;
 };
 
 CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceStart)
@@ -124,9 +127,20 @@ CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceS
     const QMetaObject::Connection ready =
         QObject::connect(read, &BackgroundRead::ready, [&] { handedOver = true; });
     ticks.start();
-    while (read->isReading())
+    const BackgroundRead *pupils = app.ndb->pupilsRead();
+    double pupilsMs = -1;
+    while (read->isReading()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (pupilsMs < 0 && !pupils->isReading())
+            pupilsMs = double(sinceStart.nsecsElapsed()) / 1e6;
+    }
     const double inMs = double(sinceStart.nsecsElapsed()) / 1e6;
+    while (pupils->isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (pupilsMs < 0)
+        pupilsMs = double(sinceStart.nsecsElapsed()) / 1e6;
+    if (pupils->state() != BackgroundRead::State::Ready)
+        throw std::runtime_error(QStringLiteral("the pupils were not read: %1").arg(pupils->failure()).toStdString());
     // The hand-over's own turn ends before the next tick.
     QElapsedTimer cap;
     cap.start();
@@ -147,7 +161,7 @@ CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceS
     second.start();
     while (second.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return {inMs, longest, handOver, idle};
+    return {inMs, longest, handOver, idle, pupilsMs};
 }
 
 double median(QList<double> values)
@@ -218,7 +232,7 @@ int main(int argc, char *argv[])
         // As the installer leaves them: else the start stops on its notice.
         PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
 
-        QList<double> usable, bare, booksBare, catalogueIn, stalls, handOvers, idles;
+        QList<double> usable, bare, booksBare, pupilsBare, catalogueIn, pupilsIn, stalls, handOvers, idles;
         QMap<QString, QList<double>> statements;
         for (int run = -1; run < runs; ++run) {
             // The order alternates, so that a slow moment falls on both.
@@ -236,6 +250,7 @@ int main(int argc, char *argv[])
                 if (run >= 0) {
                     usable << usableMs;
                     catalogueIn << in.ms;
+                    pupilsIn << in.pupilsMs;
                     stalls << in.longestStallMs;
                     handOvers << in.handOverStallMs;
                     idles << in.idleStallMs;
@@ -263,6 +278,10 @@ int main(int argc, char *argv[])
             const int books = int(fetchRows(main, booksSql).size());
             if (run >= 0)
                 booksBare << double(clock.nsecsElapsed()) / 1e6;
+            clock.restart();
+            fetchRows(main, pupilsSql);
+            if (run >= 0)
+                pupilsBare << double(clock.nsecsElapsed()) / 1e6;
             main.close();
             main = {};
             QSqlDatabase::removeDatabase(QStringLiteral("bare-books"));
@@ -288,6 +307,9 @@ int main(int argc, char *argv[])
         table.addRow({QStringLiteral("catalogue in, from the start (info) vs bare read of the books"),
                       ms(median(catalogueIn)), ms(median(booksBare)),
                       QString::number(median(catalogueIn) / median(booksBare), 'f', 2)});
+        table.addRow({QStringLiteral("pupils in, from the start (info) vs bare read of the pupils"),
+                      ms(median(pupilsIn)), ms(median(pupilsBare)),
+                      QString::number(median(pupilsIn) / median(pupilsBare), 'f', 2)});
         table.print(out());
         out() << "longest stretch without answering while the catalogue was read: " << ms(median(stalls))
               << " ms (median), " << ms(*std::max_element(stalls.cbegin(), stalls.cend())) << " ms (worst)" << Qt::endl;

@@ -8,6 +8,7 @@
 #include "datamodule.h"
 #include "emptylist.h"
 #include "errorbox.h"
+#include "loadbar.h"
 #include "loans.h"
 #include "newschoolyeardialog.h"
 #include "pupildialog.h"
@@ -68,15 +69,15 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     m_deletePupilButton = makeButton(QStringLiteral("AdvGlowButton29"), QStringLiteral("Usuń ucznia"), this);
 
     connectGuarded(m_timetableButton, this, &PupilsPage::showTimetable, QStringLiteral("Nie udało się pokazać planu zajęć klasy."));
-    connectGuarded(m_loansButton, this, &PupilsPage::showPupilLoans, QStringLiteral("Nie udało się pokazać wypożyczeń ucznia."));
-    connectGuarded(m_newYearButton, this, &PupilsPage::showNewSchoolYear, QStringLiteral("Nie udało się otworzyć okna nowego roku szkolnego."));
-    connectGuarded(m_importButton, this, &PupilsPage::importPupils, QStringLiteral("Nie udało się zaimportować uczniów."));
+    connectNeedingPupils(m_loansButton, &PupilsPage::showPupilLoans, QStringLiteral("Nie udało się pokazać wypożyczeń ucznia."));
+    connectNeedingPupils(m_newYearButton, &PupilsPage::showNewSchoolYear, QStringLiteral("Nie udało się otworzyć okna nowego roku szkolnego."));
+    connectNeedingPupils(m_importButton, &PupilsPage::importPupils, QStringLiteral("Nie udało się zaimportować uczniów."));
     connectGuarded(m_addClassButton, this, &PupilsPage::addClass, QStringLiteral("Nie udało się dodać klasy."));
     connectGuarded(m_editClassButton, this, &PupilsPage::editClass, QStringLiteral("Nie udało się edytować klasy."));
     connectGuarded(m_deleteClassButton, this, &PupilsPage::deleteClass, QStringLiteral("Nie udało się usunąć klasy."));
-    connectGuarded(m_addPupilButton, this, &PupilsPage::addPupil, QStringLiteral("Nie udało się dodać ucznia."));
-    connectGuarded(m_editPupilButton, this, &PupilsPage::editPupil, QStringLiteral("Nie udało się edytować ucznia."));
-    connectGuarded(m_deletePupilButton, this, &PupilsPage::deletePupil, QStringLiteral("Nie udało się usunąć ucznia."));
+    connectNeedingPupils(m_addPupilButton, &PupilsPage::addPupil, QStringLiteral("Nie udało się dodać ucznia."));
+    connectNeedingPupils(m_editPupilButton, &PupilsPage::editPupil, QStringLiteral("Nie udało się edytować ucznia."));
+    connectNeedingPupils(m_deletePupilButton, &PupilsPage::deletePupil, QStringLiteral("Nie udało się usunąć ucznia."));
 
     QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton, m_newYearButton, m_importButton}, this);
 
@@ -94,10 +95,15 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     QWidget *bottomBar = makeButtonBar(
         {m_addClassButton, m_editClassButton, m_deleteClassButton, m_addPupilButton, m_editPupilButton, m_deletePupilButton}, this);
 
+    // How far the pupils' read has got, while it runs.
+    m_loadBar = new LoadBar(ndb.pupilsRead(), QStringLiteral("pupils"), LoadBar::Failures::Reported, this);
+    setLoadTexts();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(topBar);
+    layout->addWidget(m_loadBar);
     layout->addLayout(grids, 1);
     layout->addWidget(bottomBar);
 
@@ -143,9 +149,27 @@ void PupilsPage::setColumnHeaders(const QString &classHeader, const QString &pup
     m_pupilGrid->addColumn(QStringLiteral("nazwisko"), pupilHeader, 0, Qt::AlignHCenter);
 }
 
+void PupilsPage::connectNeedingPupils(QPushButton *button, void (PupilsPage::*handler)(), const QString &headline)
+{
+    // Clicked while the pupils are read: done once they are in (a second
+    // click still does it once).
+    connect(button, &QPushButton::clicked, this, [this, button, handler, headline] {
+        whenRead(m_windows.ndb->pupilsRead(), this, button->objectName(), headline, [this, handler] { (this->*handler)(); });
+    });
+}
+
+void PupilsPage::setLoadTexts()
+{
+    m_loadBar->setTexts(m_preschool ? QStringLiteral("Wczytywanie listy dzieci… %1%")
+                                    : QStringLiteral("Wczytywanie listy uczniów… %1%"),
+                        m_preschool ? QStringLiteral("Nie udało się wczytać listy dzieci.")
+                                    : QStringLiteral("Nie udało się wczytać listy uczniów."));
+}
+
 void PupilsPage::applyPreschoolWording()
 {
     m_preschool = true;
+    setLoadTexts();
     m_addClassButton->setText(QStringLiteral("Dodaj grupę"));
     m_editClassButton->setText(QStringLiteral("Edytuj grupę"));
     m_deleteClassButton->setText(QStringLiteral("Usuń grupę"));

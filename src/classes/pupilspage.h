@@ -12,6 +12,7 @@ namespace Ferolin {
 class Windows;
 class DataGrid;
 class DataMemo;
+class LoadBar;
 
 // What the pupils page says when an action needs a class and there is none;
 // the same for a preschool.
@@ -44,6 +45,9 @@ Q_SIGNALS:
 
 private:
     QWidget *makeNotesPanel();
+    // The button's handler runs once the pupils are in.
+    void connectNeedingPupils(QPushButton *button, void (PupilsPage::*handler)(), const QString &headline);
+    void setLoadTexts();
 
     void addClass();
     void editClass();
@@ -77,6 +81,7 @@ private:
     QPushButton *m_addPupilButton; // "Dodaj ucznia"
     QPushButton *m_editPupilButton; // "Edytuj ucznia"
     QPushButton *m_deletePupilButton; // "Usuń ucznia"
+    LoadBar *m_loadBar; // the pupils' read, while it runs
     bool m_preschool = false; // groups and children instead of classes and pupils
 };
 

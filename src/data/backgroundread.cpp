@@ -45,14 +45,17 @@ struct BackgroundRead::Gate::Shared
 {
     mutable QMutex lock;
     QWaitCondition changed;
+    QString readName;
     bool open = false;
     QString failure;
     int waiting = 0;
 };
 
-BackgroundRead::Gate::Gate()
+BackgroundRead::Gate::Gate(const QString &readName)
     : m_shared(std::make_shared<Shared>())
-{}
+{
+    m_shared->readName = readName;
+}
 
 void BackgroundRead::Gate::open()
 {
@@ -74,9 +77,11 @@ int BackgroundRead::Gate::waiting() const
     return m_shared->waiting;
 }
 
-void BackgroundRead::Gate::pass(const std::atomic_bool &stopping)
+void BackgroundRead::Gate::pass(const QString &readName, const std::atomic_bool &stopping)
 {
     QMutexLocker locker(&m_shared->lock);
+    if (!m_shared->readName.isEmpty() && m_shared->readName != readName)
+        return;
     ++m_shared->waiting;
     while (!m_shared->open && m_shared->failure.isEmpty() && !stopping)
         m_shared->changed.wait(&m_shared->lock);
@@ -176,7 +181,7 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
                 },
                 [&](int rowsIn) {
                     if (rowsIn == 0 && gate)
-                        gate->pass(*stopping);
+                        gate->pass(name, *stopping);
                     if (*stopping)
                         throw Stopped{};
                     // 100 is for the rows handed over.

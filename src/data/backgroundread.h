@@ -66,15 +66,15 @@ public:
     // missed: once handed over, the rows are read again (DataSet::refresh).
     void readAgainWhenDone();
 
-    // For tests: while a gate is set, every read waits at it once its
-    // statement has run (its snapshot taken, no row fetched yet), until the
-    // gate opens or the read is stopped; a failure
-    // set on the gate ends the next read that passes it as the engine's
-    // error would.
+    // For tests: while a gate is set, every read it holds waits at it once
+    // its statement has run (its snapshot taken, no row fetched yet), until
+    // the gate opens or the read is stopped; a failure set on the gate ends
+    // the next read that passes it as the engine's error would. A gate
+    // given a read's name (its objectName) holds that read only.
     class Gate
     {
     public:
-        Gate();
+        explicit Gate(const QString &readName = {});
         void open();
         void failNextRead(const QString &message);
         // Reads waiting at the gate now.
@@ -82,7 +82,7 @@ public:
 
     private:
         friend class BackgroundRead;
-        void pass(const std::atomic_bool &stopping);
+        void pass(const QString &readName, const std::atomic_bool &stopping);
         void wake();
 
         struct Shared;

@@ -81,6 +81,7 @@ DataModule::DataModule(QObject *parent)
     , ZSequence5(new Generator(ZConnection2, QStringLiteral("GEN_PLANG_ID"), QStringLiteral("ZSequence5"), this))
     , m_changes(new ChangeNotifier(this))
     , m_catalogueRead(new BackgroundRead(qksiazki, this))
+    , m_pupilsRead(new BackgroundRead(quczniowie, this))
 {
     setObjectName(QStringLiteral("ndb"));
 
@@ -113,8 +114,11 @@ DataModule::DataModule(QObject *parent)
     // A change another computer made while the catalogue was being read may
     // have come after the read's snapshot.
     connect(m_changes, &ChangeNotifier::tableChanged, this, [this](Connection *connection, const QString &table) {
-        if (connection == qksiazki->connection() && table == Connection::storedName(qksiazki->writtenTable()))
-            m_catalogueRead->readAgainWhenDone();
+        for (BackgroundRead *read : {m_catalogueRead, m_pupilsRead}) {
+            const DataSet *dataSet = read->dataSet();
+            if (connection == dataSet->connection() && table == Connection::storedName(dataSet->writtenTable()))
+                read->readAgainWhenDone();
+        }
     });
 }
 
@@ -253,9 +257,11 @@ void DataModule::reconnect()
         followChanges();
         // What the other computers changed meanwhile was not heard.
         m_changes->readAllAgain();
-        // A catalogue whose read the loss cut short is read again.
-        if (m_catalogueRead->state() == BackgroundRead::State::Failed)
-            m_catalogueRead->start();
+        // A list whose read the loss cut short is read again.
+        for (BackgroundRead *read : {m_catalogueRead, m_pupilsRead}) {
+            if (read->state() == BackgroundRead::State::Failed)
+                read->start();
+        }
     }
     m_retry.stop();
     if (m_serverLost) {
@@ -267,6 +273,12 @@ void DataModule::reconnect()
 void DataModule::stopBackgroundReads()
 {
     m_catalogueRead->stop();
+    m_pupilsRead->stop();
+}
+
+bool DataModule::isReadingInBackground() const
+{
+    return m_catalogueRead->isReading() || m_pupilsRead->isReading();
 }
 
 void DataModule::openDataSets(Opening opening)
@@ -284,6 +296,8 @@ void DataModule::openDataSets(Opening opening)
     for (DataSet *dataSet : dataSets()) {
         if (dataSet == qksiazki && opening == Opening::LargeInBackground)
             m_catalogueRead->start();
+        else if (dataSet == quczniowie && opening == Opening::LargeInBackground)
+            m_pupilsRead->start();
         else if (dataSet == qorg)
             qorg->requery({QStringLiteral("select * from org")});
         else

@@ -41,13 +41,18 @@ public:
     // Where the databases were connected from at the last connectDatabases.
     DatabaseLocation location() const { return m_location; }
     // Opens every dataset in its order. LargeInBackground leaves the large
-    // lists (the catalogue) to their background reads, so that the window
-    // can be used before they are in; the others open here as ever.
+    // lists (the catalogue, the pupils) to their background reads, so that
+    // the window can be used before they are in; the others open here as
+    // ever.
     enum class Opening { AllNow, LargeInBackground };
     void openDataSets(Opening opening = Opening::AllNow);
     // The catalogue's read in the background (qksiazki); idle unless
     // openDataSets started it.
     BackgroundRead *catalogueRead() const { return m_catalogueRead; }
+    // The pupils' read in the background (quczniowie), likewise.
+    BackgroundRead *pupilsRead() const { return m_pupilsRead; }
+    // Whether a background read is still under way.
+    bool isReadingInBackground() const;
     // Stops the background reads: before the connections end or the files
     // are worked on.
     void stopBackgroundReads();
@@ -134,6 +139,7 @@ private:
 
     ChangeNotifier *const m_changes;
     BackgroundRead *const m_catalogueRead;
+    BackgroundRead *const m_pupilsRead;
     ServerLogin m_login;
     DatabaseLocation m_location;
     QTimer m_retry;

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "loadbar.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <functional>
-
-class QLabel;
-class QPushButton;
 
 namespace Ferolin {
 
@@ -29,30 +27,12 @@ void whenBooksShown(Windows &windows, QObject *context, const QString &key, cons
 // background: "Wczytywanie katalogu… N%", and after a failure (told once, in
 // the error box) its words with "Spróbuj ponownie". Hidden once the books
 // are in.
-class CatalogueLoadBar : public QWidget
+class CatalogueLoadBar : public LoadBar
 {
     Q_OBJECT
 
 public:
     CatalogueLoadBar(BackgroundRead *read, QWidget *parent = nullptr);
-
-    QLabel *textLabel() const { return m_text; }
-    QPushButton *retryButton() const { return m_retry; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void follow();
-    void showFailure(const QString &message);
-    void reportWhenShown();
-    void retry();
-
-    BackgroundRead *m_read;
-    QLabel *m_text;
-    QPushButton *m_retry;
-    // A failure not told yet: the main window was not shown when it came.
-    QString m_unreported;
 };
 
 } // namespace Ferolin

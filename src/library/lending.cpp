@@ -323,13 +323,17 @@ void LendDialog::showOrRaise()
 
 void LendDialog::confirm()
 {
-    // The window may outlive a read of the catalogue anew (after a restore),
-    // and it lends the book current once a typed search has shown its books.
-    whenBooksShown(m_windows, this, QStringLiteral("lend"), QStringLiteral("Nie udało się wypożyczyć książki."), [this] {
-        if (lendCurrentBook(m_windows, dueDate())) {
-            done(ResultYes);
-            emit lent();
-        }
+    // The window may outlive a read of the catalogue and the pupils anew
+    // (after a restore), and it lends the book current once a typed search
+    // has shown its books.
+    const QString headline = QStringLiteral("Nie udało się wypożyczyć książki.");
+    whenRead(m_windows.ndb->pupilsRead(), this, QStringLiteral("lend"), headline, [this, headline] {
+        whenBooksShown(m_windows, this, QStringLiteral("lend"), headline, [this] {
+            if (lendCurrentBook(m_windows, dueDate())) {
+                done(ResultYes);
+                emit lent();
+            }
+        });
     });
 }
 

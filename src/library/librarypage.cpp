@@ -258,8 +258,10 @@ void LibraryPage::deleteBook()
 
 void LibraryPage::lendBook()
 {
-    // The window stays beside the main window: its "OK" lends.
-    m_windows.Form18->showOrRaise();
+    // The window stays beside the main window: its "OK" lends. It lists the
+    // pupils, which may still be being read.
+    whenRead(m_windows.ndb->pupilsRead(), this, QStringLiteral("lendWindow"),
+             QStringLiteral("Nie udało się wypożyczyć książki."), [this] { m_windows.Form18->showOrRaise(); });
 }
 
 void LibraryPage::returnBook()

@@ -44,6 +44,11 @@ const QString allNotes = QStringLiteral("select * from org "); // the trailing b
 // keystroke would queue searches that are stale before they run.
 constexpr int searchPause = 250;
 constexpr int maxSearchWords = 8;
+// The notes found are read by their keys, in lists the engine takes (it
+// takes at most 1,500 values in one list); past the most one statement
+// binds, the words are searched by the engine instead.
+constexpr int keysInList = 1000;
+constexpr int maxKeysRead = 4000;
 const QString dueShownKey = QStringLiteral("terminarz/najblizszeTerminyWidoczne");
 
 QLabel *makeHeading(const QString &name, const QString &text, QWidget *parent)
@@ -59,9 +64,30 @@ QLabel *makeHeading(const QString &name, const QString &text, QWidget *parent)
 DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     : QWidget(parent)
     , m_windows(windows)
+    , m_heldNotes(windows.ndb->ZConnection1)
 {
     setObjectName(QStringLiteral("AdvSmoothTabPager11"));
     DataModule &ndb = *windows.ndb;
+
+    // Any note written here (the list's memo, the note dialog), the lists
+    // closed (a backup restored), or a note written by another computer:
+    // the notes held for the search are read again at the next search.
+    for (DataSet *notes : {ndb.qorg, ndb.torg}) {
+        connect(notes, &DataSet::stateChanged, this, [this] { m_heldNotes.forget(); });
+        connect(notes, &DataSet::rowChanged, this, [this] { m_heldNotes.forget(); });
+        connect(notes, &DataSet::rowInserted, this, [this] { m_heldNotes.forget(); });
+        connect(notes, &DataSet::rowRemoved, this, [this] { m_heldNotes.forget(); });
+    }
+    connect(ndb.changeNotifier(), &ChangeNotifier::tableChanged, this,
+            [this](Connection *connection, const QString &table) {
+                if (connection != m_windows.ndb->ZConnection1 || table != QStringLiteral("ORG"))
+                    return;
+                m_heldNotes.forget();
+                // The notes found are read by their keys: a note another
+                // computer wrote is found by searching again.
+                if (m_searching && !m_windows.ndb->qorg->hasPendingAround())
+                    guard(QStringLiteral("Nie udało się wyszukać notatek."), [this] { searchAgain(); });
+            });
 
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("MonthCalendar1"));
@@ -321,15 +347,33 @@ void DiaryPage::searchNotes(const QString &text)
         showDayNotes();
         return;
     }
+    DataSet *qorg = m_windows.ndb->qorg;
+    // A text typed into the memo is stored (and so searched) first.
+    qorg->checkBrowseMode();
     QStringList conditions;
     QList<Parameter> parameters;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString name = QStringLiteral("slowo%1").arg(i);
-        conditions << NoteSearch::holdsWord(QLatin1Char(':') + name);
-        parameters.append({name, words.at(i)});
+    const QList<int> keys = m_heldNotes.find(words);
+    if (keys.size() <= maxKeysRead) {
+        // The notes found, read by their keys.
+        for (qsizetype first = 0; first < keys.size(); first += keysInList) {
+            QStringList names;
+            for (qsizetype i = first; i < std::min(keys.size(), first + keysInList); ++i) {
+                const QString name = QStringLiteral("k%1").arg(i);
+                names << QLatin1Char(':') + name;
+                parameters.append({name, keys.at(i)});
+            }
+            conditions << QStringLiteral("id in (%1)").arg(names.join(QStringLiteral(", ")));
+        }
+        if (conditions.isEmpty())
+            conditions << QStringLiteral("1 = 0");
+        conditions = {conditions.join(QStringLiteral(" or "))};
+    } else {
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QString name = QStringLiteral("slowo%1").arg(i);
+            conditions << NoteSearch::holdsWord(QLatin1Char(':') + name);
+            parameters.append({name, words.at(i)});
+        }
     }
-    DataSet *qorg = m_windows.ndb->qorg;
-    qorg->checkBrowseMode();
     qorg->requery({QStringLiteral("select * from org where ") + conditions.join(QStringLiteral(" and ")),
                    QStringLiteral("order by data desc, id desc")},
                   parameters);
@@ -341,6 +385,15 @@ void DiaryPage::searchNotes(const QString &text)
     m_notesHeading->setText(found == 0 ? QStringLiteral("Nie znaleziono notatek")
                                        : QStringLiteral("Znalezione notatki: %1").arg(found));
     followFoundNote();
+}
+
+void DiaryPage::searchAgain()
+{
+    DataSet *qorg = m_windows.ndb->qorg;
+    const QVariant current = qorg->currentRow() >= 0 ? qorg->value(QStringLiteral("ID")) : QVariant();
+    searchNotes(m_searchEdit->text());
+    if (!current.isNull())
+        qorg->locate(QStringLiteral("ID"), current);
 }
 
 void DiaryPage::followFoundNote()

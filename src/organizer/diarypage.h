@@ -1,7 +1,10 @@
 #pragma once
 
+#include "heldnotes.h"
+
 #include <QDate>
 #include <QSet>
+
 #include <QWidget>
 
 class QCalendarWidget;
@@ -82,6 +85,9 @@ private:
     void setSearchColumns(bool searching);
     void searchTextChanged(const QString &text);
     void followFoundNote();
+    // The search as typed, run again after another computer changed the
+    // notes; the note current stays current if it is still found.
+    void searchAgain();
     void openDueItem(const DueItem &item);
     void setDuePanelShown(bool shown);
     QString settingsFile() const;
@@ -111,6 +117,7 @@ private:
     QLineEdit *m_searchEdit; // "Szukaj w notatkach"
     QTimer *m_searchTimer; // waits for a pause in typing
     bool m_searching = false;
+    HeldNotes m_heldNotes; // what a search looks through
     QSet<QDate> m_markedDays;
     DuePanel *m_duePanel; // "Najbliższe terminy"
     QPushButton *m_dueButton; // shows or hides it

@@ -202,7 +202,12 @@ void MainWindow::buildPages()
     // and the year's figures.
     m_libraryTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
     m_libraryPager = addInnerPager(m_libraryTab, QStringLiteral("libraryPager"));
-    // Above both pages: how far the catalogue's read has got.
+    // Above both pages: how far the catalogue's read has got, and the
+    // pupils' that lending needs (its failure is told by the pupils page).
+    auto *pupilsBar = new LoadBar(m_app.ndb->pupilsRead(), QStringLiteral("libraryPupils"),
+                                  LoadBar::Failures::ShownOnly, m_libraryTab);
+    pupilsBar->setTexts(QStringLiteral("Wczytywanie listy uczniów… %1%"), QStringLiteral("Nie udało się wczytać listy uczniów."));
+    static_cast<QVBoxLayout *>(m_libraryTab->layout())->insertWidget(0, pupilsBar);
     static_cast<QVBoxLayout *>(m_libraryTab->layout())
         ->insertWidget(0, new CatalogueLoadBar(m_app.ndb->catalogueRead(), m_libraryTab));
     m_libraryPage = addPage(m_libraryPager, new LibraryPage(m_app, m_libraryPager), QStringLiteral("Katalog"));
@@ -291,8 +296,8 @@ void MainWindow::formCreate()
             throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
         }
         // 8. Every dataset, in order (all notes in the notes list); the
-        // catalogue is read in the background, and the window is usable
-        // meanwhile.
+        // catalogue and the pupils are read in the background, and the
+        // window is usable meanwhile.
         ndb.openDataSets(DataModule::Opening::LargeInBackground);
         // 9. The calendar on today; the list keeps all notes, the heading
         // its first text.
@@ -401,6 +406,8 @@ void MainWindow::applyPreschoolWording()
     m_schoolPager->setTabText(m_schoolPager->indexOf(m_schoolPage), QStringLiteral("Dane przedszkola"));
     m_schoolPager->setTabText(m_schoolPager->indexOf(m_pupilsPage), QStringLiteral("Dzieci"));
     m_pupilsPage->applyPreschoolWording();
+    m_libraryTab->findChild<LoadBar *>(QStringLiteral("libraryPupilsLoadBar"))
+        ->setTexts(QStringLiteral("Wczytywanie listy dzieci… %1%"), QStringLiteral("Nie udało się wczytać listy dzieci."));
 }
 
 void MainWindow::showHelp()

@@ -66,13 +66,15 @@ int attachments(QSqlDatabase db)
 }
 
 // The data module connected, every dataset open but the catalogue, which its
-// background read is to bring, held at a gate of the test's.
+// background read is to bring, held at a gate of the test's (the pupils'
+// read, not held, is waited for).
 struct Fixture
 {
     TestInstallation installation;
     DataModule ndb;
     QSqlDatabase db;
-    std::shared_ptr<BackgroundRead::Gate> gate = std::make_shared<BackgroundRead::Gate>();
+    std::shared_ptr<BackgroundRead::Gate> gate =
+        std::make_shared<BackgroundRead::Gate>(QStringLiteral("qksiazkiRead"));
 
     explicit Fixture(int books = 2500)
     {
@@ -90,6 +92,7 @@ struct Fixture
         ndb.openDataSets(DataModule::Opening::LargeInBackground);
         QVERIFY(read()->isReading());
         QTRY_COMPARE(gate->waiting(), 1);
+        QTRY_VERIFY(!ndb.pupilsRead()->isReading());
     }
 };
 
@@ -116,7 +119,7 @@ void TestBackgroundRead::rowsAreThoseOfThePlainReadInItsOrder()
     QSignalSpy reset(fixture.ndb.qksiazki, &DataSet::rowsReset);
     fixture.startHeld();
     // The other datasets are open while the catalogue waits.
-    QVERIFY(fixture.ndb.quczniowie->isActive());
+    QVERIFY(fixture.ndb.tklasy->isActive());
     QVERIFY(fixture.ndb.ttyp->isActive());
     QVERIFY(!fixture.ndb.qksiazki->isActive());
     fixture.gate->open();

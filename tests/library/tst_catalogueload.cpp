@@ -35,7 +35,7 @@ const PagePath staffPage = {{"fdf", "AdvSmoothTabPager12"}, {"AdvOfficePager1", 
 struct HeldStart
 {
     StartedProgram program;
-    std::shared_ptr<BackgroundRead::Gate> gate = std::make_shared<BackgroundRead::Gate>();
+    std::shared_ptr<BackgroundRead::Gate> gate = std::make_shared<BackgroundRead::Gate>(QStringLiteral("qksiazkiRead"));
 
     HeldStart()
     {

@@ -65,6 +65,9 @@ private Q_SLOTS:
     void everyWriteKeepsTheCopy();
     void findsNotesHoweverWritten_data();
     void findsNotesHoweverWritten();
+    void anEmptySearchShowsTheDay();
+    void aNoteChangedAfterASearchIsFoundAsItIsNow_data();
+    void aNoteChangedAfterASearchIsFoundAsItIsNow();
 };
 
 void TestDiarySearch::everyWriteKeepsTheCopy()
@@ -117,6 +120,11 @@ void TestDiarySearch::findsNotesHoweverWritten_data()
     QTest::newRow("words of different notes") << "wyjazdu rada" << QStringList{};
     QTest::newRow("percent sign taken as it is") << "100%" << QStringList{"Rada"};
     QTest::newRow("underscore taken as it is") << "a_b" << QStringList{};
+    QTest::newRow("underscore found as it is") << "WARIANT_B" << QStringList{"Narada"};
+    QTest::newRow("Polish letters typed, stored without") << "Łódź" << QStringList{"Wycieczka do Łodzi", "Lodz kaliska"};
+    QTest::newRow("apostrophe") << "o'hara" << QStringList{"Dvořák i ŁOSOŚ"};
+    QTest::newRow("double quotes") << "\"tak\"" << QStringList{"Dvořák i ŁOSOŚ"};
+    QTest::newRow("double quote alone") << "\"" << QStringList{"Dvořák i ŁOSOŚ"};
 }
 
 void TestDiarySearch::findsNotesHoweverWritten()
@@ -126,7 +134,9 @@ void TestDiarySearch::findsNotesHoweverWritten()
     StartedProgram program;
     storeNote(program, QDate(2026, 3, 1), "Żółw w łazience", "Zażółć gęślą jaźń");
     storeNote(program, QDate(2026, 4, 2), "Rada", "Plan pracy na 100% semestru");
-    storeNote(program, QDate(2026, 4, 3), "Zebranie");
+    storeNote(program, QDate(2026, 4, 3), "Zebranie", "Pan O'Hara: \"tak\"");
+    storeNote(program, QDate(2026, 2, 1), "Lodz kaliska");
+    storeNote(program, QDate(2026, 1, 1), "Narada", "Gdyby nie wariant_b");
     program.startSchool();
     Diary page(program);
     clickDay(page, QDate(2026, 5, 3));
@@ -136,6 +146,79 @@ void TestDiarySearch::findsNotesHoweverWritten()
     typeText(program.named<QLineEdit>("searchEdit"), typed);
     QTRY_VERIFY(program.app->diaryPage->isSearching());
     QCOMPARE(listedTitles(program), found);
+}
+
+void TestDiarySearch::anEmptySearchShowsTheDay()
+{
+    StartedProgram program;
+    storeNote(program, QDate(2026, 3, 1), "Rada");
+    storeNote(program, QDate(2026, 3, 2), "Rada druga");
+    program.startSchool();
+    Diary page(program);
+    clickDay(page, QDate(2026, 3, 1));
+    auto *search = program.named<QLineEdit>("searchEdit");
+    typeText(search, "rada");
+    QTRY_VERIFY(program.app->diaryPage->isSearching());
+    QCOMPARE(listedTitles(program), (QStringList{"Rada druga", "Rada"}));
+    // Blanks only: the notes of the day again, the day of the note found
+    // first.
+    search->selectAll();
+    typeText(search, "   ");
+    QTRY_VERIFY(!program.app->diaryPage->isSearching());
+    QCOMPARE(page.MonthCalendar1->selectedDate(), QDate(2026, 3, 2));
+    QCOMPARE(listedTitles(program), QStringList{"Rada druga"});
+}
+
+void TestDiarySearch::aNoteChangedAfterASearchIsFoundAsItIsNow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("typed");  // searched before the change and after it
+    QTest::addColumn<QStringList>("found"); // after the change, newest first
+    QTest::newRow("retitled in the dialog") << "retitle" << "kot" << QStringList{"Kot Bonifacy", "Kot Filemon"};
+    QTest::newRow("text typed into the memo") << "memo" << "mysz" << QStringList{"Kot Filemon"};
+    QTest::newRow("added in the dialog") << "add" << "kot" << QStringList{"Kotka Psotka", "Kot Filemon"};
+    QTest::newRow("deleted") << "delete" << "kot" << QStringList{};
+}
+
+void TestDiarySearch::aNoteChangedAfterASearchIsFoundAsItIsNow()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    StartedProgram program;
+    storeNote(program, QDate(2026, 3, 1), "Kot Filemon", "Na strychu");
+    storeNote(program, QDate(2026, 3, 2), "Pies Reksio");
+    program.startSchool();
+    Diary page(program);
+    auto *search = program.named<QLineEdit>("searchEdit");
+    const auto searchFor = [&](const QString &text) {
+        typeText(search, text);
+        QTRY_VERIFY(program.app->diaryPage->isSearching());
+    };
+    searchFor(typed);
+    search->clear();
+    QTRY_VERIFY(!program.app->diaryPage->isSearching());
+
+    if (change == "retitle") {
+        retitleInDialog(program, page, QDate(2026, 3, 2), "Kot Bonifacy");
+    } else if (change == "memo") {
+        clickDay(page, QDate(2026, 3, 1));
+        page.DBAdvMemo1->moveCursor(QTextCursor::End);
+        typeText(page.DBAdvMemo1, " i mysz");
+        clickDay(page, QDate(2026, 3, 2));
+    } else if (change == "add") {
+        clickDay(page, QDate(2026, 3, 5));
+        addInDialog(program, page, "Kotka Psotka", "");
+    } else if (change == "delete") {
+        clickDay(page, QDate(2026, 3, 1));
+        QString asked;
+        program.answers.then(answerQuestion("okButton", asked));
+        page.AdvGlowButton8->click();
+        QCOMPARE(program.answers.pending(), 0);
+    }
+    searchFor(typed);
+    QCOMPARE(listedTitles(program), found);
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 QTEST_MAIN(TestDiarySearch)

@@ -147,7 +147,7 @@ void TestServerPages::initTestCase()
     m_answers->then(logIn(m_installation->login()));
     m_app = std::make_unique<Application>(m_installation->folder());
     m_app->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_app->ndb->catalogueRead()->isReading(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->ndb->isReadingInBackground(), 60000);
     QCOMPARE(m_answers->pending(), 0);
     QVERIFY(m_app->ndb->ZConnection1->isOnServer());
     QVERIFY(mainWindow());

@@ -86,7 +86,7 @@ void TestServerStartup::startsAfterTheLogin()
         QCOMPARE(answers.messageBoxes().size(), 0);
         QCOMPARE(answers.unexpected(), 0);
         // The catalogue through a connection of its own, with the same login.
-        QTRY_VERIFY_WITH_TIMEOUT(!app.ndb->catalogueRead()->isReading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.ndb->isReadingInBackground(), 60000);
         QCOMPARE(app.ndb->catalogueRead()->state(), BackgroundRead::State::Ready);
         for (DataSet *dataSet : app.ndb->dataSets())
             QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
@@ -176,7 +176,7 @@ void TestServerStartup::olderDatabasesAreUpgradedAtStart()
             QVERIFY(!app.ndb->ZConnection1->isConnected());
         }
         // The catalogue comes in the background.
-        QTRY_VERIFY_WITH_TIMEOUT(!app.ndb->catalogueRead()->isReading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.ndb->isReadingInBackground(), 60000);
         for (DataSet *dataSet : app.ndb->dataSets())
             QCOMPARE(dataSet->isActive(), !refused);
     }

@@ -53,9 +53,9 @@ struct StartedProgram
         query.exec();
     }
 
-    // Starts the program and waits until the catalogue, read in the
-    // background, is in (or its read has failed): what the tests do next
-    // is what a user does once the books are listed.
+    // Starts the program and waits until the catalogue and the pupils, read
+    // in the background, are in (or their reads have failed): what the
+    // tests do next is what a user does once the lists are shown.
     void start()
     {
         startWithoutWaiting();
@@ -71,8 +71,8 @@ struct StartedProgram
 
     void waitForCatalogue()
     {
-        const Ferolin::BackgroundRead *read = app->ndb->catalogueRead();
-        QVERIFY(QTest::qWaitFor([read] { return !read->isReading(); }, 120000));
+        const Ferolin::DataModule *ndb = app->ndb;
+        QVERIFY(QTest::qWaitFor([ndb] { return !ndb->isReadingInBackground(); }, 120000));
     }
 
     // Starts a school (the type chosen before), so that no chooser comes up.
