@@ -17,11 +17,13 @@
 
 namespace Ferolin {
 
-void TextTableModel::setRows(const QStringList &headings, const QList<QStringList> &rows)
+void TextTableModel::setRows(const QStringList &headings, const QList<QStringList> &rows,
+                             const QList<int> &rightAligned)
 {
     beginResetModel();
     m_headings = headings;
     m_rows = rows;
+    m_rightAligned = rightAligned;
     endResetModel();
 }
 
@@ -37,9 +39,18 @@ int TextTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TextTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return m_rows.at(index.row()).value(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return m_rows.at(index.row()).value(index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue((m_rightAligned.contains(index.column()) ? Qt::AlignRight : Qt::AlignLeft)
+                                   | Qt::AlignVCenter);
+    default:
+        return {};
+    }
 }
 
 QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -104,6 +115,23 @@ void RegisterPage::addToTopBar(QWidget *widget)
     static_cast<QHBoxLayout *>(m_topBar->layout())->insertWidget(0, widget);
 }
 
+void RegisterPage::showRows(const QStringList &headings, const QList<QStringList> &rows)
+{
+    constexpr int widest = 320;
+    m_model->setRows(headings, rows, {int(headings.indexOf(QStringLiteral("Wartość")))});
+    QHeaderView *header = m_table->horizontalHeader();
+    // Measured on the first rows only: a large library has many.
+    header->setResizeContentsPrecision(200);
+    const int stretched = int(headings.indexOf(QStringLiteral("Tytuł")));
+    m_table->resizeColumnsToContents();
+    for (int column = 0; column < headings.size(); ++column) {
+        header->setSectionResizeMode(column, column == stretched ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (column != stretched && m_table->columnWidth(column) > widest)
+            m_table->setColumnWidth(column, widest);
+    }
+    header->setStretchLastSection(stretched < 0);
+}
+
 void RegisterPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -150,9 +178,8 @@ void WithdrawalsPage::reload()
     }
     const Reports::ReportData data =
         Reports::withdrawalRegisterData(Withdrawals::registerOfYear(db, chosenYear()), chosenYear());
-    model()->setRows(Reports::withdrawalRegisterHeadings(), data.rows);
+    showRows(Reports::withdrawalRegisterHeadings(), data.rows);
     summaryLabel()->setText(QStringLiteral("Razem: ") + data.titleValues.value(1));
-    table()->resizeColumnsToContents();
 }
 
 void WithdrawalsPage::print()
@@ -170,11 +197,8 @@ void InventoryBookPage::reload()
 {
     const Reports::ReportData data =
         Reports::inventoryBookData(InventoryNumbers::inventoryBook(*m_windows.ndb->ZConnection1));
-    model()->setRows(Reports::inventoryBookHeadings(), data.rows);
+    showRows(Reports::inventoryBookHeadings(), data.rows);
     summaryLabel()->setText(data.titleValues.value(1));
-    // Measured on the first rows only: a large library has many.
-    table()->horizontalHeader()->setResizeContentsPrecision(200);
-    table()->resizeColumnsToContents();
 }
 
 void InventoryBookPage::print()

@@ -322,7 +322,7 @@ void TestLibraryStock::inventoryBookInNumberOrder()
     // Numbers by value, the withdrawn one kept with its withdrawal, others after.
     QCOMPARE(shown, (QStringList{"0002|05.01.2020|Druga||ubytek 02.01.2026: zniszczona, P/1",
                                  "9|01.09.2024|Dziewiąta||", "10|01.09.2024|Dziesiąta||", "B/1||Z darów|dar|"}));
-    QCOMPARE(page->summaryLabel()->text(), QString("4 pozycji, w tym 3 na stanie o wartości 20,00 zł"));
+    QCOMPARE(page->summaryLabel()->text(), QString("4 pozycje, w tym 3 na stanie o wartości 20,00 zł"));
 }
 
 void TestLibraryStock::newBookGetsTheNextFreeNumber()
