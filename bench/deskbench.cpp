@@ -157,15 +157,19 @@ int main(int argc, char *argv[])
                       {numbers.at(lookups++ % half)});
         };
         qint64 written = 0;
-        const auto twoWrites = [&] {
-            const qint64 book = ids.at(half + writes++ % half);
-            Transaction transaction(&db);
+        // The loan's two writes, in the caller's transaction.
+        const auto writeLoan = [&](qint64 book) {
             db.execute(QStringLiteral("update ksiazki set wypoz = 1, wypozyczyl = ? where rid = ?"), {pupil.name, book});
             db.execute(QStringLiteral("insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin) "
                                       "values (?, ?, ?, ?, current_date, current_date + 14)"),
                        {book, pupil.id, pupil.name, pupil.classSymbol});
-            transaction.commit();
             written = book;
+        };
+        const auto twoWrites = [&] {
+            const qint64 book = ids.at(half + writes++ % half);
+            Transaction transaction(&db);
+            writeLoan(book);
+            transaction.commit();
         };
         const auto undoWrites = [&] {
             if (!written)
@@ -183,12 +187,8 @@ int main(int argc, char *argv[])
             fetchRows(bare, QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where ")
                                 + InventoryNumbers::storedKey + QStringLiteral(" = ?"),
                       {InventoryNumbers::key(numbers.at(half + (writes - 1) % half))});
-            db.execute(QStringLiteral("update ksiazki set wypoz = 1, wypozyczyl = ? where rid = ?"), {pupil.name, book});
-            db.execute(QStringLiteral("insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin) "
-                                      "values (?, ?, ?, ?, current_date, current_date + 14)"),
-                       {book, pupil.id, pupil.name, pupil.classSymbol});
+            writeLoan(book);
             transaction.commit();
-            written = book;
         };
         const auto ourLookup = [&] { Desk::findBooks(db, numbers.at(lookups++ % half)); };
         // The desk's parts: its transaction alone (the lookup, the lending and

@@ -153,10 +153,7 @@ void DataSet::keepHeldOrder(const QString &column)
 
 void DataSet::rereadHeldRow(const QString &keyColumn, const QVariant &key)
 {
-    const int keyIndex = columnIndex(keyColumn);
-    if (!isActive() || keyIndex < 0 || key.isNull())
-        return;
-    const int index = heldIndexOf(keyIndex, key);
+    const int index = heldIndexOf(keyColumn, key);
     if (index < 0)
         return;
     const QString table = updateTable();
@@ -174,10 +171,7 @@ void DataSet::rereadHeldRow(const QString &keyColumn, const QVariant &key)
 void DataSet::patchHeldRow(const QString &keyColumn, const QVariant &key,
                            const QList<std::pair<QString, QVariant>> &values)
 {
-    const int keyIndex = columnIndex(keyColumn);
-    if (!isActive() || keyIndex < 0 || key.isNull())
-        return;
-    const int index = heldIndexOf(keyIndex, key);
+    const int index = heldIndexOf(keyColumn, key);
     if (index < 0)
         return;
     QList<QVariant> row = m_held->stored(index).values();
@@ -188,8 +182,11 @@ void DataSet::patchHeldRow(const QString &keyColumn, const QVariant &key,
     emitCurrent(false);
 }
 
-int DataSet::heldIndexOf(int keyIndex, const QVariant &key) const
+int DataSet::heldIndexOf(const QString &keyColumn, const QVariant &key) const
 {
+    const int keyIndex = columnIndex(keyColumn);
+    if (!isActive() || keyIndex < 0 || key.isNull())
+        return -1;
     // An integer key is compared without a QVariant for each of the rows.
     const bool integral = isInteger(key);
     const qint64 number = integral ? key.toLongLong() : 0;

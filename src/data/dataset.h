@@ -274,8 +274,9 @@ private:
     QList<int> keyColumns() const;
 
     QString updateTable() const;
-    // The store index of the held row whose column keyIndex holds key; -1 for none.
-    int heldIndexOf(int keyIndex, const QVariant &key) const;
+    // The store index of the held row whose keyColumn holds key; -1 for
+    // none, and while closed.
+    int heldIndexOf(const QString &keyColumn, const QVariant &key) const;
     template<typename Prepare>
     void reload(const Prepare &prepare);
     void load();

@@ -76,7 +76,6 @@ RegisterPage::RegisterPage(Windows &windows, const QString &name, const QString 
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(24);
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(false);
     m_print = makeButton(name + QStringLiteral("PrintButton"), printCaption, this);
     m_summary = new QLabel(this);
@@ -120,16 +119,19 @@ void RegisterPage::showRows(const QStringList &headings, const QList<QStringList
     constexpr int widest = 320;
     m_model->setRows(headings, rows, {int(headings.indexOf(QStringLiteral("Wartość")))});
     QHeaderView *header = m_table->horizontalHeader();
+    header->setStretchLastSection(false);
     // Measured on the first rows only: a large library has many.
     header->setResizeContentsPrecision(200);
-    const int stretched = int(headings.indexOf(QStringLiteral("Tytuł")));
     m_table->resizeColumnsToContents();
+    int used = 0;
     for (int column = 0; column < headings.size(); ++column) {
-        header->setSectionResizeMode(column, column == stretched ? QHeaderView::Stretch : QHeaderView::Interactive);
-        if (column != stretched && m_table->columnWidth(column) > widest)
-            m_table->setColumnWidth(column, widest);
+        m_table->setColumnWidth(column, std::min(widest, m_table->columnWidth(column)));
+        used += m_table->columnWidth(column);
     }
-    header->setStretchLastSection(stretched < 0);
+    const int title = int(headings.indexOf(QStringLiteral("Tytuł")));
+    const int room = m_table->viewport()->width() - used;
+    if (title >= 0 && room > 0)
+        m_table->setColumnWidth(title, m_table->columnWidth(title) + room);
 }
 
 void RegisterPage::showEvent(QShowEvent *event)

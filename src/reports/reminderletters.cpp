@@ -145,12 +145,12 @@ ReportDefinition reminderLetterDefinition()
     report.pagePerGroup = true;
     report.headings = Band{10, {}};
     // Two lines for a long title or author.
-    report.detail = Band{10, {}};
+    report.detail = Band{9, {}};
     for (const Column &column : columns) {
         report.headings->cells.append(cell(column.left * scale, 0, column.width * scale, 10,
                                            QString::fromUtf8(column.heading), -1, smallStyle, centred, true, true,
                                            true));
-        report.detail.cells.append(cell(column.left * scale, 0, column.width * scale, 10, {}, column.field,
+        report.detail.cells.append(cell(column.left * scale, 0, column.width * scale, 9, {}, column.field,
                                         plainStyle, column.alignment, true, false, true));
     }
     // Where the letter is dated and signed.

@@ -649,7 +649,10 @@ void TestDataSet::heldRowSetAsWrittenEqualsItReadAgain()
         QCOMPARE(held.stored(index).values(), reread->heldRows().stored(index).values());
         QCOMPARE(held.folded(index), reread->heldRows().folded(index));
     }
-    QCOMPARE(column(patched.get(), "tytul"), titlesHeld);
+    QStringList titles;
+    for (int index = 0; index < held.storedCount(); ++index)
+        titles << held.stored(index).value(held.columnIndex("tytul")).toString();
+    QCOMPARE(titles, titlesHeld);
 
     // A key no row holds changes nothing.
     patched->patchHeldRow("rid", 999999, written);
