@@ -1,8 +1,9 @@
 // ferolin-deskbench: one scan at the lending desk over a large library
 // (100,000 books held by the catalogue, 10,000 pupils): the number typed into
 // "Numer inwentarzowy" and Enter, to the book lent, its loan committed, the
-// line listed and the catalogue's row read again; side by side with the bare
-// lookup of the number and the bare two writes of a loan in one transaction.
+// line listed and the catalogue's row set as written; side by side with the
+// bare lookup of the number, the bare two writes of a loan in one
+// transaction, and the floor: the lookup and the two writes in one.
 //   ferolin-deskbench [--books N] [--pupils N] [--runs N]
 
 #include "connection.h"
@@ -14,6 +15,7 @@
 #include "installer.h"
 #include "inventorynumbers.h"
 #include "lendingdesk.h"
+#include "loans.h"
 #include "measure.h"
 #include "sampledata.h"
 #include "table.h"
@@ -155,15 +157,19 @@ int main(int argc, char *argv[])
                       {numbers.at(lookups++ % half)});
         };
         qint64 written = 0;
-        const auto twoWrites = [&] {
-            const qint64 book = ids.at(half + writes++ % half);
-            Transaction transaction(&db);
+        // The loan's two writes, in the caller's transaction.
+        const auto writeLoan = [&](qint64 book) {
             db.execute(QStringLiteral("update ksiazki set wypoz = 1, wypozyczyl = ? where rid = ?"), {pupil.name, book});
             db.execute(QStringLiteral("insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin) "
                                       "values (?, ?, ?, ?, current_date, current_date + 14)"),
                        {book, pupil.id, pupil.name, pupil.classSymbol});
-            transaction.commit();
             written = book;
+        };
+        const auto twoWrites = [&] {
+            const qint64 book = ids.at(half + writes++ % half);
+            Transaction transaction(&db);
+            writeLoan(book);
+            transaction.commit();
         };
         const auto undoWrites = [&] {
             if (!written)
@@ -174,18 +180,38 @@ int main(int argc, char *argv[])
             transaction.commit();
             written = 0;
         };
+        // What no desk can go below: the number looked up and the two writes, one transaction.
+        const auto bareScan = [&] {
+            const qint64 book = ids.at(half + writes++ % half);
+            Transaction transaction(&db);
+            fetchRows(bare, QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where ")
+                                + InventoryNumbers::storedKey + QStringLiteral(" = ?"),
+                      {InventoryNumbers::key(numbers.at(half + (writes - 1) % half))});
+            writeLoan(book);
+            transaction.commit();
+        };
         const auto ourLookup = [&] { Desk::findBooks(db, numbers.at(lookups++ % half)); };
-        // The desk's parts: its transaction alone, and the catalogue's row read again.
+        // The desk's parts: its transaction alone (the lookup, the lending and
+        // the pupil's count), the catalogue's row set as written, and what
+        // reading that row again instead cost.
         std::optional<Desk::Done> lent;
         const auto deskLend = [&] {
+            Transaction transaction(&db);
             const QList<Desk::Book> found = Desk::findBooks(db, numbers.at(scans++ % half));
             lent = Desk::lend(db, found.first(), pupil, QDate::currentDate(), QDate::currentDate().addDays(14));
+            Loans::booksOutForPupil(db, pupil.id);
+            transaction.commit();
         };
         const auto undoDeskLend = [&] {
             if (lent)
                 Desk::undo(db, *std::exchange(lent, std::nullopt));
         };
         const auto reread = [&] { windows.ndb->qksiazki->rereadHeldRow(QStringLiteral("rid"), ids.at(lookups++ % half)); };
+        // Set to what it holds, so that the catalogue stays as the file has it.
+        const auto patch = [&] {
+            const qint64 book = ids.at(lookups++ % half);
+            windows.ndb->qksiazki->patchHeldRow(QStringLiteral("rid"), book, Loans::bookMarkValues(false));
+        };
 
         const QList<Timing> timings = compare(runs, {{undoLast, scan},
                                                      {[] {}, ourLookup},
@@ -193,7 +219,9 @@ int main(int argc, char *argv[])
                                                      {undoWrites, twoWrites},
                                                      {[] {}, plainLookup},
                                                      {undoDeskLend, deskLend},
-                                                     {[] {}, reread}});
+                                                     {[] {}, patch},
+                                                     {[] {}, reread},
+                                                     {undoWrites, bareScan}});
         undoDeskLend();
         undoLast();
         undoWrites();
@@ -215,8 +243,12 @@ int main(int argc, char *argv[])
                       ms(timings.at(4).minMs), QString()});
         table.addRow({QStringLiteral("  of which: lookup and lending, one transaction"), ms(timings.at(5).medianMs),
                       ms(timings.at(5).minMs), QString()});
-        table.addRow({QStringLiteral("  of which: the catalogue's row read again"), ms(timings.at(6).medianMs),
+        table.addRow({QStringLiteral("  of which: the catalogue's row set as written"), ms(timings.at(6).medianMs),
                       ms(timings.at(6).minMs), QString()});
+        table.addRow({QStringLiteral("  (the catalogue's row read again instead)"), ms(timings.at(7).medianMs),
+                      ms(timings.at(7).minMs), QString()});
+        table.addRow({QStringLiteral("floor: bare lookup and two writes, one transaction"), ms(timings.at(8).medianMs),
+                      ms(timings.at(8).minMs), QString()});
         table.print(out());
     } catch (const DbError &error) {
         out() << "failed: " << error.message() << "\n";

@@ -7,6 +7,7 @@
 #include "generator.h"
 #include "heldrows.h"
 #include "masterdetaillink.h"
+#include "packedrow.h"
 #include "rowfetch.h"
 #include "sqlparameters.h"
 #include "statementwriter.h"
@@ -152,14 +153,7 @@ void DataSet::keepHeldOrder(const QString &column)
 
 void DataSet::rereadHeldRow(const QString &keyColumn, const QVariant &key)
 {
-    const int keyIndex = columnIndex(keyColumn);
-    if (!isActive() || keyIndex < 0 || key.isNull())
-        return;
-    int index = -1;
-    for (int i = 0; i < m_held->storedCount() && index < 0; ++i) {
-        if (sameValue(m_held->stored(i).value(keyIndex), key))
-            index = i;
-    }
+    const int index = heldIndexOf(keyColumn, key);
     if (index < 0)
         return;
     const QString table = updateTable();
@@ -172,6 +166,43 @@ void DataSet::rereadHeldRow(const QString &keyColumn, const QVariant &key)
     // The row may be on show: the grid reads it again.
     Q_EMIT rowsReset();
     emitCurrent(false);
+}
+
+void DataSet::patchHeldRow(const QString &keyColumn, const QVariant &key,
+                           const QList<std::pair<QString, QVariant>> &values)
+{
+    const int index = heldIndexOf(keyColumn, key);
+    if (index < 0)
+        return;
+    QList<QVariant> row = m_held->stored(index).values();
+    for (const auto &[column, value] : values)
+        row[requireColumn(column)] = value;
+    m_held->replaceStored(index, PackedRow(row));
+    Q_EMIT rowsReset();
+    emitCurrent(false);
+}
+
+int DataSet::heldIndexOf(const QString &keyColumn, const QVariant &key) const
+{
+    const int keyIndex = columnIndex(keyColumn);
+    if (!isActive() || keyIndex < 0 || key.isNull())
+        return -1;
+    // An integer key is compared without a QVariant for each of the rows.
+    const bool integral = isInteger(key);
+    const qint64 number = integral ? key.toLongLong() : 0;
+    for (int i = 0; i < m_held->storedCount(); ++i) {
+        const PackedRow &row = m_held->stored(i);
+        if (integral) {
+            if (const std::optional<qint64> value = row.integer(keyIndex)) {
+                if (*value == number)
+                    return i;
+                continue;
+            }
+        }
+        if (sameValue(row.value(keyIndex), key))
+            return i;
+    }
+    return -1;
 }
 
 bool DataSet::isDetail() const

@@ -151,6 +151,12 @@ public:
     // held rows, shown or not, after the program wrote it by a statement of
     // its own. Does nothing when no held row has the key.
     void rereadHeldRow(const QString &keyColumn, const QVariant &key);
+    // Sets the values the program has just written into the row with this
+    // key by a statement of its own, as rereadHeldRow would read them, with
+    // no statement: for a writer that knows the table's triggers change
+    // nothing else in the row. Does nothing when no held row has the key.
+    void patchHeldRow(const QString &keyColumn, const QVariant &key,
+                      const QList<std::pair<QString, QVariant>> &values);
 
     // A read-only dataset refuses insert, append, edit and delete.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -275,6 +281,9 @@ private:
     QList<int> keyColumns() const;
 
     QString updateTable() const;
+    // The store index of the held row whose keyColumn holds key; -1 for
+    // none, and while closed.
+    int heldIndexOf(const QString &keyColumn, const QVariant &key) const;
     template<typename Prepare>
     void reload(const Prepare &prepare);
     template<typename Reread>

@@ -38,8 +38,9 @@ QList<Book> findBooks(Connection &db, const QString &typed)
     if (key.isEmpty())
         return {};
     QList<Book> found;
-    db.run(QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl from ksiazki where ") + InventoryNumbers::storedKey
-               + QStringLiteral(" = ? order by rid"),
+    // The withdrawal's mark comes with the book: one statement for a scan.
+    db.run(QStringLiteral("select rid, nrinw, tytul, autor, wypoz, wypozyczyl, %1 from ksiazki where %2 = ? order by rid")
+               .arg(Withdrawals::withdrawnColumn, InventoryNumbers::storedKey),
            {key}, [&](QSqlQuery &query) {
                while (query.next()) {
                    Book book;
@@ -49,6 +50,7 @@ QList<Book> findBooks(Connection &db, const QString &typed)
                    book.author = text(query.value(3));
                    book.lent = !query.value(4).isNull() && query.value(4).toLongLong() == 1;
                    book.borrower = text(query.value(5));
+                   book.withdrawn = Withdrawals::isWithdrawn(query.value(6));
                    found << book;
                }
            });
@@ -57,24 +59,17 @@ QList<Book> findBooks(Connection &db, const QString &typed)
     for (const Book &book : std::as_const(found))
         if (book.inventoryNumber.trimmed() == typed.trimmed())
             exact << book;
-    QList<Book> books = exact.isEmpty() ? found : exact;
-    for (Book &book : books)
-        book.withdrawn = bookIsWithdrawn(db, book.id);
-    return books;
+    return exact.isEmpty() ? found : exact;
 }
 
-bool bookIsWithdrawn(Connection &db, qint64 bookId)
-{
-    return Withdrawals::isWithdrawn(db, bookId);
-}
+// Each step takes and marks the book in one statement (Loans::claimAndMarkBook):
+// the fewest statements, as a scan at the desk waits for them.
 
 std::optional<Done> lend(Connection &db, const Book &book, const Pupil &pupil, const QDate &day, const QDate &due)
 {
     Transaction transaction(&db);
-    if (!Loans::claimBook(db, book.id, false, {}))
+    if (!Loans::claimAndMarkBook(db, book.id, false, {}, true, pupil.name))
         return std::nullopt;
-    Loans::markBook(db, book.id, true, pupil.name);
-    Loans::openLoan(db, book.id, pupil.id, pupil.name, pupil.classSymbol, day, due);
     Done done;
     done.kind = Done::Kind::Lent;
     done.book = book;
@@ -83,9 +78,7 @@ std::optional<Done> lend(Connection &db, const Book &book, const Pupil &pupil, c
     done.classSymbol = pupil.classSymbol;
     done.due = due;
     done.day = day;
-    // The book was claimed: its one open loan is the one just opened.
-    const QList<qint64> open = openLoanIds(db, book.id);
-    done.loanId = open.isEmpty() ? 0 : open.last();
+    done.loanId = Loans::openLoan(db, book.id, pupil.id, pupil.name, pupil.classSymbol, day, due);
     transaction.commit();
     return done;
 }
@@ -93,7 +86,7 @@ std::optional<Done> lend(Connection &db, const Book &book, const Pupil &pupil, c
 std::optional<Done> takeBack(Connection &db, const Book &book, const QDate &day)
 {
     Transaction transaction(&db);
-    if (!Loans::claimBook(db, book.id, true, book.borrower))
+    if (!Loans::claimAndMarkBook(db, book.id, true, book.borrower, false))
         return std::nullopt;
     Done done;
     done.kind = Done::Kind::Returned;
@@ -101,7 +94,6 @@ std::optional<Done> takeBack(Connection &db, const Book &book, const QDate &day)
     done.pupil = book.borrower;
     done.day = day;
     done.closedLoans = openLoanIds(db, book.id);
-    Loans::markBook(db, book.id, false);
     Loans::closeOpenLoans(db, book.id, day);
     transaction.commit();
     return done;
@@ -111,20 +103,19 @@ bool undo(Connection &db, const Done &done)
 {
     Transaction transaction(&db);
     if (done.kind == Done::Kind::Lent) {
-        const bool stillOut = Loans::claimBook(db, done.book.id, true, done.pupil)
+        // Left without commit, the book's mark is rolled back with the rest.
+        const bool stillOut = Loans::claimAndMarkBook(db, done.book.id, true, done.pupil, false)
                               && db.execute(QStringLiteral("delete from wypozyczenia where id = ? and data_zwr is null"),
                                             {done.loanId})
                                      == 1;
         if (!stillOut)
             return false;
-        Loans::markBook(db, done.book.id, false);
     } else {
-        if (!Loans::claimBook(db, done.book.id, false, {}))
+        if (!Loans::claimAndMarkBook(db, done.book.id, false, {}, true, done.book.borrower))
             return false;
         for (const qint64 loanId : done.closedLoans)
             db.execute(QStringLiteral("update wypozyczenia set data_zwr = null where id = ? and data_zwr = ?"),
                        {loanId, done.day});
-        Loans::markBook(db, done.book.id, true, done.book.borrower);
     }
     transaction.commit();
     return true;

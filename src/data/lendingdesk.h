@@ -26,18 +26,13 @@ struct Book
     QString author;
     bool lent = false;
     QString borrower; // the book's own mark while lent
-    bool withdrawn = false;
+    bool withdrawn = false; // left the stock: the desk neither lends nor takes it back
 };
 
 // The books whose inventory number is typed: those stored exactly so (but
 // for spaces around it), else those that differ only in leading zeros.
 // Usually one; none for a number not in the catalogue.
 QList<Book> findBooks(Connection &db, const QString &typed);
-
-// Whether the book left the stock (withdrawn: lost, damaged, out of date).
-// The desk neither lends nor takes back such a book. The one place that
-// knows how a withdrawal is marked.
-bool bookIsWithdrawn(Connection &db, qint64 bookId);
 
 struct Pupil
 {

@@ -129,15 +129,25 @@ int Loan::daysOverdue(const QDate &day) const
     return int(due.daysTo(day));
 }
 
-bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower)
+namespace {
+
+// The book as the caller read it (see claimBook): the condition and its values.
+QString claimCondition(bool lent)
 {
-    // The same value written back still makes the row this transaction's.
     // A book withdrawn meanwhile is not lent either.
-    const QString sql = lent ? QStringLiteral("update ksiazki set wypoz = wypoz where rid = ? and wypoz = 1 "
-                                              "and coalesce(wypozyczyl, '') = ? and wycofana is null")
-                             : QStringLiteral("update ksiazki set wypoz = wypoz where rid = ? "
-                                              "and coalesce(wypoz, 0) <> 1 and wycofana is null");
-    const QVariantList values = lent ? QVariantList{bookId, borrower} : QVariantList{bookId};
+    return lent ? QStringLiteral(" where rid = ? and wypoz = 1 and coalesce(wypozyczyl, '') = ? and wycofana is null")
+                : QStringLiteral(" where rid = ? and coalesce(wypoz, 0) <> 1 and wycofana is null");
+}
+
+QVariantList claimValues(const QVariant &bookId, bool lent, const QString &borrower)
+{
+    return lent ? QVariantList{bookId, borrower} : QVariantList{bookId};
+}
+
+// Whether the update took the book's row; false when the engine refuses it
+// the row another transaction holds.
+bool claimed(Connection &db, const QString &sql, const QVariantList &values)
+{
     constexpr int concurrentUpdate = -913;
     try {
         return db.execute(sql, values) == 1;
@@ -148,19 +158,47 @@ bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString 
     }
 }
 
+} // namespace
+
+bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower)
+{
+    // The same value written back still makes the row this transaction's.
+    return claimed(db, QStringLiteral("update ksiazki set wypoz = wypoz") + claimCondition(lent),
+                   claimValues(bookId, lent, borrower));
+}
+
+bool claimAndMarkBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower, bool nowLent,
+                      const QString &nowBorrower)
+{
+    const QList<std::pair<QString, QVariant>> mark = bookMarkValues(nowLent, nowBorrower);
+    return claimed(db, QStringLiteral("update ksiazki set wypoz = ?, wypozyczyl = ?") + claimCondition(lent),
+                   QVariantList{mark.at(0).second, mark.at(1).second} + claimValues(bookId, lent, borrower));
+}
+
+QList<std::pair<QString, QVariant>> bookMarkValues(bool lent, const QString &borrower)
+{
+    return {{QStringLiteral("wypoz"), lent ? 1 : 0},
+            {QStringLiteral("wypozyczyl"), lent ? borrower : QStringLiteral("")}};
+}
+
 bool markBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower)
 {
+    const QList<std::pair<QString, QVariant>> mark = bookMarkValues(lent, borrower);
     return db.execute(QStringLiteral("update ksiazki set wypoz = ?, wypozyczyl = ? where rid = ?"),
-                      {lent ? 1 : 0, lent ? borrower : QStringLiteral(""), bookId})
+                      {mark.at(0).second, mark.at(1).second, bookId})
            > 0;
 }
 
-void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
-              const QString &classSymbol, const QDate &lent, const QDate &due)
+qint64 openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
+                const QString &classSymbol, const QDate &lent, const QDate &due)
 {
-    db.execute(QStringLiteral("insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin) "
-                              "values (?, ?, ?, ?, ?, ?)"),
-               {bookId, pupilId, pupil, classSymbol, lent, due.isValid() ? QVariant(due) : QVariant()});
+    return db
+        .insertReturning(QStringLiteral("insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin) "
+                                        "values (?, ?, ?, ?, ?, ?) returning id"),
+                         {bookId, pupilId, pupil, classSymbol, lent, due.isValid() ? QVariant(due) : QVariant()},
+                         {QStringLiteral("id")})
+        .constFirst()
+        .toLongLong();
 }
 
 int closeOpenLoans(Connection &db, const QVariant &bookId, const QDate &day)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
 namespace Ferolin {
 
 class Connection;
@@ -72,13 +74,23 @@ int compareClassSymbols(const QString &a, const QString &b);
 // then, having changed nothing.
 bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower);
 
+// claimBook and markBook in one statement: the book, if it is still as the
+// caller read it (lent, borrower), is marked lent to nowBorrower or back on
+// the shelf (nowLent false). False, having changed nothing, as for claimBook.
+bool claimAndMarkBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower, bool nowLent,
+                      const QString &nowBorrower = {});
+
+// The book's own loan columns with the values markBook and claimAndMarkBook
+// write, for a row held in memory to take them.
+QList<std::pair<QString, QVariant>> bookMarkValues(bool lent, const QString &borrower = {});
+
 // Writes the book's own loan columns: lent to borrower, or back on the
 // shelf with no borrower (lent false). False when no book has the key.
 bool markBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower = {});
 
-// Opens a loan of book to a pupil on lent, due back on due.
-void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
-              const QString &classSymbol, const QDate &lent, const QDate &due);
+// Opens a loan of book to a pupil on lent, due back on due; returns its key.
+qint64 openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,
+                const QString &classSymbol, const QDate &lent, const QDate &due);
 
 // Closes the book's open loans on day; returns how many there were.
 int closeOpenLoans(Connection &db, const QVariant &bookId, const QDate &day);

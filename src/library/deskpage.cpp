@@ -13,6 +13,7 @@
 #include "loans.h"
 #include "loansettings.h"
 #include "textfold.h"
+#include "transaction.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -264,10 +265,10 @@ QString DeskPage::leaverTyped() const
     return {};
 }
 
-void DeskPage::showChosenPupil()
+void DeskPage::showChosenPupil(std::optional<int> booksOut)
 {
     if (const std::optional<Desk::Pupil> pupil = chosenPupil()) {
-        const int out = Loans::booksOutForPupil(*m_windows.ndb->ZConnection1, pupil->id);
+        const int out = booksOut ? *booksOut : Loans::booksOutForPupil(*m_windows.ndb->ZConnection1, pupil->id);
         m_pupilLabel->setText(QStringLiteral("Wypożycza: %1. Wypożyczonych książek: %2.")
                                   .arg(pupilText(pupil->name, pupil->classSymbol))
                                   .arg(out));
@@ -308,6 +309,10 @@ void DeskPage::handleNumber(const QString &typed)
 {
     Connection &db = *m_windows.ndb->ZConnection1;
     const qint64 justLent = std::exchange(m_justLent, 0);
+    // A scan reads the book, writes and reads the pupil's count back in one
+    // transaction: each commit waits for the disk, and the queue at the desk
+    // for it. A refusal ends it having written nothing.
+    std::optional<Transaction> scan(std::in_place, &db);
     const QList<Desk::Book> books = Desk::findBooks(db, typed);
     if (books.isEmpty()) {
         refuse(QStringLiteral("Nie ma w katalogu książki o numerze inwentarzowym „%1”.").arg(typed.trimmed()));
@@ -329,7 +334,7 @@ void DeskPage::handleNumber(const QString &typed)
     const std::optional<Desk::Pupil> pupil = chosenPupil();
     if (!book.lent) {
         if (pupil) {
-            lendTo(book, *pupil);
+            lendTo(book, *pupil, *scan);
         } else if (const QString leaver = leaverTyped(); !leaver.isEmpty()) {
             refuse(QStringLiteral("%1 nie jest już uczniem szkoły: książki %2 nie wypożyczono.")
                        .arg(leaver, bookText(book)));
@@ -355,17 +360,23 @@ void DeskPage::handleNumber(const QString &typed)
                    .arg(bookText(book), pupil->name));
         return;
     }
-    if (pupil && !withPupil
-        && !m_windows.confirm(QStringLiteral("Książka %1 jest wypożyczona: %2 — nie %3. Przyjąć jej zwrot?")
-                                  .arg(bookText(book), borrowers(loans, book), pupil->name))) {
-        addLine(QStringLiteral("Bez zmian: książka %1 zostaje wypożyczona: %2.").arg(bookText(book), borrowers(loans, book)),
-                false);
-        return;
+    if (pupil && !withPupil) {
+        // No transaction stays open while the librarian is asked.
+        scan->commit();
+        scan.reset();
+        if (!m_windows.confirm(QStringLiteral("Książka %1 jest wypożyczona: %2 — nie %3. Przyjąć jej zwrot?")
+                                   .arg(bookText(book), borrowers(loans, book), pupil->name))) {
+            addLine(QStringLiteral("Bez zmian: książka %1 zostaje wypożyczona: %2.")
+                        .arg(bookText(book), borrowers(loans, book)),
+                    false);
+            return;
+        }
+        scan.emplace(&db);
     }
-    takeBack(book);
+    takeBack(book, *scan);
 }
 
-void DeskPage::lendTo(const Desk::Book &book, const Desk::Pupil &pupil)
+void DeskPage::lendTo(const Desk::Book &book, const Desk::Pupil &pupil, Transaction &scan)
 {
     const std::optional<Desk::Done> done =
         Desk::lend(*m_windows.ndb->ZConnection1, book, pupil, Loans::today(), m_dueDateEdit->date());
@@ -374,11 +385,11 @@ void DeskPage::lendTo(const Desk::Book &book, const Desk::Pupil &pupil)
                    .arg(bookText(book)));
         return;
     }
+    commitAndList(scan, *done);
     m_justLent = book.id;
-    listDone(*done);
 }
 
-void DeskPage::takeBack(const Desk::Book &book)
+void DeskPage::takeBack(const Desk::Book &book, Transaction &scan)
 {
     const std::optional<Desk::Done> done = Desk::takeBack(*m_windows.ndb->ZConnection1, book, Loans::today());
     if (!done) {
@@ -387,11 +398,20 @@ void DeskPage::takeBack(const Desk::Book &book)
                    .arg(bookText(book)));
         return;
     }
-    listDone(*done);
+    commitAndList(scan, *done);
 }
 
-void DeskPage::listDone(const Desk::Done &done)
+std::optional<int> DeskPage::chosenPupilBooksOut()
 {
+    const std::optional<Desk::Pupil> pupil = chosenPupil();
+    return pupil ? std::optional<int>(Loans::booksOutForPupil(*m_windows.ndb->ZConnection1, pupil->id))
+                 : std::nullopt;
+}
+
+void DeskPage::commitAndList(Transaction &scan, const Desk::Done &done)
+{
+    const std::optional<int> booksOut = chosenPupilBooksOut();
+    scan.commit();
     m_last = done;
     m_undoButton->setEnabled(true);
     if (done.kind == Desk::Done::Kind::Lent)
@@ -400,8 +420,8 @@ void DeskPage::listDone(const Desk::Done &done)
                 false);
     else
         addLine(QStringLiteral("Zwrot: %1 od: %2.").arg(bookText(done.book), done.pupil), false);
-    rereadBook(done.book.id);
-    showChosenPupil();
+    showBook(done.book.id, done.kind == Desk::Done::Kind::Lent, done.pupil);
+    showChosenPupil(booksOut);
 }
 
 void DeskPage::undoLast()
@@ -411,16 +431,19 @@ void DeskPage::undoLast()
     guard(headline, [this] {
         const Desk::Done done = *std::exchange(m_last, std::nullopt);
         m_justLent = 0;
+        Transaction transaction(m_windows.ndb->ZConnection1);
         if (!Desk::undo(*m_windows.ndb->ZConnection1, done)) {
             refuse(QStringLiteral("Nie można cofnąć: książka %1 zmieniła się w międzyczasie.").arg(bookText(done.book)));
             return;
         }
+        const std::optional<int> booksOut = chosenPupilBooksOut();
+        transaction.commit();
         addLine(done.kind == Desk::Done::Kind::Lent
                     ? QStringLiteral("Cofnięto wypożyczenie: %1 jest znowu na stanie.").arg(bookText(done.book))
                     : QStringLiteral("Cofnięto zwrot: %1 jest znowu wypożyczona: %2.").arg(bookText(done.book), done.pupil),
                 false);
-        rereadBook(done.book.id);
-        showChosenPupil();
+        showBook(done.book.id, done.kind == Desk::Done::Kind::Returned, done.book.borrower);
+        showChosenPupil(booksOut);
     });
     m_undoButton->setEnabled(m_last.has_value());
     m_numberEdit->setFocus();
@@ -442,15 +465,17 @@ void DeskPage::addLine(const QString &line, bool refused)
     m_actionList->scrollToTop();
 }
 
-void DeskPage::rereadBook(qint64 bookId)
+void DeskPage::showBook(qint64 bookId, bool lent, const QString &borrower)
 {
-    // The catalogue, held in memory, shows the book as written; while it is
-    // still being read, once it is in.
+    // The catalogue, held in memory, shows the book as written, from what
+    // was written rather than by reading it again (the scan waits for it);
+    // while the catalogue is still being read, once it is in.
     DataSet *books = m_windows.ndb->qksiazki;
-    whenCatalogueReady(m_windows, this, QStringLiteral("deskBook%1").arg(bookId), headline, [books, bookId] {
-        if (books->isActive())
-            books->rereadHeldRow(keyColumn, bookId);
-    });
+    whenCatalogueReady(m_windows, this, QStringLiteral("deskBook%1").arg(bookId), headline,
+                       [books, bookId, mark = Loans::bookMarkValues(lent, borrower)] {
+                           if (books->isActive())
+                               books->patchHeldRow(keyColumn, bookId, mark);
+                       });
 }
 
 } // namespace Ferolin

@@ -18,6 +18,7 @@ class DataGrid;
 class DataSet;
 class DataSource;
 class HeldRows;
+class Transaction;
 class Windows;
 
 // The page "Wypożyczalnia": the librarian's desk. "Uczeń" finds pupils of
@@ -54,23 +55,28 @@ private:
     // The pupils of today whose name holds what is typed.
     QList<int> pupilRows(const HeldRows &rows) const;
     void pupilChosen();
-    void showChosenPupil();
+    // booksOut: the pupil's count of books out when just read; none: read it.
+    void showChosenPupil(std::optional<int> booksOut = std::nullopt);
     std::optional<Desk::Pupil> chosenPupil() const;
     // A leaver whose name the typed text matches, as "Nowak Jan (absolwent 2025/2026)".
     QString leaverTyped() const;
 
     void numberEntered();
     void handleNumber(const QString &typed);
-    void lendTo(const Desk::Book &book, const Desk::Pupil &pupil);
-    void takeBack(const Desk::Book &book);
+    // Both end the scan's transaction when they write.
+    void lendTo(const Desk::Book &book, const Desk::Pupil &pupil, Transaction &scan);
+    void takeBack(const Desk::Book &book, Transaction &scan);
     void undoLast();
 
-    void listDone(const Desk::Done &done);
+    // The chosen pupil's count of books out; none without a pupil chosen.
+    std::optional<int> chosenPupilBooksOut();
+    // Reads what the list shows in the scan's transaction, commits it and lists done.
+    void commitAndList(Transaction &scan, const Desk::Done &done);
     // A line for what was refused, with the warning sound; nothing was written.
     void refuse(const QString &line);
     void addLine(const QString &line, bool refused);
-    // The catalogue shows the book as it is now.
-    void rereadBook(qint64 bookId);
+    // The catalogue shows the book as the desk has just written it.
+    void showBook(qint64 bookId, bool lent, const QString &borrower);
 
     Windows &m_windows;
     DataSet *m_pupils;

@@ -103,8 +103,9 @@ StatisticsPage::StatisticsPage(Windows &windows, QWidget *parent)
     m_bookTable->verticalHeader()->hide();
     m_bookTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_bookTable->setColumnWidth(1, 240);
-    m_bookTable->setColumnWidth(2, 90);
-    m_bookTable->setColumnWidth(3, 100);
+    // The number columns as wide as their headings.
+    m_bookTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_bookTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     m_bookTable->setWordWrap(false);
     auto *bookCaption = new QLabel(QStringLiteral("Najczęściej wypożyczane książki"), this);
 

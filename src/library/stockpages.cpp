@@ -17,11 +17,13 @@
 
 namespace Ferolin {
 
-void TextTableModel::setRows(const QStringList &headings, const QList<QStringList> &rows)
+void TextTableModel::setRows(const QStringList &headings, const QList<QStringList> &rows,
+                             const QList<int> &rightAligned)
 {
     beginResetModel();
     m_headings = headings;
     m_rows = rows;
+    m_rightAligned = rightAligned;
     endResetModel();
 }
 
@@ -37,9 +39,18 @@ int TextTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TextTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return m_rows.at(index.row()).value(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return m_rows.at(index.row()).value(index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue((m_rightAligned.contains(index.column()) ? Qt::AlignRight : Qt::AlignLeft)
+                                   | Qt::AlignVCenter);
+    default:
+        return {};
+    }
 }
 
 QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -65,7 +76,6 @@ RegisterPage::RegisterPage(Windows &windows, const QString &name, const QString 
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(24);
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(false);
     m_print = makeButton(name + QStringLiteral("PrintButton"), printCaption, this);
     m_summary = new QLabel(this);
@@ -102,6 +112,26 @@ RegisterPage::RegisterPage(Windows &windows, const QString &name, const QString 
 void RegisterPage::addToTopBar(QWidget *widget)
 {
     static_cast<QHBoxLayout *>(m_topBar->layout())->insertWidget(0, widget);
+}
+
+void RegisterPage::showRows(const QStringList &headings, const QList<QStringList> &rows)
+{
+    constexpr int widest = 320;
+    m_model->setRows(headings, rows, {int(headings.indexOf(QStringLiteral("Wartość")))});
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setStretchLastSection(false);
+    // Measured on the first rows only: a large library has many.
+    header->setResizeContentsPrecision(200);
+    m_table->resizeColumnsToContents();
+    int used = 0;
+    for (int column = 0; column < headings.size(); ++column) {
+        m_table->setColumnWidth(column, std::min(widest, m_table->columnWidth(column)));
+        used += m_table->columnWidth(column);
+    }
+    const int title = int(headings.indexOf(QStringLiteral("Tytuł")));
+    const int room = m_table->viewport()->width() - used;
+    if (title >= 0 && room > 0)
+        m_table->setColumnWidth(title, m_table->columnWidth(title) + room);
 }
 
 void RegisterPage::showEvent(QShowEvent *event)
@@ -150,9 +180,8 @@ void WithdrawalsPage::reload()
     }
     const Reports::ReportData data =
         Reports::withdrawalRegisterData(Withdrawals::registerOfYear(db, chosenYear()), chosenYear());
-    model()->setRows(Reports::withdrawalRegisterHeadings(), data.rows);
+    showRows(Reports::withdrawalRegisterHeadings(), data.rows);
     summaryLabel()->setText(QStringLiteral("Razem: ") + data.titleValues.value(1));
-    table()->resizeColumnsToContents();
 }
 
 void WithdrawalsPage::print()
@@ -170,11 +199,8 @@ void InventoryBookPage::reload()
 {
     const Reports::ReportData data =
         Reports::inventoryBookData(InventoryNumbers::inventoryBook(*m_windows.ndb->ZConnection1));
-    model()->setRows(Reports::inventoryBookHeadings(), data.rows);
+    showRows(Reports::inventoryBookHeadings(), data.rows);
     summaryLabel()->setText(data.titleValues.value(1));
-    // Measured on the first rows only: a large library has many.
-    table()->horizontalHeader()->setResizeContentsPrecision(200);
-    table()->resizeColumnsToContents();
 }
 
 void InventoryBookPage::print()

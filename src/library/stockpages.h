@@ -21,7 +21,8 @@ class TextTableModel : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setRows(const QStringList &headings, const QList<QStringList> &rows);
+    // Columns of rightAligned (amounts) show as a register prints them.
+    void setRows(const QStringList &headings, const QList<QStringList> &rows, const QList<int> &rightAligned = {});
     const QList<QStringList> &rows() const { return m_rows; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -32,6 +33,7 @@ public:
 private:
     QStringList m_headings;
     QList<QStringList> m_rows;
+    QList<int> m_rightAligned;
 };
 
 // A page of the library tab that shows a register read from the database,
@@ -57,6 +59,11 @@ protected:
     virtual void print() = 0;
     // Above the table, beside the summary.
     void addToTopBar(QWidget *widget);
+    // Shows the register's rows, amounts ("Wartość") on the right, each
+    // column as wide as its texts up to a limit (a longer text is cut with
+    // "…" and shown whole on the pointer) and the title's column taking
+    // the room left, so that no column runs off the page.
+    void showRows(const QStringList &headings, const QList<QStringList> &rows);
 
     Windows &m_windows;
 

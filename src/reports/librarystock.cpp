@@ -27,9 +27,11 @@ struct Column
 };
 
 // A list of framed columns side by side, a row of text each, headed once
-// and under each page's top. The title's field 0 follows its text.
+// and under each page's top. The title's field 0 follows its text. A row
+// has room for two lines: a register shows a long title, publisher or
+// document number whole rather than cut off.
 ReportDefinition tableReport(const QString &name, QPageLayout::Orientation orientation, const QString &title,
-                             const QList<Column> &columns, qreal rowHeight = 6)
+                             const QList<Column> &columns, qreal rowHeight = 9)
 {
     ReportDefinition report;
     report.name = name;
@@ -44,7 +46,7 @@ ReportDefinition tableReport(const QString &name, QPageLayout::Orientation orien
         report.headings->cells.append(
             cell(left, 0, column.width, 8, column.heading, -1, smallStyle, centred, true, true, true));
         report.detail.cells.append(
-            cell(left, 0, column.width, rowHeight, {}, i, plainStyle, column.alignment, true, false, false));
+            cell(left, 0, column.width, rowHeight, {}, i, plainStyle, column.alignment, true, false, true));
         left += column.width;
     }
     return report;
@@ -56,6 +58,17 @@ QStringList headingsOf(const ReportDefinition &report)
     for (const CellTemplate &heading : report.headings->cells)
         headings << heading.text;
     return headings;
+}
+
+// "1 pozycja", "3 pozycje", "5 pozycji", "22 pozycje", "12 pozycji".
+QString entriesText(qsizetype count)
+{
+    const qsizetype ones = count % 10;
+    const qsizetype tens = count % 100;
+    const char *word = count == 1                                           ? "pozycja"
+                       : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? "pozycje"
+                                                                            : "pozycji";
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(word));
 }
 
 QString yearTitle(int year)
@@ -83,14 +96,14 @@ ReportDefinition withdrawalRegisterDefinition()
 {
     ReportDefinition report = tableReport(
         QStringLiteral("Rejestr ubytków"), QPageLayout::Landscape, QStringLiteral("Rejestr ubytków – "),
-        {{10, QStringLiteral("Lp."), centred},
-         {22, QStringLiteral("Data"), centred},
-         {20, QStringLiteral("Nr inw."), centred},
-         {42, QStringLiteral("Autor"), leftMiddle},
-         {66, QStringLiteral("Tytuł"), leftMiddle},
-         {36, QStringLiteral("Powód"), leftMiddle},
-         {28, QStringLiteral("Nr dokumentu"), leftMiddle},
-         {35, QStringLiteral("Czytelnik, rozliczenie"), leftMiddle},
+        {{9, QStringLiteral("Lp."), centred},
+         {20, QStringLiteral("Data"), centred},
+         {18, QStringLiteral("Nr inw."), centred},
+         {38, QStringLiteral("Autor"), leftMiddle},
+         {60, QStringLiteral("Tytuł"), leftMiddle},
+         {32, QStringLiteral("Powód"), leftMiddle},
+         {38, QStringLiteral("Nr dokumentu"), leftMiddle},
+         {44, QStringLiteral("Czytelnik, rozliczenie"), leftMiddle},
          {18, QStringLiteral("Wartość"), rightMiddle}});
     report.footer = Band{10, {cell(0, 2, 277, 7, QStringLiteral("Razem: "), 1, plainStyle, leftMiddle, false, false,
                                    false)}};
@@ -133,14 +146,14 @@ ReportDefinition inventoryBookDefinition()
 {
     ReportDefinition report = tableReport(
         QStringLiteral("Księga inwentarzowa"), QPageLayout::Landscape, QStringLiteral("Księga inwentarzowa – stan na "),
-        {{18, QStringLiteral("Nr inw."), centred},
-         {22, QStringLiteral("Data wpisu"), centred},
-         {45, QStringLiteral("Autor"), leftMiddle},
-         {72, QStringLiteral("Tytuł"), leftMiddle},
+        {{16, QStringLiteral("Nr inw."), centred},
+         {20, QStringLiteral("Data wpisu"), centred},
+         {38, QStringLiteral("Autor"), leftMiddle},
+         {58, QStringLiteral("Tytuł"), leftMiddle},
          {40, QStringLiteral("Wydawnictwo, rok"), leftMiddle},
-         {18, QStringLiteral("Wartość"), rightMiddle},
-         {20, QStringLiteral("Źródło"), leftMiddle},
-         {42, QStringLiteral("Uwagi (ubytek)"), leftMiddle}});
+         {17, QStringLiteral("Wartość"), rightMiddle},
+         {26, QStringLiteral("Źródło"), leftMiddle},
+         {62, QStringLiteral("Uwagi (ubytek)"), leftMiddle}});
     report.footer = Band{10, {cell(0, 2, 277, 7, QStringLiteral("Razem: "), 1, plainStyle, leftMiddle, false, false,
                                    false)}};
     return report;
@@ -174,8 +187,8 @@ ReportData inventoryBookData(const QList<InventoryNumbers::Entry> &entries)
                           entry.source, remarks});
     }
     data.titleValues = {dateText(QDate::currentDate()),
-                        QStringLiteral("%1 pozycji, w tym %2 na stanie o wartości %3")
-                            .arg(entries.size())
+                        QStringLiteral("%1, w tym %2 na stanie o wartości %3")
+                            .arg(entriesText(entries.size()))
                             .arg(inStock)
                             .arg(moneyText(value))};
     return data;

@@ -129,8 +129,9 @@ ReportDefinition reminderLetterDefinition()
 
     report.groupHeader = Band{
         96,
-        {cell(0, 0, 120, 7, {}, SchoolNameField, schoolStyle, leftMiddle, false, false, false),
-         cell(0, 7, 120, 12, {}, SchoolAddressField, plainStyle, Qt::AlignLeft | Qt::AlignTop, false, false, true),
+        // A school's full name is often long: it has the width and two lines.
+        {cell(0, 0, width, 13, {}, SchoolNameField, schoolStyle, Qt::AlignLeft | Qt::AlignTop, false, false, true),
+         cell(0, 13, width, 12, {}, SchoolAddressField, plainStyle, Qt::AlignLeft | Qt::AlignTop, false, false, true),
          cell(0, 32, width, 10, QStringLiteral("UPOMNIENIE"), -1, headlineStyle, centred, false, false, false),
          cell(0, 48, width, 7, QStringLiteral("Uczeń: "), PupilField, pupilStyle, leftMiddle, false, false, false),
          cell(0, 55, width, 7, QStringLiteral("Klasa: "), ClassField, pupilStyle, leftMiddle, false, false, false),
@@ -143,13 +144,14 @@ ReportDefinition reminderLetterDefinition()
     report.groupField = KeyField;
     report.pagePerGroup = true;
     report.headings = Band{10, {}};
-    report.detail = Band{7, {}};
+    // Two lines for a long title or author.
+    report.detail = Band{9, {}};
     for (const Column &column : columns) {
         report.headings->cells.append(cell(column.left * scale, 0, column.width * scale, 10,
                                            QString::fromUtf8(column.heading), -1, smallStyle, centred, true, true,
                                            true));
-        report.detail.cells.append(cell(column.left * scale, 0, column.width * scale, 7, {}, column.field,
-                                        plainStyle, column.alignment, true, false, false));
+        report.detail.cells.append(cell(column.left * scale, 0, column.width * scale, 9, {}, column.field,
+                                        plainStyle, column.alignment, true, false, true));
     }
     // Where the letter is dated and signed.
     report.groupFooter = Band{

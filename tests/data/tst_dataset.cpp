@@ -4,7 +4,9 @@
 
 #include "datamodule.h"
 #include "datasource.h"
+#include "heldrows.h"
 #include "openeddatamodule.h"
+#include "sqlhelpers.h"
 #include "sqlparameters.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
@@ -77,6 +79,8 @@ private Q_SLOTS:
 
     void movingSettlesAPendingRecord();
     void locateFindsARowByValue();
+    void heldRowSetAsWrittenEqualsItReadAgain_data();
+    void heldRowSetAsWrittenEqualsItReadAgain();
     void meetingTimeInADaylightSavingGapSurvives();
 
     void detailThatCannotBePostedStopsTheMastersChange_data();
@@ -586,6 +590,73 @@ void TestDataSet::locateFindsARowByValue()
     QCOMPARE(notes->locate(QStringLiteral("tytul"), QVariant()), -1);
     QCOMPARE(notes->currentRow(), 1);
     QCOMPARE(notes->locate(QStringLiteral("TYTUL"), QStringLiteral("Rada")), 0);
+}
+
+using ColumnValues = QList<std::pair<QString, QVariant>>;
+
+void TestDataSet::heldRowSetAsWrittenEqualsItReadAgain_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<ColumnValues>("written");
+    QTest::addColumn<QStringList>("titlesHeld");
+
+    const QStringList unmoved{"Dziady", "Lalka", "Potop"};
+    QTest::newRow("lent") << "update ksiazki set wypoz = ?, wypozyczyl = ? where tytul = 'Lalka'"
+                          << QVariantList{1, "Nowak Jan"}
+                          << ColumnValues{{"wypoz", 1}, {"WYPOZYCZYL", "Nowak Jan"}} << unmoved;
+    QTest::newRow("back on the shelf") << "update ksiazki set wypoz = ?, wypozyczyl = ? where tytul = 'Lalka'"
+                                       << QVariantList{0, ""} << ColumnValues{{"wypoz", 0}, {"wypozyczyl", ""}}
+                                       << unmoved;
+    QTest::newRow("null") << "update ksiazki set wypozyczyl = ? where tytul = 'Lalka'" << QVariantList{QVariant()}
+                          << ColumnValues{{"wypozyczyl", QVariant()}} << unmoved;
+    // The held order and the folded copy follow a title set so.
+    QTest::newRow("title") << "update ksiazki set tytul = ? where tytul = 'Lalka'" << QVariantList{"Quo vadis"}
+                           << ColumnValues{{"tytul", "Quo vadis"}}
+                           << QStringList{"Dziady", "Potop", "Quo vadis"};
+}
+
+void TestDataSet::heldRowSetAsWrittenEqualsItReadAgain()
+{
+    QFETCH(QString, update);
+    QFETCH(QVariantList, values);
+    QFETCH(ColumnValues, written);
+    QFETCH(QStringList, titlesHeld);
+
+    for (const char *title : {"Potop", "Lalka", "Dziady"})
+        exec(m_opened->db, "insert into ksiazki (nrinw, tytul, wypoz, wypozyczyl) values ('1', ?, null, null)",
+             {QString::fromUtf8(title)});
+    const QVariant key = stored(m_opened->db, "select rid from ksiazki where tytul = 'Lalka'").value(0).toLongLong();
+    const auto opened = [this] {
+        auto dataSet = std::make_unique<DataSet>(DataSet::Kind::Query, m_opened->ndb.ZConnection1, "qbooks");
+        dataSet->setSql({"select * from ksiazki order by tytul"});
+        dataSet->keepHeldOrder("tytul");
+        dataSet->keepFolded("tytul");
+        dataSet->open();
+        return dataSet;
+    };
+    const std::unique_ptr<DataSet> patched = opened();
+    const std::unique_ptr<DataSet> reread = opened();
+    exec(m_opened->db, update, values);
+
+    QSignalSpy resets(patched.get(), &DataSet::rowsReset);
+    patched->patchHeldRow("rid", key, written);
+    reread->rereadHeldRow("RID", key);
+    QCOMPARE(resets.size(), 1);
+    const HeldRows &held = patched->heldRows();
+    QCOMPARE(held.storedCount(), 3);
+    for (int index = 0; index < held.storedCount(); ++index) {
+        QCOMPARE(held.stored(index).values(), reread->heldRows().stored(index).values());
+        QCOMPARE(held.folded(index), reread->heldRows().folded(index));
+    }
+    QStringList titles;
+    for (int index = 0; index < held.storedCount(); ++index)
+        titles << held.stored(index).value(held.columnIndex("tytul")).toString();
+    QCOMPARE(titles, titlesHeld);
+
+    // A key no row holds changes nothing.
+    patched->patchHeldRow("rid", 999999, written);
+    QCOMPARE(resets.size(), 1);
 }
 
 void TestDataSet::meetingTimeInADaylightSavingGapSurvives()

@@ -4,6 +4,7 @@
 // pupil asked about, and every refusal listed with nothing written.
 
 #include "deskpage.h"
+#include "fixedtoday.h"
 #include "libraryfixture.h"
 #include "loans.h"
 #include "loanspage.h"
@@ -24,12 +25,6 @@ const QString bookState = QStringLiteral("select nrinw, tytul, wypoz, wypozyczyl
 const QString loanState =
     QStringLiteral("select k.tytul, w.uczen, w.klasa, w.data_wyp, w.termin, w.data_zwr from wypozyczenia w "
                    "join ksiazki k on k.rid = w.idk order by w.id");
-
-struct FixedToday
-{
-    FixedToday() { Loans::setToday(today); }
-    ~FixedToday() { Loans::setToday({}); }
-};
 
 // Two classes and a leaver; five books, "Dziady" out with Cichy Czesław; a
 // loan period of three weeks.
@@ -141,7 +136,7 @@ void TestDesk::pupilsFoundAcrossClasses()
 
 void TestDesk::scannerPathForOnePupil()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     program.startSchool();
@@ -207,7 +202,7 @@ void TestDesk::scannerPathForOnePupil()
 
 void TestDesk::bookOutWithSomeoneElseIsAsked()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     program.startSchool();
@@ -268,7 +263,7 @@ void TestDesk::refusedWithNothingWritten()
     QFETCH(QString, number);
     QFETCH(QString, line);
     QFETCH(bool, withdrawn);
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     if (withdrawn)

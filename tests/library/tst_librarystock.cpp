@@ -4,6 +4,7 @@
 // inventory book, and a stocktake scanned through its page, resumed after a
 // restart and closed with the missing books withdrawn.
 
+#include "fixedtoday.h"
 #include "lending.h"
 #include "libraryfixture.h"
 #include "librarystock.h"
@@ -30,12 +31,6 @@ using namespace LibraryFixture;
 namespace {
 
 const QDate today(2026, 3, 10);
-
-struct FixedToday
-{
-    FixedToday() { Loans::setToday(today); }
-    ~FixedToday() { Loans::setToday({}); }
-};
 
 const PagePath withdrawalsPage = {{"fdf", "AdvSmoothTabPage3"}, {"libraryPager", "withdrawalsPage"}};
 const PagePath inventoryPage = {{"fdf", "AdvSmoothTabPage3"}, {"libraryPager", "inventoryBookPage"}};
@@ -108,7 +103,7 @@ private Q_SLOTS:
 
 void TestLibraryStock::withdrawingALentBookLostByItsReader()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addClass(program, 1, "2a", {"Nowak Jan"});
     addBook(program, "1", "Lalka");
@@ -176,7 +171,7 @@ void TestLibraryStock::withdrawingALentBookForAnotherReasonAsks_data()
 void TestLibraryStock::withdrawingALentBookForAnotherReasonAsks()
 {
     QFETCH(bool, agreed);
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addClass(program, 1, "3b", {"Zych Ewa"});
     const qint64 book = addBook(program, "7", "Chłopi");
@@ -227,7 +222,7 @@ void TestLibraryStock::deletionOnlyForABookEnteredByMistake()
     QFETCH(QDate, entered);
     QFETCH(bool, lentBefore);
     QFETCH(bool, deleted);
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addClass(program, 1, "1a", {"Adamska Ala"});
     const qint64 book = addBook(program, "12", "Omyłka", entered.isValid() ? QVariant(entered) : QVariant());
@@ -254,7 +249,7 @@ void TestLibraryStock::deletionOnlyForABookEnteredByMistake()
 
 void TestLibraryStock::withdrawalRegisterPageAndPrintout()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     const qint64 old = addBook(program, "3", "Stara encyklopedia", {}, "10");
     const qint64 torn = addBook(program, "15", "Podarty atlas", {}, "20,50");
@@ -304,7 +299,7 @@ void TestLibraryStock::withdrawalRegisterPageAndPrintout()
 
 void TestLibraryStock::inventoryBookInNumberOrder()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addBook(program, "10", "Dziesiąta", QDate(2024, 9, 1), "12");
     addBook(program, "9", "Dziewiąta", QDate(2024, 9, 1), "8");
@@ -327,12 +322,12 @@ void TestLibraryStock::inventoryBookInNumberOrder()
     // Numbers by value, the withdrawn one kept with its withdrawal, others after.
     QCOMPARE(shown, (QStringList{"0002|05.01.2020|Druga||ubytek 02.01.2026: zniszczona, P/1",
                                  "9|01.09.2024|Dziewiąta||", "10|01.09.2024|Dziesiąta||", "B/1||Z darów|dar|"}));
-    QCOMPARE(page->summaryLabel()->text(), QString("4 pozycji, w tym 3 na stanie o wartości 20,00 zł"));
+    QCOMPARE(page->summaryLabel()->text(), QString("4 pozycje, w tym 3 na stanie o wartości 20,00 zł"));
 }
 
 void TestLibraryStock::newBookGetsTheNextFreeNumber()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addBook(program, "0099", "Ostatnia");
     program.startSchool();
@@ -374,7 +369,7 @@ void TestLibraryStock::newBookGetsTheNextFreeNumber()
 
 void TestLibraryStock::stocktakeScannedResumedAndClosed()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addClass(program, 1, "2a", {"Nowak Jan"});
     addBook(program, "1", "Pan Tadeusz", {}, "25");

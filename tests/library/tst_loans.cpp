@@ -3,6 +3,7 @@
 // another, the return, and the book's own columns and its loan written
 // together or not at all.
 
+#include "fixedtoday.h"
 #include "lending.h"
 #include "libraryfixture.h"
 #include "loans.h"
@@ -30,12 +31,6 @@ QStringList messages(const StartedProgram &program)
     return texts;
 }
 
-struct FixedToday
-{
-    FixedToday() { Loans::setToday(today); }
-    ~FixedToday() { Loans::setToday({}); }
-};
-
 } // namespace
 
 class TestLoans : public QObject
@@ -52,7 +47,7 @@ private Q_SLOTS:
 
 void TestLoans::lendLendOnAndReturn()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addClass(program, 1, "1a", {"Adamska Ala", "Borek Bartek"});
     addBooks(program, {{"Lalka"}});
@@ -105,7 +100,7 @@ void TestLoans::dueDateStartsFromTheLoanPeriod()
 {
     QFETCH(QString, stored);
     QFETCH(int, days);
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     if (!stored.isEmpty())
         exec(program.db(), "insert into ustawienia (klucz, wartosc) values ('biblioteka/okres_wypozyczenia_dni', ?)",
@@ -142,7 +137,7 @@ void TestLoans::failedStepWritesNothing()
     QFETCH(bool, returning);
     QFETCH(QStringList, books);
     QFETCH(QStringList, loans);
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addClass(program, 1, "1a", {"Adamska Ala"});
     addBooks(program, {{"Lalka"}});

@@ -4,6 +4,7 @@
 // lending, a failed return told once, and a pupil, class or book with books
 // out kept from deletion.
 
+#include "fixedtoday.h"
 #include "lending.h"
 #include "libraryfixture.h"
 #include "loanhistory.h"
@@ -25,12 +26,6 @@ using namespace LibraryFixture;
 namespace {
 
 const QDate today(2026, 3, 10);
-
-struct FixedToday
-{
-    FixedToday() { Loans::setToday(today); }
-    ~FixedToday() { Loans::setToday({}); }
-};
 
 QStringList messages(const StartedProgram &program)
 {
@@ -173,7 +168,7 @@ private Q_SLOTS:
 
 void TestLoansPage::listedByDueDateWithOverdueMarked()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     program.startSchool();
@@ -203,7 +198,7 @@ void TestLoansPage::listedByDueDateWithOverdueMarked()
 
 void TestLoansPage::returnTheSelectedLoan()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     program.startSchool();
@@ -245,7 +240,7 @@ void TestLoansPage::returnTheSelectedLoan()
 
 void TestLoansPage::extendTheSelectedLoan()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     program.startSchool();
@@ -276,7 +271,7 @@ void TestLoansPage::extendTheSelectedLoan()
 
 void TestLoansPage::histories()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     // "Lalka" had been with Borek Bartek before.
@@ -306,7 +301,7 @@ void TestLoansPage::histories()
 // red.
 void TestLoansPage::overdueShadedAndSelectionKept()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     // Returned after its due date, so it is not late any more.
@@ -367,7 +362,7 @@ void TestLoansPage::overdueShadedAndSelectionKept()
 // overdue ones and from those due later.
 void TestLoansPage::dueSoonShadedApart()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addClass(program, 1, "1a", {"Adamska Ala"});
     addBooks(program, {{"Chłopi"}, {"Dziady"}, {"Lalka"}, {"Potop"}});
@@ -389,7 +384,7 @@ void TestLoansPage::dueSoonShadedApart()
 // for those left ticked, one a pupil, with his overdue books alone.
 void TestLoansPage::remindersForThePupilsChosen()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     lend(program, "Chłopi", "Cichy Czesław", today.addDays(-30), today.addDays(-16));
@@ -448,7 +443,7 @@ void TestLoansPage::deletionRefusedWithBooksOut()
 {
     QFETCH(QString, button);
     QFETCH(QString, message);
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     program.startSchool();
@@ -476,7 +471,7 @@ void TestLoansPage::deletionRefusedWithBooksOut()
 
 void TestLoansPage::classOfTodayThroughThePupil()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     addClass(program, 3, "10a", {"Ekiert Ewa"});
@@ -539,7 +534,7 @@ void TestLoansPage::failedReturnToldOnce()
 {
     QFETCH(QString, failure);
     QFETCH(QString, told);
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     exec(program.db(), "create exception e_stop 'Zwroty wstrzymane'");
@@ -572,7 +567,7 @@ void TestLoansPage::failedReturnToldOnce()
 
 void TestLoansPage::deletingABookKeepsItsLoans()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     exec(program.db(), "update ksiazki set nrinw = 'I-7', autor = 'Prus Bolesław' where tytul = 'Lalka'");
@@ -613,7 +608,7 @@ void TestLoansPage::deletingABookKeepsItsLoans()
 
 void TestLoansPage::refusedBookDeletionChangesNothing()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     // Every book back, with its loans closed.
@@ -644,7 +639,7 @@ void TestLoansPage::refusedBookDeletionChangesNothing()
 
 void TestLoansPage::returnOfABookNoLongerInTheCatalogue()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     fillLibrary(program);
     // Deleted while out, as the program once allowed.

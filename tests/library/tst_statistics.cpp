@@ -2,6 +2,7 @@
 // charts and a table, another year chosen, the yearly report printed; the
 // catalogue's current book untouched by any of it.
 
+#include "fixedtoday.h"
 #include "libraryfixture.h"
 #include "loans.h"
 #include "reportpreview.h"
@@ -18,12 +19,6 @@ using namespace LibraryFixture;
 namespace {
 
 const QDate today(2026, 3, 10);
-
-struct FixedToday
-{
-    FixedToday() { Loans::setToday(today); }
-    ~FixedToday() { Loans::setToday({}); }
-};
 
 void lend(StartedProgram &program, const QString &title, const QString &pupil, const QDate &day)
 {
@@ -54,7 +49,7 @@ private Q_SLOTS:
 
 void TestStatistics::yearShownAndPrinted()
 {
-    const FixedToday fixed;
+    const FixedToday fixed(today);
     StartedProgram program;
     addClass(program, 1, "1a", {"Adamska Ala", "Borek Bartek"});
     addClass(program, 2, "2b", {"Cichy Czesław"});

@@ -84,7 +84,7 @@ void TestReminderLetters::onePagePerPupilSignedAfterTheLastBook_data()
 
     QTest::newRow("three books") << 3 << QList<int>{3};
     // A letter longer than a sheet goes on, its signature after its last book.
-    QTest::newRow("fifty books") << 50 << QList<int>{23, 27};
+    QTest::newRow("fifty books") << 50 << QList<int>{17, 29, 4};
 }
 
 void TestReminderLetters::onePagePerPupilSignedAfterTheLastBook()

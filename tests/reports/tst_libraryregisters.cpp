@@ -1,0 +1,103 @@
+// The library's registers and letters as printed: a row with the longest
+// texts a school library writes (a reader's loss settled, a document number,
+// a publisher and year, a withdrawal noted in the inventory book, a school's
+// full name) shows every word, nothing cut off at the cell's edge.
+
+#include "librarystock.h"
+#include "reminderletters.h"
+#include "reportlayout.h"
+
+#include <QTest>
+
+using namespace Ferolin;
+using namespace Ferolin::Reports;
+
+namespace {
+
+const QDate day(2026, 12, 13);
+
+QList<Withdrawals::Withdrawal> withdrawals()
+{
+    Withdrawals::Withdrawal lost;
+    lost.date = QDate(2026, 11, 30);
+    lost.inventoryNumber = QStringLiteral("B-012345");
+    lost.author = QStringLiteral("Władysław Stanisław Reymont");
+    lost.title = QStringLiteral("Chłopi. Tom 1: Jesień");
+    lost.reason = Withdrawals::lostByReader;
+    lost.documentNumber = QStringLiteral("Protokół ubytków nr 12/2026");
+    lost.pupil = QStringLiteral("Żółkiewska-Wiśniewska Łucja");
+    lost.classSymbol = QStringLiteral("8b");
+    lost.settlement = Withdrawals::replaced;
+    lost.value = QStringLiteral("128,90");
+    return {lost};
+}
+
+QList<InventoryNumbers::Entry> inventory()
+{
+    InventoryNumbers::Entry entry;
+    entry.number = QStringLiteral("B-012345");
+    entry.entered = QDate(2016, 2, 15);
+    entry.author = QStringLiteral("Władysław Stanisław Reymont");
+    entry.title = QStringLiteral("Chłopi. Tom 1: Jesień");
+    entry.publisher = QStringLiteral("Wydawnictwo Literackie");
+    entry.year = QStringLiteral("2011");
+    entry.value = QStringLiteral("128,90");
+    entry.source = QStringLiteral("dar Rady Rodziców");
+    entry.withdrawn = QDate(2026, 11, 30);
+    entry.withdrawalReason = Withdrawals::lostByReader;
+    entry.withdrawalDocument = QStringLiteral("Protokół ubytków nr 12/2026");
+    return {entry};
+}
+
+QList<Loans::Loan> overdueLoans()
+{
+    Loans::Loan loan;
+    loan.pupilId = 1;
+    loan.pupil = QStringLiteral("Żółkiewska-Wiśniewska Łucja");
+    loan.classSymbol = QStringLiteral("8b");
+    loan.classAtLending = loan.classSymbol;
+    loan.title = QStringLiteral("Chłopi. Tom 1: Jesień");
+    loan.author = QStringLiteral("Władysław Stanisław Reymont");
+    loan.inventoryNumber = QStringLiteral("B-012345");
+    loan.lent = day.addDays(-40);
+    loan.due = day.addDays(-19);
+    return {loan};
+}
+
+} // namespace
+
+class TestLibraryRegisters : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void longestTextsPrintWhole_data();
+    void longestTextsPrintWhole();
+};
+
+void TestLibraryRegisters::longestTextsPrintWhole_data()
+{
+    QTest::addColumn<std::shared_ptr<LaidOutReport>>("report");
+    QTest::newRow("withdrawal register") << std::make_shared<LaidOutReport>(
+        withdrawalRegisterDefinition(), withdrawalRegisterData(withdrawals(), 2026));
+    QTest::newRow("inventory book") << std::make_shared<LaidOutReport>(inventoryBookDefinition(),
+                                                                       inventoryBookData(inventory()));
+    const SchoolParticulars school{
+        QStringLiteral("Zespół Szkolno-Przedszkolny nr 3 im. Marii Konopnickiej w Przykładowie Wielkim"),
+        QStringLiteral("ul. Szkolna 12, 00-123 Przykładowo Wielkie")};
+    QTest::newRow("reminder letter") << std::make_shared<LaidOutReport>(
+        reminderLetterDefinition(), reminderLetterData(overdueLoans(), {pupilKey(overdueLoans().first())}, school, day));
+}
+
+void TestLibraryRegisters::longestTextsPrintWhole()
+{
+    QFETCH(std::shared_ptr<LaidOutReport>, report);
+    QVERIFY(report->pageCount() > 0);
+    for (int page = 0; page < report->pageCount(); ++page) {
+        for (const PlacedCell &cell : report->page(page).cells)
+            QVERIFY2(!cell.clipped, qPrintable(cell.lines.join(QLatin1Char('|'))));
+    }
+}
+
+QTEST_MAIN(TestLibraryRegisters)
+#include "tst_libraryregisters.moc"
