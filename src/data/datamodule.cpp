@@ -95,6 +95,7 @@ DataModule::DataModule(QObject *parent)
     tklasy->setGenerator(ZSequence3, QStringLiteral("ID"));
     tplan->setGenerator(ZSequence4);
     tplandyr->setGenerator(ZSequence5, QStringLiteral("ID"));
+    m_readable = dataSets();
 }
 
 DataModule::~DataModule()
@@ -129,6 +130,7 @@ void DataModule::setServerLogin(const ServerLogin &login)
 void DataModule::connectDatabases(const QString &programFolder)
 {
     m_location = DatabaseLocation::read(programFolder);
+    m_role = Role::Dyrektor;
     if (!m_location.isServer()) {
         ZConnection1->setServer({}, 0, {}, {});
         ZConnection1->setDatabase(programFolder + QStringLiteral("dyrdb.gdb"));
@@ -141,18 +143,51 @@ void DataModule::connectDatabases(const QString &programFolder)
     if (m_login.user.isEmpty() && m_login.password.isEmpty())
         throw DbError(QStringLiteral("Ta instalacja trzyma bazy danych na serwerze %1; połączenie wymaga zalogowania.")
                           .arg(m_location.host()));
-    const auto connect = [&](Connection *connection, const QString &database) {
+    // The server's administrator is no school's user: with it every
+    // refusal of the roles would be gone.
+    if (m_login.user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
+        throw DbError(QStringLiteral("Do programu nie loguje się administrator serwera (SYSDBA). Zaloguj się na swoje "
+                                     "konto; konta pracowników szkoły zakłada dyrektor na stronie „Użytkownicy” w "
+                                     "zakładce „Opcje”."));
+    const auto connect = [&](Connection *connection, const QString &database, const QString &role) {
         connection->setServer(m_location.host(), m_location.port(), m_login.user, m_login.password);
+        connection->setRole(role);
         connection->setDatabase(database);
         connection->connect();
     };
-    connect(ZConnection1, m_location.mainDatabase());
-    connect(ZConnection2, m_location.planDatabase());
+    // First without a role, to learn which the user has; the engine would
+    // pass over a role not granted without a word.
+    connect(ZConnection1, m_location.mainDatabase(), {});
+    QList<Role> granted;
+    try {
+        granted = Roles::grantedToCurrentUser(*ZConnection1);
+    } catch (const DbError &) {
+        ZConnection1->disconnect();
+        throw;
+    }
+    ZConnection1->disconnect();
+    if (granted.isEmpty())
+        throw DbError(QStringLiteral("Użytkownik %1 nie ma w tej szkole żadnej roli (dyrektor, sekretariat ani "
+                                     "biblioteka), więc nie może pracować z jej danymi. Rolę nadaje dyrektor na "
+                                     "stronie „Użytkownicy” w zakładce „Opcje”.")
+                          .arg(m_login.user));
+    m_role = granted.first();
+    connect(ZConnection1, m_location.mainDatabase(), Roles::name(m_role));
+    connect(ZConnection2, m_location.planDatabase(), Roles::name(m_role));
 }
 
 void DataModule::openDataSets()
 {
-    for (DataSet *dataSet : dataSets()) {
+    m_readable = dataSets();
+    if (m_location.isServer()) {
+        const QSet<QString> main = Roles::readableByCurrentRole(*ZConnection1);
+        const QSet<QString> plan = Roles::readableByCurrentRole(*ZConnection2);
+        m_readable.removeIf([&](DataSet *dataSet) {
+            const QSet<QString> &readable = dataSet->connection() == ZConnection1 ? main : plan;
+            return !readable.contains(Connection::storedName(dataSet->writtenTable()));
+        });
+    }
+    for (DataSet *dataSet : std::as_const(m_readable)) {
         if (dataSet == qorg)
             qorg->requery({QStringLiteral("select * from org")});
         else
@@ -167,7 +202,7 @@ void DataModule::followChanges()
     if (!m_location.isServer())
         return;
     try {
-        for (DataSet *dataSet : dataSets())
+        for (DataSet *dataSet : std::as_const(m_readable))
             m_changes->follow(dataSet);
         // The loan register has no dataset; its lists listen for it.
         m_changes->watch(ZConnection1, QStringLiteral("wypozyczenia"));

@@ -398,6 +398,8 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
         QVERIFY(query.exec("drop trigger " + trigger));
     QVERIFY(query.exec("drop trigger org_do_szukania"));
     QVERIFY(query.exec("alter table org drop do_szukania"));
+    for (const char *role : {"dyrektor", "sekretariat", "biblioteka"})
+        QVERIFY(query.exec(QStringLiteral("drop role ") + QLatin1String(role)));
     QVERIFY(query.exec("insert into klasy (id, klasa) values (1, '1a')"));
     for (int row = 0; row < 5; ++row)
         QVERIFY(query.exec("insert into planl (idp) values (1)"));
