@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -45,11 +46,13 @@ class TestLoginDialog : public QObject
 private slots:
     void initTestCase() { m_installation = std::make_unique<ServerInstallation>(); }
     void cleanupTestCase() { m_installation.reset(); }
+    // First: the missing key store is said once in a run of the program,
+    // that is, in the first dialog of this test process.
+    void withoutAKeyStoreThePasswordIsKeptNowhere();
     void aRefusedLoginStaysOpenForAnotherTry();
     void givingUpConnectsNothing();
     void anEmbeddedInstallationIsNotAsked();
     void sysdbaIsRefused();
-    void withoutAKeyStoreThePasswordIsKeptNowhere();
 
 private:
     std::unique_ptr<ServerInstallation> m_installation;
@@ -145,10 +148,25 @@ void TestLoginDialog::withoutAKeyStoreThePasswordIsKeptNowhere()
     // No desktop session here: no key store to reach. Whatever could keep
     // settings of its own is pointed into a folder the test scans too.
     QTemporaryDir home;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(home.filePath(QStringLiteral("brak-szyny"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("HOME", QFile::encodeName(home.path()));
+    const QList<std::pair<const char *, QByteArray>> pointed{
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(home.filePath(QStringLiteral("brak-szyny")))},
+        {"XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config")))},
+        {"XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data")))},
+        {"HOME", QFile::encodeName(home.path())}};
+    QList<std::pair<const char *, std::optional<QByteArray>>> saved;
+    for (const auto &[name, value] : pointed) {
+        saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        qputenv(name, value);
+    }
+    // The other tests run in the usual environment again.
+    const auto restore = qScopeGuard([&] {
+        for (const auto &[name, value] : saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    });
     const ServerLogin login = m_installation->login();
 
     QList<QString> notes;
@@ -176,7 +194,7 @@ void TestLoginDialog::withoutAKeyStoreThePasswordIsKeptNowhere()
     }
     // Said once, in Polish, and the box no longer offered.
     QCOMPARE(notes.size(), 2);
-    QVERIFY2(notes[0].startsWith(QStringLiteral("Hasła nie można zapamiętać")), qPrintable(notes[0]));
+    QVERIFY2(notes[0].startsWith(QStringLiteral("Hasła nie można zapamiętać")), qPrintable(notes.join('|')));
     QCOMPARE(notes[1], QString());
     QCOMPARE(boxEnabled, (QList<bool>{false, false}));
     QCOMPARE(filesHolding(m_installation->folder(), login.password), QStringList());

@@ -174,8 +174,8 @@ void TestUsersPage::theLibrarianLends()
 {
     QVERIFY(start(m_users.value(Role::Biblioteka)));
     DataModule &ndb = *m_app->ndb;
-    QVERIFY(ndb.qksiazki->locate(QStringLiteral("tytul"), QStringLiteral("Pan Tadeusz")));
-    QVERIFY(ndb.tklasy->locate(QStringLiteral("ID"), 1));
+    QVERIFY(ndb.qksiazki->locate(QStringLiteral("tytul"), QStringLiteral("Pan Tadeusz")) >= 0);
+    QVERIFY(ndb.tklasy->locate(QStringLiteral("ID"), 1) >= 0);
     QCOMPARE(ndb.quczniowie->recordCount(), 1);
     bool lent = false;
     QVERIFY(guard([&] { lent = lendCurrentBook(*m_app, QDate::currentDate().addDays(14)); }));
