@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "firebirdtools.h"
+#include "roles.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -62,6 +63,17 @@ void Connection::setServer(const QString &host, int port, const QString &user, c
     db.setPort(host.isEmpty() ? -1 : port);
     db.setUserName(host.isEmpty() ? QString::fromUtf16(Firebird::userName) : user);
     db.setPassword(host.isEmpty() ? QString::fromUtf16(Firebird::password) : password);
+    if (host.isEmpty())
+        setRole({});
+}
+
+void Connection::setRole(const QString &role)
+{
+    m_role = role;
+    QString options = QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
+    if (!role.isEmpty())
+        options += QStringLiteral(";ISC_DPB_SQL_ROLE_NAME=") + role;
+    sqlDatabase().setConnectOptions(options);
 }
 
 QSqlDatabase Connection::sqlDatabase() const
@@ -132,6 +144,19 @@ void Connection::connectToServer(QSqlDatabase &db)
     }
 }
 
+DbError Connection::refusedByRole(const DbError &error) const
+{
+    if (!isOnServer() || !error.message().contains(QLatin1String("no permission for"), Qt::CaseInsensitive))
+        return error;
+    const std::optional<Role> role = Roles::named(m_role);
+    return DbError(QStringLiteral("Serwer odmówił: %1 nie pozwala na tę czynność. Jeśli dyrektor zmienił Ci rolę, "
+                                  "zamknij program i zaloguj się ponownie.\n\nKomunikat serwera: %2")
+                       .arg(role ? QStringLiteral("rola „%1”").arg(Roles::caption(*role))
+                                 : QStringLiteral("Twoje konto"),
+                            error.message()),
+                   error.statement(), error.status());
+}
+
 void Connection::disconnect()
 {
     QSqlDatabase db = sqlDatabase();
@@ -165,11 +190,11 @@ void Connection::runStatement(const QString &sql, const QVariantList &values,
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.prepare(sql))
-            throw engineError(query.lastError(), sql);
+            throw refusedByRole(engineError(query.lastError(), sql));
         for (const QVariant &value : values)
             query.addBindValue(value);
         if (!query.exec())
-            throw engineError(query.lastError(), sql);
+            throw refusedByRole(engineError(query.lastError(), sql));
         readRows(query);
         query.clear();
         if (own && !db.commit())

@@ -97,6 +97,7 @@ DataModule::DataModule(QObject *parent)
     tklasy->setGenerator(ZSequence3, QStringLiteral("ID"));
     tplan->setGenerator(ZSequence4);
     tplandyr->setGenerator(ZSequence5, QStringLiteral("ID"));
+    m_readable = dataSets();
 
     // A change another computer made while the catalogue was being read may
     // have come after the read's snapshot.
@@ -139,6 +140,7 @@ void DataModule::setServerLogin(const ServerLogin &login)
 void DataModule::connectDatabases(const QString &programFolder)
 {
     m_location = DatabaseLocation::read(programFolder);
+    m_role = Role::Dyrektor;
     if (!m_location.isServer()) {
         ZConnection1->setServer({}, 0, {}, {});
         ZConnection1->setDatabase(programFolder + QStringLiteral("dyrdb.gdb"));
@@ -151,23 +153,46 @@ void DataModule::connectDatabases(const QString &programFolder)
     if (m_login.user.isEmpty() && m_login.password.isEmpty())
         throw DbError(QStringLiteral("Ta instalacja trzyma bazy danych na serwerze %1; połączenie wymaga zalogowania.")
                           .arg(m_location.host()));
-    const auto connect = [&](Connection *connection, const QString &database) {
+    // The server's administrator is no school's user: with it every
+    // refusal of the roles would be gone.
+    if (m_login.user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
+        throw DbError(QStringLiteral("Do programu nie loguje się administrator serwera (SYSDBA). Zaloguj się na swoje "
+                                     "konto; konta pracowników szkoły zakłada dyrektor na stronie „Użytkownicy” w "
+                                     "zakładce „Opcje”."));
+    const auto connect = [&](Connection *connection, const QString &database, const QString &role) {
         connection->setServer(m_location.host(), m_location.port(), m_login.user, m_login.password);
+        connection->setRole(role);
         connection->setDatabase(database);
         connection->connect();
     };
-    connect(ZConnection1, m_location.mainDatabase());
-    connect(ZConnection2, m_location.planDatabase());
-    // Another computer may have run an older program last; the first to
-    // start this one brings the databases to its schema.
+    // The steps a newer program adds change the schema: they run under the
+    // engine's administrator role, which the school's head holds in both
+    // databases (the engine passes over it for anyone else, whose start then
+    // stops at the first step with the engine's refusal). Another computer may
+    // have run an older program last; the first to start this one brings the
+    // databases to its schema.
+    connect(ZConnection1, m_location.mainDatabase(), QStringLiteral("RDB$ADMIN"));
+    connect(ZConnection2, m_location.planDatabase(), QStringLiteral("RDB$ADMIN"));
+    QList<Role> granted;
     try {
         Schema::upgradeServerDatabases(*ZConnection1, *ZConnection2);
+        granted = Roles::grantedToCurrentUser(*ZConnection1);
     } catch (const DbError &) {
         // Nothing may read a database this program cannot use.
         ZConnection1->disconnect();
         ZConnection2->disconnect();
         throw;
     }
+    ZConnection1->disconnect();
+    ZConnection2->disconnect();
+    if (granted.isEmpty())
+        throw DbError(QStringLiteral("Użytkownik %1 nie ma w tej szkole żadnej roli (dyrektor, sekretariat ani "
+                                     "biblioteka), więc nie może pracować z jej danymi. Rolę nadaje dyrektor na "
+                                     "stronie „Użytkownicy” w zakładce „Opcje”.")
+                          .arg(m_login.user));
+    m_role = granted.first();
+    connect(ZConnection1, m_location.mainDatabase(), Roles::name(m_role));
+    connect(ZConnection2, m_location.planDatabase(), Roles::name(m_role));
 }
 
 void DataModule::stopBackgroundReads()
@@ -178,7 +203,16 @@ void DataModule::stopBackgroundReads()
 void DataModule::openDataSets(Opening opening)
 {
     stopBackgroundReads();
-    for (DataSet *dataSet : dataSets()) {
+    m_readable = dataSets();
+    if (m_location.isServer()) {
+        const QSet<QString> main = Roles::readableByCurrentRole(*ZConnection1);
+        const QSet<QString> plan = Roles::readableByCurrentRole(*ZConnection2);
+        m_readable.removeIf([&](DataSet *dataSet) {
+            const QSet<QString> &readable = dataSet->connection() == ZConnection1 ? main : plan;
+            return !readable.contains(Connection::storedName(dataSet->writtenTable()));
+        });
+    }
+    for (DataSet *dataSet : std::as_const(m_readable)) {
         if (dataSet == qksiazki && opening == Opening::LargeInBackground)
             m_catalogueRead->start();
         else if (dataSet == qorg)
@@ -195,7 +229,7 @@ void DataModule::followChanges()
     if (!m_location.isServer())
         return;
     try {
-        for (DataSet *dataSet : dataSets())
+        for (DataSet *dataSet : std::as_const(m_readable))
             m_changes->follow(dataSet);
         // The loan register has no dataset; its lists listen for it.
         m_changes->watch(ZConnection1, QStringLiteral("wypozyczenia"));

@@ -7,6 +7,7 @@
 #include "dataset.h"
 #include "datasource.h"
 #include "generator.h"
+#include "roles.h"
 
 #include <QObject>
 
@@ -36,7 +37,8 @@ public:
     void setServerLogin(const ServerLogin &login);
     // Where the databases were connected from at the last connectDatabases.
     DatabaseLocation location() const { return m_location; }
-    // Opens every dataset in its order. LargeInBackground leaves the large
+    // Opens every dataset the role may read, in its order (the others stay
+    // closed, and their pages are not shown). LargeInBackground leaves the large
     // lists (the catalogue) to their background reads, so that the window
     // can be used before they are in; the others open here as ever.
     enum class Opening { AllNow, LargeInBackground };
@@ -47,6 +49,16 @@ public:
     // Stops the background reads: before the connections end or the files
     // are worked on.
     void stopBackgroundReads();
+    // The login of a server installation, for the connections that manage
+    // its users; empty for an embedded one.
+    const ServerLogin &serverLogin() const { return m_login; }
+    // The role the user works in, read at connectDatabases: on a server the
+    // strongest school role granted to the login (nobody works as SYSDBA,
+    // and a login without a school role is refused); DYREKTOR on an
+    // embedded installation, where the head works alone.
+    Role role() const { return m_role; }
+    // The datasets openDataSets opens for the role; every dataset until then.
+    QList<DataSet *> readableDataSets() const { return m_readable; }
     // Reads the lists again when another computer changes their tables: on a
     // server installation openDataSets has every dataset followed.
     ChangeNotifier *changeNotifier() const { return m_changes; }
@@ -109,6 +121,8 @@ private:
     BackgroundRead *const m_catalogueRead;
     ServerLogin m_login;
     DatabaseLocation m_location;
+    Role m_role = Role::Dyrektor;
+    QList<DataSet *> m_readable;
 };
 
 } // namespace Ferolin

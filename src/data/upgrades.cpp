@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <optional>
@@ -194,6 +195,106 @@ void moveSchoolSettings(Connection &db)
 
 } // namespace
 
+namespace {
+
+void runDdl(Connection &db, const QString &sql)
+{
+    db.run(sql, {}, [](QSqlQuery &) {});
+}
+
+// Names come from the program's own steps and the engine's catalogue; still,
+// only plain identifiers are put into a statement.
+QString identifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!plain.match(name).hasMatch())
+        throw DbError(QStringLiteral("Niepoprawna nazwa obiektu bazy danych: %1").arg(name));
+    return name.toUpper();
+}
+
+// `rights` for DYREKTOR and SEKRETARIAT, `libraryRights` (when not empty)
+// for BIBLIOTEKA.
+void grantObject(Connection &db, const QString &object, const QString &rights, const QString &libraryRights)
+{
+    for (Role role : Roles::all()) {
+        const QString granted = role == Role::Biblioteka ? libraryRights : rights;
+        if (!granted.isEmpty())
+            runDdl(db, QStringLiteral("grant %1 on %2 to %3").arg(granted, object, Roles::name(role)));
+    }
+}
+
+QStringList catalogue(Connection &db, const QString &sql)
+{
+    QStringList names;
+    db.run(sql, {}, [&](QSqlQuery &query) {
+        while (query.next())
+            names << query.value(0).toString();
+    });
+    return names;
+}
+
+} // namespace
+
+void grantTable(Connection &db, const QString &table, Access library)
+{
+    const QString libraryRights = library == Access::Write  ? QStringLiteral("all")
+                                  : library == Access::Read ? QStringLiteral("select")
+                                                            : QString();
+    grantObject(db, QStringLiteral("table ") + identifier(table), QStringLiteral("all"), libraryRights);
+}
+
+void grantSequence(Connection &db, const QString &sequence, Access library)
+{
+    grantObject(db, QStringLiteral("sequence ") + identifier(sequence), QStringLiteral("usage"),
+                library == Access::None ? QString() : QStringLiteral("usage"));
+}
+
+void grantProcedure(Connection &db, const QString &procedure, Access library)
+{
+    grantObject(db, QStringLiteral("procedure ") + identifier(procedure), QStringLiteral("execute"),
+                library == Access::None ? QString() : QStringLiteral("execute"));
+}
+
+UpgradeStep grantTables(const QString &description, const QList<std::pair<QString, Access>> &tables)
+{
+    return {description, [tables](Connection &db) {
+                for (const auto &[table, library] : tables)
+                    grantTable(db, table, library);
+            }};
+}
+
+UpgradeStep schoolRoles(const QString &description)
+{
+    return {description, [](Connection &db) {
+                for (Role role : Roles::all())
+                    runDdl(db, QStringLiteral("create role ") + Roles::name(role));
+                // Whoever brings an older server installation to this version
+                // is its head: without a school role nobody could log in, and
+                // the server's administrator may not.
+                const QStringList users =
+                    catalogue(db, QStringLiteral("select trim(current_user) from rdb$database"));
+                const QString user = users.value(0);
+                if (!user.isEmpty() && user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) != 0)
+                    runDdl(db, QStringLiteral("grant %1 to user \"%2\"")
+                                   .arg(Roles::name(Role::Dyrektor), QString(user).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+                const QStringList tables = catalogue(
+                    db, QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
+                                       "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
+                for (const QString &table : tables)
+                    grantTable(db, table, Roles::libraryAccess(table));
+                const QStringList sequences = catalogue(
+                    db, QStringLiteral("select trim(rdb$generator_name) from rdb$generators "
+                                       "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
+                for (const QString &sequence : sequences)
+                    grantSequence(db, sequence);
+                const QStringList procedures = catalogue(
+                    db, QStringLiteral("select trim(rdb$procedure_name) from rdb$procedures "
+                                       "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
+                for (const QString &procedure : procedures)
+                    grantProcedure(db, procedure);
+            }};
+}
+
 UpgradeStep changeEvents(const QString &description, const QStringList &tables)
 {
     QStringList sql;
@@ -273,6 +374,8 @@ const UpgradeSteps &upgradeSteps()
                        {QStringLiteral("alter table uczniowie add absolwent_rok t_tekst, add absolwent_klasa t_tekst, "
                                        "add absolwent_nr integer"),
                         QStringLiteral("alter table ver add absolwenci_lat integer, add ostatni_rok integer")}),
+            // Roles are kept per file by the engine: each file gets its own.
+            schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
         },
         // bazadyrplan.fdb
         {
@@ -287,6 +390,7 @@ const UpgradeSteps &upgradeSteps()
                                                 "wersja integer not null, "
                                                 "zmieniono timestamp not null, "
                                                 "zmienil varchar(63) character set utf8)")),
+            schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
         },
     };
     return steps;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "roles.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -52,6 +54,27 @@ QString changeEventName(const QString &table);
 // other computers' lists of it can be read again. Embedded files carry them
 // too: nobody listens there, and one schema serves both kinds of installation.
 UpgradeStep changeEvents(const QString &description, const QStringList &tables);
+
+// The school's roles (roles.h) and their rights on the objects of a file.
+// DYREKTOR and SEKRETARIAT get every right on each table, sequence and
+// procedure; BIBLIOTEKA what `library` says. A step that creates a table, a
+// sequence or a procedure grants it too, in the same step (the engine takes
+// a grant on an object made earlier in the same transaction), e.g.
+//     {QStringLiteral("ustawienia szkoły"), [](Connection &db) {
+//          db.run(QStringLiteral("create table ustawienia (...)"), {}, [](QSqlQuery &) {});
+//          grantTable(db, QStringLiteral("ustawienia"), Access::Read);
+//      }},
+// or, for objects made by an earlier step, a step of grantTables. Without the
+// grant no user of a server installation can read the table: tst_upgrade
+// checks that every table and sequence has its grants.
+void grantTable(Connection &db, const QString &table, Access library = Access::None);
+void grantSequence(Connection &db, const QString &sequence, Access library = Access::None);
+void grantProcedure(Connection &db, const QString &procedure, Access library = Access::None);
+UpgradeStep grantTables(const QString &description, const QList<std::pair<QString, Access>> &tables);
+
+// The step that makes the school's roles in a file and grants them every
+// object the file has at that moment (BIBLIOTEKA: Roles::libraryAccess).
+UpgradeStep schoolRoles(const QString &description);
 
 struct UpgradeSteps
 {

@@ -2,6 +2,12 @@
 
 #include "datamodule.h"
 #include "dberror.h"
+#include "passwordstore.h"
+#include "settingsfile.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QSettings>
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,6 +18,15 @@
 
 namespace Ferolin {
 
+namespace {
+
+const QString rememberedUserKey = QStringLiteral("logowanie/zapamietany_uzytkownik");
+
+// The desktop without a key store is said once in a run of the program.
+bool keyStoreMissingSaid = false;
+
+} // namespace
+
 LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const DatabaseLocation &location,
                          QWidget *parent)
     : QDialog(parent)
@@ -19,7 +34,10 @@ LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const Da
     , m_programFolder(programFolder)
     , m_user(new QLineEdit(this))
     , m_password(new QLineEdit(this))
+    , m_remember(new QCheckBox(QStringLiteral("Zapamiętaj hasło"), this))
+    , m_keyStoreNote(new QLabel(this))
     , m_problem(new QLabel(this))
+    , m_store(new PasswordStore(location, this))
 {
     setObjectName(QStringLiteral("Logowanie"));
     setWindowTitle(QStringLiteral("Logowanie"));
@@ -39,6 +57,10 @@ LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const Da
     m_problem->setWordWrap(true);
     m_problem->setStyleSheet(QStringLiteral("color: #b00020"));
     m_problem->hide();
+    m_remember->setObjectName(QStringLiteral("zapamietajHaslo"));
+    m_keyStoreNote->setObjectName(QStringLiteral("magazynHasel"));
+    m_keyStoreNote->setWordWrap(true);
+    m_keyStoreNote->hide();
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("Zaloguj"), QDialogButtonBox::AcceptRole);
@@ -52,12 +74,75 @@ LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const Da
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Użytkownik:"), m_user);
     form->addRow(QStringLiteral("Hasło:"), m_password);
+    form->addRow(QString(), m_remember);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addLayout(form);
+    layout->addWidget(m_keyStoreNote);
     layout->addWidget(m_problem);
     layout->addWidget(buttons);
     setMinimumWidth(420);
+
+    // The user remembered last, and the key store's answer: the password,
+    // nothing, or that there is no key store on this desktop.
+    m_rememberedUser =
+        QSettings(DatabaseLocation::settingsFile(programFolder), QSettings::IniFormat).value(rememberedUserKey).toString();
+    m_user->setText(m_rememberedUser);
+    connect(m_store, &PasswordStore::found, this, [this](const QString &user, const QString &password) {
+        if (m_user->text().compare(user, Qt::CaseInsensitive) == 0 && m_password->text().isEmpty()) {
+            m_password->setText(password);
+            m_remember->setChecked(true);
+        }
+        m_keyStoreChecked = true;
+        Q_EMIT keyStoreAnswered();
+    });
+    connect(m_store, &PasswordStore::notFound, this, [this] {
+        m_keyStoreChecked = true;
+        Q_EMIT keyStoreAnswered();
+    });
+    connect(m_store, &PasswordStore::unavailable, this, [this] {
+        keyStoreMissing();
+        m_keyStoreChecked = true;
+        Q_EMIT keyStoreAnswered();
+    });
+    m_store->read(m_rememberedUser);
+}
+
+void LoginDialog::keyStoreMissing()
+{
+    m_keyStoreMissing = true;
+    m_remember->setChecked(false);
+    m_remember->setEnabled(false);
+    m_remember->setToolTip(PasswordStore::unavailableMessage());
+    if (!keyStoreMissingSaid) {
+        keyStoreMissingSaid = true;
+        m_keyStoreNote->setText(PasswordStore::unavailableMessage());
+        m_keyStoreNote->show();
+    }
+}
+
+void LoginDialog::rememberLogin(const ServerLogin &login)
+{
+    if (m_keyStoreMissing || (!m_remember->isChecked() && m_rememberedUser.isEmpty()))
+        return;
+    // Waited for: the dialog, and the store with it, goes when it closes.
+    QEventLoop answered;
+    connect(m_store, &PasswordStore::stored, &answered, &QEventLoop::quit);
+    connect(m_store, &PasswordStore::unavailable, &answered, &QEventLoop::quit);
+    if (m_remember->isChecked()) {
+        m_store->store(login.user, login.password);
+    } else {
+        m_store->forget(m_rememberedUser);
+    }
+    answered.exec();
+    if (m_keyStoreMissing)
+        return;
+    try {
+        writeSettings(DatabaseLocation::settingsFile(m_programFolder),
+                      {{rememberedUserKey, m_remember->isChecked() ? login.user : QString()}});
+    } catch (const std::runtime_error &) {
+        // Only the name to fill in next time is lost; the login stands.
+    }
 }
 
 void LoginDialog::accept()
@@ -75,6 +160,7 @@ void LoginDialog::accept()
         m_password->setFocus();
         return;
     }
+    rememberLogin(login);
     m_password->clear();
     QDialog::accept();
 }

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void firstInstallationIsUpgradedInPlace();
     void newInstallationIsCurrent();
     void everyTablePostsItsChangeEvent();
+    void everyObjectIsGrantedToTheSchoolRoles();
+    void aTableOfALaterStepIsGranted();
     void failedStepPutsBothFilesBack_data();
     void failedStepPutsBothFilesBack();
     void interruptedStartsKeepTheNewestPairPerVersion();
@@ -203,6 +206,92 @@ void TestUpgrade::everyTablePostsItsChangeEvent()
             QVERIFY2(triggers == 1, qPrintable(name + QLatin1Char(' ') + table));
         }
     }
+}
+
+namespace {
+
+// The rights of a role on the objects of a file, as "TABLE:SIUDR" and
+// "GEN_X:G" (usage), by object; the schema's version table is left out.
+QMap<QString, QString> rightsOf(Connection &db, const QString &role)
+{
+    QMap<QString, QString> rights;
+    db.run(QStringLiteral("select trim(rdb$relation_name), trim(rdb$privilege) from rdb$user_privileges "
+                          "where rdb$user = ? and rdb$user_type = 13 order by 1, 2"),
+           {role}, [&](QSqlQuery &query) {
+               while (query.next())
+                   rights[query.value(0).toString()] += query.value(1).toString();
+           });
+    return rights;
+}
+
+QStringList catalogue(Connection &db, const QString &sql)
+{
+    QStringList names;
+    db.run(sql, {}, [&](QSqlQuery &query) {
+        while (query.next())
+            names << query.value(0).toString().trimmed();
+    });
+    return names;
+}
+
+} // namespace
+
+void TestUpgrade::everyObjectIsGrantedToTheSchoolRoles()
+{
+    TestInstallation installation;
+    for (const QString &name : {Schema::mainDatabaseFile, Schema::planDatabaseFile}) {
+        Connection db(QStringLiteral("probe"));
+        db.setDatabase(installation.filePath(name));
+        db.connect();
+        const QStringList tables = catalogue(db, QStringLiteral("select rdb$relation_name from rdb$relations "
+                                                                "where coalesce(rdb$system_flag, 0) = 0"));
+        const QStringList sequences = catalogue(db, QStringLiteral("select rdb$generator_name from rdb$generators "
+                                                                   "where coalesce(rdb$system_flag, 0) = 0"));
+        QVERIFY(!tables.isEmpty() && !sequences.isEmpty());
+        for (const QString &role : {QStringLiteral("DYREKTOR"), QStringLiteral("SEKRETARIAT")}) {
+            const QMap<QString, QString> rights = rightsOf(db, role);
+            for (const QString &table : tables) {
+                QString granted = rights.value(table);
+                std::sort(granted.begin(), granted.end());
+                QVERIFY2(granted == QStringLiteral("DIRSU"), qPrintable(name + ' ' + role + ' ' + table + ' ' + granted));
+            }
+            for (const QString &sequence : sequences)
+                QVERIFY2(rights.value(sequence) == QStringLiteral("G"), qPrintable(name + ' ' + role + ' ' + sequence));
+        }
+        // The library: its own tables, what it reads to lend, nothing else.
+        QMap<QString, QString> library = rightsOf(db, QStringLiteral("BIBLIOTEKA"));
+        for (QString &granted : library)
+            std::sort(granted.begin(), granted.end());
+        const QMap<QString, QString> expected =
+            name == Schema::mainDatabaseFile
+                ? QMap<QString, QString>{{"KSIAZKI", "DIRSU"},    {"WYPOZYCZENIA", "DIRSU"}, {"AUTORZY", "DIRSU"},
+                                         {"WYDAWNICTWA", "DIRSU"}, {"KLASY", "S"},           {"UCZNIOWIE", "S"},
+                                         {"VER", "S"},             {"WERSJA_SCHEMATU", "S"}}
+                : QMap<QString, QString>{{"WERSJA_SCHEMATU", "S"}};
+        QCOMPARE(library, expected);
+    }
+}
+
+void TestUpgrade::aTableOfALaterStepIsGranted()
+{
+    // As a later step adds one: the table and its grants together.
+    TestInstallation installation;
+    Connection db(QStringLiteral("probe"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    Schema::UpgradeSteps steps = Schema::upgradeSteps();
+    steps.main << Schema::UpgradeStep{QStringLiteral("ustawienia"), [](Connection &db) {
+                                          db.run(QStringLiteral("create table ustawienia (klucz varchar(40))"), {},
+                                                 [](QSqlQuery &) {});
+                                          db.run(QStringLiteral("create sequence gen_ustawienia"), {}, [](QSqlQuery &) {});
+                                          Schema::grantTable(db, QStringLiteral("ustawienia"), Access::Read);
+                                          Schema::grantSequence(db, QStringLiteral("gen_ustawienia"));
+                                      }};
+    Schema::upgradeDatabase(db, steps.main);
+    QCOMPARE(rightsOf(db, QStringLiteral("BIBLIOTEKA")).value(QStringLiteral("USTAWIENIA")), QStringLiteral("S"));
+    QCOMPARE(rightsOf(db, QStringLiteral("SEKRETARIAT")).value(QStringLiteral("GEN_USTAWIENIA")), QStringLiteral("G"));
+    QVERIFY(!rightsOf(db, QStringLiteral("BIBLIOTEKA")).contains(QStringLiteral("GEN_USTAWIENIA")));
+    QCOMPARE(rightsOf(db, QStringLiteral("DYREKTOR")).value(QStringLiteral("USTAWIENIA")).size(), 5);
 }
 
 void TestUpgrade::failedStepPutsBothFilesBack_data()

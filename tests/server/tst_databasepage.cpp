@@ -119,7 +119,7 @@ void TestDatabasePage::onServer()
         ndb.connectDatabases(installation.folder());
         page.hide();
         page.show();
-        QCOMPARE(shown(page, "uzytkownik"), QStringLiteral("SYSDBA"));
+        QCOMPARE(shown(page, "uzytkownik"), installation.login().user + QStringLiteral(" (rola: dyrektor)"));
     }
 }
 

@@ -78,7 +78,7 @@ void TestServerStartup::initTestCase()
 void TestServerStartup::startsAfterTheLogin()
 {
     ModalAnswers answers;
-    answers.then(logInAs(QStringLiteral("SYSDBA"), m_installation->login().password));
+    answers.then(logInAs(m_installation->login().user, m_installation->login().password));
     {
         Application app(m_installation->folder());
         app.start();

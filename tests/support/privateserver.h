@@ -1,6 +1,7 @@
 #pragma once
 
 #include "databaselocation.h"
+#include "roles.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -32,6 +33,9 @@ public:
     QString freshDatabaseName(const QString &stem) const;
     // A location on this server with two fresh database names.
     Ferolin::DatabaseLocation freshLocation() const;
+    // A user name not taken on this server in this run, with a password:
+    // the server's users are shared by all the tests of the run.
+    Ferolin::ServerLogin freshLogin(const QString &stem) const;
 
 private:
     QString m_folder;
@@ -40,8 +44,9 @@ private:
 };
 
 // A server installation for one test: both databases made on the private
-// server as ferolin-setup makes them, and an installation folder with the
-// data folders and settings that point at them. Both databases are dropped when it goes.
+// server as ferolin-setup makes them, with its head (role DYREKTOR), and an
+// installation folder with the data folders and settings that point at them.
+// Both databases and the users made through it are dropped when it goes.
 class ServerInstallation
 {
 public:
@@ -54,13 +59,18 @@ public:
     // The installation folder, ending with a separator.
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
     Ferolin::DatabaseLocation location() const { return m_location; }
-    Ferolin::ServerLogin login() const { return server.sysdba(); }
+    // The head's login, as the program logs in.
+    Ferolin::ServerLogin login() const { return m_head; }
+    // A new user of the school in the role, made as the head makes one.
+    Ferolin::ServerLogin addUser(Ferolin::Role role, const QString &stem = QStringLiteral("u"));
 
     PrivateServer server;
 
 private:
     QTemporaryDir m_dir;
     Ferolin::DatabaseLocation m_location;
+    Ferolin::ServerLogin m_head;
+    QStringList m_users;
 };
 
 // One computer of the school: a data module logged in to the installation's

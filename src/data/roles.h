@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace Ferolin {
+
+class Connection;
+
+// The school's roles on a server installation. Each is a role of the engine
+// in both databases, with its rights granted by the schema's upgrade steps
+// (upgrades.h, grantTable and friends), so that the engine itself refuses
+// what a role may not do, whatever the client sends. A user works in exactly
+// one of them, and connects with it.
+//
+//   DYREKTOR     everything, the school's users included (and backups);
+//   SEKRETARIAT  everything but the users and the backups;
+//   BIBLIOTEKA   the library: books, authors, publishers and the loan
+//                register; reads the classes and pupils it lends to, and the
+//                institution type for its wording; nothing else.
+//
+// An embedded installation has one user, the head, who may do everything: it
+// counts as DYREKTOR without a users page.
+enum class Role { Dyrektor, Sekretariat, Biblioteka };
+
+// What a role may do with one object of the schema.
+enum class Access { None, Read, Write };
+
+namespace Roles {
+
+// Strongest first: a user granted several works in the first of them.
+const QList<Role> &all();
+
+// As the engine knows it: "DYREKTOR", "SEKRETARIAT", "BIBLIOTEKA".
+QString name(Role role);
+// For the user: "dyrektor", "sekretariat", "biblioteka".
+QString caption(Role role);
+std::optional<Role> named(const QString &engineName);
+
+// What BIBLIOTEKA may do with a table of the schema as it stood when the
+// roles were made; DYREKTOR and SEKRETARIAT may do everything with every
+// table. Tables made later say it where they are made (grantTable).
+Access libraryAccess(const QString &table);
+
+bool managesUsers(Role role);
+bool makesBackups(Role role);
+// The library alone, without the school's other pages.
+bool libraryOnly(Role role);
+
+// The school roles granted to the connected user, strongest first.
+QList<Role> grantedToCurrentUser(Connection &db);
+// The tables (upper case) the connection's current role may read.
+QSet<QString> readableByCurrentRole(Connection &db);
+
+} // namespace Roles
+} // namespace Ferolin
