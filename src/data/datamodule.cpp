@@ -171,8 +171,8 @@ void DataModule::connectDatabases(const QString &programFolder)
     // stops at the first step with the engine's refusal). Another computer may
     // have run an older program last; the first to start this one brings the
     // databases to its schema.
-    connect(ZConnection1, m_location.mainDatabase(), QStringLiteral("RDB$ADMIN"));
-    connect(ZConnection2, m_location.planDatabase(), QStringLiteral("RDB$ADMIN"));
+    connect(ZConnection1, m_location.mainDatabase(), Roles::administrator());
+    connect(ZConnection2, m_location.planDatabase(), Roles::administrator());
     QList<Role> granted;
     try {
         Schema::upgradeServerDatabases(*ZConnection1, *ZConnection2);

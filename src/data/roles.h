@@ -39,6 +39,13 @@ QString name(Role role);
 // For the user: "dyrektor", "sekretariat", "biblioteka".
 QString caption(Role role);
 std::optional<Role> named(const QString &engineName);
+// The engine's administrator role of a database, RDB$ADMIN: the head holds it
+// in both, for what the school roles do not reach (schema upgrades, users'
+// grants, backups).
+inline QString administrator()
+{
+    return QStringLiteral("RDB$ADMIN");
+}
 
 // What BIBLIOTEKA may do with a table of the schema as it stood when the
 // roles were made; DYREKTOR and SEKRETARIAT may do everything with every

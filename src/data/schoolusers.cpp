@@ -12,7 +12,7 @@ namespace Ferolin {
 
 namespace {
 
-const QString adminRole = QStringLiteral("RDB$ADMIN");
+const QString adminRole = Roles::administrator();
 
 QString literal(const QString &text)
 {

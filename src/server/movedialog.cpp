@@ -1,5 +1,7 @@
 #include "movedialog.h"
 
+#include "servermove.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -25,7 +27,7 @@ MoveDialog::MoveDialog(QWidget *parent)
     , m_server(field("serwer", {}, this))
     , m_mainDatabase(field("bazaGlowna", QStringLiteral("ferolin_glowna"), this))
     , m_planDatabase(field("bazaPlanow", QStringLiteral("ferolin_plany"), this))
-    , m_user(field("uzytkownik", QStringLiteral("SYSDBA"), this))
+    , m_user(field("uzytkownik", {}, this))
     , m_password(field("haslo", {}, this))
     , m_problem(new QLabel(this))
 {
@@ -36,7 +38,8 @@ MoveDialog::MoveDialog(QWidget *parent)
     auto *heading = new QLabel(
         QStringLiteral("Obie bazy danych tej instalacji zostaną skopiowane na serwer Firebird i porównane z "
                        "oryginałami; dopiero wtedy instalacja zacznie korzystać z serwera. Bazy na serwerze nie "
-                       "mogą jeszcze istnieć. Pliki baz danych w folderze instalacji pozostaną bez zmian."),
+                       "mogą jeszcze istnieć. Pliki baz danych w folderze instalacji pozostaną bez zmian. Podany "
+                       "użytkownik serwera zostanie dyrektorem szkoły i to on loguje się potem do programu."),
         this);
     heading->setWordWrap(true);
     m_server->setPlaceholderText(QStringLiteral("nazwa lub adres serwera, np. serwer.szkola.local:3050"));
@@ -88,6 +91,8 @@ void MoveDialog::accept()
     }
     if (problem.isEmpty())
         problem = loginProblem(login());
+    if (problem.isEmpty())
+        problem = moverProblem(login());
     if (!problem.isEmpty()) {
         m_problem->setText(problem);
         m_problem->show();

@@ -4,6 +4,7 @@
 // granted, never as SYSDBA; and the head manages the users, the others may
 // not.
 
+#include "backgroundread.h"
 #include "changenotifier.h"
 #include "datamodule.h"
 #include "dberror.h"
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void eachUserWorksInTheRoleGranted();
     void sysdbaAndLoginsWithoutARoleAreRefused();
     void theLibraryOpensOnlyItsDataSets();
+    void theCatalogueReadInTheBackgroundWorksInTheRole_data();
+    void theCatalogueReadInTheBackgroundWorksInTheRole();
     void onlyTheHeadManagesUsers();
     void usersAddedChangedAndRemoved();
     void aSecondHeadChangesWhatTheFirstGranted();
@@ -206,6 +209,30 @@ void TestRoles::theLibraryOpensOnlyItsDataSets()
     QCOMPARE(ndb.readableDataSets().size(), open.size());
     // The pupils of the class follow it, as the lending window shows them.
     QCOMPARE(ndb.quczniowie->recordCount(), 1);
+}
+
+void TestRoles::theCatalogueReadInTheBackgroundWorksInTheRole_data()
+{
+    QTest::addColumn<Role>("role");
+    QTest::newRow("biblioteka") << Role::Biblioteka;
+    QTest::newRow("sekretariat") << Role::Sekretariat;
+}
+
+// The read's own connection to the server is made as the user's: with the
+// role too, or the server would give it none of the role's rights.
+void TestRoles::theCatalogueReadInTheBackgroundWorksInTheRole()
+{
+    QFETCH(Role, role);
+    DataModule ndb;
+    ndb.setServerLogin(m_users.value(role));
+    ndb.connectDatabases(m_installation->folder());
+    QSignalSpy failed(ndb.catalogueRead(), &BackgroundRead::failed);
+    QSignalSpy ready(ndb.catalogueRead(), &BackgroundRead::ready);
+    ndb.openDataSets(DataModule::Opening::LargeInBackground);
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty() || !failed.isEmpty(), 60000);
+    QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
+    QVERIFY(ndb.qksiazki->isActive());
+    QCOMPARE(ndb.qksiazki->recordCount(), 1);
 }
 
 void TestRoles::onlyTheHeadManagesUsers()

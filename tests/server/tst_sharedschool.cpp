@@ -52,7 +52,10 @@ struct Computer
     ClassTimetable timetable;
 
     Computer(const ServerInstallation &installation, const QString &folder)
-        : module(openedDataModule(installation))
+        : Computer(installation, folder, installation.login())
+    {}
+    Computer(const ServerInstallation &installation, const QString &folder, const ServerLogin &login)
+        : module(openedDataModule(installation, login))
         , ndb(*module)
         , timetable(ndb, folder)
     {
@@ -239,7 +242,8 @@ void TestSharedSchool::secondSaveIsToldAndKeepsWhatWasTyped()
     QFETCH(bool, storedBefore);
     QFETCH(bool, keepMine);
     ServerInstallation installation;
-    Computer secretary(installation);
+    const ServerLogin clerk = installation.addUser(Role::Sekretariat, QStringLiteral("sek"));
+    Computer secretary(installation, installation.folder(), clerk);
     Computer head(installation);
     addClass(secretary.ndb, 1, QStringLiteral("1a"));
     if (storedBefore) {
@@ -265,7 +269,7 @@ void TestSharedSchool::secondSaveIsToldAndKeepsWhatWasTyped()
         QCOMPARE(error.kind(), GridFileError::Kind::Conflict);
         message = error.message();
     }
-    QVERIFY2(message.contains(QStringLiteral("na innym komputerze")) && message.contains(QStringLiteral("SYSDBA")),
+    QVERIFY2(message.contains(QStringLiteral("na innym komputerze")) && message.contains(clerk.user),
              qPrintable(message));
     QCOMPARE(head.timetable.conflictingClasses(), QList<qlonglong>{1});
     QVERIFY(head.timetable.hasUnsavedChanges());

@@ -108,8 +108,14 @@ ServerInstallation::~ServerInstallation()
 
 std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation)
 {
+    return openedDataModule(installation, installation.login());
+}
+
+std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation,
+                                                      const Ferolin::ServerLogin &login)
+{
     auto ndb = std::make_unique<Ferolin::DataModule>();
-    ndb->setServerLogin(installation.login());
+    ndb->setServerLogin(login);
     ndb->connectDatabases(installation.folder());
     ndb->openDataSets();
     return ndb;

@@ -73,6 +73,18 @@ private:
     QStringList m_users;
 };
 
+// A login of the server that may make databases and users, as the server's
+// administrator makes one for a school's future head, e.g. to move an
+// embedded installation: here the head of another school on the same
+// server. Dropped with that installation.
+struct ServerMover
+{
+    ServerInstallation other;
+    Ferolin::ServerLogin login = other.addUser(Ferolin::Role::Dyrektor, QStringLiteral("przenosi"));
+};
+
 // One computer of the school: a data module logged in to the installation's
-// databases, every dataset open.
+// databases (as the head, or as login), every dataset its role reads open.
 std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation);
+std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation,
+                                                      const Ferolin::ServerLogin &login);
