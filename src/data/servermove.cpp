@@ -141,7 +141,9 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
                                      "zmieniono."));
 
     const Firebird::Services local;
-    const Firebird::Services server(target.host(), target.port(), login);
+    // A login that may make databases is an administrator of the server's
+    // users, which counts only with the role RDB$ADMIN.
+    const Firebird::Services server(target.host(), target.port(), login, Roles::administrator());
     QStringList made;
     try {
         int step = 0;
