@@ -137,6 +137,14 @@ void DataModule::setServerLogin(const ServerLogin &login)
     m_login = login;
 }
 
+QString DataModule::noRole() const
+{
+    return QStringLiteral("Użytkownik %1 nie ma w tej szkole żadnej roli (dyrektor, sekretariat ani biblioteka), "
+                          "więc nie może pracować z jej danymi. Rolę nadaje dyrektor na stronie „Użytkownicy” w "
+                          "zakładce „Opcje”.")
+        .arg(m_login.user);
+}
+
 void DataModule::connectDatabases(const QString &programFolder)
 {
     m_location = DatabaseLocation::read(programFolder);
@@ -171,10 +179,28 @@ void DataModule::connectDatabases(const QString &programFolder)
     // stops at the first step with the engine's refusal). Another computer may
     // have run an older program last; the first to start this one brings the
     // databases to its schema.
-    connect(ZConnection1, m_location.mainDatabase(), Roles::administrator());
-    connect(ZConnection2, m_location.planDatabase(), Roles::administrator());
+    // Anyone else upgrades nothing, but reads the schema's version in the
+    // school role: the engine passes over an administrator role not held,
+    // leaving an attachment with no rights at all.
+    connect(ZConnection1, m_location.mainDatabase(), {});
     QList<Role> granted;
     try {
+        granted = Roles::grantedToCurrentUser(*ZConnection1);
+    } catch (const DbError &) {
+        ZConnection1->disconnect();
+        throw;
+    }
+    ZConnection1->disconnect();
+    const QString upgradeRole = granted.isEmpty() || granted.first() == Role::Dyrektor
+                                    ? Roles::administrator()
+                                    : Roles::name(granted.first());
+    connect(ZConnection1, m_location.mainDatabase(), upgradeRole);
+    connect(ZConnection2, m_location.planDatabase(), upgradeRole);
+    try {
+        // Without a school role only the engine's administrator of an older
+        // installation, giving it the roles, may go on.
+        if (granted.isEmpty() && Roles::current(*ZConnection1) != Roles::administrator())
+            throw DbError(noRole());
         Schema::upgradeServerDatabases(*ZConnection1, *ZConnection2);
         granted = Roles::grantedToCurrentUser(*ZConnection1);
     } catch (const DbError &) {
@@ -186,10 +212,7 @@ void DataModule::connectDatabases(const QString &programFolder)
     ZConnection1->disconnect();
     ZConnection2->disconnect();
     if (granted.isEmpty())
-        throw DbError(QStringLiteral("Użytkownik %1 nie ma w tej szkole żadnej roli (dyrektor, sekretariat ani "
-                                     "biblioteka), więc nie może pracować z jej danymi. Rolę nadaje dyrektor na "
-                                     "stronie „Użytkownicy” w zakładce „Opcje”.")
-                          .arg(m_login.user));
+        throw DbError(noRole());
     m_role = granted.first();
     connect(ZConnection1, m_location.mainDatabase(), Roles::name(m_role));
     connect(ZConnection2, m_location.planDatabase(), Roles::name(m_role));

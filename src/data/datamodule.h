@@ -121,6 +121,8 @@ private:
     BackgroundRead *const m_catalogueRead;
     ServerLogin m_login;
     DatabaseLocation m_location;
+    QString noRole() const;
+
     Role m_role = Role::Dyrektor;
     QList<DataSet *> m_readable;
 };

@@ -104,6 +104,16 @@ QList<Role> grantedToCurrentUser(Connection &db)
     return roles;
 }
 
+QString current(Connection &db)
+{
+    QString role;
+    db.run(QStringLiteral("select trim(current_role) from rdb$database"), {}, [&](QSqlQuery &query) {
+        if (query.next())
+            role = query.value(0).toString();
+    });
+    return role;
+}
+
 QSet<QString> readableByCurrentRole(Connection &db)
 {
     QSet<QString> tables;

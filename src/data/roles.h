@@ -59,6 +59,8 @@ bool libraryOnly(Role role);
 
 // The school roles granted to the connected user, strongest first.
 QList<Role> grantedToCurrentUser(Connection &db);
+// The role the connection works in, as the engine has it ("NONE" for none).
+QString current(Connection &db);
 // The tables (upper case) the connection's current role may read.
 QSet<QString> readableByCurrentRole(Connection &db);
 
