@@ -40,12 +40,16 @@ QList<LibraryCase> measureLibrarySearches(const QString &folder, int runs)
     Rows held;
     const Side nothing{[] {}, [] {}};
 
+    // The searches choose among the books held: they are read once, as at
+    // start-up, and every search after that is timed against the query it
+    // stands for.
+    books->open();
     const QString listSql =
         QStringLiteral("select * from ksiazki where wydawnictwo=? order by autor");
     Side readList = nothing;
     readList.run = [&] { countRows(db, listSql, {samplePublisher}); };
     const QList<Timing> list = compare(
-        runs, {{[&] { books->close(); }, [&] { search.searchByLists(samplePublisher, std::nullopt, std::nullopt); }},
+        runs, {{[&] { search.showLentOnly(false); }, [&] { search.searchByLists(samplePublisher, std::nullopt, std::nullopt); }},
                {[&] { held.clear(); }, [&] { held = fetchRows(db, listSql, {samplePublisher}); }},
                readList});
     require(books->recordCount() == held.size(), QStringLiteral("the list search and the bare fetch differ in rows"));
@@ -56,7 +60,7 @@ QList<LibraryCase> measureLibrarySearches(const QString &folder, int runs)
     Side readLent = nothing;
     readLent.run = [&] { countRows(db, lentSql); };
     const QList<Timing> lent =
-        compare(runs, {{[&] { books->close(); }, [&] { search.showLentOnly(true); }},
+        compare(runs, {{[&] { search.showLentOnly(false); }, [&] { search.showLentOnly(true); }},
                        {[&] { held.clear(); }, [&] { held = fetchRows(db, lentSql); }},
                        readLent});
     require(books->recordCount() == held.size(), QStringLiteral("the lent-only filter and the bare fetch differ in rows"));
@@ -174,13 +178,13 @@ TypedSearch measureTypedTitleSearch(const QString &folder, const QString &word, 
 
     QList<double> coalesced, eachKey;
     for (int run = 0; run < runs; ++run) {
-        books->close();
+        search.searchByTitle(QString());
         const auto [searches, ms] = typeWord(search, word, keyIntervalMs, true);
         require(books->recordCount() == fetchRows(db, bareSql, {word}).size(),
                 QStringLiteral("the typed search and the bare fetch differ in rows"));
         result.coalescedSearches = searches;
         coalesced << ms;
-        books->close();
+        search.searchByTitle(QString());
         const auto [everySearch, everyMs] = typeWord(search, word, keyIntervalMs, false);
         result.eachKeySearches = everySearch;
         eachKey << everyMs;

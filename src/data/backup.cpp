@@ -199,6 +199,16 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
     , m_location(DatabaseLocation::read(programFolder))
     , m_login(login)
 {
+    // The server's databases are counted now, before anything is made here
+    // (a refused login leaves nothing), and again once backed up; the
+    // engine's backup is one moment of each (see finish()).
+    m_manifest.portable = m_location.isServer();
+    if (m_location.isServer()) {
+        for (const auto &[name, database] : serverDatabases(m_location)) {
+            const DatabaseCensus census = serverCensus(m_location, m_login, database, Roles::administrator());
+            m_manifest.databases << Manifest::Database{name, 0, {}, census.tables, census.rows};
+        }
+    }
     const QDir target(backupFolder);
     m_finalPath = target.filePath(itemName(now));
     m_partialPath = m_finalPath + partialSuffix;
@@ -216,15 +226,6 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
     try {
         m_manifest.madeAt = now;
         m_manifest.schemaVersion = schemaVersion;
-        m_manifest.portable = m_location.isServer();
-        // The server's databases are counted now and again once backed up;
-        // the engine's backup is one moment of each (see finish()).
-        if (m_location.isServer()) {
-            for (const auto &[name, database] : serverDatabases(m_location)) {
-                const DatabaseCensus census = serverCensus(m_location, m_login, database, Roles::administrator());
-                m_manifest.databases << Manifest::Database{name, 0, {}, census.tables, census.rows};
-            }
-        }
         // One moment for both databases and the timetables: counted and
         // frozen one right after the other, with nothing written between.
         for (const QString &name : m_location.isServer() ? QStringList() : databaseFiles) {

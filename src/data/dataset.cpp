@@ -115,8 +115,63 @@ void DataSet::refilter(Settling settling)
 // record (or none) is current afterwards.
 bool DataSet::showRows(bool keepCurrent)
 {
+    const std::optional<QList<int>> order = m_selection ? m_selection(*m_held) : std::nullopt;
+    if (!isDetail() && !order)
+        return m_held->showAll(keepCurrent);
+    if (!isDetail())
+        return m_held->show([](const PackedRow &) { return true; }, keepCurrent, order);
     const int linked = m_held->columnIndex(m_master->linkedColumn());
-    return m_held->show(m_master->match(linked), keepCurrent);
+    return m_held->show(m_master->match(linked), keepCurrent, order);
+}
+
+void DataSet::select(RowSelection selection)
+{
+    m_selection = std::move(selection);
+    if (!isActive())
+        return;
+    // As a requery would: what is being typed goes, the first row is current.
+    if (isEditing())
+        cancel();
+    changeRecord([this] {
+        const bool hadRecord = currentRow() >= 0;
+        showRows(false);
+        Q_EMIT rowsReset();
+        emitCurrent(hadRecord || currentRow() >= 0);
+    });
+}
+
+void DataSet::keepFolded(const QString &column)
+{
+    m_held->setFoldedColumn(column);
+}
+
+void DataSet::keepHeldOrder(const QString &column)
+{
+    m_held->setOrderColumn(column);
+}
+
+void DataSet::rereadHeldRow(const QString &keyColumn, const QVariant &key)
+{
+    const int keyIndex = columnIndex(keyColumn);
+    if (!isActive() || keyIndex < 0 || key.isNull())
+        return;
+    int index = -1;
+    for (int i = 0; i < m_held->storedCount() && index < 0; ++i) {
+        if (sameValue(m_held->stored(i).value(keyIndex), key))
+            index = i;
+    }
+    if (index < 0)
+        return;
+    const QString table = updateTable();
+    FetchedRows fetched = fetchRows(m_connection,
+                                    QStringLiteral("SELECT * FROM %1 WHERE %2 = :key").arg(table, keyColumn),
+                                    {{QStringLiteral("key"), key}}, [table] { return table; });
+    if (fetched.rows.size() != 1 || fetched.columns.size() != m_held->columns().size())
+        return;
+    m_held->replaceStored(index, fetched.rows.first());
+    // The row may be on show: the grid reads it again.
+    Q_EMIT rowsReset();
+    emitCurrent(false);
 }
 
 bool DataSet::isDetail() const
@@ -342,7 +397,7 @@ void DataSet::hold(FetchedRows &&fetched)
 {
     m_held->hold(std::move(fetched.columns), std::move(fetched.types), std::move(fetched.rows));
     m_updatable = fetched.writable;
-    if (isDetail())
+    if (isDetail() || m_selection)
         showRows(false);
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -116,6 +117,33 @@ public:
     // Whether this dataset, its master or any of its details (down the chain)
     // is in edit or insert state.
     bool hasPendingAround() const;
+
+    // A search over the rows held instead of a new statement: given the held
+    // rows, the store indexes of those to show, in the order to show them
+    // (nothing: all, in held order). It decides what is shown from now on,
+    // and again whenever the rows are read (open, reopen, refresh), so that
+    // it is a function of the rows held and the search alone; a master's
+    // choice still narrows it. Set on an open dataset it is applied at once,
+    // as a requery would be: a pending record is dropped, one reset, the
+    // first row shown current. A record posted keeps its place among the
+    // rows shown until they are shown anew.
+    using RowSelection = std::function<std::optional<QList<int>>(const HeldRows &)>;
+    void select(RowSelection selection);
+    // What selections read: the rows held, shown or not.
+    const HeldRows &heldRows() const { return *m_held; }
+    // Keeps a folded copy (foldedForSearch) of the column of every held row
+    // for selections to match against, made when the rows are read and
+    // kept in step with every change.
+    void keepFolded(const QString &column);
+    // The statement orders the rows by this text column: a row posted with
+    // another value there, or inserted, moves to its place among the held
+    // rows (not among the rows shown), so that a selection in held order
+    // gives the statement's order.
+    void keepHeldOrder(const QString &column);
+    // Reads the row with this key again from the written table into the
+    // held rows, shown or not, after the program wrote it by a statement of
+    // its own. Does nothing when no held row has the key.
+    void rereadHeldRow(const QString &keyColumn, const QVariant &key);
 
     // A read-only dataset refuses insert, append, edit and delete.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -275,6 +303,8 @@ private:
 
     bool m_readOnly = false;
     bool m_updatable = false; // every column read straight from the update table
+
+    RowSelection m_selection;
 };
 
 } // namespace Ferolin

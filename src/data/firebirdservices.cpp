@@ -5,9 +5,12 @@
 #include "firebirdstatus.h"
 #include "privatefiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <ibase.h>
 
@@ -120,6 +123,7 @@ struct Answer
     int lineLength = 0; // a line the service printed (isc_info_svc_line)
     int wanted = 0;     // how many bytes of the restore it takes next (isc_info_svc_stdin)
     bool waiting = false; // nothing ready yet, or more than fitted
+    bool running = false; // the service has not finished (isc_info_svc_running)
 };
 
 Answer readAnswer(const QByteArray &buffer)
@@ -141,6 +145,10 @@ Answer readAnswer(const QByteArray &buffer)
             break;
         case isc_info_svc_stdin:
             answer.wanted = int(isc_vax_integer(cursor, 4));
+            cursor += 4;
+            break;
+        case isc_info_svc_running:
+            answer.running = isc_vax_integer(cursor, 4) != 0;
             cursor += 4;
             break;
         case isc_info_truncated:
@@ -174,6 +182,8 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
 {
     const QString sentence = QStringLiteral("Nie udało się wykonać kopii zapasowej bazy danych „%1”.")
                                  .arg(QDir::toNativeSeparators(database));
+    if (!isOnServer())
+        return backupInProcess(database, file, sentence, progress);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("Nie można zapisać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
@@ -185,8 +195,10 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     appendString(request, char(isc_spb_bkp_file), "stdout");
     service.start(request, sentence);
 
-    const QByteArray receive(1, char(isc_info_svc_to_eof));
+    QByteArray receive;
+    receive.append(char(isc_info_svc_to_eof)).append(char(isc_info_svc_running));
     qint64 written = 0;
+    const QDeadlineTimer started(30000);
     for (bool more = true; more;) {
         const Answer answer = readAnswer(service.query({}, receive, sentence));
         if (out.write(answer.output) != answer.output.size())
@@ -195,13 +207,62 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
         written += answer.output.size();
         if (progress && !answer.output.isEmpty())
             progress(written);
-        more = !answer.output.isEmpty() || answer.waiting;
+        // A busy engine may answer with nothing before the backup's first
+        // bytes are ready: the end is when the service says it has finished.
+        // The embedded engine's service may answer "finished, nothing" before
+        // its backup has started: its first bytes are waited for a while.
+        more = !answer.output.isEmpty() || answer.waiting || answer.running
+            || (written == 0 && !started.hasExpired());
     }
     if (written == 0)
         throw DbError(sentence + QStringLiteral(" Serwer nie przesłał żadnych danych."));
     if (!out.commit())
         throw DbError(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
                           .arg(QDir::toNativeSeparators(file)));
+    return written;
+}
+
+// The embedded engine runs in this process and writes the file itself: a
+// stream through the service read its end too early now and then (a second
+// backup in one process came out cut short). Its end is the end of the
+// service's output: the line query waits for the next line or the end.
+qint64 Services::backupInProcess(const QString &database, const QString &file, const QString &sentence,
+                                  const Progress &progress) const
+{
+    const QString partial = file + QStringLiteral(".tworzona");
+    QFile::remove(partial);
+    try {
+        ServiceHandle service(m_host, m_port, m_login, m_role);
+        QByteArray request;
+        request.append(char(isc_action_svc_backup));
+        appendString(request, char(isc_spb_dbname), QFile::encodeName(database));
+        appendString(request, char(isc_spb_bkp_file), QFile::encodeName(partial));
+        appendNumber(request, char(isc_spb_options), 0);
+        request.append(char(isc_spb_verbose));
+        service.start(request, sentence);
+        QByteArray receive;
+        receive.append(char(isc_info_svc_line));
+        for (bool more = true; more;) {
+            const Answer answer = readAnswer(service.query({}, receive, sentence));
+            more = answer.lineLength > 0 || answer.waiting;
+            if (progress && answer.lineLength > 0)
+                progress(QFileInfo(partial).size());
+        }
+    } catch (const DbError &) {
+        QFile::remove(partial);
+        throw;
+    }
+    const qint64 written = QFileInfo(partial).size();
+    if (written <= 0) {
+        QFile::remove(partial);
+        throw DbError(sentence + QStringLiteral(" Silnik baz danych nie zapisał kopii."));
+    }
+    PrivateFiles::makePrivate(partial);
+    QFile::remove(file);
+    if (!QFile::rename(partial, file)) {
+        QFile::remove(partial);
+        throw DbError(QStringLiteral("Nie można zapisać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
+    }
     return written;
 }
 
@@ -228,7 +289,7 @@ void Services::restore(const QString &file, const QString &database, const Progr
         service.start(request, sentence);
 
         QByteArray receive;
-        receive.append(char(isc_info_svc_stdin)).append(char(isc_info_svc_line));
+        receive.append(char(isc_info_svc_stdin)).append(char(isc_info_svc_line)).append(char(isc_info_svc_running));
         QByteArray send;
         qint64 read = 0;
         for (bool more = true; more;) {
@@ -244,7 +305,12 @@ void Services::restore(const QString &file, const QString &database, const Progr
                 if (progress)
                     progress(read);
             }
-            more = answer.wanted > 0 || answer.lineLength > 0 || answer.waiting;
+            // A busy engine may answer with nothing before the restore asks
+            // for its first bytes: leaving then would feed it an empty backup.
+            // The end is when the service says it has finished.
+            more = answer.wanted > 0 || answer.lineLength > 0 || answer.waiting || answer.running;
+            if (more && answer.wanted == 0 && answer.lineLength == 0)
+                QThread::msleep(10);
         }
     } catch (const DbError &) {
         if (exists(database)) {

@@ -51,6 +51,8 @@ public:
     bool exists(const QString &database) const;
 
 private:
+    qint64 backupInProcess(const QString &database, const QString &file, const QString &sentence,
+                           const Progress &progress) const;
     QString m_host;
     int m_port = 0;
     ServerLogin m_login;

@@ -1,6 +1,113 @@
 #include "heldrows.h"
 
+#include "collation.h"
+#include "textfold.h"
+
+#include <atomic>
+#include <numeric>
+
 namespace Ferolin {
+
+namespace {
+
+// Generations are never reused, not even by another dataset or a copy put
+// back by a rollback: a copy keeps the generation its rows were made in.
+std::atomic<quint64> lastGeneration{0};
+
+// The very same value: null only equals null, a text only the same text.
+bool sameText(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && a.toString() == b.toString();
+}
+
+} // namespace
+
+void HeldRows::newGeneration()
+{
+    m_generation = ++lastGeneration;
+}
+
+void HeldRows::findColumns()
+{
+    m_foldedColumn = m_foldedName.isEmpty() ? -1 : columnIndex(m_foldedName);
+    m_orderColumn = m_orderName.isEmpty() ? -1 : columnIndex(m_orderName);
+    m_folded.clear();
+    if (m_foldedColumn < 0)
+        return;
+    m_folded.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_folded.append(foldedAt(i));
+}
+
+QString HeldRows::foldedAt(int index) const
+{
+    const QVariant value = m_rows.at(index).value(m_foldedColumn);
+    if (value.isNull())
+        return {};
+    QString folded = foldedForSearch(value.toString());
+    // An empty text is a text: only null stays null.
+    return folded.isNull() ? QStringLiteral("") : folded;
+}
+
+void HeldRows::setFoldedColumn(const QString &name)
+{
+    m_foldedName = name;
+    findColumns();
+    newGeneration();
+}
+
+void HeldRows::setOrderColumn(const QString &name)
+{
+    m_orderName = name;
+    m_orderColumn = name.isEmpty() ? -1 : columnIndex(name);
+}
+
+void HeldRows::replaceStored(int index, const PackedRow &row)
+{
+    const bool moves = m_orderColumn >= 0
+                       && !sameText(m_rows.at(index).value(m_orderColumn), row.value(m_orderColumn));
+    m_rows[index] = row;
+    if (m_foldedColumn >= 0)
+        m_folded[index] = foldedAt(index);
+    if (moves)
+        reorder(index);
+    newGeneration();
+}
+
+void HeldRows::reorder(int index)
+{
+    const QVariant value = m_rows.at(index).value(m_orderColumn);
+    // Where it goes among the other rows: after every one not after it.
+    const auto other = [index](int position) { return position < index ? position : position + 1; };
+    int low = 0;
+    int high = int(m_rows.size()) - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (collatedCompare(m_rows.at(other(middle)).value(m_orderColumn), value) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const int target = low;
+    if (target == index)
+        return;
+    m_rows.move(index, target);
+    if (m_foldedColumn >= 0)
+        m_folded.move(index, target);
+    if (!m_shown) {
+        QList<int> all(m_rows.size());
+        std::iota(all.begin(), all.end(), 0);
+        m_shown = std::move(all);
+    }
+    for (int &shown : *m_shown) {
+        if (shown == index)
+            shown = target;
+        else if (index < target && shown > index && shown <= target)
+            --shown;
+        else if (target < index && shown >= target && shown < index)
+            ++shown;
+    }
+}
 
 void HeldRows::hold(QStringList columns, QList<int> types, QList<PackedRow> rows)
 {
@@ -12,6 +119,17 @@ void HeldRows::hold(QStringList columns, QList<int> types, QList<PackedRow> rows
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_eof = m_rows.isEmpty();
     m_state = State::Browse;
+    findColumns();
+    newGeneration();
+}
+
+bool HeldRows::showAll(bool keepCurrent)
+{
+    const int previous = keepCurrent && m_current >= 0 ? storeIndex(m_current) : -1;
+    m_shown.reset();
+    m_current = previous >= 0 ? previous : (m_rows.isEmpty() ? -1 : 0);
+    m_eof = m_rows.isEmpty();
+    return previous < 0;
 }
 
 void HeldRows::release()
@@ -24,6 +142,8 @@ void HeldRows::release()
     m_current = -1;
     m_eof = true;
     m_state = State::Inactive;
+    findColumns();
+    newGeneration();
 }
 
 int HeldRows::columnIndex(const QString &name) const
@@ -90,6 +210,9 @@ void HeldRows::startInsert(int row, int linkedColumn, const QVariant &linkedValu
 
     const int stored = row < count() ? storeIndex(row) : int(m_rows.size());
     m_rows.insert(stored, PackedRow(m_pending));
+    if (m_foldedColumn >= 0)
+        m_folded.insert(stored, foldedAt(stored));
+    newGeneration();
     if (m_shown) {
         for (int &index : *m_shown) {
             if (index >= stored)
@@ -107,9 +230,20 @@ void HeldRows::startInsert(int row, int linkedColumn, const QVariant &linkedValu
 
 void HeldRows::keepPending()
 {
-    m_rows[storeIndex(m_current)] = PackedRow(m_pending);
+    const int index = storeIndex(m_current);
+    // A new row goes to its place whatever it holds; it was put where the
+    // user was.
+    const bool moves = m_orderColumn >= 0
+                       && (m_state == State::Insert
+                           || !sameText(m_rows.at(index).value(m_orderColumn), m_pending.at(m_orderColumn)));
+    m_rows[index] = PackedRow(m_pending);
+    if (m_foldedColumn >= 0)
+        m_folded[index] = foldedAt(index);
+    if (moves)
+        reorder(index);
     clearPending();
     m_state = State::Browse;
+    newGeneration();
 }
 
 void HeldRows::replaceCurrent(const QList<QVariant> &stored)
@@ -153,6 +287,9 @@ void HeldRows::removeShownRow(int row)
 {
     const int stored = storeIndex(row);
     m_rows.removeAt(stored);
+    if (m_foldedColumn >= 0)
+        m_folded.removeAt(stored);
+    newGeneration();
     if (m_shown) {
         m_shown->removeAt(row);
         for (int &index : *m_shown) {

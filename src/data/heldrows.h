@@ -18,6 +18,12 @@ namespace Ferolin {
 //   through an index into the held rows (show()), so that the rows stay whole
 //   under any filter and a filter can be changed without a fetch. Rows are
 //   counted and addressed as shown.
+// - A search over the held rows may ask for a folded copy of one column
+//   (foldedForSearch), made once a row and kept in step with every change
+//   of the rows, and for the held rows to stay in one text column's order
+//   (the order the statement gave them): a row posted with another value
+//   there moves to its place among the held rows, while it keeps its place
+//   among the rows shown until they are shown anew.
 // - Inactive holds nothing. Browse has a current record, or none (-1).
 //   Edit keeps a pending copy of the current record; Insert holds a new row
 //   at its place and keeps its pending values. Both end in Browse: by keeping
@@ -53,11 +59,37 @@ public:
     const PackedRow &storedRow(int row) const { return m_rows.at(storeIndex(row)); }
     bool isStored(int row) const;
 
-    // Shows the held rows for which matches(row) is true. The current record
-    // stays if keepCurrent and its row is still shown, else it is the first
-    // row shown. True when another record (or none) is current afterwards.
+    // Shows the held rows for which matches(row) is true: all of them in
+    // held order, or those of order (store indexes) in its order. The
+    // current record stays if keepCurrent and its row is still shown, else
+    // it is the first row shown. True when another record (or none) is
+    // current afterwards.
     template<typename Matches>
-    bool show(Matches matches, bool keepCurrent);
+    bool show(Matches matches, bool keepCurrent, const std::optional<QList<int>> &order = std::nullopt);
+
+    // Shows every held row in held order (as show() would with a match of
+    // all and no order, without listing them).
+    bool showAll(bool keepCurrent);
+
+    // Every held row, shown or not, by store index (held order).
+    int storedCount() const { return int(m_rows.size()); }
+    const PackedRow &stored(int index) const { return m_rows.at(index); }
+    // Changes whenever the held rows or their values do, and only then:
+    // what was worked out from rows of one generation holds for it.
+    quint64 generation() const { return m_generation; }
+
+    // Keeps the folded text of the column (by name; none: empty) for every
+    // held row. A null value folds to a null text, any other to a text that
+    // is not null.
+    void setFoldedColumn(const QString &name);
+    const QString &folded(int index) const { return m_folded.at(index); }
+    bool hasFolded() const { return m_foldedColumn >= 0; }
+    // Keeps the held rows in the text order of the column (by name; none:
+    // as they come), which they are in when held.
+    void setOrderColumn(const QString &name);
+    // Replaces the values of a stored row that the database changed behind
+    // this dataset (store index), as a post would.
+    void replaceStored(int index, const PackedRow &row);
 
     // The pending record: its values, the columns set since edit or insert,
     // and whether the user changed any (a key filled in is no change).
@@ -89,6 +121,12 @@ public:
 
 private:
     int storeIndex(int row) const { return m_shown ? m_shown->at(row) : row; }
+    void newGeneration();
+    void findColumns();
+    QString foldedAt(int index) const;
+    // Moves a stored row to its place in the order column's order, the rows
+    // shown staying where they are.
+    void reorder(int index);
     void removeShownRow(int row);
     void clearPending();
 
@@ -104,15 +142,25 @@ private:
     QList<bool> m_changed;
     bool m_modified = false;
     int m_currentBeforeInsert = -1;
+
+    quint64 m_generation = 0;
+    QString m_foldedName;
+    int m_foldedColumn = -1;
+    QList<QString> m_folded;  // by store index, when a column is folded
+    QString m_orderName;
+    int m_orderColumn = -1;
 };
 
 template<typename Matches>
-bool HeldRows::show(Matches matches, bool keepCurrent)
+bool HeldRows::show(Matches matches, bool keepCurrent, const std::optional<QList<int>> &order)
 {
     const int previous = keepCurrent && m_current >= 0 ? storeIndex(m_current) : -1;
     QList<int> shown;
     int current = -1;
-    for (int i = 0; i < m_rows.size(); ++i) {
+    const int candidates = order ? int(order->size()) : int(m_rows.size());
+    shown.reserve(candidates);
+    for (int c = 0; c < candidates; ++c) {
+        const int i = order ? order->at(c) : c;
         if (matches(m_rows.at(i))) {
             if (i == previous)
                 current = int(shown.size());

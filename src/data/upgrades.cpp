@@ -530,7 +530,18 @@ bool upgradeServerDatabases(Connection &main, Connection &plan, const UpgradeSte
 {
     bool upgraded = false;
     for (const auto &[db, fileSteps] : {std::pair{&main, &steps.main}, std::pair{&plan, &steps.plan}}) {
-        if (storedVersion(*db) >= fileSteps->size())
+        int version = 0;
+        try {
+            version = storedVersion(*db);
+        } catch (const DbError &error) {
+            // A user the version table is not granted to cannot upgrade
+            // either (the steps need the owner's rights): the first start
+            // by the school's administrator does it.
+            if (error.status().sqlCode == -551)
+                continue;
+            throw;
+        }
+        if (version >= fileSteps->size())
             continue;
         upgraded = true;
         try {

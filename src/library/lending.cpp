@@ -225,6 +225,10 @@ void returnLoanedBook(Windows &windows, qint64 bookId)
             db.execute(QStringLiteral("update ksiazki set wypoz = 0, wypozyczyl = '' where rid = ?"), {bookId}) > 0;
         Loans::closeOpenLoans(db, bookId, today);
         transaction.commit();
+        // The catalogue may hold the book without showing it now: its
+        // searches must find it back on the shelf.
+        if (books->isActive() && backOnShelf)
+            books->rereadHeldRow(bookKeyColumn, bookId);
     }
     showMessage(backOnShelf ? LendingMessages::returned : LendingMessages::returnedBookGone);
 }

@@ -309,7 +309,10 @@ void TestBackupPage::reminderAtStartUp()
             modal->findChild<QPushButton *>(answer)->click();
         });
     }
-    program.startSchool();
+    // The reminder comes from the event loop once the window shows: heard
+    // from before that loop turns (the catalogue's read needs it).
+    program.setType(2);
+    program.startWithoutWaiting();
     auto *page = program.named<BackupPage>("backupPage");
     QSignalSpy finished(page, &BackupPage::workFinished);
     QSignalSpy handled(page, &BackupPage::reminderHandled);

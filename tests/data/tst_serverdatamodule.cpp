@@ -30,7 +30,7 @@ private slots:
     void theCrossDatabaseLinkWorks();
     void theSettingsHoldNoPassword();
     void aServerInstallationNeedsALogin();
-    void backupsOfFilesRefuseAServerInstallation();
+    void restoresOfFilesRefuseAServerInstallation();
 
 private:
     std::unique_ptr<ServerInstallation> m_installation;
@@ -138,13 +138,15 @@ void TestServerDataModule::aServerInstallationNeedsALogin()
 
 // Backups copy the installation's files: a server installation has none, and
 // a restore would lay files into its folder that nobody opens.
-void TestServerDataModule::backupsOfFilesRefuseAServerInstallation()
+void TestServerDataModule::restoresOfFilesRefuseAServerInstallation()
 {
     const QString folder = m_installation->folder();
     const QString backups = folder + QStringLiteral("kopie");
     const QDateTime now = QDateTime::currentDateTime();
+    // Backups go through the server's engine, as the logged-in user: none
+    // without a login, and nothing made.
     const QString made = errorOf([&] { Ferolin::Backup::Run run(folder, backups, now, 1); });
-    QVERIFY2(made.contains(QStringLiteral("na serwerze")), qPrintable(made));
+    QVERIFY2(made.contains(QStringLiteral("użytkownika")), qPrintable(made));
     QVERIFY(!QFileInfo::exists(backups));
 
     const QString restored = errorOf([&] { Ferolin::Backup::restore(backups + QStringLiteral("/kopia"), folder, now, 1, {}); });

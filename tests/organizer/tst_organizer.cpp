@@ -495,7 +495,10 @@ void TestOrganizer::textTypedInPlaceStaysWhenItCannotBeStored()
     // Gone from the database meanwhile: the post finds no row.
     QSqlQuery(program.db()).exec(QStringLiteral("delete from org where id = %1").arg(id));
 
-    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    // Asked what to do, the user goes back to the text; closing the window
+    // says why it stays open.
+    program.answers.then(then == "close" ? ModalAnswers::pressOkInMessageBox()
+                                         : ModalAnswers::clickButton("keepEditingButton"));
     if (then == "calendar")
         clickDay(page, today.addDays(1));
     else if (then == "all")
@@ -557,12 +560,13 @@ void TestOrganizer::editDialogOnANoteDeletedMeanwhile()
     page.AdvGlowButton8->click(); // the same note, deleted from the list
     QCOMPARE(listed(page), QStringList{"Druga"});
 
-    // Ok cannot write it, and writes nothing to the note now current.
-    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    // Ok cannot write it, and writes nothing to the note now current; the
+    // user goes back to the dialog.
+    program.answers.then(ModalAnswers::clickButton("keepEditingButton"));
     dialog->confirmButton()->click();
     QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.messageBoxes().size(), 1);
-    QVERIFY2(program.answers.messageBoxes()[0].text.contains("nie istnieje"),
+    QVERIFY2(program.answers.messageBoxes()[0].text.contains("Ktoś inny usunął ten zapis w międzyczasie."),
              qPrintable(program.answers.messageBoxes()[0].text));
     QVERIFY(dialog->isVisible());
     dialog->cancelButton()->click();

@@ -2,6 +2,7 @@
 // the other's lists within about a second, the user's current record kept by
 // its key, and never over a record being typed.
 
+#include "cataloguesearch.h"
 #include "changenotifier.h"
 #include "datamodule.h"
 #include "privateserver.h"
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void recordBeingEditedIsLeftAlone();
     void detailBeingEditedHoldsItsMaster();
     void burstIsReadAFewTimes();
+    void searchOverHeldBooksFollows();
 };
 
 void TestLiveLists::postOnOneIsShownOnTheOther()
@@ -176,6 +178,39 @@ void TestLiveLists::burstIsReadAFewTimes()
     for (const QList<QVariant> &arguments : std::as_const(refreshed))
         reads += arguments.at(0).value<DataSet *>() == head.ndb.qpracow ? 1 : 0;
     QVERIFY2(reads >= 1 && reads <= 3, qPrintable(QString::number(reads)));
+}
+
+void TestLiveLists::searchOverHeldBooksFollows()
+{
+    ServerInstallation installation;
+    Computer secretary(installation);
+    Computer head(installation);
+    DataSet *books = head.ndb.qksiazki;
+    const auto titles = [books] {
+        QStringList shown;
+        for (int row = 0; row < books->recordCount(); ++row)
+            shown << books->valueAt(row, books->columnIndex(QStringLiteral("TYTUL"))).toString();
+        return shown;
+    };
+    // The head searches before the books are there; the search chooses
+    // among the books held as they are read again.
+    CatalogueSearch search(books);
+    search.searchByTitle(QStringLiteral("potop"));
+    const auto add = [&](const QString &title) {
+        secretary.ndb.ZConnection1->execute(QStringLiteral("insert into ksiazki (tytul) values (?)"), {title});
+    };
+    add(QStringLiteral("Lalka"));
+    add(QStringLiteral("Potop"));
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{QStringLiteral("Potop")}, withinASecond);
+
+    // Retitled on the other computer, a book is found now, in title order.
+    secretary.ndb.ZConnection1->execute(QStringLiteral("update ksiazki set tytul = ? where tytul = ?"),
+                                        {QStringLiteral("Ąpotop"), QStringLiteral("Lalka")});
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), (QStringList{QStringLiteral("Ąpotop"), QStringLiteral("Potop")}),
+                              withinASecond);
+    secretary.ndb.ZConnection1->execute(QStringLiteral("delete from ksiazki where tytul = ?"),
+                                        {QStringLiteral("Potop")});
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{QStringLiteral("Ąpotop")}, withinASecond);
 }
 
 QTEST_GUILESS_MAIN(TestLiveLists)

@@ -180,6 +180,8 @@ void TestServerStartup::olderDatabasesAreUpgradedAtStart()
                      qPrintable(said));
             QVERIFY(!app.ndb->ZConnection1->isConnected());
         }
+        // The catalogue comes in the background.
+        QTRY_VERIFY_WITH_TIMEOUT(!app.ndb->catalogueRead()->isReading(), 60000);
         for (DataSet *dataSet : app.ndb->dataSets())
             QCOMPARE(dataSet->isActive(), !refused);
     }

@@ -1,0 +1,279 @@
+// ferolin-searchbench: the title search typed into the catalogue, key by key,
+// over a large generated library, with the book grid on show, against one
+// bare query of the same search. For each size: the time from the last key
+// to the grid showing the word's books (painted), the longest stretch in
+// which the event loop did not answer while typing, the same for clearing
+// the box, and the bare query that the search stands for.
+//   ferolin-searchbench [--books N,N...] [--word TEXT] [--interval MS] [--runs N]
+
+#include "cataloguesearch.h"
+#include "datagrid.h"
+#include "datamodule.h"
+#include "firebirdenv.h"
+#include "installer.h"
+#include "measure.h"
+#include "sampledata.h"
+#include "table.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+using namespace Ferolin;
+using namespace Ferolin::Bench;
+
+namespace {
+
+const QString bareSql = QStringLiteral("select * from ksiazki where upper(tytul) containing upper(?) order by tytul");
+
+void require(bool condition, const QString &what)
+{
+    if (!condition)
+        throw std::runtime_error(QStringLiteral("check failed: %1").arg(what).toStdString());
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// A thread that asks the event loop for an answer every few milliseconds,
+// as the window system does with input and paint events, and keeps the
+// longest wait for one.
+class Heartbeat
+{
+public:
+    explicit Heartbeat(QObject *receiver)
+        : m_receiver(receiver)
+    {
+        m_clock.start();
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                if (!m_waiting.exchange(true)) {
+                    const qint64 sent = m_clock.nsecsElapsed();
+                    QMetaObject::invokeMethod(
+                        m_receiver,
+                        [this, sent] {
+                            const qint64 waited = m_clock.nsecsElapsed() - sent;
+                            qint64 longest = m_longestNs;
+                            while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) {}
+                            m_waiting = false;
+                        },
+                        Qt::QueuedConnection);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~Heartbeat()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    void restart() { m_longestNs = 0; }
+    // While a ping is unanswered it counts as well.
+    double longestMs() const { return m_longestNs / 1e6; }
+
+private:
+    QObject *m_receiver;
+    QElapsedTimer m_clock;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_waiting{false};
+    std::atomic<qint64> m_longestNs{0};
+    std::thread m_thread;
+};
+
+struct Typing
+{
+    double lastKeyToGridMs = 0;
+    double longestStallMs = 0;
+    int searches = 0;
+};
+
+// Types text into the search key by key, one every interval, from another
+// thread posting the keys as the window system would; the grid is painted
+// after every search. Ends when the grid shows the books of text.
+Typing type(CatalogueSearch &search, DataGrid &grid, Heartbeat &heartbeat, const QStringList &texts, int intervalMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> lastKeyAt{-1};
+    qint64 doneAt = -1;
+    int searches = 0;
+    QEventLoop loop;
+    const QString final = texts.last();
+    const QMetaObject::Connection done =
+        QObject::connect(&search, &CatalogueSearch::titleSearched, &loop, [&](const QString &text) {
+            ++searches;
+            grid.viewport()->repaint();
+            if (text == final && lastKeyAt >= 0) {
+                doneAt = clock.nsecsElapsed();
+                loop.quit();
+            }
+        });
+    heartbeat.restart();
+    std::thread typist([&] {
+        for (int i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            const QString text = texts.at(i);
+            if (i == texts.size() - 1)
+                lastKeyAt = clock.nsecsElapsed();
+            QMetaObject::invokeMethod(&search, [&search, text] { search.titleTyped(text); }, Qt::QueuedConnection);
+        }
+    });
+    loop.exec();
+    typist.join();
+    QObject::disconnect(done);
+    return {(doneAt - lastKeyAt) / 1e6, heartbeat.longestMs(), searches};
+}
+
+struct SizeResult
+{
+    int books = 0;
+    int found = 0;
+    double loadMs = 0;
+    Typing typing;
+    Typing clearing;
+    Timing bare;
+};
+
+SizeResult measure(int books, const QString &word, int intervalMs, int runs)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ferolin-searchbench-XXXXXX"));
+    require(dir.isValid(), QStringLiteral("cannot make a temporary folder"));
+    const QString folder = dir.path() + QLatin1Char('/');
+    out() << "Generating " << books << " books in " << folder << " ..." << Qt::endl;
+    Setup::createDatabases(folder);
+    SampleSize size;
+    size.books = books;
+    size.pupils = 100;
+    size.classes = 4;
+    fillSampleData(folder + Setup::mainDatabaseFile, size);
+
+    SizeResult result;
+    result.books = books;
+    DataModule ndb;
+    ndb.connectDatabases(folder);
+    const QSqlDatabase db = ndb.ZConnection1->sqlDatabase();
+    DataSet *bookSet = ndb.qksiazki;
+    QElapsedTimer timer;
+    timer.start();
+    bookSet->open();
+    CatalogueSearch search(bookSet);
+    result.loadMs = timer.nsecsElapsed() / 1e6;
+
+    // The catalogue's grid, on show, as the library tab has it.
+    DataGrid grid;
+    grid.setDataSource(ndb.DataSource8);
+    grid.addColumn(QStringLiteral("nrinw"), QStringLiteral("Nr inw."), 90);
+    grid.addColumn(QStringLiteral("isbn"), QStringLiteral("ISBN"), 150);
+    grid.addColumn(QStringLiteral("autor"), QStringLiteral("Autor"), 240);
+    grid.addColumn(QStringLiteral("tytul"), QStringLiteral("Tytuł"), 420);
+    grid.addColumn(QStringLiteral("wypozyczyl"), QStringLiteral("Wypożyczył"));
+    grid.resize(1200, 700);
+    grid.show();
+    QCoreApplication::processEvents();
+
+    Heartbeat heartbeat(&grid);
+    QStringList keys;
+    for (int i = 1; i <= word.size(); ++i)
+        keys << word.left(i);
+    QList<double> typed, typedStall, cleared, clearedStall;
+    for (int run = 0; run <= runs; ++run) {
+        const Typing t = type(search, grid, heartbeat, keys, intervalMs);
+        const Typing c = type(search, grid, heartbeat, {QString()}, intervalMs);
+        if (run == 0)
+            continue; // warm-up
+        typed << t.lastKeyToGridMs;
+        typedStall << t.longestStallMs;
+        cleared << c.lastKeyToGridMs;
+        clearedStall << c.longestStallMs;
+        result.typing.searches = t.searches;
+    }
+    result.typing.lastKeyToGridMs = median(typed);
+    result.typing.longestStallMs = *std::max_element(typedStall.cbegin(), typedStall.cend());
+    result.clearing.lastKeyToGridMs = median(cleared);
+    result.clearing.longestStallMs = *std::max_element(clearedStall.cbegin(), clearedStall.cend());
+
+    search.searchByTitle(word);
+    result.found = bookSet->recordCount();
+    Rows held;
+    result.bare = compare(runs, {{[&] { held.clear(); }, [&] { held = fetchRows(db, bareSql, {word}); }}}).first();
+    require(held.size() == result.found, QStringLiteral("the held search and the bare query differ in rows"));
+    return result;
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 2 : 1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ferolin-searchbench"));
+    Firebird::prepareEnvironment();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The title search typed over held books against one bare query."));
+    parser.addHelpOption();
+    const QCommandLineOption booksOption(QStringLiteral("books"), QStringLiteral("Library sizes, comma-separated."),
+                                         QStringLiteral("n,n"), QStringLiteral("100000,300000"));
+    const QCommandLineOption wordOption(QStringLiteral("word"), QStringLiteral("The text typed."),
+                                        QStringLiteral("text"), QStringLiteral("wieczn"));
+    const QCommandLineOption intervalOption(QStringLiteral("interval"), QStringLiteral("Milliseconds between keys."),
+                                            QStringLiteral("ms"), QStringLiteral("100"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs."), QStringLiteral("n"),
+                                        QStringLiteral("3"));
+    parser.addOptions({booksOption, wordOption, intervalOption, runsOption});
+    parser.process(app);
+
+    try {
+        const QString word = parser.value(wordOption);
+        const int interval = parser.value(intervalOption).toInt();
+        const int runs = qMax(1, parser.value(runsOption).toInt());
+        QList<SizeResult> results;
+        for (const QString &books : parser.value(booksOption).split(QLatin1Char(',')))
+            results << measure(books.toInt(), word, interval, runs);
+
+        out() << "\nTitle search typed into the catalogue: \"" << word << "\", a key every " << interval
+              << " ms, grid painted after each search (median of " << runs << " runs; stalls: the longest of them)\n";
+        Table table({QStringLiteral("books"), QStringLiteral("found"), QStringLiteral("last key to grid, ms"),
+                     QStringLiteral("longest stall typing, ms"), QStringLiteral("clearing to grid, ms"),
+                     QStringLiteral("longest stall clearing, ms"), QStringLiteral("one bare query, ms"),
+                     QStringLiteral("ratio"), QStringLiteral("target")});
+        for (const SizeResult &r : results) {
+            const double target = r.books <= 100000 ? 50 : 150;
+            const bool pass = r.typing.lastKeyToGridMs <= target && r.typing.longestStallMs <= 50
+                              && r.clearing.longestStallMs <= 50;
+            table.addRow({QString::number(r.books), QString::number(r.found), ms(r.typing.lastKeyToGridMs),
+                          ms(r.typing.longestStallMs), ms(r.clearing.lastKeyToGridMs), ms(r.clearing.longestStallMs),
+                          ms(r.bare.medianMs), QString::number(r.typing.lastKeyToGridMs / r.bare.medianMs, 'f', 3),
+                          QStringLiteral("<= %1 ms, stalls <= 50 ms: %2").arg(target).arg(pass ? "PASS" : "MISS")});
+        }
+        table.print(out());
+        for (const SizeResult &r : results)
+            out() << r.books << " books read and their titles folded in " << ms(r.loadMs) << " ms (once, at start)\n";
+        out() << "Timings on a shared machine vary; read them, do not assert them." << Qt::endl;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "ferolin-searchbench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+#include "collation.h"
+
+#include <QCollator>
+#include <QLocale>
+
+namespace Ferolin {
+
+namespace {
+
+QStringView withoutTrailingBlanks(const QString &text)
+{
+    qsizetype length = text.size();
+    while (length > 0 && text.at(length - 1) == QLatin1Char(' '))
+        --length;
+    return QStringView(text).left(length);
+}
+
+} // namespace
+
+int collatedCompare(const QString &a, const QString &b)
+{
+    // Made once for each thread that orders: making a collator is costly.
+    thread_local const QCollator polish{QLocale(QLocale::Polish, QLocale::Poland)};
+    return polish.compare(withoutTrailingBlanks(a), withoutTrailingBlanks(b));
+}
+
+int collatedCompare(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return int(b.isNull()) - int(a.isNull());
+    return collatedCompare(a.toString(), b.toString());
+}
+
+} // namespace Ferolin

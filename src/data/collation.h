@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace Ferolin {
+
+// How the database orders and compares the texts of its tables (the main
+// database's Polish collation): null before every text, trailing blanks not
+// counted ("Potop " equals "Potop"), then the Polish alphabet with letter
+// case and diacritics deciding only between otherwise equal texts. A search
+// over held rows orders and matches with it, so that it gives what a query
+// would.
+//
+// Negative, zero or positive as a is before, equal to or after b.
+int collatedCompare(const QVariant &a, const QVariant &b);
+int collatedCompare(const QString &a, const QString &b);
+
+} // namespace Ferolin
