@@ -3,18 +3,15 @@
 #include "datamodule.h"
 #include "dberror.h"
 #include "passwordstore.h"
+#include "serverdialogparts.h"
 #include "settingsfile.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QSettings>
-
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QSettings>
 
 namespace Ferolin {
 
@@ -36,7 +33,7 @@ LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const Da
     , m_password(new QLineEdit(this))
     , m_remember(new QCheckBox(QStringLiteral("Zapamiętaj hasło"), this))
     , m_keyStoreNote(new QLabel(this))
-    , m_problem(new QLabel(this))
+    , m_problem(ServerDialog::problemLine(this))
     , m_store(new PasswordStore(location, this))
 {
     setObjectName(QStringLiteral("Logowanie"));
@@ -53,35 +50,17 @@ LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const Da
     m_user->setMaxLength(31);
     m_password->setObjectName(QStringLiteral("haslo"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_problem->setObjectName(QStringLiteral("blad"));
-    m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(QStringLiteral("color: #b00020"));
-    m_problem->hide();
     m_remember->setObjectName(QStringLiteral("zapamietajHaslo"));
     m_keyStoreNote->setObjectName(QStringLiteral("magazynHasel"));
     m_keyStoreNote->setWordWrap(true);
     m_keyStoreNote->hide();
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("Zaloguj"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("zaloguj"));
-    ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("anuluj"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &LoginDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &LoginDialog::reject);
-
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Użytkownik:"), m_user);
     form->addRow(QStringLiteral("Hasło:"), m_password);
     form->addRow(QString(), m_remember);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addLayout(form);
-    layout->addWidget(m_keyStoreNote);
-    layout->addWidget(m_problem);
-    layout->addWidget(buttons);
-    setMinimumWidth(420);
+    form->addRow(QString(), m_keyStoreNote);
+    ServerDialog::layOut(this, heading, form, m_problem, QStringLiteral("Zaloguj"), QStringLiteral("zaloguj"), 420);
 
     // The user remembered last, and the key store's answer: the password,
     // nothing, or that there is no key store on this desktop.
@@ -147,8 +126,7 @@ void LoginDialog::rememberLogin(const ServerLogin &login)
 
 void LoginDialog::accept()
 {
-    // The engine stores user names in capitals; the user types as they like.
-    const ServerLogin login{m_user->text().trimmed().toUpper(), m_password->text()};
+    const ServerLogin login = ServerDialog::typedLogin(m_user, m_password);
     try {
         m_ndb.setServerLogin(login);
         m_ndb.connectDatabases(m_programFolder);

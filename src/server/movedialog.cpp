@@ -1,13 +1,11 @@
 #include "movedialog.h"
 
+#include "serverdialogparts.h"
 #include "servermove.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Ferolin {
 
@@ -29,7 +27,7 @@ MoveDialog::MoveDialog(QWidget *parent)
     , m_planDatabase(field("bazaPlanow", QStringLiteral("ferolin_plany"), this))
     , m_user(field("uzytkownik", {}, this))
     , m_password(field("haslo", {}, this))
-    , m_problem(new QLabel(this))
+    , m_problem(ServerDialog::problemLine(this))
 {
     setObjectName(QStringLiteral("PrzeniesienieNaSerwer"));
     setWindowTitle(QStringLiteral("Przeniesienie na serwer"));
@@ -45,38 +43,18 @@ MoveDialog::MoveDialog(QWidget *parent)
     m_server->setPlaceholderText(QStringLiteral("nazwa lub adres serwera, np. serwer.szkola.local:3050"));
     m_user->setMaxLength(31);
     m_password->setEchoMode(QLineEdit::Password);
-    m_problem->setObjectName(QStringLiteral("blad"));
-    m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(QStringLiteral("color: #b00020"));
-    m_problem->hide();
-
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("Przenieś"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("przenies"));
-    ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("anuluj"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &MoveDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &MoveDialog::reject);
-
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Serwer[:port]:"), m_server);
     form->addRow(QStringLiteral("Główna baza danych na serwerze:"), m_mainDatabase);
     form->addRow(QStringLiteral("Baza planów lekcji na serwerze:"), m_planDatabase);
     form->addRow(QStringLiteral("Użytkownik serwera:"), m_user);
     form->addRow(QStringLiteral("Hasło:"), m_password);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addLayout(form);
-    layout->addWidget(m_problem);
-    layout->addWidget(buttons);
-    setMinimumWidth(480);
+    ServerDialog::layOut(this, heading, form, m_problem, QStringLiteral("Przenieś"), QStringLiteral("przenies"), 480);
 }
 
 ServerLogin MoveDialog::login() const
 {
-    // The engine stores user names in capitals; the user types as they like.
-    return {m_user->text().trimmed().toUpper(), m_password->text()};
+    return ServerDialog::typedLogin(m_user, m_password);
 }
 
 void MoveDialog::accept()

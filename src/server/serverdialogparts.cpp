@@ -1,0 +1,48 @@
+#include "serverdialogparts.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Ferolin::ServerDialog {
+
+QLabel *problemLine(QWidget *parent)
+{
+    auto *problem = new QLabel(parent);
+    problem->setObjectName(QStringLiteral("blad"));
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #b00020"));
+    problem->hide();
+    return problem;
+}
+
+void layOut(QDialog *dialog, QWidget *heading, QFormLayout *form, QLabel *problem, const QString &okText,
+            const QString &okName, int minimumWidth)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *ok = buttons->addButton(okText, QDialogButtonBox::AcceptRole);
+    ok->setObjectName(okName);
+    ok->setDefault(true);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("anuluj"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(heading);
+    layout->addLayout(form);
+    layout->addWidget(problem);
+    layout->addWidget(buttons);
+    dialog->setMinimumWidth(minimumWidth);
+}
+
+ServerLogin typedLogin(const QLineEdit *user, const QLineEdit *password)
+{
+    return {user->text().trimmed().toUpper(), password->text()};
+}
+
+} // namespace Ferolin::ServerDialog

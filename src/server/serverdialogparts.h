@@ -1,0 +1,24 @@
+#pragma once
+
+#include "databaselocation.h"
+
+class QDialog;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace Ferolin::ServerDialog {
+
+// The red line under the form where a refusal is said; hidden until then.
+QLabel *problemLine(QWidget *parent);
+
+// Heading, form, problem line and the two buttons ("Anuluj" beside the
+// given default one), laid out as every server dialog is.
+void layOut(QDialog *dialog, QWidget *heading, QFormLayout *form, QLabel *problem, const QString &okText,
+            const QString &okName, int minimumWidth);
+
+// The engine stores user names in capitals; the user types as they like.
+ServerLogin typedLogin(const QLineEdit *user, const QLineEdit *password);
+
+} // namespace Ferolin::ServerDialog
