@@ -181,12 +181,7 @@ void TestRoles::sysdbaAndLoginsWithoutARoleAreRefused()
     }
     // A login of the server that this school never gave a role.
     const ServerLogin stranger = m_installation->server.freshLogin(QStringLiteral("obcy"));
-    auto admin = std::make_unique<Connection>(QStringLiteral("admin"));
-    const DatabaseLocation location = m_installation->location();
-    admin->setServer(location.host(), location.port(), m_installation->server.sysdba().user,
-                     m_installation->server.sysdba().password);
-    admin->setDatabase(location.mainDatabase());
-    admin->connect();
+    const auto admin = m_installation->administration(m_installation->location().mainDatabase());
     admin->execute(QStringLiteral("create user %1 password '%2'").arg(stranger.user, stranger.password));
     const QString refusal = loginRefusal(*m_installation, stranger);
     admin->execute(QStringLiteral("drop user ") + stranger.user);

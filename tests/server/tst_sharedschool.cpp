@@ -208,16 +208,18 @@ void TestSharedSchool::timetableAndHoursAreSavedTogether()
 
     // The hours refused: the timetable is not written either, and both are
     // kept as typed.
-    head.ndb.ZConnection2->execute(QStringLiteral("create exception e_godziny 'Godziny zablokowane'"));
-    head.ndb.ZConnection2->execute(QStringLiteral("create trigger t_godziny for godziny before update as "
-                                                  "begin exception e_godziny; end"));
+    // Made by the server's administrator: no school role changes the schema.
+    const auto admin = installation.administration(installation.location().planDatabase());
+    admin->execute(QStringLiteral("create exception e_godziny 'Godziny zablokowane'"));
+    admin->execute(QStringLiteral("create trigger t_godziny for godziny before update as "
+                                  "begin exception e_godziny; end"));
     QCOMPARE(failureOf([&] { head.timetable.save(); }), GridFileError::Kind::CannotCreate);
     QCOMPARE(stored(head.ndb, 1).second, 0);
     QVERIFY(head.timetable.hasUnsavedChanges());
     QCOMPARE(head.ndb.tgodz->state(), DataSet::State::Edit);
     QCOMPARE(head.ndb.tgodz->value(QStringLiteral("PON")).toString(), QStringLiteral("7:10"));
 
-    head.ndb.ZConnection2->execute(QStringLiteral("drop trigger t_godziny"));
+    admin->execute(QStringLiteral("drop trigger t_godziny"));
     head.timetable.save();
     QCOMPARE(stored(head.ndb, 1).second, 1);
     QCOMPARE(head.ndb.tgodz->state(), DataSet::State::Browse);

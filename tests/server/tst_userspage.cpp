@@ -4,6 +4,7 @@
 // whose users can then log in (or not) with what it set.
 
 #include "application.h"
+#include "backgroundread.h"
 #include "datamodule.h"
 #include "dberror.h"
 #include "lending.h"
@@ -127,6 +128,11 @@ QWidget *TestUsersPage::start(const ServerLogin &login)
     m_app = std::make_unique<Application>(m_installation->folder());
     m_app->start();
     if (m_answers->pending() != 0 || !m_answers->messageBoxes().isEmpty() || m_answers->unexpected() != 0)
+        return nullptr;
+    // The catalogue is read in the background; the tests go on as a user
+    // does once the books are listed.
+    const BackgroundRead *catalogue = m_app->ndb->catalogueRead();
+    if (!QTest::qWaitFor([catalogue] { return !catalogue->isReading(); }, 60000))
         return nullptr;
     return m_app->mainWindow;
 }

@@ -1,5 +1,6 @@
 #include "privateserver.h"
 
+#include "connection.h"
 #include "datamodule.h"
 #include "dberror.h"
 
@@ -86,6 +87,15 @@ Ferolin::ServerLogin ServerInstallation::addUser(Ferolin::Role role, const QStri
     Ferolin::SchoolUsers(m_location, m_head).add(user.user, user.password, role);
     m_users << user.user;
     return user;
+}
+
+std::unique_ptr<Ferolin::Connection> ServerInstallation::administration(const QString &database) const
+{
+    auto admin = std::make_unique<Ferolin::Connection>(QStringLiteral("administration-") + database);
+    admin->setServer(server.host(), server.port(), server.sysdba().user, server.sysdba().password);
+    admin->setDatabase(database);
+    admin->connect();
+    return admin;
 }
 
 ServerInstallation::~ServerInstallation()

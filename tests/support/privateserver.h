@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace Ferolin {
+class Connection;
 class DataModule;
 }
 
@@ -63,6 +64,10 @@ public:
     Ferolin::ServerLogin login() const { return m_head; }
     // A new user of the school in the role, made as the head makes one.
     Ferolin::ServerLogin addUser(Ferolin::Role role, const QString &stem = QStringLiteral("u"));
+    // The server administrator's own connection to one of the databases
+    // (the main one or the plan one), for what a fixture needs beyond any
+    // school role: a trigger, an exception, a user the school never made.
+    std::unique_ptr<Ferolin::Connection> administration(const QString &database) const;
 
     PrivateServer server;
 
