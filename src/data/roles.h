@@ -47,9 +47,10 @@ inline QString administrator()
     return QStringLiteral("RDB$ADMIN");
 }
 
-// What BIBLIOTEKA may do with a table of the schema as it stood when the
-// roles were made; DYREKTOR and SEKRETARIAT may do everything with every
-// table. Tables made later say it where they are made (grantTable).
+// What BIBLIOTEKA may do with a table of the schema (None for a table not
+// listed); DYREKTOR and SEKRETARIAT may do everything with every table. A
+// table the library works with gets its line here, whether the step making
+// it comes before the roles' step or after it (Schema::grantTable).
 Access libraryAccess(const QString &table);
 
 bool managesUsers(Role role);

@@ -235,6 +235,11 @@ QStringList catalogue(Connection &db, const QString &sql)
 
 } // namespace
 
+void grantTable(Connection &db, const QString &table)
+{
+    grantTable(db, table, Roles::libraryAccess(table));
+}
+
 void grantTable(Connection &db, const QString &table, Access library)
 {
     const QString libraryRights = library == Access::Write  ? QStringLiteral("all")
@@ -281,7 +286,7 @@ UpgradeStep schoolRoles(const QString &description)
                     db, QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
                                        "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
                 for (const QString &table : tables)
-                    grantTable(db, table, Roles::libraryAccess(table));
+                    grantTable(db, table);
                 const QStringList sequences = catalogue(
                     db, QStringLiteral("select trim(rdb$generator_name) from rdb$generators "
                                        "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
@@ -375,6 +380,9 @@ const UpgradeSteps &upgradeSteps()
                                        "add absolwent_nr integer"),
                         QStringLiteral("alter table ver add absolwenci_lat integer, add ostatni_rok integer")}),
             // Roles are kept per file by the engine: each file gets its own.
+            // Last: it grants what every step above made. A step after it
+            // grants its own tables (Schema::grantTable; what the library may
+            // do with them goes into Roles::libraryAccess).
             schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
         },
         // bazadyrplan.fdb
@@ -390,6 +398,7 @@ const UpgradeSteps &upgradeSteps()
                                                 "wersja integer not null, "
                                                 "zmieniono timestamp not null, "
                                                 "zmienil varchar(63) character set utf8)")),
+            // Last, as in the main list: steps after it grant their own tables.
             schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
         },
     };

@@ -210,8 +210,8 @@ void TestUpgrade::everyTablePostsItsChangeEvent()
 
 namespace {
 
-// The rights of a role on the objects of a file, as "TABLE:SIUDR" and
-// "GEN_X:G" (usage), by object; the schema's version table is left out.
+// The rights of a role on the objects of a file, by object: the letters of
+// the engine's rights on a table ("SIUDR"), "G" (usage) on a sequence.
 QMap<QString, QString> rightsOf(Connection &db, const QString &role)
 {
     QMap<QString, QString> rights;
@@ -234,6 +234,61 @@ QStringList catalogue(Connection &db, const QString &sql)
     return names;
 }
 
+// The library: its own tables (every right), what it reads to lend and to
+// word its pages, nothing else.
+const QMap<QString, QString> libraryInMain{
+    {"KSIAZKI", "DIRSU"},    {"WYPOZYCZENIA", "DIRSU"}, {"AUTORZY", "DIRSU"}, {"WYDAWNICTWA", "DIRSU"},
+    {"USTAWIENIA", "DIRSU"}, {"KLASY", "S"},            {"UCZNIOWIE", "S"},   {"VER", "S"},
+    {"WERSJA_SCHEMATU", "S"}};
+const QMap<QString, QString> libraryInPlan{{"WERSJA_SCHEMATU", "S"}};
+
+const QString tablesQuery =
+    QStringLiteral("select rdb$relation_name from rdb$relations where coalesce(rdb$system_flag, 0) = 0 order by 1");
+const QString sequencesQuery =
+    QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0 order by 1");
+
+// What the school's roles lack in a file, a line per object and role:
+// DYREKTOR and SEKRETARIAT every right on every table and the use of every
+// sequence; BIBLIOTEKA the rights `library` gives it (sorted, as
+// "DIRSU") and none elsewhere.
+QStringList grantProblems(Connection &db, const QMap<QString, QString> &library)
+{
+    const QStringList tables = catalogue(db, tablesQuery);
+    const QStringList sequences = catalogue(db, sequencesQuery);
+    QStringList problems;
+    for (const QString &role : {QStringLiteral("DYREKTOR"), QStringLiteral("SEKRETARIAT")}) {
+        const QMap<QString, QString> rights = rightsOf(db, role);
+        for (const QString &table : tables) {
+            QString granted = rights.value(table);
+            std::sort(granted.begin(), granted.end());
+            if (granted != QStringLiteral("DIRSU"))
+                problems << QStringLiteral("table %1: %2 has \"%3\", not every right").arg(table, role, granted);
+        }
+        for (const QString &sequence : sequences) {
+            if (rights.value(sequence) != QStringLiteral("G"))
+                problems << QStringLiteral("sequence %1: %2 has no usage").arg(sequence, role);
+        }
+    }
+    QMap<QString, QString> granted = rightsOf(db, QStringLiteral("BIBLIOTEKA"));
+    for (QString &rights : granted)
+        std::sort(rights.begin(), rights.end());
+    QStringList objects = tables + sequences + granted.keys();
+    objects.removeDuplicates();
+    for (const QString &object : std::as_const(objects)) {
+        if (granted.value(object) != library.value(object))
+            problems << QStringLiteral("%1: BIBLIOTEKA has \"%2\", not \"%3\"")
+                            .arg(object, granted.value(object), library.value(object));
+    }
+    return problems;
+}
+
+QString grantAdvice(const QString &file, const QStringList &problems)
+{
+    return file + QStringLiteral(": the school's roles lack grants\n  ") + problems.join(QStringLiteral("\n  "))
+        + QStringLiteral("\nA step after the roles' step grants what it makes, in the same step: "
+                         "Schema::grantTable (the library's rights: Roles::libraryAccess).");
+}
+
 } // namespace
 
 void TestUpgrade::everyObjectIsGrantedToTheSchoolRoles()
@@ -243,55 +298,53 @@ void TestUpgrade::everyObjectIsGrantedToTheSchoolRoles()
         Connection db(QStringLiteral("probe"));
         db.setDatabase(installation.filePath(name));
         db.connect();
-        const QStringList tables = catalogue(db, QStringLiteral("select rdb$relation_name from rdb$relations "
-                                                                "where coalesce(rdb$system_flag, 0) = 0"));
-        const QStringList sequences = catalogue(db, QStringLiteral("select rdb$generator_name from rdb$generators "
-                                                                   "where coalesce(rdb$system_flag, 0) = 0"));
-        QVERIFY(!tables.isEmpty() && !sequences.isEmpty());
-        for (const QString &role : {QStringLiteral("DYREKTOR"), QStringLiteral("SEKRETARIAT")}) {
-            const QMap<QString, QString> rights = rightsOf(db, role);
-            for (const QString &table : tables) {
-                QString granted = rights.value(table);
-                std::sort(granted.begin(), granted.end());
-                QVERIFY2(granted == QStringLiteral("DIRSU"), qPrintable(name + ' ' + role + ' ' + table + ' ' + granted));
-            }
-            for (const QString &sequence : sequences)
-                QVERIFY2(rights.value(sequence) == QStringLiteral("G"), qPrintable(name + ' ' + role + ' ' + sequence));
-        }
-        // The library: its own tables, what it reads to lend, nothing else.
-        QMap<QString, QString> library = rightsOf(db, QStringLiteral("BIBLIOTEKA"));
-        for (QString &granted : library)
-            std::sort(granted.begin(), granted.end());
-        const QMap<QString, QString> expected =
-            name == Schema::mainDatabaseFile
-                ? QMap<QString, QString>{{"KSIAZKI", "DIRSU"},    {"WYPOZYCZENIA", "DIRSU"}, {"AUTORZY", "DIRSU"},
-                                         {"WYDAWNICTWA", "DIRSU"}, {"KLASY", "S"},           {"UCZNIOWIE", "S"},
-                                         {"VER", "S"},             {"WERSJA_SCHEMATU", "S"}}
-                : QMap<QString, QString>{{"WERSJA_SCHEMATU", "S"}};
-        QCOMPARE(library, expected);
+        QVERIFY(!catalogue(db, tablesQuery).isEmpty() && !catalogue(db, sequencesQuery).isEmpty());
+        const QStringList problems =
+            grantProblems(db, name == Schema::mainDatabaseFile ? libraryInMain : libraryInPlan);
+        QVERIFY2(problems.isEmpty(), qPrintable(grantAdvice(name, problems)));
     }
 }
 
 void TestUpgrade::aTableOfALaterStepIsGranted()
 {
-    // As a later step adds one: the table and its grants together.
     TestInstallation installation;
     Connection db(QStringLiteral("probe"));
     db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
     db.connect();
+    // A step after the roles' step that forgets the grants: each object it
+    // made is named, for each role that lacks it.
     Schema::UpgradeSteps steps = Schema::upgradeSteps();
-    steps.main << Schema::UpgradeStep{QStringLiteral("ustawienia"), [](Connection &db) {
-                                          db.run(QStringLiteral("create table ustawienia (klucz varchar(40))"), {},
+    steps.main << Schema::statements(QStringLiteral("zapomniane uprawnienia"),
+                                     {QStringLiteral("create table zapomniana (a integer)"),
+                                      QStringLiteral("create sequence gen_zapomniana")});
+    Schema::upgradeDatabase(db, steps.main);
+    const QStringList forgotten = grantProblems(db, libraryInMain);
+    QCOMPARE(forgotten, (QStringList{QStringLiteral("table ZAPOMNIANA: DYREKTOR has \"\", not every right"),
+                                     QStringLiteral("sequence GEN_ZAPOMNIANA: DYREKTOR has no usage"),
+                                     QStringLiteral("table ZAPOMNIANA: SEKRETARIAT has \"\", not every right"),
+                                     QStringLiteral("sequence GEN_ZAPOMNIANA: SEKRETARIAT has no usage")}));
+
+    // As a later step does it: the table and its grants together; what
+    // came before it, in a step of its own.
+    steps.main << Schema::UpgradeStep{QStringLiteral("nowa tabela"), [](Connection &db) {
+                                          db.run(QStringLiteral("create table proba (klucz varchar(40))"), {},
                                                  [](QSqlQuery &) {});
-                                          db.run(QStringLiteral("create sequence gen_ustawienia"), {}, [](QSqlQuery &) {});
-                                          Schema::grantTable(db, QStringLiteral("ustawienia"), Access::Read);
-                                          Schema::grantSequence(db, QStringLiteral("gen_ustawienia"));
+                                          db.run(QStringLiteral("create sequence gen_proba"), {}, [](QSqlQuery &) {});
+                                          Schema::grantTable(db, QStringLiteral("proba"), Access::Read);
+                                          Schema::grantSequence(db, QStringLiteral("gen_proba"));
+                                      }}
+               << Schema::grantTables(QStringLiteral("uprawnienia zapomnianej tabeli"),
+                                      {{QStringLiteral("zapomniana"), Access::None}})
+               << Schema::UpgradeStep{QStringLiteral("uprawnienia zapomnianej sekwencji"), [](Connection &db) {
+                                          Schema::grantSequence(db, QStringLiteral("gen_zapomniana"));
                                       }};
     Schema::upgradeDatabase(db, steps.main);
-    QCOMPARE(rightsOf(db, QStringLiteral("BIBLIOTEKA")).value(QStringLiteral("USTAWIENIA")), QStringLiteral("S"));
-    QCOMPARE(rightsOf(db, QStringLiteral("SEKRETARIAT")).value(QStringLiteral("GEN_USTAWIENIA")), QStringLiteral("G"));
-    QVERIFY(!rightsOf(db, QStringLiteral("BIBLIOTEKA")).contains(QStringLiteral("GEN_USTAWIENIA")));
-    QCOMPARE(rightsOf(db, QStringLiteral("DYREKTOR")).value(QStringLiteral("USTAWIENIA")).size(), 5);
+    QMap<QString, QString> withProba = libraryInMain;
+    withProba.insert(QStringLiteral("PROBA"), QStringLiteral("S"));
+    const QStringList problems = grantProblems(db, withProba);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QVERIFY(!rightsOf(db, QStringLiteral("BIBLIOTEKA")).contains(QStringLiteral("GEN_PROBA")));
+    QCOMPARE(rightsOf(db, QStringLiteral("DYREKTOR")).value(QStringLiteral("PROBA")).size(), 5);
 }
 
 void TestUpgrade::failedStepPutsBothFilesBack_data()
