@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace Ferolin {
 
@@ -44,6 +45,9 @@ QString managementMessage(const QString &engine, const QString &user)
         message = QStringLiteral("Serwer odmówił zmiany konta %1.").arg(user);
     return message + QStringLiteral("\n\nKomunikat serwera: ") + engine;
 }
+
+// The engine's SQLCODE for a deadlock or an update conflict.
+constexpr int conflictSqlCode = -913;
 
 QStringList schoolRoleNames()
 {
@@ -97,17 +101,16 @@ void SchoolUsers::add(const QString &name, const QString &password, Role role)
     if (const QString problem = newUserProblem(name, password, password); !problem.isEmpty())
         throw DbError(problem);
     const QString user = name.toUpper();
-    runSecret(*m_main,
-              QStringLiteral("create user %1 password %2%3")
-                  .arg(user, literal(password),
-                       Roles::managesUsers(role) ? QStringLiteral(" grant admin role") : QString()),
-              user);
+    changeAccount(QStringLiteral("create user %1 password %2%3")
+                      .arg(user, literal(password),
+                           Roles::managesUsers(role) ? QStringLiteral(" grant admin role") : QString()),
+                  user);
     try {
         grantRole(user, role);
     } catch (const DbError &) {
         try {
             revokeRoles(user);
-            runSecret(*m_main, QStringLiteral("drop user ") + user, user);
+            changeAccount(QStringLiteral("drop user ") + user, user);
         } catch (const DbError &) {
             // The refusal that brought us here is what the user needs to see.
         }
@@ -122,10 +125,9 @@ void SchoolUsers::changeRole(const QString &name, Role role)
     refuseOwn(user, QStringLiteral("zmienić własnej roli"));
     revokeRoles(user);
     grantRole(user, role);
-    runSecret(*m_main,
-              QStringLiteral("alter user %1 %2 admin role")
-                  .arg(user, Roles::managesUsers(role) ? QStringLiteral("grant") : QStringLiteral("revoke")),
-              user);
+    changeAccount(QStringLiteral("alter user %1 %2 admin role")
+                      .arg(user, Roles::managesUsers(role) ? QStringLiteral("grant") : QStringLiteral("revoke")),
+                  user);
     announce();
 }
 
@@ -134,7 +136,7 @@ void SchoolUsers::setPassword(const QString &name, const QString &password)
     if (const QString problem = newPasswordProblem(password, password); !problem.isEmpty())
         throw DbError(problem);
     const QString user = name.toUpper();
-    runSecret(*m_main, QStringLiteral("alter user %1 password %2").arg(user, literal(password)), user);
+    changeAccount(QStringLiteral("alter user %1 password %2").arg(user, literal(password)), user);
 }
 
 void SchoolUsers::remove(const QString &name)
@@ -143,7 +145,7 @@ void SchoolUsers::remove(const QString &name)
     refuseOwn(user, QStringLiteral("usunąć własnego konta"));
     revokeRoles(user);
     try {
-        runSecret(*m_main, QStringLiteral("drop user ") + user, user);
+        changeAccount(QStringLiteral("drop user ") + user, user);
     } catch (const DbError &error) {
         // Removed from the server by someone else already: its roles are
         // gone now too, which is all that was left to do.
@@ -199,6 +201,25 @@ void SchoolUsers::runSecret(Connection &db, const QString &sql, const QString &u
         db.run(sql, {}, [](QSqlQuery &) {});
     } catch (const DbError &error) {
         throw DbError(managementMessage(error.message(), user), {}, error.status());
+    }
+}
+
+// All the schools of a server share its list of users: two changes of
+// users' administrator rights at one moment (two heads, or two schools)
+// meet there as an update conflict. The statement changed nothing then, and
+// a second try a moment later gets through.
+void SchoolUsers::changeAccount(const QString &sql, const QString &user)
+{
+    constexpr int tries = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            runSecret(*m_main, sql, user);
+            return;
+        } catch (const DbError &error) {
+            if (attempt == tries || error.status().sqlCode != conflictSqlCode || m_main->inTransaction())
+                throw;
+        }
+        QThread::msleep(50 * attempt);
     }
 }
 

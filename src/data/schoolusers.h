@@ -90,6 +90,8 @@ private:
     // Runs a statement that may carry a password: a failure keeps the
     // engine's words, turned into the user's, and drops the statement.
     void runSecret(Connection &db, const QString &sql, const QString &user);
+    // A statement on the server's list of users (create, alter or drop user).
+    void changeAccount(const QString &sql, const QString &user);
 
     ServerLogin m_manager;
     std::unique_ptr<Connection> m_main;

@@ -59,7 +59,7 @@ LoginDialog::LoginDialog(DataModule &ndb, const QString &programFolder, const Da
     form->addRow(QStringLiteral("Użytkownik:"), m_user);
     form->addRow(QStringLiteral("Hasło:"), m_password);
     form->addRow(QString(), m_remember);
-    form->addRow(QString(), m_keyStoreNote);
+    form->addRow(m_keyStoreNote);
     ServerDialog::layOut(this, heading, form, m_problem, QStringLiteral("Zaloguj"), QStringLiteral("zaloguj"), 420);
 
     // The user remembered last, and the key store's answer: the password,
@@ -97,6 +97,7 @@ void LoginDialog::keyStoreMissing()
         keyStoreMissingSaid = true;
         m_keyStoreNote->setText(PasswordStore::unavailableMessage());
         m_keyStoreNote->show();
+        ServerDialog::fitHeight(this);
     }
 }
 
@@ -132,8 +133,7 @@ void LoginDialog::accept()
         m_ndb.connectDatabases(m_programFolder);
     } catch (const DbError &error) {
         m_ndb.setServerLogin({});
-        m_problem->setText(error.message());
-        m_problem->show();
+        ServerDialog::showProblem(this, m_problem, error.message());
         m_password->clear();
         m_password->setFocus();
         return;

@@ -72,8 +72,7 @@ void MoveDialog::accept()
     if (problem.isEmpty())
         problem = moverProblem(login());
     if (!problem.isEmpty()) {
-        m_problem->setText(problem);
-        m_problem->show();
+        ServerDialog::showProblem(this, m_problem, problem);
         return;
     }
     QDialog::accept();

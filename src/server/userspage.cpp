@@ -3,10 +3,10 @@
 #include "buttonbar.h"
 #include "datamodule.h"
 #include "dberror.h"
+#include "serverdialogparts.h"
 #include "windows.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,7 +32,7 @@ UserDialog::UserDialog(const QString &name, const QString &title, int fields,
                        const std::function<void(const Values &)> &task, QWidget *parent)
     : QDialog(parent)
     , m_task(task)
-    , m_problem(new QLabel(this))
+    , m_problem(ServerDialog::problemLine(this))
 {
     setObjectName(name);
     setWindowTitle(title);
@@ -58,22 +58,7 @@ UserDialog::UserDialog(const QString &name, const QString &title, int fields,
         m_role->setCurrentIndex(m_role->findData(int(Role::Sekretariat)));
         form->addRow(QStringLiteral("Rola:"), m_role);
     }
-    m_problem->setObjectName(QStringLiteral("blad"));
-    m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(QStringLiteral("color: #b00020"));
-    m_problem->hide();
-
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ok"));
-    buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("anuluj"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &UserDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &UserDialog::reject);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(m_problem);
-    layout->addWidget(buttons);
-    setMinimumWidth(420);
+    ServerDialog::layOut(this, nullptr, form, m_problem, QStringLiteral("OK"), QStringLiteral("ok"), 420);
 }
 
 void UserDialog::setValues(const QString &name, Role role)
@@ -98,8 +83,7 @@ void UserDialog::accept()
     try {
         m_task(values);
     } catch (const DbError &error) {
-        m_problem->setText(error.message());
-        m_problem->show();
+        ServerDialog::showProblem(this, m_problem, error.message());
         return;
     }
     QDialog::accept();
