@@ -97,6 +97,8 @@ UsersPage::UsersPage(Windows &windows, QWidget *parent)
     setObjectName(QStringLiteral("Uzytkownicy"));
     m_list->setObjectName(QStringLiteral("listaUzytkownikow"));
     m_list->setHorizontalHeaderLabels({QStringLiteral("Użytkownik"), QStringLiteral("Rola")});
+    // Names run to 31 letters; the role is one short word.
+    m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->verticalHeader()->hide();
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
