@@ -1,6 +1,7 @@
 #include "librarysearch.h"
 
 #include "cataloguesearch.h"
+#include "columnlistmodel.h"
 #include "datamodule.h"
 
 #include <QElapsedTimer>
@@ -149,23 +150,22 @@ TypedSearch measureTypedTitleSearch(const QString &folder, const QString &word, 
     result.word = word;
     result.keyIntervalMs = keyIntervalMs;
 
-    // The title list as start-up fills it, from the open dataset.
+    // The title list as start-up fills it, from the open dataset, against
+    // every title copied into a list of texts (as it was filled before).
+    // Neither reads the database: comparing with a read of the database
+    // would weigh different work.
     books->open();
     QElapsedTimer timer;
     QList<double> fills, bareFills;
     for (int run = 0; run < runs; ++run) {
-        QStringListModel model;
+        ColumnListModel model;
         timer.start();
-        model.setStringList(CatalogueSearch::listItems(*books, QStringLiteral("tytul"), CatalogueSearch::untitled));
+        model.fill(*books, QStringLiteral("tytul"), CatalogueSearch::untitled);
         fills << timer.nsecsElapsed() / 1e6;
         result.titles = model.rowCount() - 1;
+        QStringListModel copied;
         timer.start();
-        QStringList titles;
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        query.exec(QStringLiteral("select tytul from ksiazki order by tytul"));
-        while (query.next())
-            titles << query.value(0).toString();
+        copied.setStringList(CatalogueSearch::listItems(*books, QStringLiteral("tytul"), CatalogueSearch::untitled));
         bareFills << timer.nsecsElapsed() / 1e6;
     }
     result.titleListMs = median(fills);

@@ -58,6 +58,9 @@ struct TimeCase
     QString what;
     QString rows;
     QList<Timing> timings; // the dataset, the bare fetch, reading only
+    // False where the two sides do different work: shown for information,
+    // with no target.
+    bool sameWork = true;
 };
 
 struct MemoryProbe
@@ -147,8 +150,10 @@ QList<TimeCase> measureTimes(const QString &folder, int runs)
     QList<Timing> perMove;
     for (const Timing &timing : move)
         perMove << Timing{timing.medianMs / moves, timing.minMs / moves};
-    cases.append({QStringLiteral("c. move tklasy, per class (%1 moves)").arg(moves),
-                  QStringLiteral("%1 avg").arg(double(shownPupils) / classIds.size(), 0, 'f', 1), perMove});
+    // The move filters the pupils held; the bare side asks the database for
+    // each class: not the same work, so no target.
+    cases.append({QStringLiteral("c. move tklasy, per class (%1 moves): held filter vs a query per class").arg(moves),
+                  QStringLiteral("%1 avg").arg(double(shownPupils) / classIds.size(), 0, 'f', 1), perMove, false});
     return cases;
 }
 
@@ -228,8 +233,9 @@ void printTimes(const QList<TimeCase> &cases, int runs)
     for (const TimeCase &c : cases) {
         const double ratio = c.timings.at(0).medianMs / c.timings.at(1).medianMs;
         table.addRow({c.what, c.rows, cell(c.timings.at(0)), cell(c.timings.at(1)), QString::number(ratio, 'f', 2),
-                      QStringLiteral("<= %1").arg(timeTarget, 0, 'f', 2), verdict(ratio <= timeTarget),
-                      cell(c.timings.at(2))});
+                      c.sameWork ? QStringLiteral("<= %1").arg(timeTarget, 0, 'f', 2)
+                                 : QStringLiteral("(info: different work)"),
+                      c.sameWork ? verdict(ratio <= timeTarget) : QString(), cell(c.timings.at(2))});
     }
     table.print(out());
     out() << "bare fetch: a forward-only QSqlQuery kept as QList<QList<QVariant>>, text blobs decoded;\n"
@@ -250,12 +256,14 @@ void printTypedSearch(const TypedSearch &typed)
                       QString::number(ratio, 'f', 2), targeted ? QStringLiteral("<= 1.50") : QStringLiteral("(info)"),
                       targeted ? verdict(ratio <= typedTarget) : QString()});
     };
-    row(QStringLiteral("keys during a search coalesced (the program)"), typed.coalescedSearches,
+    row(QStringLiteral("typed, a newer key dropping the unfinished search (the program)"), typed.coalescedSearches,
         typed.coalescedLastKeyToResultMs, true);
     row(QStringLiteral("every key searched in turn"), typed.eachKeySearches, typed.eachKeyLastKeyToResultMs, false);
     table.print(out());
-    out() << "Title list of " << typed.titles << " books filled from the open qksiazki: " << milliseconds(typed.titleListMs)
-          << " ms; bare read of the same titles into a QStringList: " << milliseconds(typed.bareTitlesMs) << " ms\n";
+    out() << "Title list of " << typed.titles << " books filled from the open qksiazki (its rows taken, texts made "
+             "as the list shows them): "
+          << milliseconds(typed.titleListMs) << " ms; every title copied into a list of texts, as it was filled before: "
+          << milliseconds(typed.bareTitlesMs) << " ms (info: a read of the held rows, not of the database)\n";
 }
 
 void printMemory(const QList<MemoryProbe> &probes, qint64 rawBytes)

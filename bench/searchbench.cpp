@@ -140,6 +140,27 @@ Typing type(CatalogueSearch &search, DataGrid &grid, Heartbeat &heartbeat, const
     return {(doneAt - lastKeyAt) / 1e6, heartbeat.longestMs(), searches};
 }
 
+// The floor of the stalls: the same keys posted at the same pace with the
+// same grid on show, each doing nothing. On a loaded machine the event loop
+// waits for the processor too, whatever the program does.
+double idleStall(QObject &receiver, Heartbeat &heartbeat, int keys, int intervalMs)
+{
+    QEventLoop loop;
+    heartbeat.restart();
+    std::thread typist([&] {
+        for (int i = 0; i < keys; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    typist.join();
+    return heartbeat.longestMs();
+}
+
 struct SizeResult
 {
     int books = 0;
@@ -147,6 +168,7 @@ struct SizeResult
     double loadMs = 0;
     Typing typing;
     Typing clearing;
+    double idleStallMs = 0;
     Timing bare;
 };
 
@@ -191,12 +213,14 @@ SizeResult measure(int books, const QString &word, int intervalMs, int runs)
     QStringList keys;
     for (int i = 1; i <= word.size(); ++i)
         keys << word.left(i);
-    QList<double> typed, typedStall, cleared, clearedStall;
+    QList<double> typed, typedStall, cleared, clearedStall, idle;
     for (int run = 0; run <= runs; ++run) {
         const Typing t = type(search, grid, heartbeat, keys, intervalMs);
         const Typing c = type(search, grid, heartbeat, {QString()}, intervalMs);
+        const double floor = idleStall(grid, heartbeat, int(keys.size()) + 1, intervalMs);
         if (run == 0)
             continue; // warm-up
+        idle << floor;
         typed << t.lastKeyToGridMs;
         typedStall << t.longestStallMs;
         cleared << c.lastKeyToGridMs;
@@ -207,6 +231,7 @@ SizeResult measure(int books, const QString &word, int intervalMs, int runs)
     result.typing.longestStallMs = *std::max_element(typedStall.cbegin(), typedStall.cend());
     result.clearing.lastKeyToGridMs = median(cleared);
     result.clearing.longestStallMs = *std::max_element(clearedStall.cbegin(), clearedStall.cend());
+    result.idleStallMs = *std::max_element(idle.cbegin(), idle.cend());
 
     search.searchByTitle(word);
     result.found = bookSet->recordCount();
@@ -268,6 +293,14 @@ int main(int argc, char *argv[])
                           QStringLiteral("<= %1 ms, stalls <= 50 ms: %2").arg(target).arg(pass ? "PASS" : "MISS")});
         }
         table.print(out());
+        out() << "\nStalls against the floor: the longest stall while the same keys were posted doing nothing\n";
+        Table floors({QStringLiteral("books"), QStringLiteral("idle floor, ms"), QStringLiteral("typing / floor"),
+                      QStringLiteral("clearing / floor")});
+        for (const SizeResult &r : results)
+            floors.addRow({QString::number(r.books), ms(r.idleStallMs),
+                           QString::number(r.typing.longestStallMs / r.idleStallMs, 'f', 2),
+                           QString::number(r.clearing.longestStallMs / r.idleStallMs, 'f', 2)});
+        floors.print(out());
         for (const SizeResult &r : results)
             out() << r.books << " books read and their titles folded in " << ms(r.loadMs) << " ms (once, at start)\n";
         out() << "Timings on a shared machine vary; read them, do not assert them." << Qt::endl;

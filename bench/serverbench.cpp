@@ -1,12 +1,16 @@
 // ferolin-serverbench: the book catalogue of a large library on a Firebird
 // server over the loopback network. An embedded installation is filled with
-// sample books and moved onto a private server (the move itself is timed),
+// sample books and moved onto a private server (the move is timed against
+// the bare backup and restore of the same files through the services API),
 // then qksiazki is opened on a logged-in data module against a bare
-// forward-only QSqlQuery over the same connection keeping the same rows.
-// Run it with scripts/serverbench.sh, which starts the private server;
+// forward-only QSqlQuery over the same connection keeping the same rows;
+// last, a book is changed by another computer and the time until this one's
+// catalogue is read again is taken. Run it with scripts/serverbench.sh, which starts the private server;
 // FEROLIN_TEST_SERVER names that server's folder. Read, never asserted: the
-// target is at most 1.3 times the bare fetch.
+// targets are at most 1.3 times the bare fetch and a refresh within 1 s.
 
+#include "changenotifier.h"
+#include "connection.h"
 #include "datamodule.h"
 #include "dataset.h"
 #include "firebirdservices.h"
@@ -19,8 +23,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -64,6 +70,21 @@ int main(int argc, char *argv[])
         Setup::createDatabases(folder);
         fillSampleData(folder + Setup::mainDatabaseFile, size);
 
+        const Firebird::Services services(privateServer.host(), privateServer.port(), privateServer.sysdba());
+        // The floor of the move: the engine's own backup of each file and its
+        // restore on the server through the services API, nothing counted.
+        QElapsedTimer bare;
+        bare.start();
+        for (const QString &file : {Setup::mainDatabaseFile, Setup::planDatabaseFile}) {
+            const QString backup = dir.filePath(file + QStringLiteral(".fbk"));
+            Firebird::Services().backup(folder + file, backup);
+            const QString name = privateServer.freshDatabaseName(QStringLiteral("goly"));
+            made << name;
+            services.restore(backup, name);
+            QFile::remove(backup);
+        }
+        const qint64 bareMoveMs = bare.elapsed();
+
         const DatabaseLocation target = privateServer.freshLocation();
         made << target.mainDatabase() << target.planDatabase();
         QElapsedTimer moving;
@@ -86,7 +107,9 @@ int main(int argc, char *argv[])
 
         out() << "Books: " << held.size() << " on " << privateServer.host() << ':' << privateServer.port()
               << " (loopback, wire encryption required); " << runs << " runs each\n";
-        out() << "Moving the installation onto the server (backup, restore, counts): " << moveMs << " ms\n\n";
+        out() << "Moving the installation onto the server (backup, restore, counts): " << moveMs << " ms\n";
+        out() << "  bare service backup + restore of both files, nothing counted: " << bareMoveMs << " ms ("
+              << QString::number(bareMoveMs > 0 ? double(moveMs) / bareMoveMs : 0, 'f', 2) << "x)\n\n";
         Table table({QStringLiteral("open qksiazki (order by tytul)"), QStringLiteral("median ms"),
                      QStringLiteral("min ms")});
         table.addRow({QStringLiteral("DataSet qksiazki"), ms(open[0].medianMs), ms(open[0].minMs)});
@@ -96,11 +119,45 @@ int main(int argc, char *argv[])
         const double ratio = open[1].medianMs > 0 ? open[0].medianMs / open[1].medianMs : 0;
         out() << "\nqksiazki / bare fetch (medians): " << QString::number(ratio, 'f', 2) << " (target <= "
               << targetRatio << ")\n";
-        out().flush();
+
+        // Another computer changes one book; how long until this one's
+        // catalogue, read again whole, holds the change.
         books->close();
+        ndb.openDataSets(DataModule::Opening::AllNow);
+        Connection otherComputer(QStringLiteral("bench-other"));
+        otherComputer.setServer(privateServer.host(), privateServer.port(), privateServer.sysdba().user,
+                                privateServer.sysdba().password);
+        otherComputer.setDatabase(target.mainDatabase());
+        otherComputer.connect();
+        QList<double> refreshes;
+        for (int run = 0; run < runs; ++run) {
+            bool refreshed = false;
+            const QMetaObject::Connection heard =
+                QObject::connect(ndb.changeNotifier(), &ChangeNotifier::dataSetRefreshed, &app,
+                                 [&](DataSet *dataSet) { refreshed = refreshed || dataSet == books; });
+            otherComputer.execute(QStringLiteral("update ksiazki set tytul = tytul || ? where rid = ?"),
+                                  {QStringLiteral(" (zmieniona)"), run + 1});
+            QElapsedTimer clock;
+            clock.start();
+            const QDeadlineTimer deadline(60000);
+            while (!refreshed && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            QObject::disconnect(heard);
+            if (!refreshed)
+                throw std::runtime_error("the catalogue was not read again within 60 s");
+            refreshes << clock.nsecsElapsed() / 1e6;
+        }
+        std::sort(refreshes.begin(), refreshes.end());
+        out() << "\nA book changed on another computer -> qksiazki read again here: median "
+              << ms(refreshes.at(refreshes.size() / 2)) << " ms, fastest " << ms(refreshes.first())
+              << " ms (gathering " << ndb.changeNotifier()->delay() << " ms; target <= 1000 ms)\n";
+        out().flush();
+        otherComputer.disconnect();
+        ndb.changeNotifier()->stop();
+        for (DataSet *dataSet : ndb.dataSets())
+            dataSet->close();
         ndb.ZConnection1->disconnect();
         ndb.ZConnection2->disconnect();
-        const Firebird::Services services(privateServer.host(), privateServer.port(), privateServer.sysdba());
         for (const QString &name : std::as_const(made))
             if (services.exists(name))
                 services.drop(name);

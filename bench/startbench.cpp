@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,16 +63,25 @@ QSqlDatabase bareConnection(const QString &name, const QString &file)
     return db;
 }
 
-// The bare floor: both files connected, the small tables fetched and kept.
-void bareStart(const QString &folder, QList<Rows> &kept)
+// The bare floor: both files connected, the small tables fetched and kept;
+// each statement's time goes to spent (by statement), to show what start-up
+// still reads.
+void bareStart(const QString &folder, QList<Rows> &kept, QMap<QString, QList<double>> *spent = nullptr)
 {
     {
         QSqlDatabase main = bareConnection(QStringLiteral("bare-main"), folder + Setup::mainDatabaseFile);
         QSqlDatabase plan = bareConnection(QStringLiteral("bare-plan"), folder + QStringLiteral("bazadyrplan.fdb"));
+        const auto fetch = [&](QSqlDatabase &db, const QString &sql) {
+            QElapsedTimer clock;
+            clock.start();
+            kept << fetchRows(db, sql);
+            if (spent)
+                (*spent)[sql] << double(clock.nsecsElapsed()) / 1e6;
+        };
         for (const QString &sql : smallMainTables)
-            kept << fetchRows(main, sql);
+            fetch(main, sql);
         for (const QString &sql : smallPlanTables)
-            kept << fetchRows(plan, sql);
+            fetch(plan, sql);
         main.close();
         plan.close();
     }
@@ -86,6 +96,12 @@ struct CatalogueIn
 {
     double ms = 0;
     double longestStallMs = 0;
+    // The gap that held the hand-over: the rows given to the book list, the
+    // grid told, what waited for the books run.
+    double handOverStallMs = 0;
+    // The longest gap with the window idle afterwards: what the machine
+    // alone costs the loop.
+    double idleStallMs = 0;
 };
 
 CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceStart)
@@ -94,22 +110,44 @@ CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceS
     QElapsedTimer gap;
     gap.start();
     double longest = 0;
+    bool handedOver = false;
+    double handOver = -1;
     QTimer ticks;
     ticks.setInterval(5);
     QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        const double waited = double(gap.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, waited);
+        if (handedOver && handOver < 0)
+            handOver = waited;
         gap.restart();
     });
+    const QMetaObject::Connection ready =
+        QObject::connect(read, &BackgroundRead::ready, [&] { handedOver = true; });
     ticks.start();
     while (read->isReading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double inMs = double(sinceStart.nsecsElapsed()) / 1e6;
     // The hand-over's own turn ends before the next tick.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+    QElapsedTimer cap;
+    cap.start();
+    while (handOver < 0 && read->state() == BackgroundRead::State::Ready && cap.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QObject::disconnect(ready);
     if (read->state() != BackgroundRead::State::Ready)
         throw std::runtime_error(QStringLiteral("the catalogue was not read: %1").arg(read->failure()).toStdString());
-    return {inMs, longest};
+    // The floor: the same ticks with the window idle, for a second.
+    double idle = 0;
+    QObject::disconnect(&ticks, nullptr, nullptr, nullptr);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        idle = std::max(idle, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    gap.restart();
+    QElapsedTimer second;
+    second.start();
+    while (second.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return {inMs, longest, handOver, idle};
 }
 
 double median(QList<double> values)
@@ -180,7 +218,8 @@ int main(int argc, char *argv[])
         // As the installer leaves them: else the start stops on its notice.
         PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
 
-        QList<double> usable, bare, booksBare, catalogueIn, stalls;
+        QList<double> usable, bare, booksBare, catalogueIn, stalls, handOvers, idles;
+        QMap<QString, QList<double>> statements;
         for (int run = -1; run < runs; ++run) {
             // The order alternates, so that a slow moment falls on both.
             const auto timeProgram = [&] {
@@ -198,13 +237,15 @@ int main(int argc, char *argv[])
                     usable << usableMs;
                     catalogueIn << in.ms;
                     stalls << in.longestStallMs;
+                    handOvers << in.handOverStallMs;
+                    idles << in.idleStallMs;
                 }
             };
             const auto timeBare = [&] {
                 QList<Rows> kept;
                 QElapsedTimer clock;
                 clock.start();
-                bareStart(folder, kept);
+                bareStart(folder, kept, run >= 0 ? &statements : nullptr);
                 if (run >= 0)
                     bare << double(clock.nsecsElapsed()) / 1e6;
             };
@@ -250,6 +291,17 @@ int main(int argc, char *argv[])
         table.print(out());
         out() << "longest stretch without answering while the catalogue was read: " << ms(median(stalls))
               << " ms (median), " << ms(*std::max_element(stalls.cbegin(), stalls.cend())) << " ms (worst)" << Qt::endl;
+        out() << "of which the hand-over of the books (rows, grid, title list): " << ms(median(handOvers))
+              << " ms (median), " << ms(*std::max_element(handOvers.cbegin(), handOvers.cend()))
+              << " ms (worst); target <= 50 ms" << Qt::endl;
+        out() << "the same loop idle afterwards (the floor of stalls on this machine): " << ms(median(idles))
+              << " ms (median); hand-over / floor " << QString::number(median(handOvers) / median(idles), 'f', 2)
+              << ", longest stall / floor " << QString::number(median(stalls) / median(idles), 'f', 2) << Qt::endl;
+        out() << "what the bare floor reads, statement by statement (median ms; those over 5 ms):" << Qt::endl;
+        for (auto it = statements.cbegin(); it != statements.cend(); ++it) {
+            if (median(it.value()) > 5)
+                out() << "  " << ms(median(it.value())) << "  " << it.key() << Qt::endl;
+        }
         out() << "memory with " << fields.at(0) << " books held: " << fields.at(1).toLongLong() / 1024 << " MB resident, "
               << fields.at(2).toLongLong() / 1024 << " MB peak" << Qt::endl;
     } catch (const std::exception &error) {

@@ -100,8 +100,11 @@ int main(int argc, char *argv[])
             timetable.load();
         }
 
-        // Moving through every class as the arrow keys do, against reading
-        // every class's file alone.
+        // Moving through every class as the arrow keys do, against what one
+        // switch stands for done bare: the class's hours row queried and its
+        // file read.
+        const QSqlDatabase plan = ndb.ZConnection2->sqlDatabase();
+        Rows hours;
         TextGrid alone;
         const QList<Timing> timings = compare(
             runs, {{[] {},
@@ -113,6 +116,7 @@ int main(int argc, char *argv[])
                     }},
                    {[] {}, [&] {
                         for (int id = 1; id <= classes; ++id) {
+                            hours = fetchRows(plan, QStringLiteral("select * from godziny where id = ?"), {id});
                             alone = TextGrid(0, ClassTimetable::columnCount);
                             readGridFile(folder + QStringLiteral("plany/") + QString::number(id), alone);
                         }
@@ -122,7 +126,7 @@ int main(int argc, char *argv[])
         out() << "Timetable: " << classes << " classes, each file 17 lines, median of " << runs << " runs\n";
         out() << QStringLiteral("  one class switch (move, hours row, placeholder rows, file into grid): %1 ms\n")
                      .arg(perSwitch, 0, 'f', 3);
-        out() << QStringLiteral("  reading the same file alone:                                         %1 ms\n")
+        out() << QStringLiteral("  bare: the class's hours row queried and the same file read:          %1 ms\n")
                      .arg(perRead, 0, 'f', 3);
         out() << QStringLiteral("  ratio: %1\n").arg(perSwitch / perRead, 0, 'f', 1);
         out() << QStringLiteral("  all %1 classes switched through: %2 ms\n").arg(classes).arg(timings.at(0).medianMs,

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-ibase qt6-translations-l10n qt6-svg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-ibase qt6-translations-l10n qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
     libfbclient2 firebird3.0-server-core firebird3.0-server firebird-dev
     fonts-liberation2 adwaita-icon-theme
     desktop-file-utils appstream

@@ -75,8 +75,9 @@ LeaversPage::LeaversPage(Windows &windows, QWidget *parent)
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_table->setColumnWidth(ClassColumn, 140);
-    m_table->setColumnWidth(YearColumn, 120);
-    m_table->setColumnWidth(BooksColumn, 160);
+    // As wide as their headers, which the look sets in bold after this.
+    m_table->horizontalHeader()->setSectionResizeMode(YearColumn, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(BooksColumn, QHeaderView::ResizeToContents);
 
     auto *notesLabel = new QLabel(QStringLiteral("Notatki dotyczące ucznia"), this);
     notesLabel->setProperty("role", QStringLiteral("captionStrip"));

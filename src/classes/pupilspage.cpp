@@ -11,6 +11,7 @@
 #include "loans.h"
 #include "newschoolyeardialog.h"
 #include "pupildialog.h"
+#include "pupilimportwindow.h"
 #include "questions.h"
 #include "timetablefiles.h"
 #include "transaction.h"
@@ -44,6 +45,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     m_timetableButton = makeButton(QStringLiteral("AdvGlowButton38"), QStringLiteral("Plan zajęć"), this);
     m_loansButton = makeButton(QStringLiteral("pupilLoansButton"), QStringLiteral("Wypożyczenia ucznia"), this);
     m_newYearButton = makeButton(QStringLiteral("newSchoolYearButton"), QStringLiteral("Nowy rok szkolny"), this);
+    m_importButton = makeButton(QStringLiteral("importPupilsButton"), QStringLiteral("Importuj uczniów"), this);
 
     m_classGrid = new DataGrid(this);
     offerSaveAsSheet(m_classGrid, QStringLiteral("klasy"));
@@ -68,6 +70,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     connectGuarded(m_timetableButton, this, &PupilsPage::showTimetable, QStringLiteral("Nie udało się pokazać planu zajęć klasy."));
     connectGuarded(m_loansButton, this, &PupilsPage::showPupilLoans, QStringLiteral("Nie udało się pokazać wypożyczeń ucznia."));
     connectGuarded(m_newYearButton, this, &PupilsPage::showNewSchoolYear, QStringLiteral("Nie udało się otworzyć okna nowego roku szkolnego."));
+    connectGuarded(m_importButton, this, &PupilsPage::importPupils, QStringLiteral("Nie udało się zaimportować uczniów."));
     connectGuarded(m_addClassButton, this, &PupilsPage::addClass, QStringLiteral("Nie udało się dodać klasy."));
     connectGuarded(m_editClassButton, this, &PupilsPage::editClass, QStringLiteral("Nie udało się edytować klasy."));
     connectGuarded(m_deleteClassButton, this, &PupilsPage::deleteClass, QStringLiteral("Nie udało się usunąć klasy."));
@@ -75,7 +78,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     connectGuarded(m_editPupilButton, this, &PupilsPage::editPupil, QStringLiteral("Nie udało się edytować ucznia."));
     connectGuarded(m_deletePupilButton, this, &PupilsPage::deletePupil, QStringLiteral("Nie udało się usunąć ucznia."));
 
-    QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton, m_newYearButton}, this);
+    QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton, m_newYearButton, m_importButton}, this);
 
     auto *pupils = new QVBoxLayout;
     pupils->setSpacing(8);
@@ -150,6 +153,7 @@ void PupilsPage::applyPreschoolWording()
     m_editPupilButton->setText(QStringLiteral("Edytuj dziecko"));
     m_deletePupilButton->setText(QStringLiteral("Usuń dziecko"));
     m_loansButton->setText(QStringLiteral("Wypożyczenia dziecka"));
+    m_importButton->setText(QStringLiteral("Importuj dzieci"));
     setColumnHeaders(QStringLiteral("Grupa"), QStringLiteral("Dziecko"));
 }
 
@@ -316,6 +320,11 @@ void PupilsPage::showNewSchoolYear()
 {
     NewSchoolYearDialog dialog(m_windows, window());
     dialog.exec();
+}
+
+void PupilsPage::importPupils()
+{
+    PupilImportWindow::importFile(m_windows, window());
 }
 
 void PupilsPage::showTimetable()

@@ -53,6 +53,7 @@ private:
     void deletePupil();
     void showTimetable();
     void showNewSchoolYear();
+    void importPupils();
     void showPupilLoans();
 
     // Shows addClassFirst and answers false when there is no class.
@@ -65,6 +66,7 @@ private:
     QPushButton *m_timetableButton; // "Plan zajęć"
     QPushButton *m_loansButton; // "Wypożyczenia ucznia"
     QPushButton *m_newYearButton; // "Nowy rok szkolny"
+    QPushButton *m_importButton; // "Importuj uczniów"
     DataGrid *m_classGrid; // classes
     DataGrid *m_pupilGrid; // pupils of the current class
     QLabel *m_notesLabel; // "Notatki dotyczące ucznia"

@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "errorlog.h"
+#include "heldrows.h"
 #include "rowfetch.h"
 
 #include <QMetaObject>
@@ -118,6 +119,9 @@ struct BackgroundRead::Worker
     QString statement;
     QList<Parameter> parameters;
     std::optional<QString> writtenTable;
+    // The column the dataset keeps folded: folded here, off the window's
+    // thread.
+    QString foldedColumn;
     std::shared_ptr<std::atomic_bool> stopping;
     std::shared_ptr<Gate> gate;
 
@@ -194,6 +198,10 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         connection.disconnect();
         if (*stopping)
             return;
+        rows->foldedColumn = foldedColumn;
+        rows->folded = HeldRows::foldedColumn(rows->columns, rows->rows, foldedColumn);
+        if (*stopping)
+            return;
         QMetaObject::invokeMethod(
             read, [read, generation, rows] { read->workerFinished(generation, rows); }, Qt::QueuedConnection);
     } catch (const Stopped &) {
@@ -248,6 +256,7 @@ void BackgroundRead::start()
     worker->role = own->role();
     worker->statement = m_dataSet->selectStatement();
     worker->parameters = m_dataSet->parameters();
+    worker->foldedColumn = m_dataSet->heldRows().foldedColumnName();
     try {
         worker->writtenTable = m_dataSet->writtenTable();
     } catch (const DbError &) {

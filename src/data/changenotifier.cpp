@@ -97,6 +97,17 @@ void ChangeNotifier::stop()
     m_timer.stop();
 }
 
+void ChangeNotifier::readAllAgain()
+{
+    const qsizetype prefix = Schema::changeEventName({}).size();
+    for (auto watched = m_watched.cbegin(); watched != m_watched.cend(); ++watched) {
+        for (const QString &event : watched.value())
+            m_changed.insert({watched.key(), event.mid(prefix)});
+    }
+    if (!m_changed.isEmpty() && !m_timer.isActive())
+        m_timer.start();
+}
+
 bool ChangeNotifier::isStale(const DataSet *dataSet) const
 {
     return m_stale.contains(dataSet);

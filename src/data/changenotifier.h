@@ -49,6 +49,10 @@ public:
     void follow(DataSet *dataSet);
     // Stops listening and forgets every followed dataset.
     void stop();
+    // Every watched table taken as changed, as after a time in which no
+    // change could be heard (the connection to the server was lost): told
+    // and read again as a burst of events would be.
+    void readAllAgain();
 
     bool isListening() const { return !m_watched.isEmpty(); }
     // Followed datasets waiting for their pending records to be settled.

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -93,6 +94,7 @@ void Connection::connect()
     db.setDatabaseName(m_file);
     if (isOnServer()) {
         connectToServer(db);
+        m_lost = false;
         return;
     }
     if (const QString problem = Firebird::lockFolderProblem(); !problem.isEmpty())
@@ -122,8 +124,14 @@ void Connection::connectToServer(QSqlDatabase &db)
     const ServerLogin login{db.userName(), db.password()};
     if (const QString problem = loginProblem(login); !problem.isEmpty())
         throw DbError(problem);
-    if (!db.open())
-        throw DbError(serverConnectionMessage(engineMessage(db.lastError()), m_host, m_port, m_file));
+    if (!db.open()) {
+        const QString engine = engineMessage(db.lastError());
+        // Qt's driver passes on the engine's words alone; its codes are read
+        // back from them, so that a server away is told from a login refused.
+        EngineStatus status = Firebird::networkCodesIn(engine);
+        status.sqlCode = db.lastError().nativeErrorCode().toInt();
+        throw DbError(serverConnectionMessage(engine, m_host, m_port, m_file), {}, status);
+    }
     // The server's documented configuration requires encryption; a server
     // that lets it go would carry every record in clear.
     bool encrypted = false;
@@ -164,6 +172,70 @@ void Connection::disconnect()
         rollbackTransaction();
     if (db.isOpen())
         db.close();
+    m_lost = false;
+}
+
+bool Connection::checkConnection()
+{
+    if (m_lost)
+        return false;
+    if (!isOnServer() || !isConnected())
+        return true;
+    const EngineStatus status = Firebird::attachmentStatus(sqlDatabase());
+    if (status.isEmpty())
+        return true;
+    m_lost = true;
+    Q_EMIT connectionLost();
+    return false;
+}
+
+void Connection::reconnect()
+{
+    if (inTransaction())
+        throw DbError(QStringLiteral("Nie można połączyć się ponownie z serwerem w trakcie zapisu."));
+    const QScopedValueRollback busy(m_reconnecting, true);
+    // The attachment the driver holds is gone: closing frees what it kept,
+    // and opening makes a new one with the same login and options.
+    sqlDatabase().close();
+    try {
+        connect();
+    } catch (const DbError &error) {
+        m_lost = true;
+        // Still away: the connection stays lost, and so says the error.
+        EngineStatus status = error.status();
+        if (status.has(NetworkCode::networkError) && !error.connectionLost())
+            status.codes << NetworkCode::lostDbConnection;
+        throw DbError(error.message(), {}, status);
+    }
+}
+
+void Connection::recoverIfLost()
+{
+    if (!m_lost || m_reconnecting || inTransaction())
+        return;
+    if (m_recover)
+        m_recover();
+    else
+        reconnect();
+}
+
+DbError Connection::failure(const QSqlError &error, const QString &statement)
+{
+    DbError failed = engineError(error, statement);
+    if (!isOnServer())
+        return failed;
+    // Known lost (a statement of a transaction begun before): no need to ask.
+    EngineStatus status = m_lost ? EngineStatus{{NetworkCode::lostDbConnection}} : Firebird::attachmentStatus(sqlDatabase());
+    if (status.isEmpty())
+        return refusedByRole(failed); // the server answers: the statement itself was refused
+    status.sqlCode = failed.status().sqlCode;
+    if (!DbError(QString(), {}, status).connectionLost())
+        status.codes << NetworkCode::lostDbConnection;
+    if (!m_lost) {
+        m_lost = true;
+        Q_EMIT connectionLost();
+    }
+    return DbError(failed.message(), statement, status);
 }
 
 bool Connection::isConnected() const
@@ -176,6 +248,7 @@ bool Connection::isConnected() const
 void Connection::runStatement(const QString &sql, const QVariantList &values,
                               const std::function<void(QSqlQuery &)> &readRows)
 {
+    recoverIfLost();
     QSqlDatabase db = sqlDatabase();
     if (!db.isOpen())
         throw DbError(QStringLiteral("Baza danych nie jest otwarta"));
@@ -185,20 +258,20 @@ void Connection::runStatement(const QString &sql, const QVariantList &values,
     if (!own && m_rolledBack)
         throw DbError(QStringLiteral("Transakcja została wycofana po błędzie; polecenie nie zostało wykonane."));
     if (own && !db.transaction())
-        throw engineError(db.lastError(), sql);
+        throw failure(db.lastError(), sql);
     try {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.prepare(sql))
-            throw refusedByRole(engineError(query.lastError(), sql));
+            throw failure(query.lastError(), sql);
         for (const QVariant &value : values)
             query.addBindValue(value);
         if (!query.exec())
-            throw refusedByRole(engineError(query.lastError(), sql));
+            throw failure(query.lastError(), sql);
         readRows(query);
         query.clear();
         if (own && !db.commit())
-            throw engineError(db.lastError(), sql);
+            throw failure(db.lastError(), sql);
     } catch (...) {
         if (own)
             db.rollback();
@@ -217,6 +290,21 @@ int Connection::execute(const QString &sql, const QVariantList &values)
     int affected = 0;
     runStatement(sql, values, [&](QSqlQuery &query) { affected = query.numRowsAffected(); });
     return affected;
+}
+
+void Connection::executeEach(const QString &sql, qsizetype count,
+                             const std::function<QVariantList(qsizetype)> &values)
+{
+    if (count <= 0)
+        return;
+    runStatement(sql, values(0), [&](QSqlQuery &query) {
+        for (qsizetype i = 1; i < count; ++i) {
+            for (const QVariant &value : values(i))
+                query.addBindValue(value);
+            if (!query.exec())
+                throw engineError(query.lastError(), sql);
+        }
+    });
 }
 
 QVariantList Connection::insertReturning(const QString &sql, const QVariantList &values, const QStringList &keys)
@@ -318,11 +406,12 @@ void Connection::addRollbackStep(QObject *owner, std::function<void()> undo)
 void Connection::beginTransaction()
 {
     if (m_transactionDepth == 0) {
+        recoverIfLost();
         QSqlDatabase db = sqlDatabase();
         if (!db.isOpen())
             throw DbError(QStringLiteral("Baza danych nie jest otwarta"));
         if (!db.transaction())
-            throw engineError(db.lastError());
+            throw failure(db.lastError());
         m_rolledBack = false;
         m_rollbackSteps.clear();
     }
@@ -335,9 +424,9 @@ void Connection::commitTransaction()
         throw DbError(QStringLiteral("Transakcja została wycofana po błędzie; niczego nie zapisano."));
     QSqlDatabase db = sqlDatabase();
     if (!db.commit()) {
-        const DbError failure = engineError(db.lastError(), QStringLiteral("commit"));
+        const DbError failed = failure(db.lastError(), QStringLiteral("commit"));
         rollbackTransaction();
-        throw failure;
+        throw failed;
     }
     m_rollbackSteps.clear();
 }

@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "dberror.h"
+
 #include <functional>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace Ferolin {
@@ -56,6 +59,24 @@ public:
     void disconnect();
     bool isConnected() const;
 
+    // True from a failure that found the connection to the server gone (the
+    // server stopped, the network dropped; see DbError::connectionLost) until
+    // the connection is made again. Meanwhile every statement outside a
+    // transaction first tries to connect again (the recovery below), and
+    // fails as lost while the server stays away.
+    bool isLost() const { return m_lost; }
+    // Asks the server whether the connection still stands; marks it lost
+    // when it does not. True for a connection that stands.
+    bool checkConnection();
+    // Connects again after a loss, to the same database with the same login
+    // and options; lost again, throwing DbError, when the server is not
+    // back yet. Refused inside a transaction.
+    void reconnect();
+    // What a statement runs on a lost connection before it is tried: the
+    // data module reconnects both databases and what follows them. Without
+    // one, reconnect().
+    void setRecovery(std::function<void()> recover) { m_recover = std::move(recover); }
+
     // Runs a statement with positional values inside a transaction of its
     // own (or the open Transaction), hands the executed query to readRows,
     // clears it and commits (or leaves the commit to the Transaction).
@@ -64,6 +85,13 @@ public:
     // Runs a statement with positional values and commits it. Returns the
     // rows affected.
     int execute(const QString &sql, const QVariantList &values = {});
+
+    // Runs one statement count times, prepared once, with values(i) bound the
+    // i-th time: a bulk write at the engine's own pace. Inside the open
+    // Transaction, else in one transaction of its own for all of them.
+    // Whatever values() throws (a cancel) ends the run like the engine's
+    // error does, its own transaction rolled back.
+    void executeEach(const QString &sql, qsizetype count, const std::function<QVariantList(qsizetype)> &values);
 
     // Runs "INSERT ... RETURNING keys" and commits it; returns the key values.
     QVariantList insertReturning(const QString &sql, const QVariantList &values, const QStringList &keys);
@@ -90,6 +118,10 @@ public:
 
     QSqlDatabase sqlDatabase() const;
 
+Q_SIGNALS:
+    // The connection to the server was found gone.
+    void connectionLost();
+
 private:
     friend class Transaction;
     void beginTransaction();
@@ -100,6 +132,10 @@ private:
     // On a server, the engine's refusal of a right the role lacks, said so.
     DbError refusedByRole(const DbError &error) const;
     void runStatement(const QString &sql, const QVariantList &values, const std::function<void(QSqlQuery &)> &readRows);
+    // The engine's error as DbError; on a server, the connection checked
+    // first, so that a lost one is told apart from a refused statement.
+    DbError failure(const QSqlError &error, const QString &statement = {});
+    void recoverIfLost();
 
     struct RollbackStep
     {
@@ -117,6 +153,9 @@ private:
     int m_transactionDepth = 0;
     bool m_rolledBack = false;
     QList<RollbackStep> m_rollbackSteps;
+    bool m_lost = false;
+    bool m_reconnecting = false;
+    std::function<void()> m_recover;
 };
 
 } // namespace Ferolin

@@ -5,6 +5,9 @@
 #include "notesearch.h"
 #include "upgrades.h"
 
+#include <QScopedValueRollback>
+#include <QTcpSocket>
+
 namespace Ferolin {
 
 namespace {
@@ -98,6 +101,15 @@ DataModule::DataModule(QObject *parent)
     tplan->setGenerator(ZSequence4);
     tplandyr->setGenerator(ZSequence5, QStringLiteral("ID"));
     m_readable = dataSets();
+
+    // Long enough not to keep a server that is starting busy, short enough
+    // that the user hardly waits once it is back.
+    m_retry.setInterval(2000);
+    connect(&m_retry, &QTimer::timeout, this, &DataModule::retry);
+    for (Connection *connection : {ZConnection1, ZConnection2}) {
+        connect(connection, &Connection::connectionLost, this, &DataModule::serverLost);
+        connection->setRecovery([this] { reconnect(); });
+    }
 
     // A change another computer made while the catalogue was being read may
     // have come after the read's snapshot.
@@ -216,6 +228,88 @@ void DataModule::connectDatabases(const QString &programFolder)
     m_role = granted.first();
     connect(ZConnection1, m_location.mainDatabase(), Roles::name(m_role));
     connect(ZConnection2, m_location.planDatabase(), Roles::name(m_role));
+}
+
+void DataModule::serverLost()
+{
+    if (!m_retry.isActive())
+        m_retry.start();
+    if (m_serverLost)
+        return;
+    m_serverLost = true;
+    Q_EMIT serverLostChanged(true);
+}
+
+void DataModule::retry()
+{
+    // One question at a time: one not answered by now is given up.
+    if (m_probe)
+        m_probe->deleteLater();
+    m_probe = new QTcpSocket(this);
+    QTcpSocket *probe = m_probe;
+    connect(probe, &QTcpSocket::connected, this, [this, probe] {
+        probe->abort();
+        probe->deleteLater();
+        try {
+            reconnect();
+        } catch (const DbError &) {
+            // Not back yet after all: the timer tries again. The failure
+            // that found the connection lost was logged where it was shown.
+        }
+    });
+    connect(probe, &QTcpSocket::errorOccurred, probe, &QObject::deleteLater);
+    probe->connectToHost(m_location.host(), quint16(m_location.port()));
+}
+
+bool DataModule::serverAnswers() const
+{
+    QTcpSocket probe;
+    probe.connectToHost(m_location.host(), quint16(m_location.port()));
+    const bool answers = probe.waitForConnected(1000);
+    probe.abort();
+    return answers;
+}
+
+void DataModule::reconnect()
+{
+    if (!m_location.isServer())
+        return;
+    if (m_reconnecting) {
+        // Closing a lost connection lets events through while it waits for
+        // the driver; a statement among them finds the server still away.
+        throw DbError(QStringLiteral("Trwa ponowne łączenie z serwerem %1.").arg(m_location.host()), {},
+                      EngineStatus{{NetworkCode::lostDbConnection}});
+    }
+    const QScopedValueRollback busy(m_reconnecting, true);
+    // A statement found one connection gone; the other went with it.
+    bool lost = false;
+    for (Connection *connection : {ZConnection1, ZConnection2})
+        lost = !connection->checkConnection() || lost;
+    if (lost) {
+        if (!serverAnswers()) {
+            throw DbError(QStringLiteral("Serwer baz danych %1 nie odpowiada na porcie %2.")
+                              .arg(m_location.host())
+                              .arg(m_location.port()),
+                          {}, EngineStatus{{NetworkCode::networkError, NetworkCode::lostDbConnection}});
+        }
+        // The subscriptions went with the connections.
+        m_changes->stop();
+        for (Connection *connection : {ZConnection1, ZConnection2}) {
+            if (connection->isLost())
+                connection->reconnect();
+        }
+        followChanges();
+        // What the other computers changed meanwhile was not heard.
+        m_changes->readAllAgain();
+        // A catalogue whose read the loss cut short is read again.
+        if (m_catalogueRead->state() == BackgroundRead::State::Failed)
+            m_catalogueRead->start();
+    }
+    m_retry.stop();
+    if (m_serverLost) {
+        m_serverLost = false;
+        Q_EMIT serverLostChanged(false);
+    }
 }
 
 void DataModule::stopBackgroundReads()

@@ -10,6 +10,10 @@
 #include "roles.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QTcpSocket;
 
 namespace Ferolin {
 
@@ -66,6 +70,22 @@ public:
     // Every dataset, in the order they open.
     QList<DataSet *> dataSets() const;
 
+    // A server installation whose connection to the server was lost (the
+    // server stopped, the network dropped) connects again by itself: the
+    // next statement tries first, and until the server is back a timer
+    // tries every retryInterval. Both databases are connected again with
+    // the same login; the lists then follow the other computers again and
+    // are read again, each keeping its current record (a record being
+    // edited waits, as for another computer's change). The engine is asked
+    // to connect only once the server's port answers: with the network down
+    // its connect would hold the program up for minutes; the timer asks in
+    // the background, a statement waits a second at most.
+    bool isServerLost() const { return m_serverLost; }
+    // Throws DbError (DbError::connectionLost) while the server is away.
+    void reconnect();
+    void setRetryInterval(int milliseconds) { m_retry.setInterval(milliseconds); }
+    int retryInterval() const { return m_retry.interval(); }
+
     Connection *const ZConnection1;
     Connection *const ZConnection2;
 
@@ -114,8 +134,15 @@ public:
     Generator *const ZSequence4;
     Generator *const ZSequence5;
 
+Q_SIGNALS:
+    // The connection to the server was lost (true), or made again (false).
+    void serverLostChanged(bool lost);
+
 private:
     void followChanges();
+    void serverLost();
+    void retry();
+    bool serverAnswers() const;
 
     ChangeNotifier *const m_changes;
     BackgroundRead *const m_catalogueRead;
@@ -125,6 +152,10 @@ private:
 
     Role m_role = Role::Dyrektor;
     QList<DataSet *> m_readable;
+    QTimer m_retry;
+    QPointer<QTcpSocket> m_probe;
+    bool m_serverLost = false;
+    bool m_reconnecting = false;
 };
 
 } // namespace Ferolin

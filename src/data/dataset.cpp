@@ -395,7 +395,8 @@ void DataSet::load()
 // Makes fetched rows the dataset's, as load() does.
 void DataSet::hold(FetchedRows &&fetched)
 {
-    m_held->hold(std::move(fetched.columns), std::move(fetched.types), std::move(fetched.rows));
+    m_held->hold(std::move(fetched.columns), std::move(fetched.types), std::move(fetched.rows), fetched.foldedColumn,
+                 std::move(fetched.folded));
     m_updatable = fetched.writable;
     if (isDetail() || m_selection)
         showRows(false);

@@ -42,6 +42,24 @@ inline QString EngineStatus::describe() const
     return parts.join(QStringLiteral(", "));
 }
 
+// The engine's status codes (isc_... of its C API) of a connection to a
+// server. `lost` are those of a connection that went away: the network
+// dropped, the server stopped or shut the database down. Checked against the
+// engine's own header where it is included (firebirdstatus.h).
+namespace NetworkCode {
+// Any failure to reach the server: comes first, before the reason.
+constexpr qint64 networkError = 335544721;      // isc_network_error
+constexpr qint64 netReadError = 335544726;      // isc_net_read_err
+constexpr qint64 netWriteError = 335544727;     // isc_net_write_err
+constexpr qint64 lostDbConnection = 335544741;  // isc_lost_db_connection
+constexpr qint64 connLost = 335544648;          // isc_conn_lost
+constexpr qint64 attShutdown = 335544856;       // isc_att_shutdown
+constexpr qint64 shutdown = 335544528;          // isc_shutdown
+constexpr qint64 netServerShutdown = 335544971; // isc_net_server_shutdown
+constexpr qint64 lost[] = {netReadError, netWriteError, lostDbConnection, connLost,
+                          attShutdown,  shutdown,      netServerShutdown};
+} // namespace NetworkCode
+
 // Why a write did not find its row as it was read: someone else changed the
 // row meanwhile, or deleted it. Nothing was written then.
 enum class RowConflict { None, Changed, Deleted };
@@ -72,6 +90,18 @@ public:
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
     const EngineStatus &status() const { return m_status; }
+
+    // The connection to the database server was lost (its status holds one
+    // of NetworkCode::lost): nothing of the failed work was stored, and it
+    // may be done again once the program has connected again.
+    bool connectionLost() const
+    {
+        for (qint64 code : NetworkCode::lost) {
+            if (m_status.has(code))
+                return true;
+        }
+        return false;
+    }
 
     RowConflict rowConflict() const { return m_conflict; }
     // The dataset whose record met the conflict, so that whoever shows it can

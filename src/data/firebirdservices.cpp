@@ -126,7 +126,20 @@ struct Answer
     bool running = false; // the service has not finished (isc_info_svc_running)
 };
 
-Answer readAnswer(const QByteArray &buffer)
+// The length before a piece of an answer: two bytes, least significant
+// first, unsigned (a piece of the backup may be longer than 32 KB;
+// isc_vax_integer would read such a length as negative).
+int pieceLength(const char *cursor, const char *end, const QString &sentence)
+{
+    if (end - cursor < 2)
+        throw DbError(sentence + QStringLiteral(" Odpowiedź serwera jest niekompletna."));
+    const int length = int(uchar(cursor[0])) | (int(uchar(cursor[1])) << 8);
+    if (end - cursor - 2 < length)
+        throw DbError(sentence + QStringLiteral(" Odpowiedź serwera jest niekompletna."));
+    return length;
+}
+
+Answer readAnswer(const QByteArray &buffer, const QString &sentence)
 {
     Answer answer;
     const char *cursor = buffer.constData();
@@ -134,13 +147,13 @@ Answer readAnswer(const QByteArray &buffer)
     while (cursor < end) {
         switch (*cursor++) {
         case isc_info_svc_to_eof: {
-            const int length = int(isc_vax_integer(cursor, 2));
+            const int length = pieceLength(cursor, end, sentence);
             answer.output.append(cursor + 2, length);
             cursor += 2 + length;
             break;
         }
         case isc_info_svc_line:
-            answer.lineLength = int(isc_vax_integer(cursor, 2));
+            answer.lineLength = pieceLength(cursor, end, sentence);
             cursor += 2 + answer.lineLength;
             break;
         case isc_info_svc_stdin:
@@ -200,7 +213,7 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     qint64 written = 0;
     const QDeadlineTimer started(30000);
     for (bool more = true; more;) {
-        const Answer answer = readAnswer(service.query({}, receive, sentence));
+        const Answer answer = readAnswer(service.query({}, receive, sentence), sentence);
         if (out.write(answer.output) != answer.output.size())
             throw DbError(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
                               .arg(QDir::toNativeSeparators(file)));
@@ -222,10 +235,9 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     return written;
 }
 
-// The embedded engine runs in this process and writes the file itself: a
-// stream through the service read its end too early now and then (a second
-// backup in one process came out cut short). Its end is the end of the
-// service's output: the line query waits for the next line or the end.
+// The embedded engine runs in this process and writes the file itself, with
+// no copy through the service's answers. Its end is the end of the service's
+// output: the line query waits for the next line or the end.
 qint64 Services::backupInProcess(const QString &database, const QString &file, const QString &sentence,
                                   const Progress &progress) const
 {
@@ -243,7 +255,7 @@ qint64 Services::backupInProcess(const QString &database, const QString &file, c
         QByteArray receive;
         receive.append(char(isc_info_svc_line));
         for (bool more = true; more;) {
-            const Answer answer = readAnswer(service.query({}, receive, sentence));
+            const Answer answer = readAnswer(service.query({}, receive, sentence), sentence);
             more = answer.lineLength > 0 || answer.waiting;
             if (progress && answer.lineLength > 0)
                 progress(QFileInfo(partial).size());
@@ -293,7 +305,7 @@ void Services::restore(const QString &file, const QString &database, const Progr
         QByteArray send;
         qint64 read = 0;
         for (bool more = true; more;) {
-            const Answer answer = readAnswer(service.query(send, receive, sentence));
+            const Answer answer = readAnswer(service.query(send, receive, sentence), sentence);
             send.clear();
             if (answer.wanted > 0) {
                 // An empty piece tells the engine the backup has ended.

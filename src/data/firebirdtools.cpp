@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlDriver>
 
 #include <ibase.h>
 
@@ -54,6 +56,56 @@ EngineStatus attachStatus(const QString &file)
         return statusOf(status);
     isc_detach_database(status, &db);
     return {};
+}
+
+EngineStatus attachmentStatus(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!db.isOpen() || !handle.isValid() || handle.metaType().sizeOf() != int(sizeof(isc_db_handle)))
+        return {};
+    isc_db_handle attachment = *static_cast<const isc_db_handle *>(handle.constData());
+    if (attachment == 0)
+        return {};
+    ISC_STATUS_ARRAY status = {};
+    const char items[] = {isc_info_attachment_id, isc_info_end};
+    char answer[32];
+    if (isc_database_info(status, &attachment, short(sizeof items), items, short(sizeof answer), answer))
+        return statusOf(status);
+    return {};
+}
+
+EngineStatus networkCodesIn(const QString &engineMessage)
+{
+    // Each code's message as the engine words it, its parameter (a host, a
+    // database) taken for any text.
+    static const QList<std::pair<qint64, QRegularExpression>> messages = [] {
+        const ISC_STATUS codes[] = {isc_network_error, isc_net_lookup_err,     isc_net_connect_err,
+                                    isc_login,         isc_net_read_err,       isc_net_write_err,
+                                    isc_att_shutdown,  isc_lost_db_connection, isc_conn_lost,
+                                    isc_shutdown,      isc_net_server_shutdown, isc_connect_reject};
+        const char placeholder[] = "\x01";
+        QList<std::pair<qint64, QRegularExpression>> made;
+        for (const ISC_STATUS code : codes) {
+            const ISC_STATUS vector[] = {isc_arg_gds, code, isc_arg_string, reinterpret_cast<ISC_STATUS>(placeholder), isc_arg_end};
+            const ISC_STATUS *cursor = vector;
+            char text[512];
+            if (fb_interpret(text, sizeof text, &cursor) <= 0)
+                continue;
+            QStringList parts = QString::fromUtf8(text).split(QLatin1String(placeholder));
+            for (QString &part : parts)
+                part = QRegularExpression::escape(part.trimmed());
+            made.append({code, QRegularExpression(parts.join(QStringLiteral(".*")),
+                                                  QRegularExpression::CaseInsensitiveOption)});
+        }
+        return made;
+    }();
+    EngineStatus status;
+    for (const auto &[code, message] : messages) {
+        if (message.match(engineMessage).hasMatch())
+            status.codes << code;
+    }
+    return status;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "dberror.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -88,5 +89,15 @@ QStringList validate(const QString &database);
 // or out of reach from a damaged one; empty when it opens (it is closed again
 // at once).
 EngineStatus attachStatus(const QString &file);
+
+// The engine's status when an open attachment of Qt's driver no longer
+// answers (the server stopped, the network dropped); empty while it
+// answers. Asks the server one short question.
+EngineStatus attachmentStatus(const QSqlDatabase &db);
+
+// The status codes whose messages a text of the engine holds, for the
+// failures Qt's driver passes on as text alone: a connection to a server
+// refused, its host not found, its login refused, the connection lost.
+EngineStatus networkCodesIn(const QString &engineMessage);
 
 } // namespace Ferolin::Firebird

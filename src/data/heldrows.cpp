@@ -27,26 +27,60 @@ void HeldRows::newGeneration()
     m_generation = ++lastGeneration;
 }
 
-void HeldRows::findColumns()
+namespace {
+
+QString foldedValue(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    QString folded = foldedForSearch(value.toString());
+    // An empty text is a text: only null stays null.
+    return folded.isNull() ? QStringLiteral("") : folded;
+}
+
+int indexOf(const QStringList &columns, const QString &name)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QList<QString> HeldRows::foldedColumn(const QStringList &columns, const QList<PackedRow> &rows, const QString &name)
+{
+    const int column = name.isEmpty() ? -1 : indexOf(columns, name);
+    if (column < 0)
+        return {};
+    QList<QString> folded;
+    folded.reserve(rows.size());
+    for (const PackedRow &row : rows)
+        folded.append(foldedValue(row.value(column)));
+    return folded;
+}
+
+void HeldRows::findColumns(const QString &foldedName, QList<QString> folded)
 {
     m_foldedColumn = m_foldedName.isEmpty() ? -1 : columnIndex(m_foldedName);
     m_orderColumn = m_orderName.isEmpty() ? -1 : columnIndex(m_orderName);
     m_folded.clear();
     if (m_foldedColumn < 0)
         return;
-    m_folded.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_folded.append(foldedAt(i));
+    // Folded where the rows were read: tens of thousands of titles are not
+    // folded again here.
+    if (!foldedName.isEmpty() && foldedName.compare(m_foldedName, Qt::CaseInsensitive) == 0
+        && folded.size() == m_rows.size()) {
+        m_folded = std::move(folded);
+        return;
+    }
+    m_folded = foldedColumn(m_columns, m_rows, m_foldedName);
 }
 
 QString HeldRows::foldedAt(int index) const
 {
-    const QVariant value = m_rows.at(index).value(m_foldedColumn);
-    if (value.isNull())
-        return {};
-    QString folded = foldedForSearch(value.toString());
-    // An empty text is a text: only null stays null.
-    return folded.isNull() ? QStringLiteral("") : folded;
+    return foldedValue(m_rows.at(index).value(m_foldedColumn));
 }
 
 void HeldRows::setFoldedColumn(const QString &name)
@@ -109,7 +143,8 @@ void HeldRows::reorder(int index)
     }
 }
 
-void HeldRows::hold(QStringList columns, QList<int> types, QList<PackedRow> rows)
+void HeldRows::hold(QStringList columns, QList<int> types, QList<PackedRow> rows, const QString &foldedName,
+                    QList<QString> folded)
 {
     m_columns = std::move(columns);
     m_types = std::move(types);
@@ -119,7 +154,7 @@ void HeldRows::hold(QStringList columns, QList<int> types, QList<PackedRow> rows
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_eof = m_rows.isEmpty();
     m_state = State::Browse;
-    findColumns();
+    findColumns(foldedName, std::move(folded));
     newGeneration();
 }
 
@@ -148,11 +183,7 @@ void HeldRows::release()
 
 int HeldRows::columnIndex(const QString &name) const
 {
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return indexOf(m_columns, name);
 }
 
 QVariant HeldRows::value(int row, int column) const

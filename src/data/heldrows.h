@@ -34,7 +34,15 @@ public:
     using State = DataSet::State;
 
     // Holds fetched rows in browse state, every row shown, the first current.
-    void hold(QStringList columns, QList<int> types, QList<PackedRow> rows);
+    // folded, when made for the column setFoldedColumn names (foldedColumn
+    // over the same rows), is taken as the folded copy instead of folding
+    // the rows again.
+    void hold(QStringList columns, QList<int> types, QList<PackedRow> rows, const QString &foldedName = {},
+              QList<QString> folded = {});
+    // The folded copy of a column of rows, as setFoldedColumn keeps it: a
+    // null value folds to a null text, any other to a text that is not null.
+    // Safe on any thread.
+    static QList<QString> foldedColumn(const QStringList &columns, const QList<PackedRow> &rows, const QString &name);
     // Holds nothing, inactive.
     void release();
 
@@ -73,6 +81,11 @@ public:
 
     // Every held row, shown or not, by store index (held order).
     int storedCount() const { return int(m_rows.size()); }
+    // The held rows and which of them are shown (store indexes, in the order
+    // shown; nothing: all), as copies that share the rows' memory until
+    // either side changes: a list of 100,000 rows costs no copy.
+    QList<PackedRow> storedRows() const { return m_rows; }
+    std::optional<QList<int>> shownIndexes() const { return m_shown; }
     const PackedRow &stored(int index) const { return m_rows.at(index); }
     // Changes whenever the held rows or their values do, and only then:
     // what was worked out from rows of one generation holds for it.
@@ -82,6 +95,7 @@ public:
     // held row. A null value folds to a null text, any other to a text that
     // is not null.
     void setFoldedColumn(const QString &name);
+    const QString &foldedColumnName() const { return m_foldedName; }
     const QString &folded(int index) const { return m_folded.at(index); }
     bool hasFolded() const { return m_foldedColumn >= 0; }
     // Keeps the held rows in the text order of the column (by name; none:
@@ -122,7 +136,7 @@ public:
 private:
     int storeIndex(int row) const { return m_shown ? m_shown->at(row) : row; }
     void newGeneration();
-    void findColumns();
+    void findColumns(const QString &foldedName = {}, QList<QString> folded = {});
     QString foldedAt(int index) const;
     // Moves a stored row to its place in the order column's order, the rows
     // shown staying where they are.

@@ -132,10 +132,11 @@ int Loan::daysOverdue(const QDate &day) const
 bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower)
 {
     // The same value written back still makes the row this transaction's.
+    // A book withdrawn meanwhile is not lent either.
     const QString sql = lent ? QStringLiteral("update ksiazki set wypoz = wypoz where rid = ? and wypoz = 1 "
-                                              "and coalesce(wypozyczyl, '') = ?")
+                                              "and coalesce(wypozyczyl, '') = ? and wycofana is null")
                              : QStringLiteral("update ksiazki set wypoz = wypoz where rid = ? "
-                                              "and coalesce(wypoz, 0) <> 1");
+                                              "and coalesce(wypoz, 0) <> 1 and wycofana is null");
     const QVariantList values = lent ? QVariantList{bookId, borrower} : QVariantList{bookId};
     constexpr int concurrentUpdate = -913;
     try {
@@ -145,6 +146,13 @@ bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString 
             return false;
         throw;
     }
+}
+
+bool markBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower)
+{
+    return db.execute(QStringLiteral("update ksiazki set wypoz = ?, wypozyczyl = ? where rid = ?"),
+                      {lent ? 1 : 0, lent ? borrower : QStringLiteral(""), bookId})
+           > 0;
 }
 
 void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,

@@ -66,11 +66,15 @@ int compareClassSymbols(const QString &a, const QString &b);
 
 // Holds the book for a new loan in the caller's transaction, if it is still
 // as the caller read it: not out (lent false), or out with borrower (lent
-// true, the user having agreed to lend it again). Two desks lending one book
+// true, the user having agreed to lend it again), and not withdrawn. Two desks lending one book
 // at once cannot both have it: the second finds it changed, or the engine
 // refuses it the row the first one holds until its commit. Returns false
 // then, having changed nothing.
 bool claimBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower);
+
+// Writes the book's own loan columns: lent to borrower, or back on the
+// shelf with no borrower (lent false). False when no book has the key.
+bool markBook(Connection &db, const QVariant &bookId, bool lent, const QString &borrower = {});
 
 // Opens a loan of book to a pupil on lent, due back on due.
 void openLoan(Connection &db, const QVariant &bookId, const QVariant &pupilId, const QString &pupil,

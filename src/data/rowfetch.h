@@ -19,6 +19,11 @@ struct FetchedRows
     QList<int> types;       // each column's QMetaType id, as the driver gives it
     QList<PackedRow> rows;
     bool writable = false;  // every column read straight from the written table
+    // The folded copy of one column (foldedForSearch), made where the rows
+    // were read, so that holding them does not fold them again: empty when
+    // none was asked for.
+    QString foldedColumn;
+    QList<QString> folded;
 };
 
 // Runs statement with its named parameters bound by name, without regard to

@@ -27,6 +27,8 @@ public:
         NotARegularFile, // a folder, a named pipe, a device ...
         TooLarge,       // more bytes, rows or fields than the limits allow
         Ambiguous,      // no separator gives the lines one shape
+        NotText,        // binary, or a workbook rather than its text
+        Empty,          // nothing but white space
     };
 
     Error(Kind kind, const QString &reason)

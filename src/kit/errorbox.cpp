@@ -98,10 +98,26 @@ bool guard(const std::function<void()> &handler)
     return guard(defaultFailureHeadline, handler);
 }
 
+void showFailure(const QString &headline, const std::exception &error)
+{
+    // Not the work refused but the server gone: said first, with what to do.
+    const auto *dbError = dynamic_cast<const DbError *>(&error);
+    if (dbError && dbError->connectionLost()) {
+        showError(lostConnectionHeadline,
+                  headline
+                      + QStringLiteral("\nNiczego nie zapisano; to, co wpisano, zostaje w oknie. Program połączy się z "
+                                       "serwerem ponownie, gdy ten znów będzie dostępny: wtedy spróbuj jeszcze "
+                                       "raz.\n\nKomunikat serwera: ")
+                      + dbError->message());
+        return;
+    }
+    showError(headline, errorMessage(error));
+}
+
 void reportFailure(const QString &headline, const std::exception &error)
 {
     ErrorLog::logFailure(headline, error);
-    showError(headline, errorMessage(error));
+    showFailure(headline, error);
 }
 
 void reportFailure(const QString &headline, const QString &details)

@@ -55,6 +55,14 @@ enum class GuardOutcome { Done, Failed, DroppedMine };
 // what was typed for someone else's version.
 GuardOutcome guardWrite(const QString &headline, const std::function<void()> &handler);
 
+// The headline of a failure because the connection to the database server
+// was lost (DbError::connectionLost): the work's own headline comes below it,
+// then the engine's words.
+inline const QString lostConnectionHeadline = QStringLiteral("Utracono połączenie z serwerem baz danych.");
+
+// The error box of a failure under headline, as guard() shows it (not logged).
+void showFailure(const QString &headline, const std::exception &error);
+
 // A failure met outside guard(): an error caught where the work goes on, or
 // one that arrived as a text. Written to the log and shown under headline,
 // as guard() does.

@@ -5,9 +5,14 @@
 #include "dataedits.h"
 #include "datamodule.h"
 #include "dictionarydialog.h"
+#include "dberror.h"
+#include "heldrows.h"
+#include "inventorynumbers.h"
+#include "loans.h"
 #include "windows.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +23,37 @@ namespace {
 
 const QString authorColumn = QStringLiteral("autor");
 const QString publisherColumn = QStringLiteral("wydawnictwo");
+const QString numberColumn = QStringLiteral("nrinw");
+const QString enteredColumn = QStringLiteral("data_wpisu");
+const QString sourceColumn = QStringLiteral("zrodlo");
+const QString keyColumn = QStringLiteral("rid");
+
+// The title of the book that holds number already, other than the book
+// being written; none when the number is free. Matched as the catalogue
+// matches numbers (InventoryNumbers::key), over every book held, withdrawn
+// ones included: a number is never given twice.
+std::optional<QString> holderOf(const DataSet &books, const QString &number, const QVariant &self)
+{
+    const QString wanted = InventoryNumbers::key(number);
+    if (wanted.isEmpty())
+        return std::nullopt;
+    const HeldRows &rows = books.heldRows();
+    const int numberIndex = rows.columnIndex(numberColumn);
+    const int keyIndex = rows.columnIndex(keyColumn);
+    const int titleIndex = rows.columnIndex(QStringLiteral("tytul"));
+    if (numberIndex < 0 || keyIndex < 0)
+        return std::nullopt;
+    for (int index = 0; index < rows.storedCount(); ++index) {
+        const PackedRow &row = rows.stored(index);
+        const QVariant stored = row.value(numberIndex);
+        if (stored.isNull() || InventoryNumbers::key(stored.toString()) != wanted)
+            continue;
+        if (!self.isNull() && row.integer(keyIndex) == self.toLongLong())
+            continue;
+        return row.value(titleIndex).toString();
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -79,6 +115,16 @@ BookDialog::BookDialog(Windows &windows)
     nextRow();
     edit(QStringLiteral("Wartość"), QStringLiteral("wartosc"), 0);
     edit(QStringLiteral("Poziom (1-10)"), QStringLiteral("poziom"), 1);
+    nextRow();
+    // The inventory book's columns: when the book was entered, and where it
+    // came from.
+    auto *entered = new DataDateEdit(books, enteredColumn, body());
+    entered->setObjectName(enteredColumn);
+    place(QStringLiteral("Data wpisu"), entered, 0);
+    DataLineEdit *source = edit(QStringLiteral("Źródło (zakup, dar…)"), sourceColumn, 1);
+    auto *sources = new QCompleter(bookSources(), source);
+    sources->setCaseSensitivity(Qt::CaseInsensitive);
+    source->setCompleter(sources);
 
     for (QComboBox *list : {m_authorList, m_publisherList}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -117,6 +163,9 @@ void BookDialog::newBook()
     // 3. The publisher on its empty item, the author on none.
     m_publisherList->setCurrentIndex(0);
     m_authorList->setCurrentIndex(-1);
+    // The next free inventory number and today, both open to change.
+    books->setValue(numberColumn, InventoryNumbers::proposedNext(*books->connection()));
+    books->setValue(enteredColumn, Loans::today());
     m_newBook = true;
     m_publisherAtStart = chosen(m_publisherList);
     m_authorAtStart = chosen(m_authorList);
@@ -157,12 +206,32 @@ void BookDialog::choose(QComboBox *list, const QVariant &name)
 
 void BookDialog::stepsBeforeConfirming()
 {
+    // A number another book holds (or held, if withdrawn) is not given again.
+    DataSet *books = m_windows.ndb->qksiazki;
+    const QString number = books->value(numberColumn).toString();
+    m_numberGiven = number;
+    const bool numberChanged =
+        m_newBook || !books->isStored(books->currentRow())
+        || InventoryNumbers::key(books->storedValueAt(books->currentRow(), books->columnIndex(numberColumn)).toString())
+               != InventoryNumbers::key(number);
+    if (numberChanged) {
+        if (const std::optional<QString> holder = holderOf(*books, number, books->value(keyColumn)))
+            throw DbError(QStringLiteral("Numer inwentarzowy %1 ma już książka „%2”. Numer raz nadany nie jest "
+                                         "nadawany ponownie, także po wycofaniu książki.")
+                              .arg(number.trimmed(), *holder));
+    }
     // 1, 2. The names chosen, as text. A new book takes what the lists show
     // (the publisher's empty item by default); an existing one only what the
     // user changed.
     storeChosen(m_publisherList, m_publisherAtStart, publisherColumn);
     storeChosen(m_authorList, m_authorAtStart, authorColumn);
     // 3, 4: the frame applies the update and closes.
+}
+
+void BookDialog::stepsAfterConfirming()
+{
+    if (m_newBook)
+        InventoryNumbers::noteGiven(*m_windows.ndb->ZConnection1, m_numberGiven);
 }
 
 std::optional<QString> BookDialog::chosen(const QComboBox *list)

@@ -17,6 +17,12 @@ struct Dictionary;
 // stores the names chosen and applies the update (a refused one is shown and
 // leaves the dialog open with everything typed); "Anuluj" drops the change.
 // The lists' own buttons add a dictionary entry and choose it at once.
+// Where a book came from, offered as the source is typed.
+inline QStringList bookSources()
+{
+    return {QStringLiteral("zakup"), QStringLiteral("dar"), QStringLiteral("wymiana"), QStringLiteral("inne")};
+}
+
 class BookDialog : public RecordDialog
 {
     Q_OBJECT
@@ -37,6 +43,7 @@ public:
 
 protected:
     void stepsBeforeConfirming() override;
+    void stepsAfterConfirming() override;
 
 private:
     void addAuthor();
@@ -59,6 +66,7 @@ private:
     std::optional<QString> m_authorAtStart;
     std::optional<QString> m_publisherAtStart;
     bool m_newBook = false;
+    QString m_numberGiven;
 };
 
 } // namespace Ferolin

@@ -2,8 +2,10 @@
 
 #include "backgroundread.h"
 #include "buttonbar.h"
+#include "cataloguesearch.h"
 #include "datamodule.h"
 #include "errorbox.h"
+#include "librarypage.h"
 #include "windows.h"
 
 #include <QEvent>
@@ -29,6 +31,19 @@ void whenCatalogueReady(Windows &windows, QObject *context, const QString &key, 
 {
     windows.ndb->catalogueRead()->whenReady(
         context, [headline, action = std::move(action)] { guard(headline, action); }, key);
+}
+
+void whenBooksShown(Windows &windows, QObject *context, const QString &key, const QString &headline,
+                    std::function<void()> action)
+{
+    whenCatalogueReady(windows, context, key, headline, [&windows, context, key, headline, action = std::move(action)] {
+        CatalogueSearch *search = windows.libraryPage ? windows.libraryPage->search() : nullptr;
+        if (!search) {
+            action();
+            return;
+        }
+        search->whenSettled(context, [headline, action] { guard(headline, action); }, key);
+    });
 }
 
 CatalogueLoadBar::CatalogueLoadBar(BackgroundRead *read, QWidget *parent)

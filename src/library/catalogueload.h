@@ -19,6 +19,11 @@ class Windows;
 // key.
 void whenCatalogueReady(Windows &windows, QObject *context, const QString &key, const QString &headline,
                         std::function<void()> action);
+// As whenCatalogueReady, and then once the catalogue's grid shows what was
+// last searched for (a typed title search still reading its titles is waited
+// for): for what acts on the books shown or the current book.
+void whenBooksShown(Windows &windows, QObject *context, const QString &key, const QString &headline,
+                    std::function<void()> action);
 
 // The strip above the library's pages while the catalogue is read in the
 // background: "Wczytywanie katalogu… N%", and after a failure (told once, in

@@ -5,10 +5,13 @@
 #include "dberror.h"
 #include "heldrows.h"
 #include "textfold.h"
+#include "withdrawals.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -21,6 +24,12 @@ const QString authorColumn = QStringLiteral("autor");
 const QString publisherColumn = QStringLiteral("wydawnictwo");
 const QString lentColumn = QStringLiteral("wypoz");
 const QString borrowerColumn = QStringLiteral("wypozyczyl");
+
+// How long one slice of a typed title search may read titles: the window
+// answers between slices. A test may fix the number of titles instead.
+constexpr qint64 sliceNs = 5'000'000;
+constexpr int titlesBetweenClockReads = 256;
+int titlesPerSlice = 0;
 
 int characterCount(const QString &text)
 {
@@ -103,33 +112,54 @@ QStringList CatalogueSearch::listItems(const DataSet &dataSet, const QString &co
 void CatalogueSearch::searchByLists(const std::optional<QString> &publisher, const std::optional<QString> &author,
                                     const std::optional<QString> &title)
 {
+    dropTypedTitle();
     m_publisher = publisher;
     m_author = author;
     m_title = title;
     show(Shown::Lists);
 }
 
+CatalogueSearch::TitleText CatalogueSearch::titleText(const QString &text)
+{
+    TitleText title;
+    // No title holds more than the column does: such a text finds nothing.
+    title.tooLong = characterCount(text) > columnLength;
+    title.folded = foldedForSearch(text);
+    // The empty text finds every title: held empty titles are "", not null.
+    if (title.folded.isNull())
+        title.folded = QStringLiteral("");
+    return title;
+}
+
 void CatalogueSearch::searchByTitle(const QString &text)
 {
-    // No title holds more than the column does: such a text finds nothing.
-    m_titleTooLong = characterCount(text) > columnLength;
-    m_foldedTitle = foldedForSearch(text);
-    // The empty text finds every title: held empty titles are "", not null.
-    if (m_foldedTitle.isNull())
-        m_foldedTitle = QStringLiteral("");
+    dropTypedTitle();
+    const TitleText title = titleText(text);
+    m_titleTooLong = title.tooLong;
+    m_foldedTitle = title.folded;
     show(Shown::Title);
 }
 
 void CatalogueSearch::showLentOnly(bool lentOnly)
 {
+    dropTypedTitle();
     show(lentOnly ? Shown::LentOnly : Shown::All);
+}
+
+void CatalogueSearch::showWithdrawn(bool shown)
+{
+    m_withdrawnShown = shown;
+    show(m_shown);
 }
 
 void CatalogueSearch::show(Shown shown)
 {
     m_shown = shown;
+    // What waits for the rows shown runs once they are, even if showing
+    // them failed: the books shown before stay, and are what it sees.
+    const auto settle = qScopeGuard([this] { runSettled(); });
     m_books->select([self = QPointer<CatalogueSearch>(this)](const HeldRows &rows) -> std::optional<QList<int>> {
-        return self ? self->chosen(rows) : std::nullopt;
+        return self ? self->inStock(rows, self->chosen(rows)) : std::nullopt;
     });
 }
 
@@ -148,6 +178,31 @@ std::optional<QList<int>> CatalogueSearch::chosen(const HeldRows &rows)
     return std::nullopt;
 }
 
+std::optional<QList<int>> CatalogueSearch::inStock(const HeldRows &rows, std::optional<QList<int>> chosen) const
+{
+    const int withdrawn = rows.columnIndex(Withdrawals::withdrawnColumn);
+    if (m_withdrawnShown || withdrawn < 0)
+        return chosen;
+    QList<int> kept;
+    const auto consider = [&](int index) {
+        if (!Withdrawals::isWithdrawn(rows.stored(index).value(withdrawn)))
+            kept.append(index);
+    };
+    if (chosen) {
+        kept.reserve(chosen->size());
+        for (int index : std::as_const(*chosen))
+            consider(index);
+    } else {
+        kept.reserve(rows.storedCount());
+        for (int index = 0; index < rows.storedCount(); ++index)
+            consider(index);
+        // Every book in stock: all of them in held order, as before.
+        if (kept.size() == rows.storedCount())
+            return std::nullopt;
+    }
+    return kept;
+}
+
 QList<int> CatalogueSearch::titleRows(const HeldRows &rows)
 {
     if (m_titleTooLong)
@@ -155,8 +210,11 @@ QList<int> CatalogueSearch::titleRows(const HeldRows &rows)
     // The constructor asked for every title folded as it is held.
     if (!rows.hasFolded())
         return {};
-    const bool narrowing = m_lastTitle && m_lastTitle->generation == rows.generation()
-                           && m_foldedTitle.contains(m_lastTitle->folded);
+    const bool known = m_lastTitle && m_lastTitle->generation == rows.generation();
+    // Found already, by the typed search that has just finished.
+    if (known && m_lastTitle->folded == m_foldedTitle)
+        return m_lastTitle->rows;
+    const bool narrowing = known && m_foldedTitle.contains(m_lastTitle->folded);
     QList<int> found;
     const auto consider = [&](int index) {
         const QString &title = rows.folded(index);
@@ -234,29 +292,120 @@ QList<int> CatalogueSearch::lentRows(const HeldRows &rows) const
     return inCollatedOrder(rows, found, borrowerColumn);
 }
 
+void CatalogueSearch::setTitlesPerSlice(int titles)
+{
+    titlesPerSlice = titles;
+}
+
 void CatalogueSearch::titleTyped(const QString &text)
 {
     m_typedTitle = text;
-    if (m_titlePending)
-        return;
+    // The newer text drops the unfinished search: nothing of it is shown.
+    m_scan.reset();
     m_titlePending = true;
-    // Queued behind the input already waiting: keys typed during the last
-    // search reach the edit before this runs, and it searches their text
-    // once.
-    QMetaObject::invokeMethod(this, &CatalogueSearch::runTypedTitle, Qt::QueuedConnection);
+    queueTitleSlice();
 }
 
-void CatalogueSearch::runTypedTitle()
+// Queued behind the input already waiting: keys and paints reach the window
+// between two slices.
+void CatalogueSearch::queueTitleSlice()
 {
+    if (std::exchange(m_sliceQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &CatalogueSearch::runTitleSlice, Qt::QueuedConnection);
+}
+
+void CatalogueSearch::dropTypedTitle()
+{
+    m_scan.reset();
     m_titlePending = false;
+}
+
+void CatalogueSearch::runTitleSlice()
+{
+    m_sliceQueued = false;
+    if (!m_titlePending)
+        return;
     const QString text = m_typedTitle;
+    const HeldRows &rows = m_books->heldRows();
+    if (!m_books->isActive() || !rows.hasFolded()) {
+        // Nothing held to read: the search is kept for the rows to come.
+        try {
+            searchByTitle(text);
+        } catch (const DbError &error) {
+            Q_EMIT failed(error.message());
+        }
+        Q_EMIT titleSearched(text);
+        return;
+    }
+    // The first slice, or the rows changed under the search (a write, a
+    // read anew): the store indexes read so far may name other rows.
+    if (!m_scan || m_scan->generation != rows.generation()) {
+        TitleScan scan;
+        scan.generation = rows.generation();
+        scan.text = titleText(text);
+        if (m_lastTitle && m_lastTitle->generation == rows.generation()
+            && scan.text.folded.contains(m_lastTitle->folded))
+            scan.candidates = m_lastTitle->rows;
+        m_scan = std::move(scan);
+    }
+    TitleScan &scan = *m_scan;
+    const int candidates = scan.text.tooLong ? 0 : scan.candidates ? int(scan.candidates->size()) : rows.storedCount();
+    QElapsedTimer clock;
+    clock.start();
+    int readNow = 0;
+    while (scan.next < candidates) {
+        const int index = scan.candidates ? scan.candidates->at(scan.next) : scan.next;
+        ++scan.next;
+        const QString &title = rows.folded(index);
+        if (!title.isNull() && title.contains(scan.text.folded))
+            scan.found.append(index);
+        ++readNow;
+        if (titlesPerSlice > 0 ? readNow >= titlesPerSlice
+                               : readNow % titlesBetweenClockReads == 0 && clock.nsecsElapsed() >= sliceNs)
+            break;
+    }
+    if (scan.next < candidates) {
+        queueTitleSlice();
+        return;
+    }
+    // Every title read: the books found are shown at once, as by
+    // searchByTitle.
+    TitleScan done = std::move(*m_scan);
+    m_scan.reset();
+    m_titlePending = false;
+    m_titleTooLong = done.text.tooLong;
+    m_foldedTitle = done.text.folded;
+    m_lastTitle = TitleFound{done.generation, done.text.folded, std::move(done.found)};
     try {
-        searchByTitle(text);
+        show(Shown::Title);
     } catch (const DbError &error) {
         Q_EMIT failed(error.message());
     }
     Q_EMIT titleSearched(text);
 }
 
+void CatalogueSearch::whenSettled(QObject *context, std::function<void()> action, const QString &key)
+{
+    if (!m_titlePending) {
+        action();
+        return;
+    }
+    if (!key.isEmpty())
+        m_settled.removeIf([&](const Settled &waiting) { return waiting.key == key; });
+    m_settled.append({context, std::move(action), key});
+}
+
+void CatalogueSearch::runSettled()
+{
+    if (m_titlePending)
+        return;
+    // An action may type anew: what it adds waits for that search.
+    const QList<Settled> waiting = std::exchange(m_settled, {});
+    for (const Settled &each : waiting) {
+        if (each.context)
+            each.action();
+    }
+}
 
 } // namespace Ferolin

@@ -2,9 +2,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace Ferolin {
@@ -51,15 +53,31 @@ public:
     // included. A text longer than a title can be finds nothing.
     void searchByTitle(const QString &text);
 
-    // The title search for text typed key by key. The first key searches at
-    // once (as soon as the event loop is free); keys typed while a search
-    // runs wait for it and are then searched together, with the text as it
-    // stands, so that fast typing never queues a query per key.
+    // The title search for text typed key by key, read in slices of a few
+    // milliseconds with the window answering between them. The grid and
+    // the current book change once, when every title has been read: a text
+    // typed meanwhile drops the unfinished search and starts its own, and
+    // any other search given meanwhile drops it too. Until the books are
+    // held the text is kept, as searchByTitle keeps it.
     void titleTyped(const QString &text);
     bool isTitleSearchPending() const { return m_titlePending; }
+    // Runs action once no typed title search is pending: now, or as soon as
+    // the rows it finds are shown (or it was dropped for another search).
+    // Waiting actions run in the order given; one given with the key of an
+    // action still waiting replaces it. Dropped when their context goes.
+    void whenSettled(QObject *context, std::function<void()> action, const QString &key = {});
+
+    // For tests: each slice reads this many titles (0: as many as a few
+    // milliseconds allow).
+    static void setTitlesPerSlice(int titles);
 
     // The lent books ordered by borrower, or all books by title again.
     void showLentOnly(bool lentOnly);
+
+    // Whether the books withdrawn from the stock are shown too. They are
+    // not by default: every view above leaves them out.
+    void showWithdrawn(bool shown);
+    bool withdrawnShown() const { return m_withdrawnShown; }
 
 Q_SIGNALS:
     // A title search typed key by key has run (successfully or not).
@@ -70,7 +88,19 @@ Q_SIGNALS:
 private:
     enum class Shown { All, Title, Lists, LentOnly };
 
-    void runTypedTitle();
+    // The text of the title search, folded, and whether it is longer than
+    // any title.
+    struct TitleText
+    {
+        QString folded;
+        bool tooLong = false;
+    };
+    static TitleText titleText(const QString &text);
+
+    void runTitleSlice();
+    void queueTitleSlice();
+    void dropTypedTitle();
+    void runSettled();
     void show(Shown shown);
     // The books to show now, as store indexes of the held rows in the order
     // shown; nothing for all of them in held (title) order.
@@ -78,12 +108,39 @@ private:
     QList<int> titleRows(const HeldRows &rows);
     QList<int> listRows(const HeldRows &rows) const;
     QList<int> lentRows(const HeldRows &rows) const;
+    // The rows without the withdrawn books, in their order; all of them
+    // (nullopt) for all books.
+    std::optional<QList<int>> inStock(const HeldRows &rows, std::optional<QList<int>> chosen) const;
 
     DataSet *m_books;
     QString m_typedTitle;
     bool m_titlePending = false;
+    bool m_sliceQueued = false;
+
+    // The typed title search under way: the held rows it reads (those the
+    // last search found, when the text narrows it), how far it has got and
+    // what it found so far. Good for the held rows of one generation: any
+    // change of the rows starts it again.
+    struct TitleScan
+    {
+        quint64 generation = 0;
+        TitleText text;
+        std::optional<QList<int>> candidates; // nothing: every held row
+        int next = 0;
+        QList<int> found;
+    };
+    std::optional<TitleScan> m_scan;
+
+    struct Settled
+    {
+        QPointer<QObject> context;
+        std::function<void()> action;
+        QString key;
+    };
+    QList<Settled> m_settled;
 
     Shown m_shown = Shown::All;
+    bool m_withdrawnShown = false;
     QString m_foldedTitle;       // the title search's text, folded
     bool m_titleTooLong = false;
     std::optional<QString> m_publisher;

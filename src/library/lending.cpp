@@ -13,6 +13,7 @@
 #include "thenalways.h"
 #include "transaction.h"
 #include "windows.h"
+#include "withdrawals.h"
 #include "sheetexport.h"
 
 #include <QDateEdit>
@@ -116,6 +117,10 @@ bool lendCurrentBook(Windows &windows, const QDate &due)
         showMessage(LendingMessages::noBook);
         return false;
     }
+    if (Withdrawals::isWithdrawn(books->value(Withdrawals::withdrawnColumn))) {
+        showMessage(LendingMessages::withdrawn);
+        return false;
+    }
     if (!hasRecord(pupils) || pupils->state() == DataSet::State::Insert) {
         showMessage(LendingMessages::noPupil);
         return false;
@@ -150,6 +155,8 @@ bool lendCurrentBook(Windows &windows, const QDate &due)
     books->takeStored(now);
     if (!now)
         showMessage(LendingMessages::deletedMeanwhile);
+    else if (Withdrawals::isWithdrawn(books->value(Withdrawals::withdrawnColumn)))
+        showMessage(LendingMessages::withdrawn);
     else if (isLent(books))
         showMessage(LendingMessages::alreadyLent(borrowersOf(*books->connection(), bookId, books)));
     else
@@ -189,6 +196,10 @@ void deleteCurrentBook(Windows &windows)
         showMessage(LendingMessages::deleteRefusedBookOut(borrowers));
         return;
     }
+    if (!Withdrawals::enteredByMistake(db, bookId, Loans::today())) {
+        showMessage(LendingMessages::deleteRefusedNotAMistake);
+        return;
+    }
     if (!windows.confirm(Questions::deleteBook))
         return;
     Transaction transaction(&db);
@@ -221,8 +232,7 @@ void returnLoanedBook(Windows &windows, qint64 bookId)
         Transaction transaction(&db);
         // A book deleted from the catalogue cannot come back to the shelf;
         // its loan ends all the same.
-        backOnShelf =
-            db.execute(QStringLiteral("update ksiazki set wypoz = 0, wypozyczyl = '' where rid = ?"), {bookId}) > 0;
+        backOnShelf = Loans::markBook(db, bookId, false);
         Loans::closeOpenLoans(db, bookId, today);
         transaction.commit();
         // The catalogue may hold the book without showing it now: its
@@ -313,8 +323,9 @@ void LendDialog::showOrRaise()
 
 void LendDialog::confirm()
 {
-    // The window may outlive a read of the catalogue anew (after a restore).
-    whenCatalogueReady(m_windows, this, QStringLiteral("lend"), QStringLiteral("Nie udało się wypożyczyć książki."), [this] {
+    // The window may outlive a read of the catalogue anew (after a restore),
+    // and it lends the book current once a typed search has shown its books.
+    whenBooksShown(m_windows, this, QStringLiteral("lend"), QStringLiteral("Nie udało się wypożyczyć książki."), [this] {
         if (lendCurrentBook(m_windows, dueDate())) {
             done(ResultYes);
             emit lent();

@@ -29,6 +29,9 @@ inline const QString returnedBookGone =
                    "Jeśli ma wrócić na półkę, dodaj ją ponownie.");
 // Another desk lent the book while it was being lent here.
 QString alreadyLent(const QString &borrowers);
+// A withdrawn book stays in the catalogue but is lent no more.
+inline const QString withdrawn =
+    QStringLiteral("Ta książka została wycofana z księgozbioru: nie można jej wypożyczyć.");
 inline const QString deletedMeanwhile =
     QStringLiteral("Tej książki nie ma już w katalogu: ktoś usunął ją w międzyczasie.");
 inline const QString returnedMeanwhile =
@@ -37,6 +40,11 @@ inline const QString returnedMeanwhile =
 QString lendAgain(const QString &borrower, const QString &pupil);
 // Why a book that is out cannot be deleted, naming who has it.
 QString deleteRefusedBookOut(const QString &borrowers);
+// Why any other book but one entered by mistake today cannot be deleted.
+inline const QString deleteRefusedNotAMistake =
+    QStringLiteral("Usunąć można tylko książkę wpisaną omyłkowo: dodaną dzisiaj i jeszcze niewypożyczaną. "
+                   "Książkę, która ubyła z księgozbioru, wycofaj przyciskiem „Wycofaj książkę”: jej numer "
+                   "inwentarzowy pozostanie zajęty, a ubytek trafi do rejestru ubytków.");
 } // namespace LendingMessages
 
 // Lends the current book of `qksiazki` to the current pupil of `quczniowie`
@@ -51,7 +59,9 @@ bool lendCurrentBook(Windows &windows, const QDate &due);
 // not lent is only reported.
 void returnCurrentBook(Windows &windows);
 
-// Deletes the current book of `qksiazki` after the deletion question. A book
+// Deletes the current book of `qksiazki` after the deletion question, only
+// when it was entered by mistake (today, never lent: see
+// Withdrawals::enteredByMistake); any other is refused, saying so. A book
 // that is out is refused, naming who has it: its loan would be left without a
 // book. The loans it had keep its title, number and author, written in the
 // same transaction as the deletion.

@@ -3,6 +3,7 @@
 #include "bookdialog.h"
 #include "buttonbar.h"
 #include "catalogueload.h"
+#include "columnlistmodel.h"
 #include "cataloguesearch.h"
 #include "datagrid.h"
 #include "datamodule.h"
@@ -13,6 +14,8 @@
 #include "printing.h"
 #include "windows.h"
 #include "sheetexport.h"
+#include "withdrawaldialog.h"
+#include "withdrawals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,13 +78,17 @@ LibraryPage::LibraryPage(Windows &windows, QWidget *parent)
     m_bookGrid->addColumn(QStringLiteral("isbn"), QStringLiteral("ISBN"), 150);
     m_bookGrid->addColumn(QStringLiteral("autor"), QStringLiteral("Autor"), 240);
     m_bookGrid->addColumn(QStringLiteral("tytul"), QStringLiteral("Tytuł"), 420);
-    m_bookGrid->addColumn(QStringLiteral("wypozyczyl"), QStringLiteral("Wypożyczył"));
+    m_bookGrid->addColumn(QStringLiteral("wypozyczyl"), QStringLiteral("Wypożyczył"), 240);
+    // Empty for every book the default view shows; "Pokaż wycofane" shows the others.
+    m_bookGrid->addColumn(Withdrawals::withdrawnColumn, QStringLiteral("Wycofana"));
 
     m_newBookButton = makeButton(QStringLiteral("AdvGlowButton5"), QStringLiteral("Nowa książka"), this);
     m_editBookButton = makeButton(QStringLiteral("AdvGlowButton11"), QStringLiteral("Edytuj książkę"), this);
     m_deleteBookButton = makeButton(QStringLiteral("AdvGlowButton45"), QStringLiteral("Usuń książkę"), this);
     m_lendButton = makeButton(QStringLiteral("AdvGlowButton6"), QStringLiteral("Wypożycz uczniowi"), this);
     m_returnButton = makeButton(QStringLiteral("AdvGlowButton12"), QStringLiteral("Zwrot"), this);
+    m_withdrawButton = makeButton(QStringLiteral("withdrawBookButton"), QStringLiteral("Wycofaj książkę"), this);
+    connectNeedingBooks(m_withdrawButton, &LibraryPage::withdrawBook, QStringLiteral("Nie udało się wycofać książki."));
     connectNeedingBooks(m_newBookButton, &LibraryPage::newBook, QStringLiteral("Nie udało się dodać książki."));
     connectNeedingBooks(m_editBookButton, &LibraryPage::editBook, QStringLiteral("Nie udało się edytować książki."));
     connectNeedingBooks(m_deleteBookButton, &LibraryPage::deleteBook, QStringLiteral("Nie udało się usunąć książki."));
@@ -99,7 +106,8 @@ LibraryPage::LibraryPage(Windows &windows, QWidget *parent)
     layout->addWidget(topBar);
     layout->addLayout(grid, 1);
     layout->addWidget(makeButtonBar(
-        {m_newBookButton, m_editBookButton, m_deleteBookButton, m_lendButton, m_returnButton}, this));
+        {m_newBookButton, m_editBookButton, m_deleteBookButton, m_lendButton, m_returnButton, m_withdrawButton},
+        this));
 
     connect(m_search, &CatalogueSearch::failed, this, [](const QString &message) {
         reportFailure(QStringLiteral("Nie udało się wyszukać książek."), message);
@@ -113,6 +121,9 @@ QWidget *LibraryPage::makeTopBar()
     bar->setProperty("role", QStringLiteral("buttonBar"));
 
     m_titleList = makeSearchList(QStringLiteral("AdvSmoothComboBox3"), bar);
+    // Tens of thousands of titles: read from the books as the list shows
+    // them, not copied into a list of texts when the catalogue comes in.
+    m_titleList->setModel(new ColumnListModel(m_titleList));
     m_authorList = makeSearchList(QStringLiteral("AdvSmoothComboBox2"), bar);
     m_publisherList = makeSearchList(QStringLiteral("AdvSmoothComboBox1"), bar);
     m_titleSearchEdit = new QLineEdit(bar);
@@ -122,6 +133,8 @@ QWidget *LibraryPage::makeTopBar()
     m_historyButton = makeButton(QStringLiteral("bookHistoryButton"), QStringLiteral("Historia wypożyczeń"), bar);
     m_lentOnlyBox = new QCheckBox(QStringLiteral("Pokaż tylko  wypożyczone"), bar);
     m_lentOnlyBox->setObjectName(QStringLiteral("AdvOfficeCheckBox1"));
+    m_withdrawnBox = new QCheckBox(QStringLiteral("Pokaż wycofane"), bar);
+    m_withdrawnBox->setObjectName(QStringLiteral("showWithdrawnBox"));
 
     auto *layout = new QGridLayout(bar);
     layout->setContentsMargins(10, 6, 10, 8);
@@ -144,6 +157,7 @@ QWidget *LibraryPage::makeTopBar()
     second->addWidget(m_printButton);
     second->addWidget(m_historyButton);
     second->addWidget(m_lentOnlyBox);
+    second->addWidget(m_withdrawnBox);
     second->addStretch();
     layout->addLayout(second, 2, 0, 1, captioned.size());
 
@@ -164,6 +178,11 @@ QWidget *LibraryPage::makeTopBar()
         whenCatalogueReady(m_windows, this, QStringLiteral("lentOnly"), QStringLiteral("Nie udało się pokazać wypożyczonych książek."),
                            [this, checked] { showLentOnly(checked); });
     });
+    connect(m_withdrawnBox, &QCheckBox::toggled, this, [this](bool checked) {
+        whenCatalogueReady(m_windows, this, QStringLiteral("withdrawnShown"),
+                           QStringLiteral("Nie udało się pokazać wycofanych książek."),
+                           [this, checked] { m_search->showWithdrawn(checked); });
+    });
     connectNeedingBooks(m_printButton, &LibraryPage::printBookList, QStringLiteral("Nie udało się wydrukować listy książek."));
     connectNeedingBooks(m_historyButton, &LibraryPage::showBookHistory, QStringLiteral("Nie udało się pokazać historii książki."));
     return bar;
@@ -177,16 +196,19 @@ void LibraryPage::fillSearchLists()
     setItems(m_authorList, CatalogueSearch::listItems(*ndb.qaut, QStringLiteral("autor")));
     // The titles once the catalogue is in.
     whenCatalogueReady(m_windows, this, QStringLiteral("titleList"), QStringLiteral("Nie udało się wypełnić listy tytułów."), [this] {
-        setItems(m_titleList,
-                 CatalogueSearch::listItems(*m_windows.ndb->qksiazki, QStringLiteral("tytul"), CatalogueSearch::untitled));
+        const QSignalBlocker blocker(m_titleList);
+        static_cast<ColumnListModel *>(m_titleList->model())
+            ->fill(*m_windows.ndb->qksiazki, QStringLiteral("tytul"), CatalogueSearch::untitled);
+        m_titleList->setCurrentIndex(-1);
     });
 }
 
 void LibraryPage::connectNeedingBooks(QPushButton *button, void (LibraryPage::*handler)(), const QString &headline)
 {
-    // A second click while the books are read still does it once.
+    // A second click while the books are read, or while a typed search
+    // still reads the titles, still does it once, on the books then shown.
     connect(button, &QPushButton::clicked, this, [this, button, handler, headline] {
-        whenCatalogueReady(m_windows, this, button->objectName(), headline, [this, handler] { (this->*handler)(); });
+        whenBooksShown(m_windows, this, button->objectName(), headline, [this, handler] { (this->*handler)(); });
     });
 }
 
@@ -243,6 +265,19 @@ void LibraryPage::lendBook()
 void LibraryPage::returnBook()
 {
     returnCurrentBook(m_windows);
+}
+
+void LibraryPage::withdrawBook()
+{
+    DataSet *books = m_windows.ndb->qksiazki;
+    const int row = books->currentRow();
+    if (!withdrawCurrentBook(m_windows, window()))
+        return;
+    // The book leaves the list unless withdrawn books are shown; the one
+    // that took its place is current.
+    m_search->showWithdrawn(m_search->withdrawnShown());
+    if (books->recordCount() > 0)
+        books->moveTo(std::min(row, books->recordCount() - 1));
 }
 
 void LibraryPage::showBookHistory()

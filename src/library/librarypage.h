@@ -44,6 +44,8 @@ private:
     void deleteBook();
     void lendBook();
     void returnBook();
+    // "Wycofaj książkę": the current book leaves the stock (see withdrawCurrentBook).
+    void withdrawBook();
     void showLentOnly(bool lentOnly);
     void searchByLists();
     void searchByTitle(const QString &text);
@@ -64,12 +66,14 @@ private:
     QPushButton *m_printButton; // "Drukuj listę"
     QPushButton *m_historyButton; // "Historia wypożyczeń"
     QCheckBox *m_lentOnlyBox; // "Pokaż tylko  wypożyczone"
+    QCheckBox *m_withdrawnBox; // "Pokaż wycofane"
     DataGrid *m_bookGrid;
     QPushButton *m_newBookButton;
     QPushButton *m_editBookButton;
     QPushButton *m_deleteBookButton;
     QPushButton *m_lendButton;
     QPushButton *m_returnButton;
+    QPushButton *m_withdrawButton; // "Wycofaj książkę"
 };
 
 } // namespace Ferolin

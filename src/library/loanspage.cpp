@@ -12,6 +12,7 @@
 #include "loansettings.h"
 #include "loantablemodel.h"
 #include "overduelist.h"
+#include "reminderdialog.h"
 #include "sheetexport.h"
 #include "thenalways.h"
 #include "windows.h"
@@ -132,6 +133,7 @@ QWidget *LoansPage::makeTopBar()
     auto *classLabel = new QLabel(QStringLiteral("Klasa"), bar);
     classLabel->setBuddy(m_classList);
     m_printButton = makeButton(QStringLiteral("printOverdueButton"), QStringLiteral("Drukuj przeterminowane"), bar);
+    m_remindersButton = makeButton(QStringLiteral("remindersButton"), QStringLiteral("Upomnienia"), bar);
     m_pagePerClassBox = new QCheckBox(QStringLiteral("Każda klasa na osobnej stronie"), bar);
     m_pagePerClassBox->setObjectName(QStringLiteral("pagePerClassBox"));
     m_summary = new QLabel(bar);
@@ -147,12 +149,14 @@ QWidget *LoansPage::makeTopBar()
     layout->addSpacing(24);
     layout->addWidget(m_printButton);
     layout->addWidget(m_pagePerClassBox);
+    layout->addWidget(m_remindersButton);
     layout->addStretch();
     layout->addWidget(m_summary);
 
     connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
     connect(m_classList, &QComboBox::activated, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
     connectGuarded(m_printButton, this, &LoansPage::printOverdue, QStringLiteral("Nie udało się wydrukować listy zaległych wypożyczeń."));
+    connectGuarded(m_remindersButton, this, &LoansPage::printReminders, QStringLiteral("Nie udało się wydrukować upomnień."));
     return bar;
 }
 
@@ -262,6 +266,22 @@ void LoansPage::printOverdue()
 {
     const QString classSymbol = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
     Reports::printOverdueList(*m_windows.ndb, classSymbol, Loans::today(), m_pagePerClassBox->isChecked(), window());
+}
+
+void LoansPage::printReminders()
+{
+    const QDate today = Loans::today();
+    // Every class's, whatever the list shows now.
+    const QList<Reports::OverduePupil> pupils =
+        Reports::overduePupils(Loans::openLoans(*m_windows.ndb->ZConnection1, {}, today), today);
+    if (pupils.isEmpty()) {
+        showMessage(QStringLiteral("Nikt nie ma książek po terminie: nie ma komu wysłać upomnienia."));
+        return;
+    }
+    ReminderDialog dialog(pupils, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Reports::printReminderLetters(*m_windows.ndb, dialog.chosenKeys(), today, window());
 }
 
 void LoansPage::showBookHistory()

@@ -19,9 +19,10 @@ class LoanTableModel;
 class Windows;
 
 // The page "Wypożyczenia": the books that are out, by due date, with the
-// overdue ones marked; narrowed to the overdue ones or to a class; the
+// overdue ones marked and those due soon shaded; narrowed to the overdue ones or to a class; the
 // selected loan's book taken back or its due date moved; the overdue list
-// printed, one page per class for the form tutors if chosen. The list is
+// printed, one page per class for the form tutors if chosen, or a reminder
+// letter for each pupil chosen. The list is
 // read anew each time the page is shown and after each action.
 class LoansPage : public QWidget
 {
@@ -56,6 +57,8 @@ private:
     void returnSelected();
     void extendSelected();
     void printOverdue();
+    // "Upomnienia": the letters to the pupils chosen among those with books overdue.
+    void printReminders();
     void showBookHistory();
 
     Windows &m_windows;
@@ -63,6 +66,7 @@ private:
     QComboBox *m_classList; // "Klasa"
     QCheckBox *m_pagePerClassBox; // "Każda klasa na osobnej stronie"
     QPushButton *m_printButton; // "Drukuj przeterminowane"
+    QPushButton *m_remindersButton; // "Upomnienia"
     QLabel *m_summary;
     QTableView *m_loanView;
     LoanTableModel *m_model;

@@ -4,11 +4,10 @@
 
 namespace Ferolin {
 
-namespace {
-
-const QColor overdueBackground(250, 218, 218);
-
-} // namespace
+bool isDueSoon(const Loans::Loan &loan, const QDate &today)
+{
+    return loan.isOpen() && loan.due.isValid() && loan.due >= today && loan.due <= today.addDays(dueSoonDays);
+}
 
 QString loanDayText(const QDate &day)
 {
@@ -86,8 +85,12 @@ QVariant LoanTableModel::data(const QModelIndex &index, int role) const
             return overdueLoanText;
         return {};
     case Qt::BackgroundRole:
-        if (m_marking == Marking::Row && loan.daysOverdue(m_today) > 0)
+        if (m_marking != Marking::Row)
+            return {};
+        if (loan.daysOverdue(m_today) > 0)
             return overdueBackground;
+        if (isDueSoon(loan, m_today))
+            return dueSoonBackground;
         return {};
     case Qt::UserRole:
         if (m_marking == Marking::Row)

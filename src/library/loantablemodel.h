@@ -13,6 +13,11 @@ namespace Ferolin {
 // the register), and the text of an overdue loan.
 QString loanDayText(const QDate &day);
 inline const QColor overdueLoanText(150, 0, 0);
+// A loan due from today to this many days on: it is time to remind.
+inline constexpr int dueSoonDays = 3;
+inline const QColor dueSoonBackground(255, 238, 186);
+inline const QColor overdueBackground(250, 218, 218);
+bool isDueSoon(const Loans::Loan &loan, const QDate &today);
 
 // A list of loans for a table view: the rows as the register reads them, each
 // cell's text and colours worked out when the view asks for them, so that the
@@ -26,7 +31,7 @@ public:
     enum class Field { InventoryNumber, Title, Pupil, ClassNow, ClassAtLending, Lent, Due, DaysOverdue, Returned };
     // How an overdue loan stands out: its text red (the histories), or its
     // whole row shaded as well and marked true under Qt::UserRole (the list
-    // of books that are out).
+    // of books that are out), where a loan due soon has a shade of its own.
     enum class Marking { Text, Row };
 
     struct Column

@@ -96,7 +96,7 @@ ReportDefinition overdueListDefinition(bool pagePerClass)
     return report;
 }
 
-ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, const QString &classSymbol)
+QList<Loans::Loan> overdueForTutors(const QList<Loans::Loan> &loans, const QDate &day)
 {
     QList<Loans::Loan> overdue;
     for (const Loans::Loan &loan : loans)
@@ -112,7 +112,12 @@ ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, co
             return byPupil < 0;
         return a.due < b.due;
     });
+    return overdue;
+}
 
+ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, const QString &classSymbol)
+{
+    const QList<Loans::Loan> overdue = overdueForTutors(loans, day);
     ReportData data;
     QString shown = classSymbol;
     if (!shown.isEmpty() && !shown.startsWith(Loans::leaverClassPrefix))

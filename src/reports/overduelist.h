@@ -21,6 +21,10 @@ namespace Ferolin::Reports {
 // list counts from, and the group's header.
 ReportDefinition overdueListDefinition(bool pagePerClass);
 
+// The loans overdue on day, by class (as compareClassSymbols), then pupil,
+// then due date.
+QList<Loans::Loan> overdueForTutors(const QList<Loans::Loan> &loans, const QDate &day);
+
 // The rows of the loans overdue on day (others are left out), under a title
 // naming the day and, when given, the one class printed. A pupil or title too
 // long for its column is cut at a word and ends in "…".

@@ -23,7 +23,8 @@ namespace Ferolin::Reports {
 // A grouped report (groupHeader and groupField set) prints the group header
 // before each run of rows that share the value of groupField, with the
 // headings under each group header instead of once; with pagePerGroup every
-// group after the first starts a new page.
+// group after the first starts a new page. A group footer, when set, follows
+// each group's last row.
 //
 // Rows never grow: a band keeps its height and a cell cuts off what it cannot
 // show, so the pages follow from the band heights alone.
@@ -86,6 +87,7 @@ struct ReportDefinition
     std::optional<Band> footer;
 
     std::optional<Band> groupHeader; // its fields are those of the group's first row
+    std::optional<Band> groupFooter; // its fields are those of the group's last row
     int groupField = -1;
     bool pagePerGroup = false;
 
@@ -99,7 +101,7 @@ struct ReportDefinition
 // What a report prints, as plain texts read beforehand.
 struct ReportData
 {
-    QStringList titleValues;              // the title band's fields
+    QStringList titleValues;              // the title band's fields, and the footer's
     // The headings band's fields. Without them (nullopt) the headings stand
     // for a master record that is missing: only the title is printed.
     std::optional<QStringList> headingValues = QStringList{};

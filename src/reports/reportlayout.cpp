@@ -385,6 +385,8 @@ const Band &LaidOutReport::band(BandKind kind) const
         return *m_definition.footer;
     case BandKind::GroupHeader:
         return *m_definition.groupHeader;
+    case BandKind::GroupFooter:
+        return *m_definition.groupFooter;
     }
     Q_UNREACHABLE();
 }
@@ -445,6 +447,9 @@ void LaidOutReport::paginate()
                 place(BandKind::Headings);
         }
         place(BandKind::Detail, row);
+        if (grouped && m_definition.groupFooter
+            && (row + 1 == m_rows.size() || field(row + 1, m_definition.groupField) != group))
+            place(BandKind::GroupFooter, row);
     }
     if (m_definition.footer)
         place(BandKind::Footer);
@@ -468,14 +473,15 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed, TextMeasure 
     auto value = [&](int field) -> QString {
         switch (placed.kind) {
         case BandKind::Title:
+        case BandKind::Footer:
             return m_titleValues.value(field);
         case BandKind::Headings:
             return m_headingValues->value(field);
         case BandKind::Detail:
         case BandKind::GroupHeader:
+        case BandKind::GroupFooter:
             return this->field(placed.row, field);
         case BandKind::PageHeader:
-        case BandKind::Footer:
             break;
         }
         return {};

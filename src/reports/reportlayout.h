@@ -29,10 +29,11 @@ struct ShapedLine
     qreal width = 0;                           // its advance, in mm
 };
 
-enum class BandKind { Title, PageHeader, Headings, Detail, Footer, GroupHeader };
+enum class BandKind { Title, PageHeader, Headings, Detail, Footer, GroupHeader, GroupFooter };
 
 // A band put on a page: its top in mm from the sheet's top edge and, for a
-// detail band and a group header, the index of its (first) row.
+// detail band and a group header, the index of its (first) row; for a group
+// footer, of its last.
 struct PlacedBand
 {
     qreal top;

@@ -134,8 +134,12 @@ void LoginDialog::accept()
     } catch (const DbError &error) {
         m_ndb.setServerLogin({});
         ServerDialog::showProblem(this, m_problem, error.message());
-        m_password->clear();
-        m_password->setFocus();
+        // A server out of reach said nothing of the login: it stays as typed
+        // for the next try. A refused one is typed again.
+        if (!error.status().has(NetworkCode::networkError)) {
+            m_password->clear();
+            m_password->setFocus();
+        }
         return;
     }
     rememberLogin(login);

@@ -17,8 +17,10 @@ class PasswordStore;
 // "Logowanie": the user name and password for an installation whose
 // databases are on a server. OK connects the data module at once; a failure
 // is shown in the dialog, which stays open with the user name kept, so that
-// the user can try again or give up. The password lives in memory only: it
-// is never written to a file, and the field is emptied as the dialog closes.
+// the user can try again or give up; the password is kept too when the
+// server could not be reached (it was never asked), and emptied when the
+// login was refused. The password lives in memory only: it is never written
+// to a file, and the field is emptied as the dialog closes.
 // "Zapamiętaj hasło" keeps it in the desktop's key store (PasswordStore),
 // from which the next login fills it in for the user last remembered (whose
 // name, no secret, the installation's settings keep). A desktop without a key

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <iostream>
@@ -43,7 +44,7 @@ Application::Application(const QString &programFolder)
     // What a bound control meets while handling the user's input goes to the
     // same error box as every handler's failure.
     ControlErrors::setHandler(
-        [](const QString &headline, const std::exception &error) { showError(headline, errorMessage(error)); });
+        [](const QString &headline, const std::exception &error) { showFailure(headline, error); });
 }
 
 Application::~Application()
@@ -176,7 +177,12 @@ void Application::start()
     // 5. The class dialog.
     Form4 = keep(new ClassDialog(*this));
 
-    // 6. The main window, maximized. The event loop is the caller's.
+    // 6. The main window, maximized. The event loop is the caller's. It
+    // starts as large as the screen's working area too, for a desktop whose
+    // window manager does not honour the request (the pages are laid out for
+    // 1366×768 and larger, not for the window's natural size).
+    if (const QScreen *screen = Form1->screen())
+        Form1->resize(screen->availableGeometry().size());
     Form1->showMaximized();
     if (madePrivate > 0)
         showMessage(privateInstallationNotice(programFolder()));

@@ -21,8 +21,13 @@
 #include "librarypage.h"
 #include "loanhistory.h"
 #include "logindialog.h"
+#include "lostserverline.h"
 #include "loansettings.h"
+#include "deskpage.h"
+#include "statisticspage.h"
 #include "loanspage.h"
+#include "stockpages.h"
+#include "stocktakepage.h"
 #include "pupilspage.h"
 #include "leaverspage.h"
 #include "recorddialog.h"
@@ -128,6 +133,8 @@ MainWindow::MainWindow(Application &app)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(applicationTitle);
     buildPages();
+    // Shown only while the connection to the server is lost.
+    new LostServerLine(*m_app.ndb, statusBar());
     m_confirmDialog = new ConfirmDialog(this);
     m_app.AdvSmoothMessageDialog1 = m_confirmDialog;
     connect(m_app.ndb->changeNotifier(), &ChangeNotifier::tableChanged, this,
@@ -199,7 +206,8 @@ void MainWindow::buildPages()
     m_myDocumentsPage = addPage(m_pager, new MyDocumentsPage(m_pager), QStringLiteral("Moje dokumenty     "));
 
     // "Biblioteka        ": the library.
-    // The catalogue and, beside it, the books that are out ("Wypożyczenia").
+    // The catalogue, the lending desk, the books that are out ("Wypożyczenia")
+    // and the year's figures.
     m_libraryTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage3"), QStringLiteral("Biblioteka        "));
     m_libraryPager = addInnerPager(m_libraryTab, QStringLiteral("libraryPager"));
     // Above both pages: how far the catalogue's read has got.
@@ -207,7 +215,13 @@ void MainWindow::buildPages()
         ->insertWidget(0, new CatalogueLoadBar(m_app.ndb->catalogueRead(), m_libraryTab));
     m_libraryPage = addPage(m_libraryPager, new LibraryPage(m_app, m_libraryPager), QStringLiteral("Katalog"));
     m_app.libraryPage = m_libraryPage;
+    m_deskPage = addPage(m_libraryPager, new DeskPage(m_app, m_libraryPager), QStringLiteral("Wypożyczalnia"));
     m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
+    // The stock: what left it, the inventory book, the stocktake.
+    addPage(m_libraryPager, new WithdrawalsPage(m_app, m_libraryPager), QStringLiteral("Ubytki"));
+    addPage(m_libraryPager, new InventoryBookPage(m_app, m_libraryPager), QStringLiteral("Księga inwentarzowa"));
+    addPage(m_libraryPager, new StocktakePage(m_app, m_libraryPager), QStringLiteral("Skontrum"));
+    m_statisticsPage = addPage(m_libraryPager, new StatisticsPage(m_app, m_libraryPager), QStringLiteral("Statystyka"));
     m_libraryPager->setCurrentWidget(m_libraryPage);
     connect(m_diaryPage, &DiaryPage::loansRequested, this, [this](bool overdueOnly) {
         guard(QStringLiteral("Nie udało się pokazać wypożyczeń."), [&] {

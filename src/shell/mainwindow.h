@@ -20,6 +20,8 @@ class DocumentsPage;
 class HeadmasterPage;
 class LibraryPage;
 class LoansPage;
+class DeskPage;
+class StatisticsPage;
 class MyDocumentsPage;
 class PupilsPage;
 class LeaversPage;
@@ -97,7 +99,9 @@ private:
     QWidget *m_libraryTab; // "Biblioteka        "
     QTabWidget *m_libraryPager;
     LibraryPage *m_libraryPage; // "Katalog"
+    DeskPage *m_deskPage; // "Wypożyczalnia"
     LoansPage *m_loansPage; // "Wypożyczenia"
+    StatisticsPage *m_statisticsPage; // "Statystyka"
 
     QWidget *m_optionsTab; // "Opcje      "
     QTabWidget *m_optionsPager;

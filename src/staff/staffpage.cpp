@@ -10,6 +10,7 @@
 #include "questions.h"
 #include "windows.h"
 #include "sheetexport.h"
+#include "staffimportwindow.h"
 
 #include <QDate>
 #include <QHeaderView>
@@ -53,6 +54,8 @@ StaffPage::StaffPage(Windows &windows, QWidget *parent)
     connectGuarded(m_addButton, this, &StaffPage::addEmployee, QStringLiteral("Nie udało się dodać pracownika."));
     connectGuarded(m_editButton, this, &StaffPage::editEmployee, QStringLiteral("Nie udało się edytować pracownika."));
     connectGuarded(m_deleteButton, this, &StaffPage::deleteEmployee, QStringLiteral("Nie udało się usunąć pracownika."));
+    m_importButton = makeButton(QStringLiteral("importStaffButton"), QStringLiteral("Importuj pracowników"), this);
+    connectGuarded(m_importButton, this, &StaffPage::importStaff, QStringLiteral("Nie udało się zaimportować pracowników."));
     connectGuarded(m_printButton, this, &StaffPage::printStaffList, QStringLiteral("Nie udało się wydrukować listy pracowników."));
 
     auto *grid = new QVBoxLayout;
@@ -63,7 +66,7 @@ StaffPage::StaffPage(Windows &windows, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(grid, 1);
-    layout->addWidget(makeButtonBar({m_addButton, m_editButton, m_deleteButton, m_printButton}, this));
+    layout->addWidget(makeButtonBar({m_addButton, m_editButton, m_deleteButton, m_printButton, m_importButton}, this));
 }
 
 void StaffPage::fitSurnameColumn()
@@ -106,6 +109,11 @@ void StaffPage::editEmployee()
 void StaffPage::deleteEmployee()
 {
     m_windows.confirmAndDelete(Questions::deleteEmployee, m_windows.ndb->qpracow);
+}
+
+void StaffPage::importStaff()
+{
+    StaffImportWindow::importFile(m_windows, window());
 }
 
 void StaffPage::printStaffList()

@@ -34,6 +34,7 @@ private:
     void editEmployee();
     void deleteEmployee();
     void printStaffList();
+    void importStaff();
 
     Windows &m_windows;
     DataGrid *m_staffGrid; // the employees of `qpracow`
@@ -41,6 +42,7 @@ private:
     QPushButton *m_editButton; // "Edytuj "
     QPushButton *m_deleteButton; // "Usuń pracownika"
     QPushButton *m_printButton; // "Drukuj listę"
+    QPushButton *m_importButton; // "Importuj pracowników"
 };
 
 } // namespace Ferolin

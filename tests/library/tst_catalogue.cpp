@@ -282,6 +282,8 @@ void TestCatalogue::deleteBook()
 
     StartedProgram program;
     addBooks(program, {{"Lalka"}, {"Potop"}});
+    // Entered today and never lent: rows that may still go as mistakes.
+    exec(program.db(), "update ksiazki set data_wpisu = current_date");
     program.startSchool();
     showPage(program, libraryPage);
     const Catalogue page(program);

@@ -5,7 +5,9 @@
 // the title search ignores letter case and Polish diacritics on both sides.
 // The program's own writes show in the next search without the books being
 // read again, and the book list printout and the lending window take the
-// rows the grid shows.
+// rows the grid shows. A title typed key by key is read in slices: the grid
+// shows only a search read to its end, never part of one, and what acts on
+// the books shown waits for it.
 
 #include "bookdialog.h"
 #include "cataloguesearch.h"
@@ -14,11 +16,13 @@
 #include "librarypage.h"
 #include "libraryfixture.h"
 #include "printouts.h"
+#include "reportpreview.h"
 #include "textfold.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <optional>
@@ -235,6 +239,9 @@ private Q_SLOTS:
     void writesShowWithoutAReread_data();
     void writesShowWithoutAReread();
     void printoutAndLendingTakeTheRowsShown();
+    void typedSearchShowsOnlyWholeResults_data();
+    void typedSearchShowsOnlyWholeResults();
+    void printoutWaitsForTheTypedSearch();
 
 private:
     // One program for the searches, which change no data.
@@ -390,6 +397,8 @@ void TestHeldSearch::writesShowWithoutAReread()
                        {"Potop", "Sienkiewicz Henryk", "Iskry"},
                        {"Ćma", "Ćwik Ola", "Znak"}});
     addClass(started, 1, "1a", {"Adamska Ala"});
+    // Entered today and never lent: "Potop" may still be deleted as a mistake.
+    exec(started.db(), "update ksiazki set data_wpisu = current_date where tytul = 'Potop'");
     started.startSchool();
     showPage(started, libraryPage);
     DataSet &books = *started.app->ndb->qksiazki;
@@ -461,6 +470,128 @@ void TestHeldSearch::printoutAndLendingTakeTheRowsShown()
     started.named<QPushButton>("AdvGlowButton6")->click();
     QCOMPARE(started.app->Form18->bookLabel()->text(), "Książka: „ŻÓŁW I ZAJĄC”");
     started.app->Form18->cancelButton()->click();
+    QCOMPARE(started.answers.unexpected(), 0);
+}
+
+void TestHeldSearch::typedSearchShowsOnlyWholeResults_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("finalText");
+
+    // A newer key drops the unfinished search; another search drops it too.
+    QTest::newRow("a key typed") << "key" << "po";
+    QTest::newRow("the box cleared") << "clear" << "";
+    QTest::newRow("a list search") << "lists" << QString();
+    // Retitled ahead of the titles read so far: the rows move under the
+    // search, which must read them anew.
+    QTest::newRow("a book retitled") << "retitle" << "p";
+}
+
+void TestHeldSearch::typedSearchShowsOnlyWholeResults()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, finalText);
+
+    StartedProgram started;
+    addBooks(started, awkwardBooks);
+    started.startSchool();
+    showPage(started, libraryPage);
+    DataSet &books = *started.app->ndb->qksiazki;
+    CatalogueSearch *search = started.app->libraryPage->search();
+    // This program's grid: the one of the other tests is open too.
+    auto *grid = started.app->libraryPage->findChild<DataGrid *>("DBAdvGrid6");
+    QVERIFY(grid);
+    search->searchByTitle("");
+    const QList<qint64> before = column(books, "rid");
+    const QString currentBefore = books.value("tytul").toString();
+
+    // Three titles a slice: a search over these books takes several turns.
+    CatalogueSearch::setTitlesPerSlice(3);
+    const auto wholeSlices = qScopeGuard([] { CatalogueSearch::setTitlesPerSlice(0); });
+    // What the grid and the current book were given, each time.
+    QList<QList<qint64>> shown;
+    QStringList current;
+    QObject listening; // gone before the program closes its books
+    connect(&books, &DataSet::rowsReset, &listening, [&] { shown << column(books, "rid"); });
+    connect(&books, &DataSet::currentRowMoved, &listening, [&] { current << books.value("tytul").toString(); });
+
+    bool searching = false;
+    QList<qint64> gridWhileSearching;
+    search->titleTyped("p");
+    // Queued behind the first slice: the search has read three titles.
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            searching = search->isTitleSearchPending();
+            gridWhileSearching = column(books, "rid");
+            if (meanwhile == "key") {
+                search->titleTyped("po");
+            } else if (meanwhile == "clear") {
+                search->titleTyped("");
+            } else if (meanwhile == "lists") {
+                search->searchByLists("Znak", std::nullopt, std::nullopt);
+            } else {
+                // From last in the title order to first.
+                books.locate("tytul", "Źdźbło");
+                books.edit();
+                books.setValue("tytul", "A pszczoła");
+                books.post();
+            }
+        },
+        Qt::QueuedConnection);
+    QTRY_VERIFY(searching && !search->isTitleSearchPending());
+
+    QCOMPARE(gridWhileSearching, before);
+    QCOMPARE(grid->gridModel()->rowCount(), int(books.recordCount()));
+    // One reset with what was searched for last; before it (the retitled
+    // book's own), every book still shown.
+    QVERIFY(!shown.isEmpty());
+    if (meanwhile != "retitle")
+        QCOMPARE(shown.size(), 1);
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i)
+        QCOMPARE(shown.at(i).size(), before.size());
+    const Step last = meanwhile == "lists" ? lists("Znak", std::nullopt, std::nullopt) : title(finalText);
+    const Query query = queryOf(last);
+    const QList<qint64> expected = last.kind == Step::Title ? foldedTitleSearch(started.db(), finalText)
+                                                            : queried(started.db(), query.sql, query.values);
+    const QString wrong = difference(shown.last(), expected, places(started.db(), query.orderColumn));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(column(books, "rid"), shown.last());
+    // The current book moved once the search was read whole, to the first
+    // book found (the retitle moves it first, to the book it retitles).
+    QCOMPARE(current.size(), meanwhile == "retitle" ? 2 : 1);
+    QCOMPARE(current.last(), books.valueAt(0, books.columnIndex("tytul")).toString());
+    if (meanwhile == "key")
+        QVERIFY(current.last() != currentBefore);
+    QCOMPARE(started.answers.unexpected(), 0);
+}
+
+void TestHeldSearch::printoutWaitsForTheTypedSearch()
+{
+    StartedProgram &started = *program();
+    CatalogueSearch *search = started.app->libraryPage->search();
+    search->searchByTitle("");
+    CatalogueSearch::setTitlesPerSlice(2);
+    const auto wholeSlices = qScopeGuard([] { CatalogueSearch::setTitlesPerSlice(0); });
+
+    QStringList printed;
+    started.answers.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<Reports::ReportPreview *>(modal);
+        QVERIFY(preview);
+        for (const QStringList &row : preview->report().data().rows)
+            printed << row.first();
+        preview->reject();
+    });
+    // Clicked twice while the typed title is still being searched for.
+    search->titleTyped("zolw");
+    started.named<QPushButton>("AdvGlowButton17")->click();
+    started.named<QPushButton>("AdvGlowButton17")->click();
+    QVERIFY(search->isTitleSearchPending());
+    QTRY_VERIFY(!search->isTitleSearchPending());
+    QTRY_COMPARE(started.answers.pending(), 0);
+    QCOMPARE(printed, (QStringList{"Mały żółw", "ŻÓŁW I ZAJĄC"}));
+    QCOMPARE(gridColumn(started.named<DataGrid>("DBAdvGrid6"), 4), printed);
+    // Printed once.
     QCOMPARE(started.answers.unexpected(), 0);
 }
 

@@ -9,12 +9,14 @@
 #include "loanhistory.h"
 #include "loans.h"
 #include "loanspage.h"
+#include "reminderdialog.h"
 #include "reportpreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QListWidget>
 #include <QTableView>
 
 using namespace Ferolin;
@@ -157,6 +159,8 @@ private Q_SLOTS:
     void extendTheSelectedLoan();
     void histories();
     void overdueShadedAndSelectionKept();
+    void dueSoonShadedApart();
+    void remindersForThePupilsChosen();
     void deletionRefusedWithBooksOut_data();
     void deletionRefusedWithBooksOut();
     void classOfTodayThroughThePupil();
@@ -322,9 +326,11 @@ void TestLoansPage::overdueShadedAndSelectionKept()
     QCOMPARE(model->rowCount(), 4);
     for (int row = 0; row < model->rowCount(); ++row) {
         const bool overdue = row < 2; // "Lalka", "Quo vadis"
+        // "Dziady", due today, is due soon; "Potop" in four days is not yet.
+        const QColor shade = overdue ? QColor(250, 218, 218) : row == 2 ? QColor(255, 238, 186) : QColor();
         for (int column = 0; column < model->columnCount(); ++column) {
             const QModelIndex index = model->index(row, column);
-            QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), overdue ? QColor(250, 218, 218) : QColor());
+            QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), shade);
             QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(), overdue ? QColor(150, 0, 0) : QColor());
         }
         QCOMPARE(model->index(row, LoansPage::OverdueColumn).data(Qt::TextAlignmentRole).toInt(),
@@ -354,6 +360,78 @@ void TestLoansPage::overdueShadedAndSelectionKept()
                                 "Borek Bartek|1a|05.01.2026|19.01.2026|25.01.2026"}));
     QCOMPARE(colours, (QList<QColor>{QColor(150, 0, 0), QColor()}));
     QCOMPARE(classTip, "Klasa ucznia w dniu wypożyczenia");
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// Due from today to three days on: a shade of its own, apart from the
+// overdue ones and from those due later.
+void TestLoansPage::dueSoonShadedApart()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    addClass(program, 1, "1a", {"Adamska Ala"});
+    addBooks(program, {{"Chłopi"}, {"Dziady"}, {"Lalka"}, {"Potop"}});
+    lend(program, "Chłopi", "Adamska Ala", today.addDays(-15), today.addDays(-1));
+    lend(program, "Dziady", "Adamska Ala", today.addDays(-14), today);
+    lend(program, "Lalka", "Adamska Ala", today.addDays(-11), today.addDays(3));
+    lend(program, "Potop", "Adamska Ala", today.addDays(-10), today.addDays(4));
+    program.startSchool();
+    const Page page(program);
+
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Chłopi", "Dziady", "Lalka", "Potop"}));
+    QList<QColor> shades;
+    for (int row = 0; row < 4; ++row)
+        shades << page.page->loanView()->model()->index(row, LoansPage::PupilColumn).data(Qt::BackgroundRole).value<QColor>();
+    QCOMPARE(shades, (QList<QColor>{QColor(250, 218, 218), QColor(255, 238, 186), QColor(255, 238, 186), QColor()}));
+}
+
+// "Upomnienia": every pupil with books overdue offered, ticked; the letters
+// for those left ticked, one a pupil, with his overdue books alone.
+void TestLoansPage::remindersForThePupilsChosen()
+{
+    const FixedToday fixed;
+    StartedProgram program;
+    fillLibrary(program);
+    lend(program, "Chłopi", "Cichy Czesław", today.addDays(-30), today.addDays(-16));
+    exec(program.db(), "insert into szkola (nazwa, adres) values ('Szkoła Podstawowa nr 3', 'ul. Polna 1, Łódź')");
+    program.startSchool();
+    const Page page(program);
+    // The list narrowed to one class does not narrow the letters.
+    page.chooseClass("2b");
+
+    QStringList offered;
+    QList<QStringList> printed;
+    int pages = 0;
+    program.answers.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<ReminderDialog *>(modal);
+        QVERIFY(dialog);
+        for (int row = 0; row < dialog->pupilList()->count(); ++row) {
+            const QListWidgetItem *item = dialog->pupilList()->item(row);
+            offered << item->text() + (item->checkState() == Qt::Checked ? " [x]" : " [ ]");
+        }
+        program.named<QPushButton>("reminderNoneButton")->click();
+        QVERIFY(!dialog->printButton()->isEnabled());
+        dialog->pupilList()->item(0)->setCheckState(Qt::Checked);
+        dialog->printButton()->click();
+    });
+    program.answers.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<Reports::ReportPreview *>(modal);
+        QVERIFY(preview);
+        printed = preview->report().data().rows;
+        pages = preview->report().pageCount();
+        preview->reject();
+    });
+    program.named<QPushButton>("remindersButton")->click();
+
+    QCOMPARE(offered, (QStringList{"Adamska Ala, klasa 1a — po terminie: 2 książki [x]",
+                                   "Cichy Czesław, klasa 2b — po terminie: 1 książka [x]"}));
+    QCOMPARE(pages, 1);
+    QStringList letter;
+    for (const QStringList &row : std::as_const(printed))
+        letter << (row.mid(1, 5) + row.mid(7)).join('|');
+    QCOMPARE(letter,
+             (QStringList{"Szkoła Podstawowa nr 3|ul. Polna 1, Łódź|Adamska Ala|1a|10.03.2026|Lalka|||04.03.2026|6",
+                          "Szkoła Podstawowa nr 3|ul. Polna 1, Łódź|Adamska Ala|1a|10.03.2026|Quo vadis|||09.03.2026|1"}));
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
@@ -516,22 +594,20 @@ void TestLoansPage::deletingABookKeepsItsLoans()
     QCOMPARE(program.answers.unexpected(), 0);
     QCOMPARE(bookCount(), 5);
 
-    // Back on the shelf it can go, and its loan still names it.
+    // Back on the shelf it still cannot go: a book once lent leaves the
+    // stock by a withdrawal, and its loans keep naming it.
     program.answers.then(ModalAnswers::pressOkInMessageBox());
     program.named<QPushButton>("AdvGlowButton12")->click();
-    program.answers.then(answerQuestion(true));
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
     deleteButton->click();
-    QCOMPARE(bookCount(), 4);
-    QCOMPARE(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4),
-             (QStringList{"Chłopi", "Dziady", "Potop", "Quo vadis"}));
-    QCOMPARE(rows(program, "select tytul, nrinw, autor, uczen, data_zwr from wypozyczenia where tytul is not null"),
-             QStringList{"Lalka|I-7|Prus Bolesław|Adamska Ala|2026-03-10"});
+    QCOMPARE(messages(program).last(), LendingMessages::deleteRefusedNotAMistake);
+    QCOMPARE(bookCount(), 5);
     QStringList history;
     for (const Loans::Loan &loan : Loans::pupilHistory(*program.app->ndb->ZConnection1,
                                                        program.scalar("select rid from uczniowie where nazwisko = "
                                                                       "'Adamska Ala'")))
         history << loan.title + QLatin1Char('|') + loan.inventoryNumber;
-    QCOMPARE(history, (QStringList{"Quo vadis|", "Lalka (usunięta z katalogu)|I-7"}));
+    QCOMPARE(history, (QStringList{"Quo vadis|", "Lalka|I-7"}));
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
@@ -543,12 +619,14 @@ void TestLoansPage::refusedBookDeletionChangesNothing()
     // Every book back, with its loans closed.
     exec(program.db(), "update wypozyczenia set data_zwr = current_date");
     exec(program.db(), "update ksiazki set wypoz = 0, wypozyczyl = ''");
+    // A book entered today by mistake, never lent: the one kind still deleted.
+    exec(program.db(), "update ksiazki set data_wpisu = ? where tytul = 'Chłopi'", {today});
     exec(program.db(), "create exception e_stop 'Usuwanie wstrzymane'");
     exec(program.db(), "create trigger t_stop for ksiazki before delete as begin exception e_stop; end");
     program.closeDb();
     program.startSchool();
     showPage(program, libraryPage);
-    clickRow(program.named<DataGrid>("DBAdvGrid6"), 2); // "Lalka"
+    clickRow(program.named<DataGrid>("DBAdvGrid6"), 0); // "Chłopi"
 
     program.answers.then(answerQuestion(true));
     program.answers.then(ModalAnswers::pressOkInMessageBox());
@@ -560,7 +638,7 @@ void TestLoansPage::refusedBookDeletionChangesNothing()
     QCOMPARE(program.scalar("select count(*) from ksiazki").toInt(), 5);
     QCOMPARE(program.scalar("select count(*) from wypozyczenia where tytul is not null").toInt(), 0);
     QCOMPARE(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4).size(), 5);
-    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Lalka");
+    QCOMPARE(program.app->ndb->qksiazki->value("tytul").toString(), "Chłopi");
     QCOMPARE(program.answers.unexpected(), 0);
 }
 

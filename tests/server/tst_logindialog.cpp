@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +39,13 @@ void typeLogin(QWidget *dialog, const QString &user, const QString &password)
     dialog->findChild<QPushButton *>(QStringLiteral("zaloguj"))->click();
 }
 
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
 } // namespace
 
 class TestLoginDialog : public QObject
@@ -50,6 +59,8 @@ private slots:
     // that is, in the first dialog of this test process.
     void withoutAKeyStoreThePasswordIsKeptNowhere();
     void aRefusedLoginStaysOpenForAnotherTry();
+    void eachFailureIsNamedAndKeepsWhatWasTyped_data();
+    void eachFailureIsNamedAndKeepsWhatWasTyped();
     void givingUpConnectsNothing();
     void anEmbeddedInstallationIsNotAsked();
     void sysdbaIsRefused();
@@ -88,6 +99,81 @@ void TestLoginDialog::aRefusedLoginStaysOpenForAnotherTry()
     QVERIFY(ndb.ZConnection1->isConnected());
     QVERIFY(ndb.ZConnection2->isConnected());
     QCOMPARE(ndb.ZConnection1->sqlDatabase().userName(), head);
+}
+
+void TestLoginDialog::eachFailureIsNamedAndKeepsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port"); // 0: the run's server; -1: a server stopped
+    QTest::addColumn<QString>("password"); // empty: the right one
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("passwordKept");
+
+    const QString right;
+    QTest::newRow("host that does not resolve")
+        << "nie-ma-takiego-serwera.invalid" << 0 << right << "Nie znaleziono serwera „nie-ma-takiego-serwera.invalid”"
+        << true;
+    // Port 1 is never a Firebird server's; nothing listens there on loopback.
+    QTest::newRow("closed port") << "127.0.0.1" << 1 << right << "Serwer baz danych 127.0.0.1 nie odpowiada na porcie 1"
+                                 << true;
+    QTest::newRow("server stopped") << "127.0.0.1" << -1 << right << "Serwer baz danych 127.0.0.1 nie odpowiada na porcie"
+                                    << true;
+    QTest::newRow("wrong password") << "127.0.0.1" << 0 << "zle-haslo"
+                                    << "odrzucił logowanie: nieprawidłowa nazwa użytkownika lub hasło" << false;
+}
+
+// Whatever went wrong, the window names it in Polish and stays with what
+// was typed; the installation's settings are only read.
+void TestLoginDialog::eachFailureIsNamedAndKeepsWhatWasTyped()
+{
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    QFETCH(bool, passwordKept);
+
+    std::unique_ptr<OwnServer> stopped;
+    if (port < 0) {
+        stopped = std::make_unique<OwnServer>();
+        stopped->halt();
+        port = stopped->server().port();
+    }
+    const DatabaseLocation right = m_installation->location();
+    const QString folder = m_installation->folder();
+    DatabaseLocation::onServer(host, port ? port : right.port(), right.mainDatabase(), right.planDatabase())
+        .write(folder);
+    const QByteArray settingsBefore = fileHash(DatabaseLocation::settingsFile(folder));
+    const QString typed = password.isEmpty() ? m_installation->login().password : password;
+    const QString user = m_installation->login().user;
+
+    DataModule ndb;
+    QString shown;
+    bool stayedOpen = false;
+    QString userAfter;
+    QString passwordAfter;
+    ModalAnswers answers;
+    answers.then([&](QWidget *dialog) {
+        typeLogin(dialog, user, typed);
+        stayedOpen = dialog->isVisible();
+        shown = dialog->findChild<QLabel *>(QStringLiteral("blad"))->text();
+        userAfter = dialog->findChild<QLineEdit *>(QStringLiteral("uzytkownik"))->text();
+        passwordAfter = dialog->findChild<QLineEdit *>(QStringLiteral("haslo"))->text();
+        dialog->findChild<QPushButton *>(QStringLiteral("anuluj"))->click();
+    });
+    const bool loggedIn = logIn(ndb, folder, nullptr);
+    const QByteArray settingsAfter = fileHash(DatabaseLocation::settingsFile(folder));
+    right.write(folder);
+
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!loggedIn);
+    QVERIFY(stayedOpen);
+    QVERIFY2(shown.contains(expected), qPrintable(shown));
+    QVERIFY2(!shown.contains(typed), "the password is never shown");
+    QCOMPARE(userAfter, user);
+    QCOMPARE(passwordAfter, passwordKept ? typed : QString());
+    QVERIFY(!ndb.ZConnection1->isConnected());
+    QVERIFY(!ndb.ZConnection2->isConnected());
+    QCOMPARE(settingsAfter, settingsBefore);
 }
 
 void TestLoginDialog::givingUpConnectsNothing()

@@ -16,6 +16,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -164,6 +166,7 @@ private slots:
     void failedMoveChangesNothing_data();
     void failedMoveChangesNothing();
     void theMoverWorksAsTheHead();
+    void aLargeLibraryGoesAndComesBack();
 
 private:
     // An embedded installation with two rows in every table of both files.
@@ -328,6 +331,63 @@ void TestServerMove::theMoverWorksAsTheHead()
         admin.run(QStringLiteral("select trim(current_role) from rdb$database"), {},
                   [](QSqlQuery &query) { QVERIFY(query.next()); QCOMPARE(query.value(0).toString(), QStringLiteral("RDB$ADMIN")); });
     }
+}
+
+// A library whose backup is several megabytes: the restore is fed in many
+// pieces and the server's backup comes back in many answers. Every row of
+// the books and of the long texts arrives on the server, and a backup made
+// there restores on this computer to the same rows.
+void TestServerMove::aLargeLibraryGoesAndComesBack()
+{
+    PrivateServer server;
+    const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    TestInstallation installation;
+    const QString mainFile = installation.filePath(Schema::mainDatabaseFile);
+    {
+        Connection db(QStringLiteral("fill"));
+        db.setDatabase(mainFile);
+        db.connect();
+        QSqlDatabase sql = db.sqlDatabase();
+        QVERIFY(sql.transaction());
+        QSqlQuery book(sql);
+        QVERIFY(book.prepare(QStringLiteral("insert into ksiazki (nrinw, tytul, autor, wypoz) values (?, ?, ?, ?)")));
+        for (int i = 0; i < 6000; ++i) {
+            book.addBindValue(QStringLiteral("B-%1").arg(i, 6, 10, QLatin1Char('0')));
+            book.addBindValue(QStringLiteral("Źdźbło i wieża, tom %1").arg(i));
+            book.addBindValue(QStringLiteral("Łucja Żółtowska-%1").arg(i % 97));
+            book.addBindValue(i % 3);
+            QVERIFY2(book.exec(), qPrintable(book.lastError().text()));
+        }
+        // About 3.5 MB of text that does not repeat within a piece of the feed.
+        QSqlQuery text(sql);
+        QVERIFY(text.prepare(QStringLiteral("insert into bhp (statut, notatki) values (?, ?)")));
+        for (int i = 0; i < 40; ++i) {
+            QString body;
+            for (int line = 0; line < 2500; ++line)
+                body += QStringLiteral("%1/%2 zażółć gęślą jaźń\n").arg(i).arg(line * 7919 % 100003);
+            text.addBindValue(body);
+            text.addBindValue(body.left(1000 + i));
+            QVERIFY2(text.exec(), qPrintable(text.lastError().text()));
+        }
+        QVERIFY(sql.commit());
+    }
+    const QMap<QString, QStringList> before = localRows(mainFile);
+    QCOMPARE(before.value(QStringLiteral("KSIAZKI")).size(), 6000);
+
+    const DatabaseLocation target = server.freshLocation();
+    ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+    const ServerMover mover;
+    moveToServer(installation.folder(), target, mover.login);
+    QCOMPARE(serverRows(server, target.mainDatabase()), before);
+
+    QTemporaryDir work;
+    const QString backup = work.filePath(QStringLiteral("serwer.fbk"));
+    const qint64 size = services.backup(target.mainDatabase(), backup);
+    QCOMPARE(size, QFileInfo(backup).size());
+    QVERIFY2(size > 3 * 1024 * 1024, qPrintable(QString::number(size)));
+    const QString back = work.filePath(QStringLiteral("z-serwera.fdb"));
+    Firebird::Services().restore(backup, back);
+    QCOMPARE(localRows(back), before);
 }
 
 QTEST_GUILESS_MAIN(TestServerMove)

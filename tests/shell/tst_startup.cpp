@@ -390,6 +390,10 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     // What the later steps add goes too, or those steps could not add it again.
     QVERIFY(query.exec("drop table wypozyczenia"));
     QVERIFY(query.exec("drop table ustawienia"));
+    QVERIFY(query.exec("drop table ubytki"));
+    QVERIFY(query.exec("drop table skontra"));
+    QVERIFY(query.exec("drop table skontrum_skany"));
+    QVERIFY(query.exec("alter table ksiazki drop wycofana, drop data_wpisu, drop zrodlo"));
     QVERIFY(query.exec("select trim(rdb$trigger_name) from rdb$triggers where rdb$trigger_name starting with 'ZMIANA_'"));
     QStringList changeTriggers;
     while (query.next())
@@ -401,6 +405,7 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     QVERIFY(query.exec("alter table org drop do_szukania"));
     QVERIFY(query.exec("alter table uczniowie drop absolwent_rok, drop absolwent_klasa, drop absolwent_nr"));
     QVERIFY(query.exec("alter table ver drop absolwenci_lat, drop ostatni_rok"));
+    QVERIFY(query.exec("drop index ix_ksiazki_nrinw_klucz"));
     for (const char *role : {"dyrektor", "sekretariat", "biblioteka"})
         QVERIFY(query.exec(QStringLiteral("drop role ") + QLatin1String(role)));
     QVERIFY(query.exec("insert into klasy (id, klasa) values (1, '1a')"));

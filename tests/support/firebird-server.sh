@@ -7,6 +7,12 @@
 #                                    then hold what the tests connect with,
 #                                    STATE/db is the folder for databases.
 #   firebird-server.sh stop STATE    stops it and removes STATE.
+#   firebird-server.sh halt STATE    ends it at once, as when its computer goes
+#                                    off or the network drops: its clients are
+#                                    not told. STATE stays (its databases, port
+#                                    and password) for resume.
+#   firebird-server.sh resume STATE  starts a halted server again, on the
+#                                    same port, with the same databases.
 #
 # FEROLIN_TEST_WIRECRYPT (default Required) sets the server's wire encryption,
 # for the test that a server without it is refused.
@@ -18,7 +24,7 @@ set -euo pipefail
 command=${1:-}
 state=${2:-}
 if [ -z "$command" ] || [ -z "$state" ]; then
-    echo "Użycie: $0 start|stop FOLDER" >&2
+    echo "Użycie: $0 start|stop|halt|resume FOLDER" >&2
     exit 2
 fi
 
@@ -26,11 +32,15 @@ server=/usr/sbin/firebird
 isql=/usr/bin/isql-fb
 messages=/usr/lib/x86_64-linux-gnu/firebird/3.0/firebird.msg
 
-stop() {
+halt() {
     if [ -f "$state/pid" ]; then
         pid=$(cat "$state/pid")
         if kill -0 "$pid" 2>/dev/null; then
-            kill "$pid"
+            if [ "${1:-}" = at-once ]; then
+                kill -9 "$pid"
+            else
+                kill "$pid"
+            fi
             # The server ends its attachments first; wait for it, not a fixed time.
             for _ in $(seq 300); do
                 kill -0 "$pid" 2>/dev/null || break
@@ -38,7 +48,12 @@ stop() {
             done
             kill -0 "$pid" 2>/dev/null && kill -9 "$pid"
         fi
+        rm -f "$state/pid"
     fi
+}
+
+stop() {
+    halt
     rm -rf "$state"
 }
 
@@ -46,9 +61,38 @@ port_answers() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# Runs the server on the configuration in STATE and waits until port answers.
+launch() {
+    local port=$1
+    export FIREBIRD="$state" FIREBIRD_LOCK="$state/lock" FIREBIRD_TMP="$state/lock"
+    setsid "$server" </dev/null >>"$state/server.log" 2>&1 &
+    echo $! >"$state/pid"
+    for _ in $(seq 300); do
+        port_answers "$port" && break
+        if ! kill -0 "$(cat "$state/pid")" 2>/dev/null; then
+            echo "Serwer testowy Firebird nie wystartował:" >&2
+            cat "$state/server.log" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    port_answers "$port" || { echo "Serwer testowy Firebird nie odpowiada na porcie $port." >&2; exit 1; }
+}
+
 case "$command" in
 stop)
     stop
+    exit 0
+    ;;
+halt)
+    halt at-once
+    exit 0
+    ;;
+resume)
+    [ -f "$state/port" ] || { echo "W $state nie ma zatrzymanego serwera testowego." >&2; exit 1; }
+    state=$(cd "$state" && pwd)
+    halt
+    launch "$(cat "$state/port")"
     exit 0
     ;;
 start) ;;
@@ -112,18 +156,7 @@ printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s' us
     exit 1
 }
 
-setsid "$server" </dev/null >"$state/server.log" 2>&1 &
-echo $! >"$state/pid"
-for _ in $(seq 300); do
-    port_answers "$port" && break
-    if ! kill -0 "$(cat "$state/pid")" 2>/dev/null; then
-        echo "Serwer testowy Firebird nie wystartował:" >&2
-        cat "$state/server.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-port_answers "$port" || { echo "Serwer testowy Firebird nie odpowiada na porcie $port." >&2; exit 1; }
+launch "$port"
 
 echo "$port" >"$state/port"
 echo "$password" >"$state/password"

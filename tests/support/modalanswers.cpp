@@ -75,7 +75,7 @@ void ModalAnswers::poll()
     if (living().last() != this)
         return;
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_current || !modal->isVisible())
+    if (!modal || modal == m_current || !modal->isVisible() || m_answering.contains(modal))
         return;
 
     Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->objectName(), modal->windowTitle(), {}, {},
@@ -107,8 +107,12 @@ void ModalAnswers::poll()
     // modal window does not hold up this poll.
     Answer answer = m_answers.takeFirst();
     QPointer<QWidget> target = modal;
-    QTimer::singleShot(0, this, [answer, target] {
-        if (target)
-            answer(target);
+    QTimer::singleShot(0, this, [this, answer, target] {
+        if (!target)
+            return;
+        m_answering << target;
+        answer(target);
+        m_answering.removeAll(target);
+        m_answering.removeAll(nullptr);
     });
 }

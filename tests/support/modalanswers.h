@@ -59,5 +59,9 @@ private:
     QList<Answer> m_answers;
     QList<Seen> m_seen;
     QPointer<QWidget> m_current; // answered and still showing
+    // Windows whose answer is still running: one whose answer opened a nested
+    // window is active again when that closes, and takes no answer until its
+    // own has returned.
+    QList<QPointer<QWidget>> m_answering;
     int m_unexpected = 0;
 };

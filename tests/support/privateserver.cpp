@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <stdexcept>
 
@@ -29,7 +30,12 @@ QString readLine(const QString &path)
 } // namespace
 
 PrivateServer::PrivateServer()
-    : m_folder(qEnvironmentVariable("FEROLIN_TEST_SERVER"))
+    : PrivateServer(qEnvironmentVariable("FEROLIN_TEST_SERVER"))
+{
+}
+
+PrivateServer::PrivateServer(const QString &folder)
+    : m_folder(folder)
 {
     if (m_folder.isEmpty())
         throw std::runtime_error("FEROLIN_TEST_SERVER is not set: run this test through CTest");
@@ -66,8 +72,48 @@ Ferolin::ServerLogin PrivateServer::freshLogin(const QString &stem) const
             QStringLiteral("Haslo-%1-%2!").arg(made).arg(QCoreApplication::applicationPid())};
 }
 
+OwnServer::OwnServer()
+{
+    script(QStringLiteral("start"));
+    m_server = std::make_unique<PrivateServer>(m_dir.filePath(QStringLiteral("serwer")));
+}
+
+OwnServer::~OwnServer()
+{
+    try {
+        script(QStringLiteral("stop"));
+    } catch (const std::runtime_error &error) {
+        qWarning("%s", error.what());
+    }
+}
+
+void OwnServer::halt()
+{
+    script(QStringLiteral("halt"));
+}
+
+void OwnServer::resume()
+{
+    script(QStringLiteral("resume"));
+}
+
+void OwnServer::script(const QString &command)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(FIREBIRD_SERVER_SCRIPT), {command, m_dir.filePath(QStringLiteral("serwer"))});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("firebird-server.sh " + command.toStdString() + " failed");
+}
+
 ServerInstallation::ServerInstallation()
-    : m_dir(QDir::tempPath() + QStringLiteral("/ferolin-server-test-XXXXXX"))
+    : ServerInstallation(PrivateServer())
+{
+}
+
+ServerInstallation::ServerInstallation(const PrivateServer &onServer)
+    : server(onServer)
+    , m_dir(QDir::tempPath() + QStringLiteral("/ferolin-server-test-XXXXXX"))
     , m_location(server.freshLocation())
     , m_head(server.freshLogin(QStringLiteral("dyr")))
 {

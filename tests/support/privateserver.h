@@ -21,6 +21,8 @@ class PrivateServer
 public:
     // Throws std::runtime_error when the test runs without the fixture.
     PrivateServer();
+    // The server whose folder firebird-server.sh made in folder.
+    explicit PrivateServer(const QString &folder);
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return m_port; }
@@ -44,6 +46,36 @@ private:
     QString m_password;
 };
 
+// A Firebird server of one test's own, made as the run's private server is,
+// for a test that stops it and starts it again: the run's server is shared
+// with the tests running beside it.
+class OwnServer
+{
+public:
+    // Starts it; throws std::runtime_error when it does not start.
+    OwnServer();
+    // Stops it and removes its folder with its databases.
+    ~OwnServer();
+
+    OwnServer(const OwnServer &) = delete;
+    OwnServer &operator=(const OwnServer &) = delete;
+
+    const PrivateServer &server() const { return *m_server; }
+
+    // Ends the server at once, as when its computer goes off: its clients
+    // are not told, their connections just stop answering. Its databases,
+    // port and password stay.
+    void halt();
+    // Starts the halted server again on the same port.
+    void resume();
+
+private:
+    void script(const QString &command);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PrivateServer> m_server;
+};
+
 // A server installation for one test: both databases made on the private
 // server as ferolin-setup makes them, with its head (role DYREKTOR), and an
 // installation folder with the data folders and settings that point at them.
@@ -52,6 +84,8 @@ class ServerInstallation
 {
 public:
     ServerInstallation();
+    // On another server than the run's (OwnServer).
+    explicit ServerInstallation(const PrivateServer &onServer);
     ~ServerInstallation();
 
     ServerInstallation(const ServerInstallation &) = delete;

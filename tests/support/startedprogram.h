@@ -87,6 +87,16 @@ struct StartedProgram
     template<typename Widget = QWidget>
     Widget *named(const QString &name) const
     {
+        // A test may keep a second program running beside this one: what is
+        // in this program's main window comes first, so that a click never
+        // lands on the other program's button of the same name.
+        if (app && app->mainWindow) {
+            if (app->mainWindow->objectName() == name)
+                if (auto *found = qobject_cast<Widget *>(app->mainWindow))
+                    return found;
+            if (auto *found = app->mainWindow->template findChild<Widget *>(name))
+                return found;
+        }
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->objectName() == name)
                 if (auto *found = qobject_cast<Widget *>(window))

@@ -1,0 +1,233 @@
+#include "stocktakepage.h"
+
+#include "buttonbar.h"
+#include "datamodule.h"
+#include "dateformat.h"
+#include "errorbox.h"
+#include "librarystock.h"
+#include "windows.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Ferolin {
+
+namespace {
+
+// The list keeps the latest scans in sight; the counts hold them all.
+constexpr int shownScans = 500;
+
+QString bookText(const Stocktakes::Book &book)
+{
+    return book.author.isEmpty() ? QStringLiteral("„%1”").arg(book.title)
+                                 : QStringLiteral("%1, „%2”").arg(book.author, book.title);
+}
+
+bool isProblem(Stocktakes::Outcome outcome)
+{
+    using Stocktakes::Outcome;
+    return outcome == Outcome::Unknown || outcome == Outcome::Withdrawn || outcome == Outcome::Twice;
+}
+
+} // namespace
+
+StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
+    : QWidget(parent)
+    , m_windows(windows)
+{
+    setObjectName(QStringLiteral("stocktakePage"));
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("stocktakeStatus"));
+    m_start = makeButton(QStringLiteral("startStocktakeButton"), QStringLiteral("Rozpocznij skontrum"), this);
+    m_close = makeButton(QStringLiteral("closeStocktakeButton"), QStringLiteral("Zakończ skontrum"), this);
+    m_number = new QLineEdit(this);
+    m_number->setObjectName(QStringLiteral("stocktakeNumber"));
+    m_number->setPlaceholderText(QStringLiteral("zeskanuj lub wpisz numer i naciśnij Enter"));
+    m_number->setMaxLength(500);
+    auto *numberLabel = new QLabel(QStringLiteral("Numer inwentarzowy"), this);
+    numberLabel->setBuddy(m_number);
+    m_counts = new QLabel(this);
+    m_counts->setObjectName(QStringLiteral("stocktakeCounts"));
+    m_counts->setTextFormat(Qt::PlainText);
+    m_scans = new QListWidget(this);
+    m_scans->setObjectName(QStringLiteral("stocktakeScans"));
+    m_scans->setUniformItemSizes(true);
+
+    auto *bar = new QWidget(this);
+    bar->setProperty("role", QStringLiteral("buttonBar"));
+    auto *top = new QHBoxLayout(bar);
+    top->setContentsMargins(10, 6, 10, 6);
+    top->addWidget(m_status, 1);
+    top->addWidget(m_start);
+    top->addWidget(m_close);
+
+    auto *body = new QGridLayout;
+    body->setContentsMargins(12, 10, 12, 10);
+    body->addWidget(numberLabel, 0, 0);
+    body->addWidget(m_number, 1, 0);
+    body->addWidget(m_counts, 2, 0);
+    body->addWidget(m_scans, 3, 0);
+    body->setRowStretch(3, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addLayout(body, 1);
+
+    connect(m_start, &QPushButton::clicked, this,
+            [this] { guard(QStringLiteral("Nie udało się rozpocząć skontrum."), [this] { start(); }); });
+    connect(m_close, &QPushButton::clicked, this,
+            [this] { guard(QStringLiteral("Nie udało się zakończyć skontrum."), [this] { closeStocktake(); }); });
+    // A scanner types the number and presses Enter, as a person would.
+    connect(m_number, &QLineEdit::returnPressed, this,
+            [this] { guard(QStringLiteral("Nie udało się zapisać numeru."), [this] { scan(); }); });
+    showState();
+}
+
+QString StocktakePage::countsText(const Stocktakes::Counts &counts)
+{
+    return QStringLiteral("Znalezione: %1    Wypożyczone (obecne): %2    Brakujące: %3    Nieznane numery: %4    "
+                          "Zeskanowane dwukrotnie: %5    (książek: %6, skanów: %7)")
+        .arg(counts.found)
+        .arg(counts.lent)
+        .arg(counts.missing)
+        .arg(counts.unknown)
+        .arg(counts.twice)
+        .arg(counts.books)
+        .arg(counts.scans);
+}
+
+QString StocktakePage::scanText(const Stocktakes::ScanResult &result)
+{
+    using Stocktakes::Outcome;
+    const QString book = result.book ? QStringLiteral(" – ") + bookText(*result.book) : QString();
+    switch (result.outcome) {
+    case Outcome::Found:
+        return QStringLiteral("%1%2: jest").arg(result.typed, book);
+    case Outcome::FoundLent:
+        return QStringLiteral("%1%2: jest, choć zapisana jako wypożyczona").arg(result.typed, book);
+    case Outcome::Unknown:
+        return QStringLiteral("%1: tego numeru nie ma w katalogu").arg(result.typed);
+    case Outcome::Withdrawn:
+        return QStringLiteral("%1%2: książka wycofana z księgozbioru").arg(result.typed, book);
+    case Outcome::Twice:
+        return QStringLiteral("%1%2: ten numer już zeskanowano").arg(result.typed, book);
+    case Outcome::Empty:
+        break;
+    }
+    return {};
+}
+
+void StocktakePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    showState();
+    if (m_stocktake)
+        m_number->setFocus();
+}
+
+void StocktakePage::showState()
+{
+    const bool open = m_stocktake.has_value();
+    m_number->setEnabled(open);
+    m_close->setEnabled(open);
+    m_start->setVisible(!open);
+    if (open) {
+        m_status->setText(QStringLiteral("Skontrum rozpoczęte %1").arg(dateTimeText(m_stocktake->header().started)));
+        m_counts->setText(countsText(m_stocktake->counts()));
+        return;
+    }
+    m_counts->clear();
+    std::optional<Stocktakes::Header> inProgress;
+    Connection *db = m_windows.ndb->ZConnection1;
+    if (db->isConnected())
+        guard(QStringLiteral("Nie udało się odczytać skontrum."), [&] { inProgress = Stocktakes::inProgress(*db); });
+    if (inProgress) {
+        m_status->setText(QStringLiteral("Trwa skontrum rozpoczęte %1.").arg(dateTimeText(inProgress->started)));
+        m_start->setText(QStringLiteral("Wznów skontrum"));
+    } else {
+        m_status->setText(QStringLiteral("Nie ma rozpoczętego skontrum."));
+        m_start->setText(QStringLiteral("Rozpocznij skontrum"));
+    }
+}
+
+void StocktakePage::start()
+{
+    bool resumed = false;
+    m_stocktake = Stocktakes::Stocktake::openOrStart(*m_windows.ndb->ZConnection1, QDateTime::currentDateTime(),
+                                                     &resumed);
+    m_scans->clear();
+    m_scans->addItem(resumed ? QStringLiteral("Wznowiono skontrum: zeskanowano już %1 numerów.")
+                                   .arg(m_stocktake->counts().scans)
+                             : QStringLiteral("Rozpoczęto skontrum."));
+    showState();
+    m_number->setFocus();
+}
+
+void StocktakePage::scan()
+{
+    const QString typed = m_number->text();
+    m_number->clear();
+    if (!m_stocktake)
+        return;
+    const Stocktakes::ScanResult result = m_stocktake->scan(typed);
+    if (result.outcome == Stocktakes::Outcome::Empty)
+        return;
+    auto *item = new QListWidgetItem(scanText(result));
+    if (isProblem(result.outcome)) {
+        item->setForeground(QColor(150, 0, 0));
+        QApplication::beep();
+    }
+    m_scans->insertItem(0, item);
+    while (m_scans->count() > shownScans)
+        delete m_scans->takeItem(m_scans->count() - 1);
+    m_counts->setText(countsText(m_stocktake->counts()));
+}
+
+void StocktakePage::closeStocktake()
+{
+    if (!m_stocktake)
+        return;
+    // What closing would find, as the file holds it now.
+    const Stocktakes::Counts now = m_stocktake->compareNow().counts();
+    QMessageBox question(QMessageBox::Question, applicationTitle,
+                         now.missing > 0 ? QStringLiteral("Zakończyć skontrum? Brakujących książek: %1. Można je od razu wycofać "
+                                                           "z księgozbioru jako zagubione.")
+                                                .arg(now.missing)
+                                          : QStringLiteral("Zakończyć skontrum? Brakujących książek nie ma."), QMessageBox::NoButton,
+                         window());
+    question.setObjectName(QStringLiteral("closeStocktakeQuestion"));
+    QPushButton *withdraw = nullptr;
+    if (now.missing > 0)
+        withdraw = question.addButton(QStringLiteral("Wycofaj brakujące"), QMessageBox::YesRole);
+    QPushButton *closeOnly = question.addButton(now.missing > 0 ? QStringLiteral("Nie wycofuj")
+                                                                : QStringLiteral("Zakończ"),
+                                                QMessageBox::NoRole);
+    QPushButton *cancel = question.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+    question.setDefaultButton(cancel);
+    question.exec();
+    if (question.clickedButton() != closeOnly && (!withdraw || question.clickedButton() != withdraw))
+        return;
+    const bool withdrawMissing = withdraw && question.clickedButton() == withdraw;
+    const QDateTime closed = QDateTime::currentDateTime();
+    const QString document = QStringLiteral("protokół skontrum z %1").arg(dateText(closed.date()));
+    const Stocktakes::Comparison final = m_stocktake->close(closed, withdrawMissing, document);
+    const Stocktakes::Header header = m_stocktake->header();
+    m_stocktake.reset();
+    m_scans->clear();
+    showState();
+    // The catalogue shows the books withdrawn as such.
+    if (withdrawMissing)
+        m_windows.ndb->qksiazki->refresh();
+    Reports::printStocktakeRecord(header, final, withdrawMissing, document, window());
+}
+
+} // namespace Ferolin

@@ -1,0 +1,274 @@
+#include "librarystock.h"
+
+#include "connection.h"
+#include "dateformat.h"
+#include "reportlayout.h"
+#include "reportpreview.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace Ferolin::Reports {
+
+namespace {
+
+constexpr Qt::Alignment leftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr Qt::Alignment rightMiddle = Qt::AlignRight | Qt::AlignVCenter;
+const TextStyle titleStyle{12, true};
+const TextStyle plainStyle{9, false};
+const TextStyle smallStyle{8, false};
+
+struct Column
+{
+    qreal width;
+    QString heading;
+    Qt::Alignment alignment;
+};
+
+// A list of framed columns side by side, a row of text each, headed once
+// and under each page's top. The title's field 0 follows its text.
+ReportDefinition tableReport(const QString &name, QPageLayout::Orientation orientation, const QString &title,
+                             const QList<Column> &columns, qreal rowHeight = 6)
+{
+    ReportDefinition report;
+    report.name = name;
+    report.orientation = orientation;
+    const qreal width = report.printableArea().width();
+    report.title = Band{10, {cell(0, 0, width, 8, title, 0, titleStyle, centred, false, false, false)}};
+    report.headings = Band{8, {}};
+    report.detail = Band{rowHeight, {}};
+    qreal left = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column &column = columns.at(i);
+        report.headings->cells.append(
+            cell(left, 0, column.width, 8, column.heading, -1, smallStyle, centred, true, true, true));
+        report.detail.cells.append(
+            cell(left, 0, column.width, rowHeight, {}, i, plainStyle, column.alignment, true, false, false));
+        left += column.width;
+    }
+    return report;
+}
+
+QStringList headingsOf(const ReportDefinition &report)
+{
+    QStringList headings;
+    for (const CellTemplate &heading : report.headings->cells)
+        headings << heading.text;
+    return headings;
+}
+
+QString yearTitle(int year)
+{
+    return year > 0 ? QStringLiteral("rok %1").arg(year) : QStringLiteral("wszystkie lata");
+}
+
+} // namespace
+
+double valueOf(const QString &value)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+(?:[.,]\\d{1,2})?)"));
+    const QRegularExpressionMatch match = number.match(value);
+    if (!match.hasMatch())
+        return 0;
+    return match.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+QString moneyText(double value)
+{
+    return QLocale(QLocale::Polish, QLocale::Poland).toString(value, 'f', 2) + QStringLiteral(" zł");
+}
+
+ReportDefinition withdrawalRegisterDefinition()
+{
+    ReportDefinition report = tableReport(
+        QStringLiteral("Rejestr ubytków"), QPageLayout::Landscape, QStringLiteral("Rejestr ubytków – "),
+        {{10, QStringLiteral("Lp."), centred},
+         {22, QStringLiteral("Data"), centred},
+         {20, QStringLiteral("Nr inw."), centred},
+         {42, QStringLiteral("Autor"), leftMiddle},
+         {66, QStringLiteral("Tytuł"), leftMiddle},
+         {36, QStringLiteral("Powód"), leftMiddle},
+         {28, QStringLiteral("Nr dokumentu"), leftMiddle},
+         {35, QStringLiteral("Czytelnik, rozliczenie"), leftMiddle},
+         {18, QStringLiteral("Wartość"), rightMiddle}});
+    report.footer = Band{10, {cell(0, 2, 277, 7, QStringLiteral("Razem: "), 1, plainStyle, leftMiddle, false, false,
+                                   false)}};
+    return report;
+}
+
+QStringList withdrawalRegisterHeadings()
+{
+    return headingsOf(withdrawalRegisterDefinition());
+}
+
+ReportData withdrawalRegisterData(const QList<Withdrawals::Withdrawal> &withdrawals, int year)
+{
+    ReportData data;
+    double total = 0;
+    int number = 0;
+    for (const Withdrawals::Withdrawal &w : withdrawals) {
+        QString reader = w.pupil;
+        if (!w.classSymbol.isEmpty())
+            reader += QStringLiteral(" (%1)").arg(w.classSymbol);
+        if (!w.settlement.isEmpty())
+            reader += (reader.isEmpty() ? QString() : QStringLiteral(", ")) + w.settlement;
+        data.rows.append({QString::number(++number), dateText(w.date), w.inventoryNumber, w.author, w.title, w.reason,
+                          w.documentNumber, reader, w.value});
+        total += valueOf(w.value);
+    }
+    data.titleValues = {yearTitle(year),
+                        QStringLiteral("%1 poz., wartość %2").arg(withdrawals.size()).arg(moneyText(total))};
+    return data;
+}
+
+void printWithdrawalRegister(Connection &db, int year, QWidget *parent)
+{
+    auto report = std::make_unique<LaidOutReport>(withdrawalRegisterDefinition(),
+                                                  withdrawalRegisterData(Withdrawals::registerOfYear(db, year), year));
+    showReport(std::move(report), QStringLiteral("Rejestr ubytków ") + yearTitle(year), parent);
+}
+
+ReportDefinition inventoryBookDefinition()
+{
+    ReportDefinition report = tableReport(
+        QStringLiteral("Księga inwentarzowa"), QPageLayout::Landscape, QStringLiteral("Księga inwentarzowa – stan na "),
+        {{18, QStringLiteral("Nr inw."), centred},
+         {22, QStringLiteral("Data wpisu"), centred},
+         {45, QStringLiteral("Autor"), leftMiddle},
+         {72, QStringLiteral("Tytuł"), leftMiddle},
+         {40, QStringLiteral("Wydawnictwo, rok"), leftMiddle},
+         {18, QStringLiteral("Wartość"), rightMiddle},
+         {20, QStringLiteral("Źródło"), leftMiddle},
+         {42, QStringLiteral("Uwagi (ubytek)"), leftMiddle}});
+    report.footer = Band{10, {cell(0, 2, 277, 7, QStringLiteral("Razem: "), 1, plainStyle, leftMiddle, false, false,
+                                   false)}};
+    return report;
+}
+
+QStringList inventoryBookHeadings()
+{
+    return headingsOf(inventoryBookDefinition());
+}
+
+ReportData inventoryBookData(const QList<InventoryNumbers::Entry> &entries)
+{
+    ReportData data;
+    data.rows.reserve(entries.size());
+    int inStock = 0;
+    double value = 0;
+    for (const InventoryNumbers::Entry &entry : entries) {
+        QString published = entry.publisher;
+        if (!entry.year.isEmpty())
+            published += (published.isEmpty() ? QString() : QStringLiteral(", ")) + entry.year;
+        QString remarks;
+        if (entry.withdrawn.isValid()) {
+            remarks = QStringLiteral("ubytek %1: %2").arg(dateText(entry.withdrawn), entry.withdrawalReason);
+            if (!entry.withdrawalDocument.isEmpty())
+                remarks += QStringLiteral(", ") + entry.withdrawalDocument;
+        } else {
+            ++inStock;
+            value += valueOf(entry.value);
+        }
+        data.rows.append({entry.number, dateText(entry.entered), entry.author, entry.title, published, entry.value,
+                          entry.source, remarks});
+    }
+    data.titleValues = {dateText(QDate::currentDate()),
+                        QStringLiteral("%1 pozycji, w tym %2 na stanie o wartości %3")
+                            .arg(entries.size())
+                            .arg(inStock)
+                            .arg(moneyText(value))};
+    return data;
+}
+
+void printInventoryBook(Connection &db, QWidget *parent)
+{
+    auto report = std::make_unique<LaidOutReport>(inventoryBookDefinition(),
+                                                  inventoryBookData(InventoryNumbers::inventoryBook(db)));
+    showReport(std::move(report), QStringLiteral("Księga inwentarzowa"), parent);
+}
+
+// The record's title fields.
+enum RecordField { StartedField, ClosedField, BooksField, FoundField, LentField, MissingField, UnknownField,
+                   TwiceField, ScansField, TotalField, WithdrawnField };
+
+ReportDefinition stocktakeRecordDefinition()
+{
+    ReportDefinition report = tableReport(QStringLiteral("Protokół skontrum"), QPageLayout::Portrait,
+                                          QStringLiteral("Protokół skontrum"),
+                                          {{12, QStringLiteral("Lp."), centred},
+                                           {24, QStringLiteral("Nr inw."), centred},
+                                           {50, QStringLiteral("Autor"), leftMiddle},
+                                           {80, QStringLiteral("Tytuł"), leftMiddle},
+                                           {24, QStringLiteral("Wartość"), rightMiddle}});
+    // The record's own lines under its title; the books missing below them.
+    Band &title = *report.title;
+    title.height = 72;
+    title.cells.first().field = -1;
+    const auto line = [&](qreal top, const QString &text, int field) {
+        title.cells.append(cell(0, top, 190, 6, text, field, plainStyle, leftMiddle, false, false, false));
+    };
+    line(12, QStringLiteral("Rozpoczęto: "), StartedField);
+    line(18, QStringLiteral("Zakończono: "), ClosedField);
+    line(26, QStringLiteral("Książek w księgozbiorze (bez wycofanych): "), BooksField);
+    line(32, QStringLiteral("Znalezione na półkach: "), FoundField);
+    line(38, QStringLiteral("Wypożyczone (liczone jako obecne): "), LentField);
+    line(44, QStringLiteral("Brakujące: "), MissingField);
+    line(50, QStringLiteral("Zeskanowane numery nieznane w katalogu: "), UnknownField);
+    line(56, QStringLiteral("Numery zeskanowane więcej niż raz: "), TwiceField);
+    line(64, QStringLiteral("Wykaz książek brakujących"), -1);
+    title.cells.last().style = TextStyle{10, true};
+    report.footer = Band{40,
+                         {cell(0, 2, 190, 6, QStringLiteral("Wartość książek brakujących: "), TotalField, plainStyle,
+                               leftMiddle, false, false, false),
+                          cell(0, 8, 190, 6, {}, WithdrawnField, plainStyle, leftMiddle, false, false, false),
+                          cell(0, 28, 80, 6, QStringLiteral("…………………………………………"), -1, plainStyle, centred, false,
+                               false, false),
+                          cell(110, 28, 80, 6, QStringLiteral("…………………………………………"), -1, plainStyle, centred, false,
+                               false, false),
+                          cell(0, 33, 80, 5, QStringLiteral("bibliotekarz"), -1, smallStyle, centred, false, false,
+                               false),
+                          cell(110, 33, 80, 5, QStringLiteral("dyrektor szkoły"), -1, smallStyle, centred, false,
+                               false, false)}};
+    return report;
+}
+
+ReportData stocktakeRecordData(const Stocktakes::Header &header, const Stocktakes::Comparison &comparison,
+                               bool withdrawn, const QString &documentNumber)
+{
+    const Stocktakes::Counts counts = comparison.counts();
+    const QList<Stocktakes::Book> missing = comparison.missing();
+    ReportData data;
+    double total = 0;
+    int number = 0;
+    for (const Stocktakes::Book &book : missing) {
+        data.rows.append({QString::number(++number), book.number.trimmed(), book.author, book.title, book.value});
+        total += valueOf(book.value);
+    }
+    QStringList fields(WithdrawnField + 1);
+    fields[StartedField] = dateTimeText(header.started);
+    fields[ClosedField] = header.closed.isValid() ? dateTimeText(header.closed) : QStringLiteral("skontrum trwa");
+    fields[BooksField] = QString::number(counts.books);
+    fields[FoundField] = QString::number(counts.found);
+    fields[LentField] = QString::number(counts.lent);
+    fields[MissingField] = QString::number(counts.missing);
+    fields[UnknownField] = QString::number(counts.unknown);
+    fields[TwiceField] = QString::number(counts.twice);
+    fields[ScansField] = QString::number(counts.scans);
+    fields[TotalField] = moneyText(total);
+    if (withdrawn && !missing.isEmpty())
+        fields[WithdrawnField] = QStringLiteral("Książki brakujące wycofano jako zagubione (dokument: %1).")
+                                     .arg(documentNumber);
+    data.titleValues = fields;
+    return data;
+}
+
+void printStocktakeRecord(const Stocktakes::Header &header, const Stocktakes::Comparison &comparison, bool withdrawn,
+                          const QString &documentNumber, QWidget *parent)
+{
+    auto report = std::make_unique<LaidOutReport>(stocktakeRecordDefinition(),
+                                                  stocktakeRecordData(header, comparison, withdrawn, documentNumber));
+    showReport(std::move(report), QStringLiteral("Protokół skontrum"), parent);
+}
+
+} // namespace Ferolin::Reports
