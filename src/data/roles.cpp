@@ -68,6 +68,9 @@ Access libraryAccess(const QString &table)
         {QStringLiteral("VER"), Access::Read},          {QStringLiteral("WERSJA_SCHEMATU"), Access::Read},
         // The school's settings hold the loan period, set on the library tab.
         {QStringLiteral("USTAWIENIA"), Access::Write},
+        // The librarian withdraws books and runs the stocktakes.
+        {QStringLiteral("UBYTKI"), Access::Write},      {QStringLiteral("SKONTRA"), Access::Write},
+        {QStringLiteral("SKONTRUM_SKANY"), Access::Write},
         // A library table of a later step goes here too.
     };
     return library.value(table.toUpper(), Access::None);

@@ -173,15 +173,29 @@ const QStringList mainTables{QStringLiteral("szkola"),       QStringLiteral("new
                              QStringLiteral("wypozyczenia")};
 const QStringList planTables{QStringLiteral("plang"), QStringLiteral("godziny")};
 
+bool hasSchoolRoles(Connection &db)
+{
+    bool found = false;
+    db.run(QStringLiteral("select count(*) from rdb$roles where rdb$role_name = ?"), {Roles::name(Role::Dyrektor)},
+           [&](QSqlQuery &query) { found = query.next() && query.value(0).toInt() > 0; });
+    return found;
+}
+
 // Tables with the triggers posting their change events, and what goes with
-// them, in one step.
+// them, in one step. A file whose roles were made before (the step comes
+// after the roles' step, or the file got the roles from an earlier program)
+// has the tables granted here; otherwise the roles' step grants them.
 UpgradeStep tablesWithChangeEvents(const QString &description, const QStringList &tables, const QStringList &sql)
 {
     const UpgradeStep create = statements(description, sql);
     const UpgradeStep events = changeEvents(description, tables);
-    return {description, [create, events](Connection &db) {
+    return {description, [create, events, tables](Connection &db) {
                 create.apply(db);
                 events.apply(db);
+                if (hasSchoolRoles(db)) {
+                    for (const QString &table : tables)
+                        grantTable(db, table);
+                }
             }};
 }
 

@@ -67,7 +67,9 @@ UpgradeStep changeEvents(const QString &description, const QStringList &tables);
 //          db.run(QStringLiteral("create table nowa_tabela (...)"), {}, [](QSqlQuery &) {});
 //          grantTable(db, QStringLiteral("nowa_tabela")); // the library: Roles::libraryAccess
 //      }},
-// or, for objects made by an earlier step, a step of grantTables. Without the
+// or, for objects made by an earlier step, a step of grantTables. A step made
+// with tablesWithChangeEvents (upgrades.cpp) grants its tables itself when the
+// file already has the roles, wherever it stands in the list. Without the
 // grant no user of a server installation can read the table:
 // tst_upgrade::everyObjectIsGrantedToTheSchoolRoles names each object left
 // without its grants.

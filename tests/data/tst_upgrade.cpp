@@ -73,6 +73,7 @@ private Q_SLOTS:
     void everyTablePostsItsChangeEvent();
     void everyObjectIsGrantedToTheSchoolRoles();
     void aTableOfALaterStepIsGranted();
+    void tablesOfStepsAfterTheRolesAreGranted();
     void failedStepPutsBothFilesBack_data();
     void failedStepPutsBothFilesBack();
     void interruptedStartsKeepTheNewestPairPerVersion();
@@ -239,7 +240,7 @@ QStringList catalogue(Connection &db, const QString &sql)
 const QMap<QString, QString> libraryInMain{
     {"KSIAZKI", "DIRSU"},    {"WYPOZYCZENIA", "DIRSU"}, {"AUTORZY", "DIRSU"}, {"WYDAWNICTWA", "DIRSU"},
     {"USTAWIENIA", "DIRSU"}, {"KLASY", "S"},            {"UCZNIOWIE", "S"},   {"VER", "S"},
-    {"WERSJA_SCHEMATU", "S"}};
+    {"WERSJA_SCHEMATU", "S"}, {"UBYTKI", "DIRSU"},      {"SKONTRA", "DIRSU"}, {"SKONTRUM_SKANY", "DIRSU"}};
 const QMap<QString, QString> libraryInPlan{{"WERSJA_SCHEMATU", "S"}};
 
 const QString tablesQuery =
@@ -345,6 +346,31 @@ void TestUpgrade::aTableOfALaterStepIsGranted()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     QVERIFY(!rightsOf(db, QStringLiteral("BIBLIOTEKA")).contains(QStringLiteral("GEN_PROBA")));
     QCOMPARE(rightsOf(db, QStringLiteral("DYREKTOR")).value(QStringLiteral("PROBA")).size(), 5);
+}
+
+// A file that got the roles before the library's withdrawal and stocktake
+// steps (an installation of a program that had the roles first): the steps
+// that come to it later grant their tables themselves.
+void TestUpgrade::tablesOfStepsAfterTheRolesAreGranted()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("probe"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    for (const char *sql : {"drop table ubytki", "drop table skontrum_skany", "drop table skontra",
+                            "alter table ksiazki drop wycofana", "alter table wypozyczenia drop zakonczenie"})
+        db.run(QString::fromLatin1(sql), {}, [](QSqlQuery &) {});
+    const QStringList later{QStringLiteral("rejestr ubytków książek"), QStringLiteral("skontrum księgozbioru")};
+    QList<Schema::UpgradeStep> steps = Schema::upgradeSteps().main;
+    for (const Schema::UpgradeStep &step : Schema::upgradeSteps().main) {
+        if (later.contains(step.description))
+            steps << step;
+    }
+    QCOMPARE(steps.size(), Schema::upgradeSteps().main.size() + later.size());
+    Schema::upgradeDatabase(db, steps);
+    QCOMPARE(Schema::storedVersion(db), steps.size());
+    const QStringList problems = grantProblems(db, libraryInMain);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 }
 
 void TestUpgrade::failedStepPutsBothFilesBack_data()
