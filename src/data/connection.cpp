@@ -209,6 +209,12 @@ void Connection::reconnect()
     }
 }
 
+void Connection::abandon()
+{
+    sqlDatabase().close();
+    m_lost = true;
+}
+
 void Connection::recoverIfLost()
 {
     if (!m_lost || m_reconnecting || inTransaction())

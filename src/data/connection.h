@@ -72,6 +72,10 @@ public:
     // and options; lost again, throwing DbError, when the server is not
     // back yet. Refused inside a transaction.
     void reconnect();
+    // Closes the connection and keeps it lost, for a login the server no
+    // longer accepts as it was: every statement then asks the recovery
+    // below, which says why, instead of working without the user's rights.
+    void abandon();
     // What a statement runs on a lost connection before it is tried: the
     // data module reconnects both databases and what follows them. Without
     // one, reconnect().

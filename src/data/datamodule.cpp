@@ -2,7 +2,9 @@
 
 #include "dberror.h"
 #include "errorlog.h"
+#include "firebirdstatus.h"
 #include "notesearch.h"
+#include "schoolusers.h"
 #include "upgrades.h"
 
 #include <QScopedValueRollback>
@@ -232,7 +234,7 @@ void DataModule::connectDatabases(const QString &programFolder)
 
 void DataModule::serverLost()
 {
-    if (!m_retry.isActive())
+    if (!m_retry.isActive() && m_refusal.isEmpty())
         m_retry.start();
     if (m_serverLost)
         return;
@@ -251,6 +253,7 @@ void DataModule::retry()
         probe->abort();
         probe->deleteLater();
         try {
+            const QScopedValueRollback byTimer(m_timerTry, true);
             reconnect();
         } catch (const DbError &) {
             // Not back yet after all: the timer tries again. The failure
@@ -274,6 +277,8 @@ void DataModule::reconnect()
 {
     if (!m_location.isServer())
         return;
+    if (!m_refusal.isEmpty())
+        throw DbError(m_refusal);
     if (m_reconnecting) {
         // Closing a lost connection lets events through while it waits for
         // the driver; a statement among them finds the server still away.
@@ -294,9 +299,14 @@ void DataModule::reconnect()
         }
         // The subscriptions went with the connections.
         m_changes->stop();
-        for (Connection *connection : {ZConnection1, ZConnection2}) {
-            if (connection->isLost())
-                connection->reconnect();
+        m_refusal = connectAgain();
+        if (!m_refusal.isEmpty()) {
+            // Asking again would only be refused again, every two seconds.
+            m_retry.stop();
+            for (Connection *connection : {ZConnection1, ZConnection2})
+                connection->abandon();
+            Q_EMIT reconnectRefused(m_refusal, !m_timerTry);
+            throw DbError(m_refusal);
         }
         followChanges();
         // What the other computers changed meanwhile was not heard.
@@ -310,6 +320,34 @@ void DataModule::reconnect()
         m_serverLost = false;
         Q_EMIT serverLostChanged(false);
     }
+}
+
+QString DataModule::connectAgain()
+{
+    const QString again = QStringLiteral("Program nie łączy się już z serwerem; to, co wpisano, zostaje w oknach. "
+                                         "Zamknij program i zaloguj się ponownie.");
+    for (Connection *connection : {ZConnection1, ZConnection2}) {
+        if (!connection->isLost())
+            continue;
+        try {
+            connection->reconnect();
+        } catch (const DbError &error) {
+            if (!error.status().has(isc_login))
+                throw; // still away
+            return QStringLiteral("Serwer nie przyjął ponownego logowania użytkownika %1: dyrektor usunął to konto "
+                                  "albo zmienił jego hasło. %2\n\n%3")
+                .arg(m_login.user, again, error.message());
+        }
+    }
+    // The engine passes over a role no longer granted, connecting without
+    // any rights.
+    for (Connection *connection : {ZConnection1, ZConnection2}) {
+        if (Roles::current(*connection) != Roles::name(m_role)) {
+            return QStringLiteral("Użytkownik %1 nie ma już roli „%2”: dyrektor zmienił ją albo odebrał. %3")
+                .arg(m_login.user, Roles::caption(m_role), again);
+        }
+    }
+    return {};
 }
 
 void DataModule::stopBackgroundReads()
@@ -354,6 +392,9 @@ void DataModule::followChanges()
         // pages and the timetable window showing them listen themselves.
         m_changes->watch(ZConnection1, QStringLiteral("ustawienia"));
         m_changes->watch(ZConnection2, QStringLiteral("plany_pliki"));
+        // The head's changes of the school's users, which the main window
+        // tells the user they concern.
+        m_changes->watch(ZConnection1, SchoolUsers::changeEventTable());
     } catch (const DbError &error) {
         // The lists still work, read when opened; they only do not follow
         // the other computers' changes (a firewall closing the server's

@@ -80,10 +80,18 @@ public:
     // to connect only once the server's port answers: with the network down
     // its connect would hold the program up for minutes; the timer asks in
     // the background, a statement waits a second at most.
+    // A login the server no longer takes as it was (the account removed, its
+    // password changed or its role taken back meanwhile) ends the retrying:
+    // reconnectRefused says why, once, and every statement from then on
+    // throws the same words; the user logs in again after a restart.
     bool isServerLost() const { return m_serverLost; }
     // Throws DbError (DbError::connectionLost) while the server is away.
     void reconnect();
+    // Why connecting again was refused; empty while it was not.
+    QString reconnectRefusal() const { return m_refusal; }
     void setRetryInterval(int milliseconds) { m_retry.setInterval(milliseconds); }
+    // The timer's tries go on (the server is away, and no login refused).
+    bool isRetrying() const { return m_retry.isActive(); }
     int retryInterval() const { return m_retry.interval(); }
 
     Connection *const ZConnection1;
@@ -137,12 +145,18 @@ public:
 Q_SIGNALS:
     // The connection to the server was lost (true), or made again (false).
     void serverLostChanged(bool lost);
+    // Connecting again was refused (see reconnect); toldByStatement when the
+    // statement that tried it throws the message to whoever runs it.
+    void reconnectRefused(const QString &message, bool toldByStatement);
 
 private:
     void followChanges();
     void serverLost();
     void retry();
     bool serverAnswers() const;
+    // Both connections made again as they were; the refusal's words when the
+    // server no longer takes the login or its role.
+    QString connectAgain();
 
     ChangeNotifier *const m_changes;
     BackgroundRead *const m_catalogueRead;
@@ -156,6 +170,8 @@ private:
     QPointer<QTcpSocket> m_probe;
     bool m_serverLost = false;
     bool m_reconnecting = false;
+    bool m_timerTry = false;
+    QString m_refusal;
 };
 
 } // namespace Ferolin

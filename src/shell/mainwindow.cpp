@@ -142,6 +142,12 @@ MainWindow::MainWindow(Application &app)
                 if (table == SchoolUsers::changeEventTable())
                     tellAccountChange();
             });
+    // A refusal met by a statement is shown by whoever ran it; one met by
+    // the timer's try in the background, here, once.
+    connect(m_app.ndb, &DataModule::reconnectRefused, this, [this](const QString &message, bool toldByStatement) {
+        if (!toldByStatement)
+            showMessage(message);
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -345,15 +351,9 @@ void MainWindow::applyRole()
 
 void MainWindow::followAccount()
 {
-    DataModule &ndb = *m_app.ndb;
+    // The data module listens for the account event with the lists (again
+    // after a reconnection); a new login may be told a change anew.
     m_accountChangeSaid.clear();
-    if (!ndb.location().isServer())
-        return;
-    try {
-        ndb.changeNotifier()->watch(ndb.ZConnection1, SchoolUsers::changeEventTable());
-    } catch (const DbError &) {
-        // Without the server's events the next login tells instead.
-    }
 }
 
 void MainWindow::tellAccountChange()
