@@ -6,6 +6,7 @@
 #include "overduelist.h"
 #include "reportlayout.h"
 #include "reportpreview.h"
+#include "roles.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -64,6 +65,10 @@ const Column columns[] = {
 SchoolParticulars schoolParticulars(Connection &db)
 {
     SchoolParticulars school;
+    // The library's role does not read the school's table: its letters and
+    // reports go without the particulars (the school's stamp instead).
+    if (db.isOnServer() && !Roles::readableByCurrentRole(db).contains(QStringLiteral("SZKOLA")))
+        return school;
     db.run(QStringLiteral("select first 1 nazwa, adres from szkola order by rid"), {}, [&](QSqlQuery &query) {
         if (query.next()) {
             school.name = query.value(0).toString().trimmed();

@@ -21,8 +21,8 @@ struct SchoolParticulars
     QString address;
 };
 
-// The first row of the school's particulars; empty texts when there is none.
-// Throws DbError.
+// The first row of the school's particulars; empty texts when there is none
+// or the user's role may not read them. Throws DbError.
 SchoolParticulars schoolParticulars(Connection &db);
 
 // A pupil with books overdue, as the choice before printing lists him.

@@ -9,11 +9,13 @@
 #include "datamodule.h"
 #include "dberror.h"
 #include "privateserver.h"
+#include "reminderletters.h"
 #include "schoolusers.h"
 #include "testhelpers.h"
 #include "transaction.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void eachUserWorksInTheRoleGranted();
     void sysdbaAndLoginsWithoutARoleAreRefused();
     void theLibraryOpensOnlyItsDataSets();
+    void theLibrarysLettersGoWithoutTheSchoolsParticulars();
     void theCatalogueReadInTheBackgroundWorksInTheRole_data();
     void theCatalogueReadInTheBackgroundWorksInTheRole();
     void onlyTheHeadManagesUsers();
@@ -126,6 +129,12 @@ void TestRoles::theEngineRefusesWhatTheRoleMayNot_data()
     row("library registers a loan", Role::Biblioteka, false,
         "insert into wypozyczenia (idk, iducz, uczen) values (1, 1, 'Kowalska Ala')", true);
     row("library adds an author", Role::Biblioteka, false, "insert into autorzy (autor) values ('Mickiewicz')", true);
+    row("library withdraws a book", Role::Biblioteka, false,
+        "insert into ubytki (idksiazki, data, powod) values (1, current_date, 'zniszczenie')", true);
+    row("library opens a stocktake", Role::Biblioteka, false,
+        "insert into skontra (rozpoczete, otwarte) values (current_timestamp, 1)", true);
+    row("library scans for a stocktake", Role::Biblioteka, false,
+        "insert into skontrum_skany (idskontrum, nrinw) values (1, 'A-1')", true);
     // The office: everything of the school's data.
     row("office reads staff", Role::Sekretariat, false, "select count(*) from pracownicy", true);
     row("office adds a class", Role::Sekretariat, false, "insert into klasy (id, klasa) values (8, '8a')", true);
@@ -204,6 +213,22 @@ void TestRoles::theLibraryOpensOnlyItsDataSets()
     QCOMPARE(ndb.readableDataSets().size(), open.size());
     // The pupils of the class follow it, as the lending window shows them.
     QCOMPARE(ndb.quczniowie->recordCount(), 1);
+}
+
+// The reminder letters and the library's yearly report name the school
+// from its particulars, which the library's role may not read: they go
+// without them rather than fail; the head's name the school.
+void TestRoles::theLibrarysLettersGoWithoutTheSchoolsParticulars()
+{
+    auto head = connectAs(*m_installation, m_installation->login(), Role::Dyrektor);
+    head->execute(QStringLiteral("insert into szkola (nazwa, adres) values (?, ?)"),
+                  {QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("ul. Polna 1, Łódź")});
+    const auto removeSchool = qScopeGuard([&] { head->execute(QStringLiteral("delete from szkola")); });
+    QCOMPARE(Reports::schoolParticulars(*head).name, QStringLiteral("Szkoła Podstawowa nr 1"));
+    auto library = connectAs(*m_installation, m_users.value(Role::Biblioteka), Role::Biblioteka);
+    const Reports::SchoolParticulars school = Reports::schoolParticulars(*library);
+    QVERIFY(school.name.isEmpty());
+    QVERIFY(school.address.isEmpty());
 }
 
 void TestRoles::theCatalogueReadInTheBackgroundWorksInTheRole_data()
