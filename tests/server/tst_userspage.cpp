@@ -168,10 +168,17 @@ void TestUsersPage::eachRoleSeesItsPages()
         QCOMPARE(visibleTabs(window, "AdvOfficePager2"), options);
     auto *pager = window->findChild<QTabWidget *>(QStringLiteral("fdf"));
     QCOMPARE(pager->tabText(pager->currentIndex()).trimmed(), shown);
-    // Whatever the role may use works: its lists are open, its buttons on.
+    // Whatever the role may use works: its lists are open, its buttons on,
+    // but for those that wait for the user's own work (a loan to undo, an
+    // open stocktake to close).
     auto *catalogue = window->findChild<QWidget *>(QStringLiteral("AdvSmoothTabPage3"));
-    for (QPushButton *button : catalogue->findChildren<QPushButton *>())
-        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    QStringList off;
+    for (QPushButton *button : catalogue->findChildren<QPushButton *>()) {
+        if (!button->isEnabled())
+            off << button->objectName();
+    }
+    off.sort();
+    QCOMPARE(off, (QStringList{QStringLiteral("closeStocktakeButton"), QStringLiteral("deskUndoButton")}));
     QVERIFY(m_app->ndb->qksiazki->isActive());
     QCOMPARE(m_app->ndb->qpracow->isActive(), role != Role::Biblioteka);
 }
