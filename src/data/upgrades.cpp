@@ -200,6 +200,8 @@ QStringList changeLogStatements()
                         entry.arg(QStringLiteral("new.rid"), QStringLiteral("'I'")));
     }
     return sql;
+}
+
 bool hasSchoolRoles(Connection &db)
 {
     bool found = false;
