@@ -11,6 +11,7 @@ packages=(
     fonts-liberation2 adwaita-icon-theme
     desktop-file-utils appstream
     poppler-utils
+    qtkeychain-qt6-dev
 )
 
 missing=()

@@ -118,6 +118,9 @@ struct BackgroundRead::Worker
     int port = 0;
     QString user;
     QString password;
+    // The role the dataset's connection works in: without it the server
+    // gives the worker none of the school role's rights.
+    QString role;
     QString statement;
     QList<Parameter> parameters;
     std::optional<QString> writtenTable;
@@ -160,6 +163,7 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         // Made, used and closed on this thread only.
         Connection connection(name);
         connection.setServer(host, port, user, password);
+        connection.setRole(role);
         connection.setDatabase(database);
         connection.connect();
         {
@@ -254,6 +258,7 @@ void BackgroundRead::start()
     const QSqlDatabase db = own->sqlDatabase();
     worker->user = db.userName();
     worker->password = db.password();
+    worker->role = own->role();
     worker->statement = m_dataSet->selectStatement();
     worker->parameters = m_dataSet->parameters();
     worker->foldedColumn = m_dataSet->heldRows().foldedColumnName();

@@ -4,6 +4,7 @@
 #include "databaselocation.h"
 #include "dberror.h"
 #include "firebirdservices.h"
+#include "roles.h"
 #include "servermove.h"
 
 #include <QCryptographicHash>
@@ -204,7 +205,7 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
     m_manifest.portable = m_location.isServer();
     if (m_location.isServer()) {
         for (const auto &[name, database] : serverDatabases(m_location)) {
-            const DatabaseCensus census = serverCensus(m_location, m_login, database);
+            const DatabaseCensus census = serverCensus(m_location, m_login, database, Roles::administrator());
             m_manifest.databases << Manifest::Database{name, 0, {}, census.tables, census.rows};
         }
     }
@@ -300,7 +301,7 @@ void Run::copyFrozenDatabases(const Progress &progress)
 void Run::backUpServerDatabases(const Progress &progress)
 {
     const QDir partial(m_partialPath);
-    const Firebird::Services server(m_location.host(), m_location.port(), m_login);
+    const Firebird::Services server(m_location.host(), m_location.port(), m_login, Roles::administrator());
     const QList<std::pair<QString, QString>> databases = serverDatabases(m_location);
     for (int i = 0; i < databases.size(); ++i) {
         Manifest::Database &database = m_manifest.databases[i];
@@ -313,7 +314,7 @@ void Run::backUpServerDatabases(const Progress &progress)
             fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(file)));
         // Other computers may write while the server backs up: a table
         // whose count moved meanwhile has none the backup must match.
-        const DatabaseCensus after = serverCensus(m_location, m_login, databases[i].second);
+        const DatabaseCensus after = serverCensus(m_location, m_login, databases[i].second, Roles::administrator());
         if (after.tables != database.tables)
             fail(QStringLiteral("Tabele bazy %1 na serwerze zmieniły się podczas wykonywania kopii. Spróbuj "
                                 "ponownie.")

@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "firebirdtools.h"
+#include "roles.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -63,6 +64,17 @@ void Connection::setServer(const QString &host, int port, const QString &user, c
     db.setPort(host.isEmpty() ? -1 : port);
     db.setUserName(host.isEmpty() ? QString::fromUtf16(Firebird::userName) : user);
     db.setPassword(host.isEmpty() ? QString::fromUtf16(Firebird::password) : password);
+    if (host.isEmpty())
+        setRole({});
+}
+
+void Connection::setRole(const QString &role)
+{
+    m_role = role;
+    QString options = QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
+    if (!role.isEmpty())
+        options += QStringLiteral(";ISC_DPB_SQL_ROLE_NAME=") + role;
+    sqlDatabase().setConnectOptions(options);
 }
 
 QSqlDatabase Connection::sqlDatabase() const
@@ -140,6 +152,19 @@ void Connection::connectToServer(QSqlDatabase &db)
     }
 }
 
+DbError Connection::refusedByRole(const DbError &error) const
+{
+    if (!isOnServer() || !error.message().contains(QLatin1String("no permission for"), Qt::CaseInsensitive))
+        return error;
+    const std::optional<Role> role = Roles::named(m_role);
+    return DbError(QStringLiteral("Serwer odmówił: %1 nie pozwala na tę czynność. Jeśli dyrektor zmienił Ci rolę, "
+                                  "zamknij program i zaloguj się ponownie.\n\nKomunikat serwera: %2")
+                       .arg(role ? QStringLiteral("rola „%1”").arg(Roles::caption(*role))
+                                 : QStringLiteral("Twoje konto"),
+                            error.message()),
+                   error.statement(), error.status());
+}
+
 void Connection::disconnect()
 {
     QSqlDatabase db = sqlDatabase();
@@ -184,6 +209,12 @@ void Connection::reconnect()
     }
 }
 
+void Connection::abandon()
+{
+    sqlDatabase().close();
+    m_lost = true;
+}
+
 void Connection::recoverIfLost()
 {
     if (!m_lost || m_reconnecting || inTransaction())
@@ -202,7 +233,7 @@ DbError Connection::failure(const QSqlError &error, const QString &statement)
     // Known lost (a statement of a transaction begun before): no need to ask.
     EngineStatus status = m_lost ? EngineStatus{{NetworkCode::lostDbConnection}} : Firebird::attachmentStatus(sqlDatabase());
     if (status.isEmpty())
-        return failed; // the server answers: the statement itself was refused
+        return refusedByRole(failed); // the server answers: the statement itself was refused
     status.sqlCode = failed.status().sqlCode;
     if (!DbError(QString(), {}, status).connectionLost())
         status.codes << NetworkCode::lostDbConnection;

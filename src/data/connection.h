@@ -16,6 +16,8 @@ class QSqlQuery;
 
 namespace Ferolin {
 
+class DbError;
+
 // One database, opened through Qt's Firebird driver: a file opened by the
 // embedded engine, or a database on a Firebird server (setServer). Outside a transaction every statement commits on its own: when a
 // call returns, its change is in the file. Inside a Transaction (see
@@ -41,6 +43,10 @@ public:
     // goes back to the embedded engine and its fixed login.
     void setServer(const QString &host, int port, const QString &user, const QString &password);
     bool isOnServer() const { return !m_host.isEmpty(); }
+    // The role the next connect asks the server for (empty: none), in force
+    // until changed; setServer with an empty host clears it.
+    void setRole(const QString &role);
+    QString role() const { return m_role; }
     QString host() const { return m_host; }
     int port() const { return m_port; }
 
@@ -66,6 +72,10 @@ public:
     // and options; lost again, throwing DbError, when the server is not
     // back yet. Refused inside a transaction.
     void reconnect();
+    // Closes the connection and keeps it lost, for a login the server no
+    // longer accepts as it was: every statement then asks the recovery
+    // below, which says why, instead of working without the user's rights.
+    void abandon();
     // What a statement runs on a lost connection before it is tried: the
     // data module reconnects both databases and what follows them. Without
     // one, reconnect().
@@ -123,6 +133,8 @@ private:
     void rollbackTransaction();
     void endTransaction();
     void connectToServer(QSqlDatabase &db);
+    // On a server, the engine's refusal of a right the role lacks, said so.
+    DbError refusedByRole(const DbError &error) const;
     void runStatement(const QString &sql, const QVariantList &values, const std::function<void(QSqlQuery &)> &readRows);
     // The engine's error as DbError; on a server, the connection checked
     // first, so that a lost one is told apart from a refused statement.
@@ -139,6 +151,7 @@ private:
     QString m_file;
     QString m_host;
     int m_port = 0;
+    QString m_role;
     QHash<QString, QStringList> m_primaryKeys;
     QHash<QString, QHash<QString, int>> m_textLengths;
     int m_transactionDepth = 0;

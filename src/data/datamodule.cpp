@@ -2,7 +2,9 @@
 
 #include "dberror.h"
 #include "errorlog.h"
+#include "firebirdstatus.h"
 #include "notesearch.h"
+#include "schoolusers.h"
 #include "upgrades.h"
 
 #include <QScopedValueRollback>
@@ -101,6 +103,7 @@ DataModule::DataModule(QObject *parent)
     tklasy->setGenerator(ZSequence3, QStringLiteral("ID"));
     tplan->setGenerator(ZSequence4);
     tplandyr->setGenerator(ZSequence5, QStringLiteral("ID"));
+    m_readable = dataSets();
 
     // Long enough not to keep a server that is starting busy, short enough
     // that the user hardly waits once it is back.
@@ -152,9 +155,18 @@ void DataModule::setServerLogin(const ServerLogin &login)
     m_login = login;
 }
 
+QString DataModule::noRole() const
+{
+    return QStringLiteral("Użytkownik %1 nie ma w tej szkole żadnej roli (dyrektor, sekretariat ani biblioteka), "
+                          "więc nie może pracować z jej danymi. Rolę nadaje dyrektor na stronie „Użytkownicy” w "
+                          "zakładce „Opcje”.")
+        .arg(m_login.user);
+}
+
 void DataModule::connectDatabases(const QString &programFolder)
 {
     m_location = DatabaseLocation::read(programFolder);
+    m_role = Role::Dyrektor;
     if (!m_location.isServer()) {
         ZConnection1->setServer({}, 0, {}, {});
         ZConnection1->setDatabase(programFolder + QStringLiteral("dyrdb.gdb"));
@@ -167,28 +179,66 @@ void DataModule::connectDatabases(const QString &programFolder)
     if (m_login.user.isEmpty() && m_login.password.isEmpty())
         throw DbError(QStringLiteral("Ta instalacja trzyma bazy danych na serwerze %1; połączenie wymaga zalogowania.")
                           .arg(m_location.host()));
-    const auto connect = [&](Connection *connection, const QString &database) {
+    // The server's administrator is no school's user: with it every
+    // refusal of the roles would be gone.
+    if (m_login.user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
+        throw DbError(QStringLiteral("Do programu nie loguje się administrator serwera (SYSDBA). Zaloguj się na swoje "
+                                     "konto; konta pracowników szkoły zakłada dyrektor na stronie „Użytkownicy” w "
+                                     "zakładce „Opcje”."));
+    const auto connect = [&](Connection *connection, const QString &database, const QString &role) {
         connection->setServer(m_location.host(), m_location.port(), m_login.user, m_login.password);
+        connection->setRole(role);
         connection->setDatabase(database);
         connection->connect();
     };
-    connect(ZConnection1, m_location.mainDatabase());
-    connect(ZConnection2, m_location.planDatabase());
-    // Another computer may have run an older program last; the first to
-    // start this one brings the databases to its schema.
+    // The steps a newer program adds change the schema: they run under the
+    // engine's administrator role, which the school's head holds in both
+    // databases (the engine passes over it for anyone else, whose start then
+    // stops at the first step with the engine's refusal). Another computer may
+    // have run an older program last; the first to start this one brings the
+    // databases to its schema.
+    // Anyone else upgrades nothing, but reads the schema's version in the
+    // school role: the engine passes over an administrator role not held,
+    // leaving an attachment with no rights at all.
+    connect(ZConnection1, m_location.mainDatabase(), {});
+    QList<Role> granted;
     try {
+        granted = Roles::grantedToCurrentUser(*ZConnection1);
+    } catch (const DbError &) {
+        ZConnection1->disconnect();
+        throw;
+    }
+    ZConnection1->disconnect();
+    const QString upgradeRole = granted.isEmpty() || granted.first() == Role::Dyrektor
+                                    ? Roles::administrator()
+                                    : Roles::name(granted.first());
+    connect(ZConnection1, m_location.mainDatabase(), upgradeRole);
+    connect(ZConnection2, m_location.planDatabase(), upgradeRole);
+    try {
+        // Without a school role only the engine's administrator of an older
+        // installation, giving it the roles, may go on.
+        if (granted.isEmpty() && Roles::current(*ZConnection1) != Roles::administrator())
+            throw DbError(noRole());
         Schema::upgradeServerDatabases(*ZConnection1, *ZConnection2);
+        granted = Roles::grantedToCurrentUser(*ZConnection1);
     } catch (const DbError &) {
         // Nothing may read a database this program cannot use.
         ZConnection1->disconnect();
         ZConnection2->disconnect();
         throw;
     }
+    ZConnection1->disconnect();
+    ZConnection2->disconnect();
+    if (granted.isEmpty())
+        throw DbError(noRole());
+    m_role = granted.first();
+    connect(ZConnection1, m_location.mainDatabase(), Roles::name(m_role));
+    connect(ZConnection2, m_location.planDatabase(), Roles::name(m_role));
 }
 
 void DataModule::serverLost()
 {
-    if (!m_retry.isActive())
+    if (!m_retry.isActive() && m_refusal.isEmpty())
         m_retry.start();
     if (m_serverLost)
         return;
@@ -207,6 +257,7 @@ void DataModule::retry()
         probe->abort();
         probe->deleteLater();
         try {
+            const QScopedValueRollback byTimer(m_timerTry, true);
             reconnect();
         } catch (const DbError &) {
             // Not back yet after all: the timer tries again. The failure
@@ -230,6 +281,8 @@ void DataModule::reconnect()
 {
     if (!m_location.isServer())
         return;
+    if (!m_refusal.isEmpty())
+        throw DbError(m_refusal);
     if (m_reconnecting) {
         // Closing a lost connection lets events through while it waits for
         // the driver; a statement among them finds the server still away.
@@ -250,9 +303,14 @@ void DataModule::reconnect()
         }
         // The subscriptions went with the connections.
         m_changes->stop();
-        for (Connection *connection : {ZConnection1, ZConnection2}) {
-            if (connection->isLost())
-                connection->reconnect();
+        m_refusal = connectAgain();
+        if (!m_refusal.isEmpty()) {
+            // Asking again would only be refused again, every two seconds.
+            m_retry.stop();
+            for (Connection *connection : {ZConnection1, ZConnection2})
+                connection->abandon();
+            Q_EMIT reconnectRefused(m_refusal, !m_timerTry);
+            throw DbError(m_refusal);
         }
         followChanges();
         // What the other computers changed meanwhile was not heard.
@@ -270,6 +328,34 @@ void DataModule::reconnect()
     }
 }
 
+QString DataModule::connectAgain()
+{
+    const QString again = QStringLiteral("Program nie łączy się już z serwerem; to, co wpisano, zostaje w oknach. "
+                                         "Zamknij program i zaloguj się ponownie.");
+    for (Connection *connection : {ZConnection1, ZConnection2}) {
+        if (!connection->isLost())
+            continue;
+        try {
+            connection->reconnect();
+        } catch (const DbError &error) {
+            if (!error.status().has(isc_login))
+                throw; // still away
+            return QStringLiteral("Serwer nie przyjął ponownego logowania użytkownika %1: dyrektor usunął to konto "
+                                  "albo zmienił jego hasło. %2\n\n%3")
+                .arg(m_login.user, again, error.message());
+        }
+    }
+    // The engine passes over a role no longer granted, connecting without
+    // any rights.
+    for (Connection *connection : {ZConnection1, ZConnection2}) {
+        if (Roles::current(*connection) != Roles::name(m_role)) {
+            return QStringLiteral("Użytkownik %1 nie ma już roli „%2”: dyrektor zmienił ją albo odebrał. %3")
+                .arg(m_login.user, Roles::caption(m_role), again);
+        }
+    }
+    return {};
+}
+
 void DataModule::stopBackgroundReads()
 {
     m_catalogueRead->stop();
@@ -284,7 +370,14 @@ bool DataModule::isReadingInBackground() const
 void DataModule::openDataSets(Opening opening)
 {
     stopBackgroundReads();
+    m_readable = dataSets();
     if (m_location.isServer()) {
+        const QSet<QString> main = Roles::readableByCurrentRole(*ZConnection1);
+        const QSet<QString> plan = Roles::readableByCurrentRole(*ZConnection2);
+        m_readable.removeIf([&](DataSet *dataSet) {
+            const QSet<QString> &readable = dataSet->connection() == ZConnection1 ? main : plan;
+            return !readable.contains(Connection::storedName(dataSet->writtenTable()));
+        });
         // Before the catalogue is read: what it reads is taken as known.
         try {
             m_changes->keepChangeLog(ZConnection1);
@@ -293,7 +386,7 @@ void DataModule::openDataSets(Opening opening)
             ErrorLog::logFailure(QStringLiteral("Nie udało się odczytać dziennika zmian na serwerze."), error);
         }
     }
-    for (DataSet *dataSet : dataSets()) {
+    for (DataSet *dataSet : std::as_const(m_readable)) {
         if (dataSet == qksiazki && opening == Opening::LargeInBackground)
             m_catalogueRead->start();
         else if (dataSet == quczniowie && opening == Opening::LargeInBackground)
@@ -312,7 +405,7 @@ void DataModule::followChanges()
     if (!m_location.isServer())
         return;
     try {
-        for (DataSet *dataSet : dataSets()) {
+        for (DataSet *dataSet : std::as_const(m_readable)) {
             // The catalogue's 100,000 books: only the changed ones are read.
             if (dataSet == qksiazki)
                 m_changes->followRows(dataSet, QStringLiteral("RID"));
@@ -325,6 +418,9 @@ void DataModule::followChanges()
         // pages and the timetable window showing them listen themselves.
         m_changes->watch(ZConnection1, QStringLiteral("ustawienia"));
         m_changes->watch(ZConnection2, QStringLiteral("plany_pliki"));
+        // The head's changes of the school's users, which the main window
+        // tells the user they concern.
+        m_changes->watch(ZConnection1, SchoolUsers::changeEventTable());
     } catch (const DbError &error) {
         // The lists still work, read when opened; they only do not follow
         // the other computers' changes (a firewall closing the server's

@@ -7,6 +7,7 @@
 #include "dataset.h"
 #include "datasource.h"
 #include "generator.h"
+#include "roles.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,10 +41,10 @@ public:
     void setServerLogin(const ServerLogin &login);
     // Where the databases were connected from at the last connectDatabases.
     DatabaseLocation location() const { return m_location; }
-    // Opens every dataset in its order. LargeInBackground leaves the large
-    // lists (the catalogue, the pupils) to their background reads, so that
-    // the window can be used before they are in; the others open here as
-    // ever.
+    // Opens every dataset the role may read, in its order (the others stay
+    // closed, and their pages are not shown). LargeInBackground leaves the large
+    // lists (the catalogue, the pupils) to their background reads, so that the window
+    // can be used before they are in; the others open here as ever.
     enum class Opening { AllNow, LargeInBackground };
     void openDataSets(Opening opening = Opening::AllNow);
     // The catalogue's read in the background (qksiazki); idle unless
@@ -56,6 +57,16 @@ public:
     // Stops the background reads: before the connections end or the files
     // are worked on.
     void stopBackgroundReads();
+    // The login of a server installation, for the connections that manage
+    // its users; empty for an embedded one.
+    const ServerLogin &serverLogin() const { return m_login; }
+    // The role the user works in, read at connectDatabases: on a server the
+    // strongest school role granted to the login (nobody works as SYSDBA,
+    // and a login without a school role is refused); DYREKTOR on an
+    // embedded installation, where the head works alone.
+    Role role() const { return m_role; }
+    // The datasets openDataSets opens for the role; every dataset until then.
+    QList<DataSet *> readableDataSets() const { return m_readable; }
     // Reads the lists again when another computer changes their tables: on a
     // server installation openDataSets has every dataset followed.
     ChangeNotifier *changeNotifier() const { return m_changes; }
@@ -73,10 +84,18 @@ public:
     // to connect only once the server's port answers: with the network down
     // its connect would hold the program up for minutes; the timer asks in
     // the background, a statement waits a second at most.
+    // A login the server no longer takes as it was (the account removed, its
+    // password changed or its role taken back meanwhile) ends the retrying:
+    // reconnectRefused says why, once, and every statement from then on
+    // throws the same words; the user logs in again after a restart.
     bool isServerLost() const { return m_serverLost; }
     // Throws DbError (DbError::connectionLost) while the server is away.
     void reconnect();
+    // Why connecting again was refused; empty while it was not.
+    QString reconnectRefusal() const { return m_refusal; }
     void setRetryInterval(int milliseconds) { m_retry.setInterval(milliseconds); }
+    // The timer's tries go on (the server is away, and no login refused).
+    bool isRetrying() const { return m_retry.isActive(); }
     int retryInterval() const { return m_retry.interval(); }
 
     Connection *const ZConnection1;
@@ -130,22 +149,34 @@ public:
 Q_SIGNALS:
     // The connection to the server was lost (true), or made again (false).
     void serverLostChanged(bool lost);
+    // Connecting again was refused (see reconnect); toldByStatement when the
+    // statement that tried it throws the message to whoever runs it.
+    void reconnectRefused(const QString &message, bool toldByStatement);
 
 private:
     void followChanges();
     void serverLost();
     void retry();
     bool serverAnswers() const;
+    // Both connections made again as they were; the refusal's words when the
+    // server no longer takes the login or its role.
+    QString connectAgain();
 
     ChangeNotifier *const m_changes;
     BackgroundRead *const m_catalogueRead;
     BackgroundRead *const m_pupilsRead;
     ServerLogin m_login;
     DatabaseLocation m_location;
+    QString noRole() const;
+
+    Role m_role = Role::Dyrektor;
+    QList<DataSet *> m_readable;
     QTimer m_retry;
     QPointer<QTcpSocket> m_probe;
     bool m_serverLost = false;
     bool m_reconnecting = false;
+    bool m_timerTry = false;
+    QString m_refusal;
 };
 
 } // namespace Ferolin

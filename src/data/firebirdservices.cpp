@@ -59,7 +59,7 @@ QByteArray attachmentName(const QString &host, int port, const QString &database
 class ServiceHandle
 {
 public:
-    ServiceHandle(const QString &host, int port, const ServerLogin &login)
+    ServiceHandle(const QString &host, int port, const ServerLogin &login, const QString &role)
     {
         prepareEnvironment();
         const QByteArray name = attachmentName(host, port, QStringLiteral("service_mgr"));
@@ -70,6 +70,10 @@ public:
         spb.append(char(isc_spb_user_name)).append(char(user.size())).append(user);
         if (!host.isEmpty())
             spb.append(char(isc_spb_password)).append(char(password.size())).append(password);
+        if (!role.isEmpty()) {
+            const QByteArray roleName = role.toUtf8();
+            spb.append(char(isc_spb_sql_role_name)).append(char(roleName.size())).append(roleName);
+        }
         ISC_STATUS_ARRAY status = {};
         if (isc_service_attach(status, 0, name.constData(), &m_handle, short(spb.size()), spb.constData())) {
             const QString engine = statusText(status);
@@ -179,10 +183,11 @@ Services::Services()
 {
 }
 
-Services::Services(const QString &host, int port, const ServerLogin &login)
+Services::Services(const QString &host, int port, const ServerLogin &login, const QString &role)
     : m_host(host)
     , m_port(port)
     , m_login(login)
+    , m_role(role)
 {
 }
 
@@ -196,7 +201,7 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     if (!out.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("Nie można zapisać pliku „%1”.").arg(QDir::toNativeSeparators(file)));
 
-    ServiceHandle service(m_host, m_port, m_login);
+    ServiceHandle service(m_host, m_port, m_login, m_role);
     QByteArray request;
     request.append(char(isc_action_svc_backup));
     appendString(request, char(isc_spb_dbname), isOnServer() ? database.toUtf8() : QFile::encodeName(database));
@@ -239,7 +244,7 @@ qint64 Services::backupInProcess(const QString &database, const QString &file, c
     const QString partial = file + QStringLiteral(".tworzona");
     QFile::remove(partial);
     try {
-        ServiceHandle service(m_host, m_port, m_login);
+        ServiceHandle service(m_host, m_port, m_login, m_role);
         QByteArray request;
         request.append(char(isc_action_svc_backup));
         appendString(request, char(isc_spb_dbname), QFile::encodeName(database));
@@ -287,7 +292,7 @@ void Services::restore(const QString &file, const QString &database, const Progr
                           .arg(shown, isOnServer() ? QStringLiteral(" na serwerze %1").arg(m_host) : QString()));
 
     try {
-        ServiceHandle service(m_host, m_port, m_login);
+        ServiceHandle service(m_host, m_port, m_login, m_role);
         QByteArray request;
         request.append(char(isc_action_svc_restore));
         appendString(request, char(isc_spb_bkp_file), "stdin");
@@ -337,7 +342,7 @@ void Services::restore(const QString &file, const QString &database, const Progr
 
 namespace {
 
-ISC_STATUS attach(ISC_STATUS *status, const QString &host, int port, const ServerLogin &login,
+ISC_STATUS attach(ISC_STATUS *status, const QString &host, int port, const ServerLogin &login, const QString &role,
                   const QString &database, isc_db_handle *handle)
 {
     prepareEnvironment();
@@ -348,6 +353,10 @@ ISC_STATUS attach(ISC_STATUS *status, const QString &host, int port, const Serve
     dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
     if (!host.isEmpty())
         dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+    if (!role.isEmpty()) {
+        const QByteArray roleName = role.toUtf8();
+        dpb.append(char(isc_dpb_sql_role_name)).append(char(roleName.size())).append(roleName);
+    }
     const QByteArray name = attachmentName(host, port, database);
     return isc_attach_database(status, 0, name.constData(), handle, short(dpb.size()), dpb.constData());
 }
@@ -358,7 +367,7 @@ bool Services::exists(const QString &database) const
 {
     ISC_STATUS_ARRAY status = {};
     isc_db_handle handle = 0;
-    if (attach(status, m_host, m_port, m_login, database, &handle))
+    if (attach(status, m_host, m_port, m_login, m_role, database, &handle))
         return false;
     isc_detach_database(status, &handle);
     return true;
@@ -370,7 +379,7 @@ void Services::drop(const QString &database) const
         QStringLiteral("Nie udało się usunąć bazy danych „%1”.").arg(QDir::toNativeSeparators(database));
     ISC_STATUS_ARRAY status = {};
     isc_db_handle handle = 0;
-    if (attach(status, m_host, m_port, m_login, database, &handle))
+    if (attach(status, m_host, m_port, m_login, m_role, database, &handle))
         fail(sentence, status);
     if (isc_drop_database(status, &handle)) {
         ISC_STATUS_ARRAY ignored = {};

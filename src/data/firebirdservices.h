@@ -25,8 +25,10 @@ public:
 
     // The embedded engine.
     Services();
-    // The server at host:port, as login.
-    Services(const QString &host, int port, const ServerLogin &login);
+    // The server at host:port, as login, working in role (empty: none). A
+    // school's head backs up with RDB$ADMIN, which the head holds in both
+    // databases: the school roles do not reach every object a backup reads.
+    Services(const QString &host, int port, const ServerLogin &login, const QString &role = {});
 
     bool isOnServer() const { return !m_host.isEmpty(); }
 
@@ -54,6 +56,7 @@ private:
     QString m_host;
     int m_port = 0;
     ServerLogin m_login;
+    QString m_role;
 };
 
 } // namespace Ferolin::Firebird

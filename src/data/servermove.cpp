@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "dberror.h"
 #include "firebirdservices.h"
+#include "roles.h"
 #include "transaction.h"
 #include "upgrades.h"
 
@@ -72,15 +73,42 @@ DatabaseCensus localCensus(const QString &file)
     return censusOf(connection);
 }
 
+// The school's head on a server is a login holding DYREKTOR, and RDB$ADMIN
+// for the schema's upgrades, users and backups (schoolusers.h): the login
+// that moved the installation, owner of the restored database.
+void appointHead(const DatabaseLocation &target, const ServerLogin &login, const QString &database)
+{
+    Connection connection(QStringLiteral("move-head"));
+    connection.setServer(target.host(), target.port(), login.user, login.password);
+    connection.setDatabase(database);
+    connection.connect();
+    Transaction transaction(&connection);
+    for (const QString &role : {Roles::name(Role::Dyrektor), Roles::administrator()})
+        connection.run(QStringLiteral("grant %1 to user %2").arg(role, login.user), {}, [](QSqlQuery &) {});
+    transaction.commit();
+}
+
 } // namespace
 
-DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database)
+DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database,
+                            const QString &role)
 {
     Connection connection(QStringLiteral("census"));
     connection.setServer(location.host(), location.port(), login.user, login.password);
+    connection.setRole(role);
     connection.setDatabase(database);
     connection.connect();
     return censusOf(connection);
+}
+
+QString moverProblem(const ServerLogin &login)
+{
+    if (login.user.trimmed().compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Instalacji nie przenosi administrator serwera (SYSDBA): program nie loguje się na to "
+                              "konto, więc nikt nie mógłby potem pracować z przeniesionymi danymi. Podaj konto "
+                              "użytkownika serwera, który zostanie dyrektorem szkoły; takie konto, z prawem "
+                              "zakładania baz danych i kont, zakłada administrator serwera.");
+    return {};
 }
 
 void moveToServer(const QString &programFolder, const DatabaseLocation &target, const ServerLogin &login,
@@ -93,6 +121,8 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
     if (const QString problem = target.problem(); !problem.isEmpty())
         throw DbError(problem);
     if (const QString problem = loginProblem(login); !problem.isEmpty())
+        throw DbError(problem);
+    if (const QString problem = moverProblem(login); !problem.isEmpty())
         throw DbError(problem);
 
     const QDir folder(programFolder);
@@ -111,7 +141,9 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
                                      "zmieniono."));
 
     const Firebird::Services local;
-    const Firebird::Services server(target.host(), target.port(), login);
+    // A login that may make databases is an administrator of the server's
+    // users, which counts only with the role RDB$ADMIN.
+    const Firebird::Services server(target.host(), target.port(), login, Roles::administrator());
     QStringList made;
     try {
         int step = 0;
@@ -126,6 +158,7 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
                    QStringLiteral("Odtwarzanie bazy %1 na serwerze %2 jako „%3”…").arg(file, target.host(), name));
             server.restore(backup, name);
             made << name;
+            appointHead(target, login, name);
             report(progress, 100 * step++ / steps, QStringLiteral("Porównywanie bazy %1 z bazą na serwerze…").arg(file));
             const DatabaseCensus after = serverCensus(target, login, name);
             if (const QString difference = censusDifference(before, after, file); !difference.isEmpty())

@@ -24,19 +24,26 @@ struct DatabaseCensus
 };
 DatabaseCensus censusOf(Connection &connection);
 // The census of a database on the server of location, by a connection of
-// its own (usable on any thread).
-DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database);
+// its own in role (usable on any thread).
+DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database,
+                            const QString &role = {});
 
 // Names the first difference between what was (before) and what is (after),
 // for the database named; empty when they agree.
 QString censusDifference(const DatabaseCensus &before, const DatabaseCensus &after, const QString &database);
 
+// Why login cannot move an installation (empty when it can): the server's
+// administrator (SYSDBA) may not, since the program never logs in as it.
+QString moverProblem(const ServerLogin &login);
+
 // Moves the embedded installation in programFolder onto the server of
 // target, as login: each database of the folder is backed up by the engine
 // into a private working folder of the installation, restored on the server
 // under its name through the service manager, and the server's copy is
-// counted against the file (every table's rows and the schema version). Only
-// then are the installation's settings rewritten to point at the server.
+// counted against the file (every table's rows and the schema version). The
+// login, owner of the restored databases, becomes the school's head there:
+// DYREKTOR and RDB$ADMIN in both. Only then are the installation's settings
+// rewritten to point at the server. SYSDBA is refused (moverProblem).
 //
 // The local files stay where they are, with the same data, until the user
 // removes them. On any failure the settings are not written, what this call

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <optional>
@@ -201,15 +202,29 @@ QStringList changeLogStatements()
     return sql;
 }
 
+bool hasSchoolRoles(Connection &db)
+{
+    bool found = false;
+    db.run(QStringLiteral("select count(*) from rdb$roles where rdb$role_name = ?"), {Roles::name(Role::Dyrektor)},
+           [&](QSqlQuery &query) { found = query.next() && query.value(0).toInt() > 0; });
+    return found;
+}
+
 // Tables with the triggers posting their change events, and what goes with
-// them, in one step.
+// them, in one step. A file whose roles were made before (the step comes
+// after the roles' step, or the file got the roles from an earlier program)
+// has the tables granted here; otherwise the roles' step grants them.
 UpgradeStep tablesWithChangeEvents(const QString &description, const QStringList &tables, const QStringList &sql)
 {
     const UpgradeStep create = statements(description, sql);
     const UpgradeStep events = changeEvents(description, tables);
-    return {description, [create, events](Connection &db) {
+    return {description, [create, events, tables](Connection &db) {
                 create.apply(db);
                 events.apply(db);
+                if (hasSchoolRoles(db)) {
+                    for (const QString &table : tables)
+                        grantTable(db, table);
+                }
             }};
 }
 
@@ -230,6 +245,111 @@ void moveSchoolSettings(Connection &db)
 }
 
 } // namespace
+
+namespace {
+
+void runDdl(Connection &db, const QString &sql)
+{
+    db.run(sql, {}, [](QSqlQuery &) {});
+}
+
+// Names come from the program's own steps and the engine's catalogue; still,
+// only plain identifiers are put into a statement.
+QString identifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!plain.match(name).hasMatch())
+        throw DbError(QStringLiteral("Niepoprawna nazwa obiektu bazy danych: %1").arg(name));
+    return name.toUpper();
+}
+
+// `rights` for DYREKTOR and SEKRETARIAT, `libraryRights` (when not empty)
+// for BIBLIOTEKA.
+void grantObject(Connection &db, const QString &object, const QString &rights, const QString &libraryRights)
+{
+    for (Role role : Roles::all()) {
+        const QString granted = role == Role::Biblioteka ? libraryRights : rights;
+        if (!granted.isEmpty())
+            runDdl(db, QStringLiteral("grant %1 on %2 to %3").arg(granted, object, Roles::name(role)));
+    }
+}
+
+QStringList catalogue(Connection &db, const QString &sql)
+{
+    QStringList names;
+    db.run(sql, {}, [&](QSqlQuery &query) {
+        while (query.next())
+            names << query.value(0).toString();
+    });
+    return names;
+}
+
+} // namespace
+
+void grantTable(Connection &db, const QString &table)
+{
+    grantTable(db, table, Roles::libraryAccess(table));
+}
+
+void grantTable(Connection &db, const QString &table, Access library)
+{
+    const QString libraryRights = library == Access::Write  ? QStringLiteral("all")
+                                  : library == Access::Read ? QStringLiteral("select")
+                                                            : QString();
+    grantObject(db, QStringLiteral("table ") + identifier(table), QStringLiteral("all"), libraryRights);
+}
+
+void grantSequence(Connection &db, const QString &sequence, Access library)
+{
+    grantObject(db, QStringLiteral("sequence ") + identifier(sequence), QStringLiteral("usage"),
+                library == Access::None ? QString() : QStringLiteral("usage"));
+}
+
+void grantProcedure(Connection &db, const QString &procedure, Access library)
+{
+    grantObject(db, QStringLiteral("procedure ") + identifier(procedure), QStringLiteral("execute"),
+                library == Access::None ? QString() : QStringLiteral("execute"));
+}
+
+UpgradeStep grantTables(const QString &description, const QList<std::pair<QString, Access>> &tables)
+{
+    return {description, [tables](Connection &db) {
+                for (const auto &[table, library] : tables)
+                    grantTable(db, table, library);
+            }};
+}
+
+UpgradeStep schoolRoles(const QString &description)
+{
+    return {description, [](Connection &db) {
+                for (Role role : Roles::all())
+                    runDdl(db, QStringLiteral("create role ") + Roles::name(role));
+                // Whoever brings an older server installation to this version
+                // is its head: without a school role nobody could log in, and
+                // the server's administrator may not.
+                const QStringList users =
+                    catalogue(db, QStringLiteral("select trim(current_user) from rdb$database"));
+                const QString user = users.value(0);
+                if (!user.isEmpty() && user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) != 0)
+                    runDdl(db, QStringLiteral("grant %1 to user \"%2\"")
+                                   .arg(Roles::name(Role::Dyrektor), QString(user).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+                const QStringList tables = catalogue(
+                    db, QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
+                                       "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
+                for (const QString &table : tables)
+                    grantTable(db, table);
+                const QStringList sequences = catalogue(
+                    db, QStringLiteral("select trim(rdb$generator_name) from rdb$generators "
+                                       "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
+                for (const QString &sequence : sequences)
+                    grantSequence(db, sequence, Roles::libraryAccess(sequence));
+                const QStringList procedures = catalogue(
+                    db, QStringLiteral("select trim(rdb$procedure_name) from rdb$procedures "
+                                       "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
+                for (const QString &procedure : procedures)
+                    grantProcedure(db, procedure);
+            }};
+}
 
 UpgradeStep changeEvents(const QString &description, const QStringList &tables)
 {
@@ -378,6 +498,11 @@ const UpgradeSteps &upgradeSteps()
             // changelog.h), written only through the network.
             tablesWithChangeEvents(QStringLiteral("dziennik zmienionych wierszy dla list innych komputerów"),
                                    {changeLogTable()}, changeLogStatements()),
+            // Roles are kept per file by the engine: each file gets its own.
+            // Last: it grants what every step above made. A step after it
+            // grants its own tables (Schema::grantTable; what the library may
+            // do with them goes into Roles::libraryAccess).
+            schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
         },
         // bazadyrplan.fdb
         {
@@ -392,6 +517,8 @@ const UpgradeSteps &upgradeSteps()
                                                 "wersja integer not null, "
                                                 "zmieniono timestamp not null, "
                                                 "zmienil varchar(63) character set utf8)")),
+            // Last, as in the main list: steps after it grant their own tables.
+            schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
         },
     };
     return steps;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "roles.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -61,6 +63,34 @@ UpgradeStep changeEvents(const QString &description, const QStringList &tables);
 QString changeLogTable();
 QString changeLogGenerator();
 QStringList changeLoggedTables();
+// The school's roles (roles.h) and their rights on the objects of a file.
+// DYREKTOR and SEKRETARIAT get every right on each table, sequence and
+// procedure; BIBLIOTEKA what Roles::libraryAccess says of a table (the one
+// list of the library's rights) and nothing on sequences and procedures
+// unless a step says so. schoolRoles, the last step of each list, grants
+// every object the steps before it made. A step appended after it creates
+// its objects and grants them in the same step (the engine takes a grant on
+// an object made earlier in the same transaction), e.g.
+//     {QStringLiteral("rejestr czegoś nowego"), [](Connection &db) {
+//          db.run(QStringLiteral("create table nowa_tabela (...)"), {}, [](QSqlQuery &) {});
+//          grantTable(db, QStringLiteral("nowa_tabela")); // the library: Roles::libraryAccess
+//      }},
+// or, for objects made by an earlier step, a step of grantTables. A step made
+// with tablesWithChangeEvents (upgrades.cpp) grants its tables itself when the
+// file already has the roles, wherever it stands in the list. Without the
+// grant no user of a server installation can read the table:
+// tst_upgrade::everyObjectIsGrantedToTheSchoolRoles names each object left
+// without its grants.
+void grantTable(Connection &db, const QString &table);
+void grantTable(Connection &db, const QString &table, Access library);
+void grantSequence(Connection &db, const QString &sequence, Access library = Access::None);
+void grantProcedure(Connection &db, const QString &procedure, Access library = Access::None);
+UpgradeStep grantTables(const QString &description, const QList<std::pair<QString, Access>> &tables);
+
+// The step that makes the school's roles in a file and grants them every
+// object the file has at that moment (BIBLIOTEKA: Roles::libraryAccess);
+// the last of each file's list.
+UpgradeStep schoolRoles(const QString &description);
 
 struct UpgradeSteps
 {

@@ -104,7 +104,10 @@ void DatabasePage::refresh()
     m_mainDatabase->setText(location.mainDatabase());
     m_planDatabase->setText(location.planDatabase());
     const bool connected = m_windows.ndb && m_windows.ndb->ZConnection1->isConnected();
-    m_user->setText(connected ? m_windows.ndb->ZConnection1->sqlDatabase().userName() : QStringLiteral("nie zalogowano"));
+    m_user->setText(connected ? QStringLiteral("%1 (rola: %2)")
+                                    .arg(m_windows.ndb->ZConnection1->sqlDatabase().userName(),
+                                         Roles::caption(m_windows.ndb->role()))
+                              : QStringLiteral("nie zalogowano"));
 }
 
 void DatabasePage::moveToServer()

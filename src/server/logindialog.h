@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -11,6 +12,7 @@ class QPushButton;
 namespace Ferolin {
 
 class DataModule;
+class PasswordStore;
 
 // "Logowanie": the user name and password for an installation whose
 // databases are on a server. OK connects the data module at once; a failure
@@ -19,6 +21,10 @@ class DataModule;
 // server could not be reached (it was never asked), and emptied when the
 // login was refused. The password lives in memory only: it is never written
 // to a file, and the field is emptied as the dialog closes.
+// "Zapamiętaj hasło" keeps it in the desktop's key store (PasswordStore),
+// from which the next login fills it in for the user last remembered (whose
+// name, no secret, the installation's settings keep). A desktop without a key
+// store is said once, in the dialog, and the box is disabled.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -30,12 +36,29 @@ public:
     void accept() override;
     void reject() override;
 
+    // Whether the key store has answered whether it is there.
+    bool keyStoreChecked() const { return m_keyStoreChecked; }
+
+Q_SIGNALS:
+    // The key store answered the dialog's first question (and filled in the
+    // remembered password, if it had one).
+    void keyStoreAnswered();
+
 private:
+    void keyStoreMissing();
+    void rememberLogin(const ServerLogin &login);
+
     DataModule &m_ndb;
     QString m_programFolder;
     QLineEdit *m_user;
     QLineEdit *m_password;
+    QCheckBox *m_remember;
+    QLabel *m_keyStoreNote;
     QLabel *m_problem;
+    PasswordStore *m_store;
+    bool m_keyStoreChecked = false;
+    bool m_keyStoreMissing = false;
+    QString m_rememberedUser;
 };
 
 // Start-up's login: for a server installation in programFolder, asks with

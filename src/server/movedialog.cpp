@@ -1,6 +1,7 @@
 #include "movedialog.h"
 
 #include "serverdialogparts.h"
+#include "servermove.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ MoveDialog::MoveDialog(QWidget *parent)
     , m_server(field("serwer", {}, this))
     , m_mainDatabase(field("bazaGlowna", QStringLiteral("ferolin_glowna"), this))
     , m_planDatabase(field("bazaPlanow", QStringLiteral("ferolin_plany"), this))
-    , m_user(field("uzytkownik", QStringLiteral("SYSDBA"), this))
+    , m_user(field("uzytkownik", {}, this))
     , m_password(field("haslo", {}, this))
     , m_problem(ServerDialog::problemLine(this))
 {
@@ -35,7 +36,8 @@ MoveDialog::MoveDialog(QWidget *parent)
     auto *heading = new QLabel(
         QStringLiteral("Obie bazy danych tej instalacji zostaną skopiowane na serwer Firebird i porównane z "
                        "oryginałami; dopiero wtedy instalacja zacznie korzystać z serwera. Bazy na serwerze nie "
-                       "mogą jeszcze istnieć. Pliki baz danych w folderze instalacji pozostaną bez zmian."),
+                       "mogą jeszcze istnieć. Pliki baz danych w folderze instalacji pozostaną bez zmian. Podany "
+                       "użytkownik serwera zostanie dyrektorem szkoły i to on loguje się potem do programu."),
         this);
     heading->setWordWrap(true);
     m_server->setPlaceholderText(QStringLiteral("nazwa lub adres serwera, np. serwer.szkola.local:3050"));
@@ -67,9 +69,10 @@ void MoveDialog::accept()
     }
     if (problem.isEmpty())
         problem = loginProblem(login());
+    if (problem.isEmpty())
+        problem = moverProblem(login());
     if (!problem.isEmpty()) {
-        m_problem->setText(problem);
-        m_problem->show();
+        ServerDialog::showProblem(this, m_problem, problem);
         return;
     }
     QDialog::accept();

@@ -33,11 +33,30 @@ void layOut(QDialog *dialog, QWidget *heading, QFormLayout *form, QLabel *proble
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(heading);
+    if (heading)
+        layout->addWidget(heading);
     layout->addLayout(form);
     layout->addWidget(problem);
     layout->addWidget(buttons);
     dialog->setMinimumWidth(minimumWidth);
+}
+
+void showProblem(QDialog *dialog, QLabel *problem, const QString &text)
+{
+    problem->setText(text);
+    problem->show();
+    fitHeight(dialog);
+}
+
+void fitHeight(QDialog *dialog)
+{
+    // Before it is shown, the dialog takes its size from all it holds then.
+    if (!dialog->isVisible())
+        return;
+    dialog->layout()->activate();
+    const int wanted = dialog->heightForWidth(dialog->width());
+    if (wanted > dialog->height())
+        dialog->resize(dialog->width(), wanted);
 }
 
 ServerLogin typedLogin(const QLineEdit *user, const QLineEdit *password)

@@ -188,7 +188,10 @@ void Application::start()
         showMessage(privateInstallationNotice(programFolder()));
 
     // Once the window shows: the reminder, when the last backup is old.
-    QTimer::singleShot(0, backupPage, [this] { backupPage->remindIfDue(); });
+    QTimer::singleShot(0, backupPage, [this] {
+        if (Form1->makesBackups())
+            backupPage->remindIfDue();
+    });
 }
 
 } // namespace Ferolin

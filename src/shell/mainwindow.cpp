@@ -37,6 +37,9 @@
 #include "subjectspage.h"
 #include "textspage.h"
 #include "upgrades.h"
+#include "userspage.h"
+#include "schoolusers.h"
+#include "changenotifier.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -134,6 +137,17 @@ MainWindow::MainWindow(Application &app)
     new LostServerLine(*m_app.ndb, statusBar());
     m_confirmDialog = new ConfirmDialog(this);
     m_app.AdvSmoothMessageDialog1 = m_confirmDialog;
+    connect(m_app.ndb->changeNotifier(), &ChangeNotifier::tableChanged, this,
+            [this](Connection *, const QString &table) {
+                if (table == SchoolUsers::changeEventTable())
+                    tellAccountChange();
+            });
+    // A refusal met by a statement is shown by whoever ran it; one met by
+    // the timer's try in the background, here, once.
+    connect(m_app.ndb, &DataModule::reconnectRefused, this, [this](const QString &message, bool toldByStatement) {
+        if (!toldByStatement)
+            showMessage(message);
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -247,6 +261,9 @@ void MainWindow::buildPages()
     m_subjectsPage = addPage(m_optionsPager, new SubjectsPage(m_app, m_optionsPager), QStringLiteral("Zajęcia"));
     m_backupPage = addPage(m_optionsPager, new BackupPage(m_app, m_optionsPager), QStringLiteral("Kopia zapasowa"));
     addPage(m_optionsPager, new DatabasePage(m_app, m_optionsPager), QStringLiteral("Baza danych"));
+    // Shown to a head logged in to a server (applyRole).
+    m_usersPage = addPage(m_optionsPager, new UsersPage(m_app, m_optionsPager), QStringLiteral("Użytkownicy"));
+    m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_usersPage), false);
     m_app.backupPage = m_backupPage;
     m_optionsPager->setCurrentWidget(m_libraryOptionsTab);
 
@@ -295,15 +312,20 @@ void MainWindow::formCreate()
                 throw;
             throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
         }
-        // 8. Every dataset, in order (all notes in the notes list); the
-        // catalogue and the pupils are read in the background, and the
+        // 8. Every dataset, in order (all notes in the notes list); on a
+        // server those the user's role may read, and its pages alone shown.
+        // The catalogue and the pupils are read in the background, and the
         // window is usable meanwhile.
         ndb.openDataSets(DataModule::Opening::LargeInBackground);
-        // 9. The calendar on today; the list keeps all notes, the heading
-        // its first text.
-        m_diaryPage->setCalendarDate(QDate::currentDate());
-        // 10. The school and headmaster summaries.
-        refreshSummaryLabels();
+        applyRole();
+        followAccount();
+        if (!Roles::libraryOnly(ndb.role())) {
+            // 9. The calendar on today; the list keeps all notes, the
+            // heading its first text.
+            m_diaryPage->setCalendarDate(QDate::currentDate());
+            // 10. The school and headmaster summaries.
+            refreshSummaryLabels();
+        }
         // 11. The library's search lists.
         m_libraryPage->fillSearchLists();
         // 12. The institution type, asked for at the first start.
@@ -311,8 +333,53 @@ void MainWindow::formCreate()
     });
     // Without the databases every action on the data would fail, one error
     // box after another: such actions are disabled instead.
-    if (!ndb.tdyr->isActive())
+    const QList<DataSet *> readable = ndb.readableDataSets();
+    if (readable.isEmpty() || !readable.first()->isActive())
         disableDataActions();
+}
+
+void MainWindow::applyRole()
+{
+    const DataModule &ndb = *m_app.ndb;
+    const Role role = ndb.role();
+    const bool libraryOnly = Roles::libraryOnly(role);
+    for (QWidget *tab : {static_cast<QWidget *>(m_diaryPage), m_schoolTab, m_organisationTab,
+                         static_cast<QWidget *>(m_documentsPage), static_cast<QWidget *>(m_myDocumentsPage),
+                         m_optionsTab})
+        m_pager->setTabVisible(m_pager->indexOf(tab), !libraryOnly);
+    if (libraryOnly)
+        m_pager->setCurrentWidget(m_libraryTab);
+    m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_backupPage), Roles::makesBackups(role));
+    m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_usersPage),
+                                  ndb.location().isServer() && Roles::managesUsers(role));
+}
+
+void MainWindow::followAccount()
+{
+    // The data module listens for the account event with the lists (again
+    // after a reconnection); a new login may be told a change anew.
+    m_accountChangeSaid.clear();
+}
+
+void MainWindow::tellAccountChange()
+{
+    DataModule &ndb = *m_app.ndb;
+    QString message;
+    try {
+        message = SchoolUsers::accountChange(*ndb.ZConnection1, ndb.role());
+    } catch (const DbError &) {
+        return; // the server is out of reach: its own message comes with the next action
+    }
+    // Said once for each change, not again for every later event.
+    if (message.isEmpty() || message == m_accountChangeSaid)
+        return;
+    m_accountChangeSaid = message;
+    showMessage(message);
+}
+
+bool MainWindow::makesBackups() const
+{
+    return Roles::makesBackups(m_app.ndb->role());
 }
 
 void MainWindow::disableDataActions()
@@ -376,8 +443,13 @@ void MainWindow::reopenDatabases()
     Schema::upgradeInstallation(m_app.programFolder());
     ndb.connectDatabases(m_app.programFolder());
     ndb.openDataSets(DataModule::Opening::LargeInBackground);
-    m_diaryPage->setCalendarDate(QDate::currentDate());
-    refreshSummaryLabels();
+    // The role is read again with the login: it may have changed meanwhile.
+    applyRole();
+    followAccount();
+    if (!Roles::libraryOnly(ndb.role())) {
+        m_diaryPage->setCalendarDate(QDate::currentDate());
+        refreshSummaryLabels();
+    }
 }
 
 void MainWindow::refreshSummaryLabels()
@@ -391,8 +463,9 @@ void MainWindow::applyInstitutionType()
     DataSet *ttyp = m_app.ndb->ttyp;
 
     // 1, 2. Not chosen yet: ask now, before the main window shows. A null
-    // value, or no row at all, asks nothing.
-    if (holdsType(ttyp->value(QStringLiteral("typ2")), TypeNotChosen))
+    // value, or no row at all, asks nothing; nor does the library's role,
+    // which may not store it.
+    if (holdsType(ttyp->value(QStringLiteral("typ2")), TypeNotChosen) && !Roles::libraryOnly(m_app.ndb->role()))
         m_app.Form20->exec();
 
     // 3, 4. A preschool speaks of groups and children.
@@ -465,8 +538,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // The backup asked for at closing, waited for.
-    m_backupPage->backupOnClose();
+    // The backup asked for at closing, waited for; by those who make them.
+    if (makesBackups())
+        m_backupPage->backupOnClose();
     QMainWindow::closeEvent(event);
     // Closing the main window ends the program, also while a non-modal
     // dialog is still open.

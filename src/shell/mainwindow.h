@@ -27,6 +27,7 @@ class PupilsPage;
 class LeaversPage;
 class SchoolPage;
 class StaffPage;
+class UsersPage;
 
 // The main window `Form1`: one tab pager over the whole window, with the pages
 // on which every feature places its content. Its widgets carry their design
@@ -50,6 +51,10 @@ public:
     // files; then everything open again as after start-up.
     void closeDatabases();
     void reopenDatabases();
+
+    // Whether the logged-in user's role makes backups (the reminder, the
+    // backup at closing).
+    bool makesBackups() const;
 
     // Fills the summary labels of "Dane szkoły" and "Dyrektor".
     void refreshSummaryLabels();
@@ -106,11 +111,19 @@ private:
     DictionaryPage *m_authorsPage;
     QWidget *m_subjectsPage;
     BackupPage *m_backupPage; // "Kopia zapasowa"
+    UsersPage *m_usersPage; // "Użytkownicy"
 
     ConfirmDialog *m_confirmDialog; // the deletion question
 
     void buildPages();
     void setFolders(const QString &programFolder);
+    // Only the tabs and pages the logged-in user's role can use are shown.
+    void applyRole();
+    // On a server: the user is told at once when the head changes the
+    // user's role or removes the login (SchoolUsers::accountChange).
+    void followAccount();
+    void tellAccountChange();
+    QString m_accountChangeSaid;
     void applyInstitutionType();
     void applyPreschoolWording();
     void formCanResize();

@@ -78,33 +78,33 @@ void TestServerConnection::failuresAreNamedAndChangeNothing_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");     // 0: the private server's
     QTest::addColumn<QString>("main"); // empty: the installation's
-    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("user"); // empty: the head's
     QTest::addColumn<QString>("password"); // empty: the right one
     QTest::addColumn<QString>("expected");
 
     const QString right;
     // Port 1 is never a Firebird server's; nothing listens there on loopback.
     QTest::newRow("server down or port closed")
-        << "127.0.0.1" << 1 << "" << "SYSDBA" << right << "Serwer baz danych 127.0.0.1 nie odpowiada na porcie 1";
+        << "127.0.0.1" << 1 << "" << "" << right << "Serwer baz danych 127.0.0.1 nie odpowiada na porcie 1";
     QTest::newRow("host that does not resolve")
-        << "nie-ma-takiego-serwera.invalid" << 0 << "" << "SYSDBA" << right
+        << "nie-ma-takiego-serwera.invalid" << 0 << "" << "" << right
         << "Nie znaleziono serwera „nie-ma-takiego-serwera.invalid”";
     QTest::newRow("wrong password")
-        << "127.0.0.1" << 0 << "" << "SYSDBA" << "zle-haslo" << "odrzucił logowanie: nieprawidłowa nazwa użytkownika lub hasło";
+        << "127.0.0.1" << 0 << "" << "" << "zle-haslo" << "odrzucił logowanie: nieprawidłowa nazwa użytkownika lub hasło";
     QTest::newRow("unknown user")
         << "127.0.0.1" << 0 << "" << "NIKT" << "zle-haslo" << "odrzucił logowanie";
     QTest::newRow("wrong password of 200 characters")
-        << "127.0.0.1" << 0 << "" << "SYSDBA" << QString(200, QLatin1Char('z')) << "odrzucił logowanie";
+        << "127.0.0.1" << 0 << "" << "" << QString(200, QLatin1Char('z')) << "odrzucił logowanie";
     QTest::newRow("password of 200 Polish letters")
-        << "127.0.0.1" << 0 << "" << "SYSDBA" << QString(200, QChar(0x017c)) << "Hasło jest za długie (200 znaków)";
+        << "127.0.0.1" << 0 << "" << "" << QString(200, QChar(0x017c)) << "Hasło jest za długie (200 znaków)";
     QTest::newRow("user name with a quote")
         << "127.0.0.1" << 0 << "" << "SYS'DBA" << right << "Nazwa użytkownika „SYS'DBA” zawiera niedozwolone znaki";
     QTest::newRow("database name with Polish letters")
-        << "127.0.0.1" << 0 << "baza_szkoły" << "SYSDBA" << right << "zawiera polskie litery";
+        << "127.0.0.1" << 0 << "baza_szkoły" << "" << right << "zawiera polskie litery";
     QTest::newRow("database name with blanks")
-        << "127.0.0.1" << 0 << "baza szkoly" << "SYSDBA" << right << "zawiera odstęp";
+        << "127.0.0.1" << 0 << "baza szkoly" << "" << right << "zawiera odstęp";
     QTest::newRow("database not on the server")
-        << "127.0.0.1" << 0 << "nie_ma_takiej_bazy" << "SYSDBA" << right << "nie ma bazy danych „nie_ma_takiej_bazy”";
+        << "127.0.0.1" << 0 << "nie_ma_takiej_bazy" << "" << right << "nie ma bazy danych „nie_ma_takiej_bazy”";
 }
 
 void TestServerConnection::failuresAreNamedAndChangeNothing()
@@ -125,10 +125,10 @@ void TestServerConnection::failuresAreNamedAndChangeNothing()
                                right.planDatabase())
         .write(folder);
     const QByteArray settingsBefore = fileHash(DatabaseLocation::settingsFile(folder));
-    const QString secret = password.isEmpty() ? server.sysdba().password : password;
+    const QString secret = password.isEmpty() ? m_installation->login().password : password;
 
     Ferolin::DataModule ndb;
-    ndb.setServerLogin({user, secret});
+    ndb.setServerLogin({user.isEmpty() ? m_installation->login().user : user, secret});
     const QString message = errorOf([&] { ndb.connectDatabases(folder); });
     const QByteArray settingsAfter = fileHash(DatabaseLocation::settingsFile(folder));
     right.write(folder);
@@ -141,7 +141,7 @@ void TestServerConnection::failuresAreNamedAndChangeNothing()
 
     // The installation itself is untouched: the right login still opens it.
     Ferolin::DataModule again;
-    again.setServerLogin(server.sysdba());
+    again.setServerLogin(m_installation->login());
     again.connectDatabases(folder);
     again.openDataSets();
     QVERIFY(again.tdyr->isActive());
@@ -160,6 +160,8 @@ void TestServerConnection::aLongPasswordThatFitsIsAccepted()
         admin.connect();
         admin.run(QStringLiteral("create or alter user DLUGIE_HASLO password '%1' using plugin Srp").arg(longPassword), {},
                   [](QSqlQuery &) {});
+        // A user of the school, as any who logs in.
+        admin.execute(QStringLiteral("grant BIBLIOTEKA to DLUGIE_HASLO"));
     }
     Ferolin::DataModule ndb;
     ndb.setServerLogin({QStringLiteral("DLUGIE_HASLO"), longPassword});

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,9 @@ private Q_SLOTS:
     void newInstallationIsCurrent();
     void everyTablePostsItsChangeEvent();
     void embeddedChangesAreNotLogged();
+    void everyObjectIsGrantedToTheSchoolRoles();
+    void aTableOfALaterStepIsGranted();
+    void tablesOfStepsAfterTheRolesAreGranted();
     void failedStepPutsBothFilesBack_data();
     void failedStepPutsBothFilesBack();
     void interruptedStartsKeepTheNewestPairPerVersion();
@@ -221,6 +225,175 @@ void TestUpgrade::embeddedChangesAreNotLogged()
     db.run(QStringLiteral("select count(*) from %1").arg(Schema::changeLogTable()), {},
            [&](QSqlQuery &query) { entries = query.next() ? query.value(0).toInt() : -1; });
     QCOMPARE(entries, 0);
+}
+
+namespace {
+
+// The rights of a role on the objects of a file, by object: the letters of
+// the engine's rights on a table ("SIUDR"), "G" (usage) on a sequence.
+QMap<QString, QString> rightsOf(Connection &db, const QString &role)
+{
+    QMap<QString, QString> rights;
+    db.run(QStringLiteral("select trim(rdb$relation_name), trim(rdb$privilege) from rdb$user_privileges "
+                          "where rdb$user = ? and rdb$user_type = 13 order by 1, 2"),
+           {role}, [&](QSqlQuery &query) {
+               while (query.next())
+                   rights[query.value(0).toString()] += query.value(1).toString();
+           });
+    return rights;
+}
+
+QStringList catalogue(Connection &db, const QString &sql)
+{
+    QStringList names;
+    db.run(sql, {}, [&](QSqlQuery &query) {
+        while (query.next())
+            names << query.value(0).toString().trimmed();
+    });
+    return names;
+}
+
+// The library: its own tables (every right), what it reads to lend and to
+// word its pages, nothing else.
+const QMap<QString, QString> libraryInMain{
+    {"KSIAZKI", "DIRSU"},    {"WYPOZYCZENIA", "DIRSU"}, {"AUTORZY", "DIRSU"}, {"WYDAWNICTWA", "DIRSU"},
+    {"USTAWIENIA", "DIRSU"}, {"KLASY", "S"},            {"UCZNIOWIE", "S"},   {"VER", "S"},
+    {"WERSJA_SCHEMATU", "S"}, {"UBYTKI", "DIRSU"},      {"SKONTRA", "DIRSU"}, {"SKONTRUM_SKANY", "DIRSU"},
+    // The catalogue's change log: written by its triggers as the librarian
+    // lends, read and purged by every program.
+    {"ZMIANY", "DIRSU"},      {"GEN_ZMIANY_ID", "G"},
+    // The school's name and address for the reminder letters.
+    {"SZKOLA", "S"}};
+const QMap<QString, QString> libraryInPlan{{"WERSJA_SCHEMATU", "S"}};
+
+const QString tablesQuery =
+    QStringLiteral("select rdb$relation_name from rdb$relations where coalesce(rdb$system_flag, 0) = 0 order by 1");
+const QString sequencesQuery =
+    QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0 order by 1");
+
+// What the school's roles lack in a file, a line per object and role:
+// DYREKTOR and SEKRETARIAT every right on every table and the use of every
+// sequence; BIBLIOTEKA the rights `library` gives it (sorted, as
+// "DIRSU") and none elsewhere.
+QStringList grantProblems(Connection &db, const QMap<QString, QString> &library)
+{
+    const QStringList tables = catalogue(db, tablesQuery);
+    const QStringList sequences = catalogue(db, sequencesQuery);
+    QStringList problems;
+    for (const QString &role : {QStringLiteral("DYREKTOR"), QStringLiteral("SEKRETARIAT")}) {
+        const QMap<QString, QString> rights = rightsOf(db, role);
+        for (const QString &table : tables) {
+            QString granted = rights.value(table);
+            std::sort(granted.begin(), granted.end());
+            if (granted != QStringLiteral("DIRSU"))
+                problems << QStringLiteral("table %1: %2 has \"%3\", not every right").arg(table, role, granted);
+        }
+        for (const QString &sequence : sequences) {
+            if (rights.value(sequence) != QStringLiteral("G"))
+                problems << QStringLiteral("sequence %1: %2 has no usage").arg(sequence, role);
+        }
+    }
+    QMap<QString, QString> granted = rightsOf(db, QStringLiteral("BIBLIOTEKA"));
+    for (QString &rights : granted)
+        std::sort(rights.begin(), rights.end());
+    QStringList objects = tables + sequences + granted.keys();
+    objects.removeDuplicates();
+    for (const QString &object : std::as_const(objects)) {
+        if (granted.value(object) != library.value(object))
+            problems << QStringLiteral("%1: BIBLIOTEKA has \"%2\", not \"%3\"")
+                            .arg(object, granted.value(object), library.value(object));
+    }
+    return problems;
+}
+
+QString grantAdvice(const QString &file, const QStringList &problems)
+{
+    return file + QStringLiteral(": the school's roles lack grants\n  ") + problems.join(QStringLiteral("\n  "))
+        + QStringLiteral("\nA step after the roles' step grants what it makes, in the same step: "
+                         "Schema::grantTable (the library's rights: Roles::libraryAccess).");
+}
+
+} // namespace
+
+void TestUpgrade::everyObjectIsGrantedToTheSchoolRoles()
+{
+    TestInstallation installation;
+    for (const QString &name : {Schema::mainDatabaseFile, Schema::planDatabaseFile}) {
+        Connection db(QStringLiteral("probe"));
+        db.setDatabase(installation.filePath(name));
+        db.connect();
+        QVERIFY(!catalogue(db, tablesQuery).isEmpty() && !catalogue(db, sequencesQuery).isEmpty());
+        const QStringList problems =
+            grantProblems(db, name == Schema::mainDatabaseFile ? libraryInMain : libraryInPlan);
+        QVERIFY2(problems.isEmpty(), qPrintable(grantAdvice(name, problems)));
+    }
+}
+
+void TestUpgrade::aTableOfALaterStepIsGranted()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("probe"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    // A step after the roles' step that forgets the grants: each object it
+    // made is named, for each role that lacks it.
+    Schema::UpgradeSteps steps = Schema::upgradeSteps();
+    steps.main << Schema::statements(QStringLiteral("zapomniane uprawnienia"),
+                                     {QStringLiteral("create table zapomniana (a integer)"),
+                                      QStringLiteral("create sequence gen_zapomniana")});
+    Schema::upgradeDatabase(db, steps.main);
+    const QStringList forgotten = grantProblems(db, libraryInMain);
+    QCOMPARE(forgotten, (QStringList{QStringLiteral("table ZAPOMNIANA: DYREKTOR has \"\", not every right"),
+                                     QStringLiteral("sequence GEN_ZAPOMNIANA: DYREKTOR has no usage"),
+                                     QStringLiteral("table ZAPOMNIANA: SEKRETARIAT has \"\", not every right"),
+                                     QStringLiteral("sequence GEN_ZAPOMNIANA: SEKRETARIAT has no usage")}));
+
+    // As a later step does it: the table and its grants together; what
+    // came before it, in a step of its own.
+    steps.main << Schema::UpgradeStep{QStringLiteral("nowa tabela"), [](Connection &db) {
+                                          db.run(QStringLiteral("create table proba (klucz varchar(40))"), {},
+                                                 [](QSqlQuery &) {});
+                                          db.run(QStringLiteral("create sequence gen_proba"), {}, [](QSqlQuery &) {});
+                                          Schema::grantTable(db, QStringLiteral("proba"), Access::Read);
+                                          Schema::grantSequence(db, QStringLiteral("gen_proba"));
+                                      }}
+               << Schema::grantTables(QStringLiteral("uprawnienia zapomnianej tabeli"),
+                                      {{QStringLiteral("zapomniana"), Access::None}})
+               << Schema::UpgradeStep{QStringLiteral("uprawnienia zapomnianej sekwencji"), [](Connection &db) {
+                                          Schema::grantSequence(db, QStringLiteral("gen_zapomniana"));
+                                      }};
+    Schema::upgradeDatabase(db, steps.main);
+    QMap<QString, QString> withProba = libraryInMain;
+    withProba.insert(QStringLiteral("PROBA"), QStringLiteral("S"));
+    const QStringList problems = grantProblems(db, withProba);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QVERIFY(!rightsOf(db, QStringLiteral("BIBLIOTEKA")).contains(QStringLiteral("GEN_PROBA")));
+    QCOMPARE(rightsOf(db, QStringLiteral("DYREKTOR")).value(QStringLiteral("PROBA")).size(), 5);
+}
+
+// A file that got the roles before the library's withdrawal and stocktake
+// steps (an installation of a program that had the roles first): the steps
+// that come to it later grant their tables themselves.
+void TestUpgrade::tablesOfStepsAfterTheRolesAreGranted()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("probe"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    for (const char *sql : {"drop table ubytki", "drop table skontrum_skany", "drop table skontra",
+                            "alter table ksiazki drop wycofana", "alter table wypozyczenia drop zakonczenie"})
+        db.run(QString::fromLatin1(sql), {}, [](QSqlQuery &) {});
+    const QStringList later{QStringLiteral("rejestr ubytków książek"), QStringLiteral("skontrum księgozbioru")};
+    QList<Schema::UpgradeStep> steps = Schema::upgradeSteps().main;
+    for (const Schema::UpgradeStep &step : Schema::upgradeSteps().main) {
+        if (later.contains(step.description))
+            steps << step;
+    }
+    QCOMPARE(steps.size(), Schema::upgradeSteps().main.size() + later.size());
+    Schema::upgradeDatabase(db, steps);
+    QCOMPARE(Schema::storedVersion(db), steps.size());
+    const QStringList problems = grantProblems(db, libraryInMain);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 }
 
 void TestUpgrade::failedStepPutsBothFilesBack_data()

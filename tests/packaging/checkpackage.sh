@@ -66,8 +66,10 @@ fi
 # named, and every name must be a package that this Debian has.
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
+# The key store's library (qtkeychain-qt6), linked by the login window, comes
+# through dpkg-shlibdeps like Qt's own.
 for needed in libqt6widgets6 libqt6sql6 libqt6sql6-ibase libfbclient2 firebird3.0-server-core \
-              libqt6svg6 qt6-translations-l10n fonts-liberation2; do
+              libqt6svg6 qt6-translations-l10n fonts-liberation2 libqt6keychain1; do
     echo "$depends" | tr ',|' '\n\n' | sed 's/(.*//; s/ //g' | grep -qx "$needed" \
         || fail "Depends lacks $needed"
 done

@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 using namespace Ferolin;
 
 namespace {
@@ -119,7 +121,7 @@ void TestDatabasePage::onServer()
         ndb.connectDatabases(installation.folder());
         page.hide();
         page.show();
-        QCOMPARE(shown(page, "uzytkownik"), QStringLiteral("SYSDBA"));
+        QCOMPARE(shown(page, "uzytkownik"), installation.login().user + QStringLiteral(" (rola: dyrektor)"));
     }
 }
 
@@ -148,11 +150,12 @@ void TestDatabasePage::movesToTheServer()
 
     const DatabaseLocation target = server.freshLocation();
     const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    const ServerMover mover;
     QSignalSpy finished(&page, &DatabasePage::moveFinished);
     ModalAnswers answers;
     // The user name as typed; the engine's is in capitals.
     answers.then(moveTo(QStringLiteral("127.0.0.1:%1").arg(server.port()), target.mainDatabase(), target.planDatabase(),
-                        QStringLiteral("sysdba"), server.sysdba().password))
+                        mover.login.user.toLower(), mover.login.password))
         .then(progressShown)
         .then(ModalAnswers::pressOkInMessageBox());
     button->click();
@@ -193,8 +196,12 @@ void TestDatabasePage::refusedMoveChangesNothing_data()
                                             << QStringLiteral("x") << false << QStringLiteral("apostrof");
     QTest::newRow("password of 300 characters") << QString() << QStringLiteral("glowna.fdb") << QStringLiteral("SYSDBA")
                                                 << QString(300, QLatin1Char('a')) << false << QStringLiteral("za długie");
+    // The program never logs in as the server's administrator afterwards.
+    QTest::newRow("server's administrator") << QString() << QStringLiteral("glowna.fdb") << QStringLiteral("sysdba")
+                                            << QStringLiteral("x") << false << QStringLiteral("(SYSDBA)");
     // Refused by the server: the files were closed, and are opened again.
-    QTest::newRow("wrong password") << QString() << QString() << QStringLiteral("SYSDBA") << QStringLiteral("zle-haslo")
+    // No user: a login that may move, with this password.
+    QTest::newRow("wrong password") << QString() << QString() << QString() << QStringLiteral("zle-haslo")
                                     << true << QStringLiteral("odrzucił logowanie");
 }
 
@@ -218,6 +225,11 @@ void TestDatabasePage::refusedMoveChangesNothing()
         server = QStringLiteral("127.0.0.1:%1").arg(privateServer.port());
     if (main.isEmpty())
         main = target.mainDatabase();
+    std::optional<ServerMover> mover;
+    if (user.isEmpty()) {
+        mover.emplace();
+        user = mover->login.user;
+    }
 
     QSignalSpy finished(&page, &DatabasePage::moveFinished);
     ModalAnswers answers;

@@ -16,6 +16,8 @@
 #include "modalanswers.h"
 #include "privateserver.h"
 #include "recorddialog.h"
+#include "roles.h"
+#include "schoolusers.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -72,6 +74,8 @@ private slots:
     void recordDialogKeepsItsValuesUntilTheServerIsBack();
     void memoInPlaceKeepsItsText();
     void aStatementOnAHealthyConnectionIsNoLoss();
+    void aLoginRefusedOnReconnectingEndsTheTries_data();
+    void aLoginRefusedOnReconnectingEndsTheTries();
 };
 
 void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack_data()
@@ -244,6 +248,90 @@ void TestNetFaults::aStatementOnAHealthyConnectionIsNoLoss()
     QVERIFY(!ndb.ZConnection1->isLost());
     QVERIFY(!ndb.isServerLost());
     QCOMPARE(lostChanged.count(), 0);
+}
+
+void TestNetFaults::aLoginRefusedOnReconnectingEndsTheTries_data()
+{
+    QTest::addColumn<QString>("change"); // what the head does meanwhile
+    QTest::addColumn<QString>("expected"); // empty: connected again
+    QTest::newRow("nothing: the same role again") << "" << "";
+    QTest::newRow("account removed") << "remove" << "nie przyjął ponownego logowania";
+    QTest::newRow("role changed") << "role" << "nie ma już roli „sekretariat”";
+}
+
+// A clerk's computer cut off from the server is connected again in the
+// clerk's own role. When the head has meanwhile removed the clerk's account,
+// or changed its role, the timer's try once the server is back is refused:
+// said once, in Polish, and not tried again every two seconds; a statement
+// gets the same words without asking the server.
+void TestNetFaults::aLoginRefusedOnReconnectingEndsTheTries()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    const ServerLogin clerk = installation.addUser(Role::Sekretariat, QStringLiteral("sekr"));
+    std::unique_ptr<DataModule> module = openedDataModule(installation, clerk);
+    DataModule &ndb = *module;
+    QCOMPARE(ndb.ZConnection1->role(), QStringLiteral("SEKRETARIAT"));
+    ndb.setRetryInterval(100);
+    QStatusBar bar;
+    auto *line = new LostServerLine(ndb, &bar);
+    QSignalSpy refused(&ndb, &DataModule::reconnectRefused);
+    QSignalSpy lostChanged(&ndb, &DataModule::serverLostChanged);
+    if (!change.isEmpty()) {
+        SchoolUsers users(installation.location(), installation.login());
+        if (change == QLatin1String("remove"))
+            users.remove(clerk.user);
+        else
+            users.changeRole(clerk.user, Role::Biblioteka);
+    }
+    const auto countStaff = [&] {
+        return storedRows(*ndb.ZConnection1, QStringLiteral("select count(*) from pracownicy"), {});
+    };
+    QCOMPARE(countStaff(), 0); // the rights of the login still hold
+
+    own.halt();
+    try {
+        countStaff();
+        QFAIL("the server is away");
+    } catch (const DbError &error) {
+        QVERIFY(error.connectionLost());
+    }
+    QVERIFY(ndb.isRetrying());
+    own.resume();
+
+    if (expected.isEmpty()) {
+        QVERIFY(lostChanged.wait(30000) && !lostChanged.last().at(0).toBool());
+        QCOMPARE(refused.count(), 0);
+        for (Connection *connection : {ndb.ZConnection1, ndb.ZConnection2})
+            QCOMPARE(Roles::current(*connection), QStringLiteral("SEKRETARIAT"));
+        QCOMPARE(countStaff(), 0);
+        return;
+    }
+    QVERIFY(refused.wait(30000));
+    QCOMPARE(refused.count(), 1);
+    const QString message = refused.at(0).at(0).toString();
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("zaloguj się ponownie")), qPrintable(message));
+    QVERIFY2(!message.contains(clerk.password), "the password is never shown");
+    QCOMPARE(refused.at(0).at(1).toBool(), false); // no statement said it: the window does
+    QVERIFY(!ndb.isRetrying());
+    QVERIFY(ndb.isServerLost());
+    QVERIFY(line->text().contains(QStringLiteral("nie przyjął ponownego logowania")));
+    QCOMPARE(ndb.reconnectRefusal(), message);
+    // No connection works on without the user's rights meanwhile.
+    QVERIFY(!ndb.ZConnection1->isConnected());
+    QVERIFY(!ndb.ZConnection2->isConnected());
+    try {
+        countStaff();
+        QFAIL("the refusal stands");
+    } catch (const DbError &error) {
+        QCOMPARE(error.message(), message);
+        QVERIFY(!error.connectionLost());
+    }
+    QCOMPARE(refused.count(), 1);
+    QVERIFY(!ndb.isRetrying());
 }
 
 QTEST_MAIN(TestNetFaults)

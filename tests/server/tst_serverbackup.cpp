@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(Ferolin::Role)
+
 using namespace Ferolin;
 
 namespace {
@@ -64,6 +66,8 @@ private slots:
     void damagedItemFoundOut();
     void restoreOntoTheServerRefused();
     void withoutLoginRefused();
+    void onlyTheHeadBacksUp_data();
+    void onlyTheHeadBacksUp();
 
 private:
     QString backupFolder() const { return m_installation->folder() + QStringLiteral("kopie"); }
@@ -166,6 +170,29 @@ void TestServerBackup::withoutLoginRefused()
         Backup::Run run(m_installation->folder(), backupFolder(), madeAt.addSecs(60), Schema::installationVersion());
     });
     QVERIFY2(!message.isEmpty(), "a backup without a login");
+    QCOMPARE(Backup::itemsIn(backupFolder()).size(), 1);
+}
+
+void TestServerBackup::onlyTheHeadBacksUp_data()
+{
+    QTest::addColumn<Role>("role");
+    QTest::newRow("sekretariat") << Role::Sekretariat;
+    QTest::newRow("biblioteka") << Role::Biblioteka;
+}
+
+// The head backs up (backupMadeAndVerified); the server refuses the others,
+// and no item is listed.
+void TestServerBackup::onlyTheHeadBacksUp()
+{
+    QFETCH(Role, role);
+    const ServerLogin user = m_installation->addUser(role);
+    const QString message = errorOf([&] {
+        Backup::Run run(m_installation->folder(), backupFolder(), madeAt.addSecs(120), Schema::installationVersion(),
+                        user);
+        run.finish({});
+    });
+    QVERIFY2(!message.isEmpty(), "a backup by a user who is not the head");
+    QVERIFY2(!message.contains(user.password), qPrintable(message));
     QCOMPARE(Backup::itemsIn(backupFolder()).size(), 1);
 }
 

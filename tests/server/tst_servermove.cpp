@@ -5,6 +5,7 @@
 
 #include "connection.h"
 #include "databaselocation.h"
+#include "datamodule.h"
 #include "dberror.h"
 #include "firebirdservices.h"
 #include "privateserver.h"
@@ -164,6 +165,7 @@ private slots:
     void everyRowArrives();
     void failedMoveChangesNothing_data();
     void failedMoveChangesNothing();
+    void theMoverWorksAsTheHead();
     void aLargeLibraryGoesAndComesBack();
 
 private:
@@ -199,8 +201,9 @@ void TestServerMove::everyRowArrives()
 
     const DatabaseLocation target = server.freshLocation();
     ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+    const ServerMover mover;
     QList<int> percents;
-    moveToServer(installation.folder(), target, server.sysdba(),
+    moveToServer(installation.folder(), target, mover.login,
                  [&](int percent, const QString &) { percents << percent; });
 
     QCOMPARE(DatabaseLocation::read(installation.folder()), target);
@@ -224,10 +227,15 @@ void TestServerMove::failedMoveChangesNothing_data()
     QTest::addColumn<bool>("mainTaken");
     QTest::addColumn<bool>("planTaken");
     QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<bool>("asSysdba");
+    QTest::addColumn<QString>("said");
+    const QString notMoved = QStringLiteral("nie została przeniesiona");
     // The plan database is the second: the main one is on the server by then.
-    QTest::newRow("plan database name taken") << false << true << false;
-    QTest::newRow("main database name taken") << true << false << false;
-    QTest::newRow("password refused") << false << false << true;
+    QTest::newRow("plan database name taken") << false << true << false << false << notMoved;
+    QTest::newRow("main database name taken") << true << false << false << false << notMoved;
+    QTest::newRow("password refused") << false << false << true << false << notMoved;
+    // Nobody could work with what it moved: the program never logs in as it.
+    QTest::newRow("server's administrator") << false << false << false << true << QStringLiteral("(SYSDBA)");
 }
 
 void TestServerMove::failedMoveChangesNothing()
@@ -235,6 +243,8 @@ void TestServerMove::failedMoveChangesNothing()
     QFETCH(bool, mainTaken);
     QFETCH(bool, planTaken);
     QFETCH(bool, wrongPassword);
+    QFETCH(bool, asSysdba);
+    QFETCH(QString, said);
     PrivateServer server;
     const Firebird::Services services(server.host(), server.port(), server.sysdba());
     TestInstallation installation;
@@ -263,11 +273,12 @@ void TestServerMove::failedMoveChangesNothing()
     }
     const QMap<QString, QStringList> takenBefore = taken.isEmpty() ? QMap<QString, QStringList>() : serverRows(server, taken);
 
-    ServerLogin login = server.sysdba();
+    const ServerMover mover;
+    ServerLogin login = asSysdba ? server.sysdba() : mover.login;
     if (wrongPassword)
         login.password += QStringLiteral("x");
     const QString message = errorOf([&] { moveToServer(installation.folder(), target, login); });
-    QVERIFY2(message.contains(QStringLiteral("nie została przeniesiona")), qPrintable(message));
+    QVERIFY2(message.contains(said), qPrintable(message));
     if (!taken.isEmpty())
         QVERIFY2(message.contains(taken), qPrintable(message));
     QVERIFY2(!message.contains(server.sysdba().password), qPrintable(message));
@@ -284,6 +295,42 @@ void TestServerMove::failedMoveChangesNothing()
     }
     QCOMPARE(QDir(installation.folder()).entryList({QStringLiteral(".sprawdzanie-*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+// The login that moved the installation is its head on the server: the
+// program opens the moved databases with it, in the role DYREKTOR, and it
+// may make the school's backups and users.
+void TestServerMove::theMoverWorksAsTheHead()
+{
+    PrivateServer server;
+    const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    TestInstallation installation;
+    fill(installation);
+    const DatabaseLocation target = server.freshLocation();
+    ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+    const ServerMover mover;
+    moveToServer(installation.folder(), target, mover.login);
+
+    DataModule ndb;
+    ndb.setServerLogin(mover.login);
+    ndb.connectDatabases(installation.folder());
+    QCOMPARE(ndb.role(), Role::Dyrektor);
+    QCOMPARE(ndb.ZConnection1->role(), QStringLiteral("DYREKTOR"));
+    ndb.openDataSets();
+    QCOMPARE(ndb.readableDataSets(), ndb.dataSets());
+    QVERIFY(ndb.qksiazki->isActive());
+    QCOMPARE(ndb.qksiazki->recordCount(), 2);
+    QCOMPARE(ndb.tplandyr->isActive(), true);
+    // Backups and the school's users ask for RDB$ADMIN in both databases.
+    for (const QString &database : {target.mainDatabase(), target.planDatabase()}) {
+        Connection admin(QStringLiteral("admin"));
+        admin.setServer(server.host(), server.port(), mover.login.user, mover.login.password);
+        admin.setRole(Roles::administrator());
+        admin.setDatabase(database);
+        admin.connect();
+        admin.run(QStringLiteral("select trim(current_role) from rdb$database"), {},
+                  [](QSqlQuery &query) { QVERIFY(query.next()); QCOMPARE(query.value(0).toString(), QStringLiteral("RDB$ADMIN")); });
+    }
 }
 
 // A library whose backup is several megabytes: the restore is fed in many
@@ -329,7 +376,8 @@ void TestServerMove::aLargeLibraryGoesAndComesBack()
 
     const DatabaseLocation target = server.freshLocation();
     ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
-    moveToServer(installation.folder(), target, server.sysdba());
+    const ServerMover mover;
+    moveToServer(installation.folder(), target, mover.login);
     QCOMPARE(serverRows(server, target.mainDatabase()), before);
 
     QTemporaryDir work;

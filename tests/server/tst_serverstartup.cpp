@@ -78,7 +78,7 @@ void TestServerStartup::initTestCase()
 void TestServerStartup::startsAfterTheLogin()
 {
     ModalAnswers answers;
-    answers.then(logInAs(QStringLiteral("SYSDBA"), m_installation->login().password));
+    answers.then(logInAs(m_installation->login().user, m_installation->login().password));
     {
         Application app(m_installation->folder());
         app.start();
@@ -134,6 +134,11 @@ void TestServerStartup::olderDatabasesAreUpgradedAtStart()
         const Setup::ServerDatabase database{server.host(), server.port(), name, server.sysdba()};
         Setup::dropServerDatabase(database);
         Setup::createServerDatabase(database, schemaScript(script));
+        // The school's head holds the engine's administrator role there, as
+        // the server's administrator grants it: the one who may upgrade.
+        Connection admin(QStringLiteral("admin"));
+        connectTo(admin, installation, name);
+        admin.execute(QStringLiteral("grant rdb$admin to user ") + installation.login().user);
     }
     {
         Connection db(QStringLiteral("older"));
@@ -155,7 +160,7 @@ void TestServerStartup::olderDatabasesAreUpgradedAtStart()
     // gives up there.
     QString said;
     answers.then([&](QWidget *dialog) {
-        logInAs(QStringLiteral("SYSDBA"), installation.login().password)(dialog);
+        logInAs(installation.login().user, installation.login().password)(dialog);
         if (!refused)
             return;
         said = dialog->findChild<QLabel *>(QStringLiteral("blad"))->text();
@@ -194,6 +199,13 @@ void TestServerStartup::olderDatabasesAreUpgradedAtStart()
     QCOMPARE(rows, refused ? 5 : 16);
     QCOMPARE(Schema::storedVersion(db), refused ? 0 : int(steps.main.size()));
     QCOMPARE(Schema::storedVersion(plan), refused ? 0 : int(steps.plan.size()));
+    // Whoever upgraded the databases to the school's roles is their head.
+    if (!refused) {
+        DataModule ndb;
+        ndb.setServerLogin(installation.login());
+        ndb.connectDatabases(installation.folder());
+        QCOMPARE(ndb.role(), Role::Dyrektor);
+    }
 }
 
 QTEST_MAIN(TestServerStartup)

@@ -52,7 +52,10 @@ struct Computer
     ClassTimetable timetable;
 
     Computer(const ServerInstallation &installation, const QString &folder)
-        : module(openedDataModule(installation))
+        : Computer(installation, folder, installation.login())
+    {}
+    Computer(const ServerInstallation &installation, const QString &folder, const ServerLogin &login)
+        : module(openedDataModule(installation, login))
         , ndb(*module)
         , timetable(ndb, folder)
     {
@@ -205,16 +208,18 @@ void TestSharedSchool::timetableAndHoursAreSavedTogether()
 
     // The hours refused: the timetable is not written either, and both are
     // kept as typed.
-    head.ndb.ZConnection2->execute(QStringLiteral("create exception e_godziny 'Godziny zablokowane'"));
-    head.ndb.ZConnection2->execute(QStringLiteral("create trigger t_godziny for godziny before update as "
-                                                  "begin exception e_godziny; end"));
+    // Made by the server's administrator: no school role changes the schema.
+    const auto admin = installation.administration(installation.location().planDatabase());
+    admin->execute(QStringLiteral("create exception e_godziny 'Godziny zablokowane'"));
+    admin->execute(QStringLiteral("create trigger t_godziny for godziny before update as "
+                                  "begin exception e_godziny; end"));
     QCOMPARE(failureOf([&] { head.timetable.save(); }), GridFileError::Kind::CannotCreate);
     QCOMPARE(stored(head.ndb, 1).second, 0);
     QVERIFY(head.timetable.hasUnsavedChanges());
     QCOMPARE(head.ndb.tgodz->state(), DataSet::State::Edit);
     QCOMPARE(head.ndb.tgodz->value(QStringLiteral("PON")).toString(), QStringLiteral("7:10"));
 
-    head.ndb.ZConnection2->execute(QStringLiteral("drop trigger t_godziny"));
+    admin->execute(QStringLiteral("drop trigger t_godziny"));
     head.timetable.save();
     QCOMPARE(stored(head.ndb, 1).second, 1);
     QCOMPARE(head.ndb.tgodz->state(), DataSet::State::Browse);
@@ -239,7 +244,8 @@ void TestSharedSchool::secondSaveIsToldAndKeepsWhatWasTyped()
     QFETCH(bool, storedBefore);
     QFETCH(bool, keepMine);
     ServerInstallation installation;
-    Computer secretary(installation);
+    const ServerLogin clerk = installation.addUser(Role::Sekretariat, QStringLiteral("sek"));
+    Computer secretary(installation, installation.folder(), clerk);
     Computer head(installation);
     addClass(secretary.ndb, 1, QStringLiteral("1a"));
     if (storedBefore) {
@@ -265,7 +271,7 @@ void TestSharedSchool::secondSaveIsToldAndKeepsWhatWasTyped()
         QCOMPARE(error.kind(), GridFileError::Kind::Conflict);
         message = error.message();
     }
-    QVERIFY2(message.contains(QStringLiteral("na innym komputerze")) && message.contains(QStringLiteral("SYSDBA")),
+    QVERIFY2(message.contains(QStringLiteral("na innym komputerze")) && message.contains(clerk.user),
              qPrintable(message));
     QCOMPARE(head.timetable.conflictingClasses(), QList<qlonglong>{1});
     QVERIFY(head.timetable.hasUnsavedChanges());

@@ -409,6 +409,8 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     QVERIFY(query.exec("alter table uczniowie drop absolwent_rok, drop absolwent_klasa, drop absolwent_nr"));
     QVERIFY(query.exec("alter table ver drop absolwenci_lat, drop ostatni_rok"));
     QVERIFY(query.exec("drop index ix_ksiazki_nrinw_klucz"));
+    for (const char *role : {"dyrektor", "sekretariat", "biblioteka"})
+        QVERIFY(query.exec(QStringLiteral("drop role ") + QLatin1String(role)));
     QVERIFY(query.exec("insert into klasy (id, klasa) values (1, '1a')"));
     for (int row = 0; row < 5; ++row)
         QVERIFY(query.exec("insert into planl (idp) values (1)"));

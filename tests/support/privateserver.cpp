@@ -1,11 +1,14 @@
 #include "privateserver.h"
 
+#include "connection.h"
 #include "datamodule.h"
+#include "dberror.h"
 
 #include "firebirdenv.h"
 #include "firebirdscript.h"
 #include "installer.h"
 #include "privatefiles.h"
+#include "schoolusers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,6 +64,14 @@ Ferolin::DatabaseLocation PrivateServer::freshLocation() const
                                                freshDatabaseName(QStringLiteral("plany")));
 }
 
+Ferolin::ServerLogin PrivateServer::freshLogin(const QString &stem) const
+{
+    static int made = 0;
+    ++made;
+    return {QStringLiteral("%1_%2_%3").arg(stem.toUpper()).arg(QCoreApplication::applicationPid()).arg(made),
+            QStringLiteral("Haslo-%1-%2!").arg(made).arg(QCoreApplication::applicationPid())};
+}
+
 OwnServer::OwnServer()
 {
     script(QStringLiteral("start"));
@@ -104,25 +115,63 @@ ServerInstallation::ServerInstallation(const PrivateServer &onServer)
     : server(onServer)
     , m_dir(QDir::tempPath() + QStringLiteral("/ferolin-server-test-XXXXXX"))
     , m_location(server.freshLocation())
+    , m_head(server.freshLogin(QStringLiteral("dyr")))
 {
     // Private, as ferolin-setup makes an installation's files.
     Ferolin::PrivateFiles::restrictNewFiles();
     Ferolin::Setup::createServerDatabases(m_location, server.sysdba());
+    Ferolin::Setup::appointHead(m_location, server.sysdba(), m_head);
+    m_users << m_head.user;
     m_location.write(m_dir.path());
     for (const QString &name : Ferolin::Setup::dataFolders)
         QDir(m_dir.path()).mkdir(name);
 }
 
+Ferolin::ServerLogin ServerInstallation::addUser(Ferolin::Role role, const QString &stem)
+{
+    const Ferolin::ServerLogin user = server.freshLogin(stem);
+    Ferolin::SchoolUsers(m_location, m_head).add(user.user, user.password, role);
+    m_users << user.user;
+    return user;
+}
+
+std::unique_ptr<Ferolin::Connection> ServerInstallation::administration(const QString &database) const
+{
+    auto admin = std::make_unique<Ferolin::Connection>(QStringLiteral("administration-") + database);
+    admin->setServer(server.host(), server.port(), server.sysdba().user, server.sysdba().password);
+    admin->setDatabase(database);
+    admin->connect();
+    return admin;
+}
+
 ServerInstallation::~ServerInstallation()
 {
+    try {
+        Ferolin::SchoolUsers users(m_location, server.sysdba());
+        for (const QString &user : std::as_const(m_users)) {
+            try {
+                users.remove(user);
+            } catch (const Ferolin::DbError &) {
+                // Removed by the test itself.
+            }
+        }
+    } catch (const Ferolin::DbError &) {
+        // The server is gone; its users go with its folder.
+    }
     for (const QString &name : {m_location.mainDatabase(), m_location.planDatabase()})
         Ferolin::Setup::dropServerDatabase({server.host(), server.port(), name, server.sysdba()});
 }
 
 std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation)
 {
+    return openedDataModule(installation, installation.login());
+}
+
+std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation,
+                                                      const Ferolin::ServerLogin &login)
+{
     auto ndb = std::make_unique<Ferolin::DataModule>();
-    ndb->setServerLogin(installation.login());
+    ndb->setServerLogin(login);
     ndb->connectDatabases(installation.folder());
     ndb->openDataSets();
     return ndb;

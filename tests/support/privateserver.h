@@ -1,6 +1,7 @@
 #pragma once
 
 #include "databaselocation.h"
+#include "roles.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <memory>
 
 namespace Ferolin {
+class Connection;
 class DataModule;
 }
 
@@ -34,6 +36,9 @@ public:
     QString freshDatabaseName(const QString &stem) const;
     // A location on this server with two fresh database names.
     Ferolin::DatabaseLocation freshLocation() const;
+    // A user name not taken on this server in this run, with a password:
+    // the server's users are shared by all the tests of the run.
+    Ferolin::ServerLogin freshLogin(const QString &stem) const;
 
 private:
     QString m_folder;
@@ -72,8 +77,9 @@ private:
 };
 
 // A server installation for one test: both databases made on the private
-// server as ferolin-setup makes them, and an installation folder with the
-// data folders and settings that point at them. Both databases are dropped when it goes.
+// server as ferolin-setup makes them, with its head (role DYREKTOR), and an
+// installation folder with the data folders and settings that point at them.
+// Both databases and the users made through it are dropped when it goes.
 class ServerInstallation
 {
 public:
@@ -88,15 +94,36 @@ public:
     // The installation folder, ending with a separator.
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
     Ferolin::DatabaseLocation location() const { return m_location; }
-    Ferolin::ServerLogin login() const { return server.sysdba(); }
+    // The head's login, as the program logs in.
+    Ferolin::ServerLogin login() const { return m_head; }
+    // A new user of the school in the role, made as the head makes one.
+    Ferolin::ServerLogin addUser(Ferolin::Role role, const QString &stem = QStringLiteral("u"));
+    // The server administrator's own connection to one of the databases
+    // (the main one or the plan one), for what a fixture needs beyond any
+    // school role: a trigger, an exception, a user the school never made.
+    std::unique_ptr<Ferolin::Connection> administration(const QString &database) const;
 
     PrivateServer server;
 
 private:
     QTemporaryDir m_dir;
     Ferolin::DatabaseLocation m_location;
+    Ferolin::ServerLogin m_head;
+    QStringList m_users;
+};
+
+// A login of the server that may make databases and users, as the server's
+// administrator makes one for a school's future head, e.g. to move an
+// embedded installation: here the head of another school on the same
+// server. Dropped with that installation.
+struct ServerMover
+{
+    ServerInstallation other;
+    Ferolin::ServerLogin login = other.addUser(Ferolin::Role::Dyrektor, QStringLiteral("przenosi"));
 };
 
 // One computer of the school: a data module logged in to the installation's
-// databases, every dataset open.
+// databases (as the head, or as login), every dataset its role reads open.
 std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation);
+std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation,
+                                                      const Ferolin::ServerLogin &login);

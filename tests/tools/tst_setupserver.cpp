@@ -5,6 +5,7 @@
 #include "datamodule.h"
 #include "firebirdscript.h"
 #include "privateserver.h"
+#include "schoolusers.h"
 #include "testhelpers.h"
 #include "upgrades.h"
 
@@ -28,13 +29,14 @@ struct Run
     QString err;
 };
 
-// The password goes in on standard input, as an administrator's script
-// would give it, never as an argument.
-Run runSetup(const QStringList &args, const QString &password)
+// The passwords go in on standard input, one a line (the administrator's,
+// then the new head's), as an administrator's script would give them, never
+// as arguments.
+Run runSetup(const QStringList &args, const QString &password, const QString &headPassword = QStringLiteral("Dyr-Haslo-1"))
 {
     QProcess process;
     process.start(QStringLiteral(FEROLIN_SETUP_PATH), args);
-    process.write(password.toUtf8() + '\n');
+    process.write(password.toUtf8() + '\n' + headPassword.toUtf8() + '\n');
     process.closeWriteChannel();
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -66,11 +68,13 @@ private slots:
 
 private:
     QStringList serverArgs(const QString &main, const QString &plan, const QString &folder,
-                           const QString &address = {}) const
+                           const QString &address = {}, const QString &head = {}) const
     {
         return {QStringLiteral("--server"),
                 address.isEmpty() ? QStringLiteral("%1:%2").arg(m_server->host()).arg(m_server->port()) : address,
-                QStringLiteral("--main"), main, QStringLiteral("--plan"), plan, folder};
+                QStringLiteral("--main"), main, QStringLiteral("--plan"), plan,
+                QStringLiteral("--head"), head.isEmpty() ? m_server->freshLogin(QStringLiteral("szef")).user : head,
+                folder};
     }
 
     std::unique_ptr<PrivateServer> m_server;
@@ -81,10 +85,14 @@ void TestSetupServer::makesAServerInstallation()
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("szkoła na serwerze"));
     const QString password = m_server->sysdba().password;
-    const Run run = runSetup(serverArgs(PrivateServer::mainAlias(), PrivateServer::planAlias(), folder), password);
+    const Ferolin::ServerLogin head = m_server->freshLogin(QStringLiteral("szef"));
+    const Run run = runSetup(serverArgs(PrivateServer::mainAlias(), PrivateServer::planAlias(), folder, {},
+                                        head.user.toLower()),
+                             password, head.password);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QVERIFY2(run.out.contains(QStringLiteral("ferolin_glowna")), qPrintable(run.out));
-    QVERIFY(!run.out.contains(password) && !run.err.contains(password));
+    QVERIFY2(run.out.contains(QStringLiteral("ferolin_glowna")) && run.out.contains(head.user), qPrintable(run.out));
+    for (const QString &secret : {password, head.password})
+        QVERIFY(!run.out.contains(secret) && !run.err.contains(secret));
 
     for (const char *name : {"pomoc.pdf", "ferolin", "ferolin.ini"})
         QVERIFY2(QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).isFile(), name);
@@ -98,13 +106,16 @@ void TestSetupServer::makesAServerInstallation()
                                                   PrivateServer::planAlias()));
     QFile settings(DatabaseLocation::settingsFile(folder));
     QVERIFY(settings.open(QIODevice::ReadOnly));
-    QVERIFY(!settings.readAll().contains(password.toUtf8()));
+    const QByteArray written = settings.readAll();
+    QVERIFY(!written.contains(password.toUtf8()) && !written.contains(head.password.toUtf8()));
 
     {
-        // The program opens it as any installation, at the latest schema.
+        // The program opens it as any installation, at the latest schema,
+        // for the head, who works as DYREKTOR.
         Ferolin::DataModule ndb;
-        ndb.setServerLogin(m_server->sysdba());
+        ndb.setServerLogin(head);
         ndb.connectDatabases(folder + QLatin1Char('/'));
+        QCOMPARE(ndb.role(), Ferolin::Role::Dyrektor);
         ndb.openDataSets();
         const auto &steps = Ferolin::Schema::upgradeSteps();
         QCOMPARE(Ferolin::Schema::storedVersion(*ndb.ZConnection1), int(steps.main.size()));
@@ -118,6 +129,9 @@ void TestSetupServer::makesAServerInstallation()
     QVERIFY2(again.err.contains(QStringLiteral("jest już instalacją")), qPrintable(again.err));
     QVERIFY(!onServer(*m_server, QStringLiteral("inna_glowna")));
 
+    const DatabaseLocation aliases = DatabaseLocation::onServer(m_server->host(), m_server->port(),
+                                                                PrivateServer::mainAlias(), PrivateServer::planAlias());
+    Ferolin::SchoolUsers(aliases, m_server->sysdba()).remove(head.user);
     for (const QString &alias : {PrivateServer::mainAlias(), PrivateServer::planAlias()})
         Ferolin::Setup::dropServerDatabase({m_server->host(), m_server->port(), alias, m_server->sysdba()});
 }
@@ -139,6 +153,10 @@ void TestSetupServer::refusals_data()
         << "zawiera niedozwolone znaki";
     QTest::newRow("password of 200 Polish letters") << "" << "" << QStringList() << QString(200, QChar(0x0105))
                                                     << "Hasło jest za długie";
+    QTest::newRow("head's name with a quote")
+        << "" << "" << QStringList{QStringLiteral("--head"), QStringLiteral("o'brien")} << "" << "niedozwolone znaki";
+    QTest::newRow("head named SYSDBA")
+        << "" << "" << QStringList{QStringLiteral("--head"), QStringLiteral("sysdba")} << "" << "zarezerwowana";
     // The server refuses the second file (outside the folders it may use)
     // after it made the first: the first goes again.
     QTest::newRow("plan database refused") << "" << "/nie/wolno/tutaj.fdb" << QStringList() << ""
@@ -156,8 +174,11 @@ void TestSetupServer::refusals()
     QTemporaryDir temp;
     const QString folder = temp.filePath(QStringLiteral("nowa"));
     const QString main = m_server->freshDatabaseName(QStringLiteral("setup"));
+    QString head;
+    if (extra.size() == 2 && extra[0] == QLatin1String("--head"))
+        head = extra.takeLast(), extra.clear();
     QStringList args = extra + serverArgs(main, plan.isEmpty() ? m_server->freshDatabaseName(QStringLiteral("setup")) : plan,
-                                          folder, address);
+                                          folder, address, head);
     const QString secret = password.isEmpty() ? m_server->sysdba().password : password;
     const Run run = runSetup(args, secret);
     QCOMPARE(run.exitCode, 1);
@@ -192,6 +213,12 @@ void TestSetupServer::usage()
     const QString folder = QDir::tempPath() + QStringLiteral("/ferolin-nie-powstanie");
     QCOMPARE(runSetup({QStringLiteral("--server"), QStringLiteral("serwer"), folder}, {}).exitCode, 2);
     QCOMPARE(runSetup({QStringLiteral("--main"), QStringLiteral("a"), folder}, {}).exitCode, 2);
+    // Nobody could log in to an installation without its head.
+    QCOMPARE(runSetup({QStringLiteral("--server"), QStringLiteral("serwer"), QStringLiteral("--main"), QStringLiteral("a"),
+                       QStringLiteral("--plan"), QStringLiteral("b"), folder},
+                      {})
+                 .exitCode,
+             2);
     QVERIFY(!QFileInfo::exists(folder));
 }
 

@@ -1,8 +1,10 @@
 #include "installer.h"
 
 #include "connection.h"
+#include "dberror.h"
 #include "firebirdscript.h"
 #include "privatefiles.h"
+#include "schoolusers.h"
 #include "upgrades.h"
 
 #include <QDir>
@@ -208,16 +210,40 @@ QStringList installData(const QString &folder, const QString &programDir)
     return layOut(folder, programDir, {helpFile}, localDatabases);
 }
 
-QStringList installOnServer(const QString &folder, const QString &programDir, const DatabaseLocation &location,
-                            const ServerLogin &login)
+void appointHead(const DatabaseLocation &location, const ServerLogin &login, const ServerLogin &head)
 {
+    SchoolUsers(location, login).add(head.user, head.password, Role::Dyrektor);
+}
+
+QStringList installOnServer(const QString &folder, const QString &programDir, const DatabaseLocation &location,
+                            const ServerLogin &login, const ServerLogin &head)
+{
+    if (const QString problem = SchoolUsers::newUserProblem(head.user, head.password, head.password);
+        !problem.isEmpty())
+        throw SetupError(problem);
+    bool headMade = false;
     const Databases onServer{
         [&](const QDir &dir) {
             createServerDatabases(location, login);
+            try {
+                appointHead(location, login, head);
+            } catch (...) {
+                dropServerDatabase(serverDatabase(location, location.mainDatabase(), login));
+                dropServerDatabase(serverDatabase(location, location.planDatabase(), login));
+                throw;
+            }
+            headMade = true;
             location.write(dir.absolutePath());
             return QStringList{DatabaseLocation::settingsFile(dir.absolutePath())};
         },
         [&] {
+            if (headMade) {
+                try {
+                    SchoolUsers(location, login).remove(head.user);
+                } catch (const DbError &) {
+                    // Nothing more can be done about it here.
+                }
+            }
             dropServerDatabase(serverDatabase(location, location.mainDatabase(), login));
             dropServerDatabase(serverDatabase(location, location.planDatabase(), login));
         }};

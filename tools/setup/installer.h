@@ -47,11 +47,18 @@ void createServerDatabases(const DatabaseLocation &location, const ServerLogin &
 QStringList install(const QString &folder, const QString &programDir);
 
 // As install, with the databases made on the server of location (as
-// createServerDatabases does) and the location written into the folder's
-// settings instead of database files in it. Refuses a folder that holds an
-// installation already. On any failure both new databases are dropped again.
+// createServerDatabases does), the school's first user `head` made there with
+// the role DYREKTOR (login must be allowed to make users: the server's
+// administrator), and the location written into the folder's settings
+// instead of database files in it. Refuses a folder that holds an
+// installation already. On any failure the new login and both new databases
+// are dropped again.
 QStringList installOnServer(const QString &folder, const QString &programDir, const DatabaseLocation &location,
-                            const ServerLogin &login);
+                            const ServerLogin &login, const ServerLogin &head);
+
+// Makes head a new login of the server with the role DYREKTOR in both
+// databases of location, as login (the server's administrator).
+void appointHead(const DatabaseLocation &location, const ServerLogin &login, const ServerLogin &head);
 
 // As install, but without a copy of the program: for a program installed
 // elsewhere (by the system's package), which later upgrades replace where it

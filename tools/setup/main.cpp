@@ -1,12 +1,14 @@
 // ferolin-setup FOLDER: lays out a new, empty installation of Ferolin.
-// ferolin-setup --server HOST[:PORT] --main NAME --plan NAME [--user USER] FOLDER:
-// the same, with both databases made on a Firebird server.
+// ferolin-setup --server HOST[:PORT] --main NAME --plan NAME [--user USER] --head NAME FOLDER:
+// the same, with both databases made on a Firebird server and the school's
+// first user, its head (role DYREKTOR), made there.
 
 #include "databaselocation.h"
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "installer.h"
 #include "privatefiles.h"
+#include "schoolusers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,29 +22,32 @@ namespace {
 
 const char usage[] =
     "Użycie: ferolin-setup FOLDER\n"
-    "        ferolin-setup --server SERWER[:PORT] --main NAZWA --plan NAZWA [--user UŻYTKOWNIK] FOLDER\n"
+    "        ferolin-setup --server SERWER[:PORT] --main NAZWA --plan NAZWA [--user UŻYTKOWNIK]\n"
+    "                      --head DYREKTOR FOLDER\n"
     "Tworzy w folderze FOLDER nową instalację programu Ferolin: puste bazy danych,\n"
     "foldery plany, dokumenty i moje dokumenty, program i jego pomoc.\n"
     "Z --server obie bazy danych powstają na serwerze Firebird 3 (NAZWA to alias z pliku\n"
     "databases.conf serwera albo ścieżka na serwerze), a folder zapamiętuje tylko, gdzie one są.\n"
-    "Użytkownik (domyślnie SYSDBA) musi móc tworzyć bazy danych na serwerze; jego hasło\n"
-    "program czyta ze standardowego wejścia i nigdzie go nie zapisuje.\n";
+    "Użytkownik (domyślnie SYSDBA) musi móc tworzyć bazy danych i konta na serwerze.\n"
+    "DYREKTOR to nazwa nowego konta dyrektora szkoły, który potem sam zakłada konta\n"
+    "pozostałym pracownikom; program nie pracuje jako SYSDBA.\n"
+    "Hasła (użytkownika, potem nowego dyrektora) program czyta ze standardowego wejścia,\n"
+    "po jednym w wierszu, i nigdzie ich nie zapisuje.\n";
 
 // The password, read from the terminal without echo, or as the first line
 // of standard input when that is not a terminal. Never an argument, which
 // every user of the machine could read in the process list.
-QString readPassword(const QString &user, const QString &host)
+QString readPassword(QTextStream &in, const QString &prompt)
 {
     const bool terminal = isatty(STDIN_FILENO);
     termios saved{};
     if (terminal) {
-        QTextStream(stderr) << "Hasło użytkownika " << user << " na serwerze " << host << ": " << Qt::flush;
+        QTextStream(stderr) << prompt << Qt::flush;
         tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    QTextStream in(stdin);
     const QString line = in.readLine();
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -59,6 +64,7 @@ struct Arguments
     QString main;
     QString plan;
     QString user = QStringLiteral("SYSDBA");
+    QString head;
 };
 
 bool parse(const QStringList &args, Arguments &parsed)
@@ -84,6 +90,9 @@ bool parse(const QStringList &args, Arguments &parsed)
         } else if (arg == QLatin1String("--user")) {
             if (!value(parsed.user))
                 return false;
+        } else if (arg == QLatin1String("--head")) {
+            if (!value(parsed.head))
+                return false;
         } else if (arg.startsWith(QLatin1Char('-')) || !parsed.folder.isEmpty()) {
             return false;
         } else {
@@ -94,8 +103,9 @@ bool parse(const QStringList &args, Arguments &parsed)
         return false;
     // The server's options belong with --server only, and it needs both names.
     if (parsed.server)
-        return !parsed.main.isEmpty() && !parsed.plan.isEmpty();
-    return parsed.main.isEmpty() && parsed.plan.isEmpty() && parsed.user == QLatin1String("SYSDBA");
+        return !parsed.main.isEmpty() && !parsed.plan.isEmpty() && !parsed.head.isEmpty();
+    return parsed.main.isEmpty() && parsed.plan.isEmpty() && parsed.user == QLatin1String("SYSDBA")
+           && parsed.head.isEmpty();
 }
 
 } // namespace
@@ -126,10 +136,26 @@ int main(int argc, char *argv[])
             const auto location = Ferolin::DatabaseLocation::onServer(host, port, args.main, args.plan);
             if (const QString problem = location.problem(); !problem.isEmpty())
                 throw Ferolin::Setup::SetupError(problem);
-            const Ferolin::ServerLogin login{args.user, readPassword(args.user, host)};
-            made = Ferolin::Setup::installOnServer(args.folder, QCoreApplication::applicationDirPath(), location, login);
+            // The head's name is checked before any password is asked for.
+            if (const QString problem = Ferolin::SchoolUsers::newUserProblem(args.head, QStringLiteral("x"),
+                                                                             QStringLiteral("x"));
+                !problem.isEmpty())
+                throw Ferolin::Setup::SetupError(problem);
+            QTextStream in(stdin);
+            const Ferolin::ServerLogin login{
+                args.user, readPassword(in, QStringLiteral("Hasło użytkownika %1 na serwerze %2: ").arg(args.user, host))};
+            const QString headPassword = readPassword(in, QStringLiteral("Hasło nowego dyrektora %1: ").arg(args.head));
+            if (isatty(STDIN_FILENO)) {
+                const QString repeated = readPassword(in, QStringLiteral("To samo hasło jeszcze raz: "));
+                if (const QString problem = Ferolin::SchoolUsers::newPasswordProblem(headPassword, repeated);
+                    !problem.isEmpty())
+                    throw Ferolin::Setup::SetupError(problem);
+            }
+            const Ferolin::ServerLogin head{args.head.toUpper(), headPassword};
+            made = Ferolin::Setup::installOnServer(args.folder, QCoreApplication::applicationDirPath(), location, login,
+                                                   head);
             out << "Utworzono na serwerze " << host << " (port " << port << ") bazy danych " << location.mainDatabase()
-                << " i " << location.planDatabase() << ".\n";
+                << " i " << location.planDatabase() << " oraz konto dyrektora " << head.user << ".\n";
         } else {
             made = Ferolin::Setup::install(args.folder, QCoreApplication::applicationDirPath());
         }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace Ferolin {
+
+class Connection;
+
+// The school's roles on a server installation. Each is a role of the engine
+// in both databases, with its rights granted by the schema's upgrade steps
+// (upgrades.h, grantTable and friends), so that the engine itself refuses
+// what a role may not do, whatever the client sends. A user works in exactly
+// one of them, and connects with it.
+//
+//   DYREKTOR     everything, the school's users included (and backups);
+//   SEKRETARIAT  everything but the users and the backups;
+//   BIBLIOTEKA   the library: books, authors, publishers and the loan
+//                register; reads the classes and pupils it lends to, and the
+//                institution type for its wording; nothing else.
+//
+// An embedded installation has one user, the head, who may do everything: it
+// counts as DYREKTOR without a users page.
+enum class Role { Dyrektor, Sekretariat, Biblioteka };
+
+// What a role may do with one object of the schema.
+enum class Access { None, Read, Write };
+
+namespace Roles {
+
+// Strongest first: a user granted several works in the first of them.
+const QList<Role> &all();
+
+// As the engine knows it: "DYREKTOR", "SEKRETARIAT", "BIBLIOTEKA".
+QString name(Role role);
+// For the user: "dyrektor", "sekretariat", "biblioteka".
+QString caption(Role role);
+std::optional<Role> named(const QString &engineName);
+// The engine's administrator role of a database, RDB$ADMIN: the head holds it
+// in both, for what the school roles do not reach (schema upgrades, users'
+// grants, backups).
+inline QString administrator()
+{
+    return QStringLiteral("RDB$ADMIN");
+}
+
+// What BIBLIOTEKA may do with a table or sequence of the schema (None for one not
+// listed); DYREKTOR and SEKRETARIAT may do everything with every table. A
+// table the library works with gets its line here, whether the step making
+// it comes before the roles' step or after it (Schema::grantTable).
+Access libraryAccess(const QString &object);
+
+bool managesUsers(Role role);
+bool makesBackups(Role role);
+// The library alone, without the school's other pages.
+bool libraryOnly(Role role);
+
+// The school roles granted to the connected user, strongest first.
+QList<Role> grantedToCurrentUser(Connection &db);
+// The role the connection works in, as the engine has it ("NONE" for none).
+QString current(Connection &db);
+// The tables (upper case) the connection's current role may read.
+QSet<QString> readableByCurrentRole(Connection &db);
+
+} // namespace Roles
+} // namespace Ferolin
