@@ -6,6 +6,7 @@
 #include "cataloguesearch.h"
 #include "changenotifier.h"
 #include "connection.h"
+#include "roles.h"
 #include "datamodule.h"
 #include "privateserver.h"
 #include "transaction.h"
@@ -31,6 +32,8 @@ struct OtherComputer
         const DatabaseLocation location = installation.location();
         db.setServer(location.host(), location.port(), installation.login().user, installation.login().password);
         db.setDatabase(location.mainDatabase());
+        // The installation's login is its head: the school's rights come with the role.
+        db.setRole(Roles::name(Role::Dyrektor));
         db.connect();
     }
     void add(const QString &title) { db.execute(QStringLiteral("insert into ksiazki (tytul) values (?)"), {title}); }
