@@ -18,6 +18,7 @@
 #include "installer.h"
 #include "measure.h"
 #include "privateserver.h"
+#include "roles.h"
 #include "sampledata.h"
 #include "servermove.h"
 #include "table.h"
@@ -91,13 +92,16 @@ int main(int argc, char *argv[])
 
         const DatabaseLocation target = privateServer.freshLocation();
         made << target.mainDatabase() << target.planDatabase();
+        // SYSDBA is refused as a school's login: a login that may make
+        // databases moves the installation and is its head afterwards.
+        const ServerMover mover;
         QElapsedTimer moving;
         moving.start();
-        moveToServer(folder, target, privateServer.sysdba());
+        moveToServer(folder, target, mover.login);
         const qint64 moveMs = moving.elapsed();
 
         DataModule ndb;
-        ndb.setServerLogin(privateServer.sysdba());
+        ndb.setServerLogin(mover.login);
         ndb.connectDatabases(folder);
         const QSqlDatabase db = ndb.ZConnection1->sqlDatabase();
         DataSet *books = ndb.qksiazki;
@@ -135,8 +139,8 @@ int main(int argc, char *argv[])
         Connection otherComputer(QStringLiteral("bench-other"));
         Connection bareClient(QStringLiteral("bench-bare"));
         for (Connection *connection : {&otherComputer, &bareClient}) {
-            connection->setServer(privateServer.host(), privateServer.port(), privateServer.sysdba().user,
-                                  privateServer.sysdba().password);
+            connection->setServer(privateServer.host(), privateServer.port(), mover.login.user, mover.login.password);
+            connection->setRole(Roles::name(Role::Dyrektor));
             connection->setDatabase(target.mainDatabase());
             connection->connect();
         }
