@@ -129,10 +129,10 @@ QWidget *TestUsersPage::start(const ServerLogin &login)
     m_app->start();
     if (m_answers->pending() != 0 || !m_answers->messageBoxes().isEmpty() || m_answers->unexpected() != 0)
         return nullptr;
-    // The catalogue is read in the background; the tests go on as a user
-    // does once the books are listed.
-    const BackgroundRead *catalogue = m_app->ndb->catalogueRead();
-    if (!QTest::qWaitFor([catalogue] { return !catalogue->isReading(); }, 60000))
+    // The catalogue and the pupils are read in the background; the tests go
+    // on as a user does once they are listed.
+    const DataModule *ndb = m_app->ndb;
+    if (!QTest::qWaitFor([ndb] { return !ndb->isReadingInBackground(); }, 60000))
         return nullptr;
     return m_app->mainWindow;
 }
