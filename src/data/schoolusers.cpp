@@ -5,7 +5,10 @@
 #include "transaction.h"
 #include "upgrades.h"
 
+#include <QDir>
+#include <QLockFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -63,6 +66,10 @@ SchoolUsers::SchoolUsers(const DatabaseLocation &location, const ServerLogin &ma
     : m_manager(manager)
     , m_main(std::make_unique<Connection>(QStringLiteral("users-main")))
     , m_plan(std::make_unique<Connection>(QStringLiteral("users-plan")))
+    , m_turnFile(QDir(QDir::tempPath())
+                     .filePath(QStringLiteral("ferolin-konta-%1-%2.lock")
+                                   .arg(QString(location.host()).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_")))
+                                   .arg(location.port())))
 {
     for (const auto &[connection, database] :
          {std::pair{m_main.get(), location.mainDatabase()}, std::pair{m_plan.get(), location.planDatabase()}}) {
@@ -210,6 +217,14 @@ void SchoolUsers::runSecret(Connection &db, const QString &sql, const QString &u
 // a second try a moment later gets through.
 void SchoolUsers::changeAccount(const QString &sql, const QString &user)
 {
+    // Two changes of users committed at the same moment on one Firebird 3
+    // server can wait for each other outside the engine's lock manager, for
+    // ever. The programs of one computer take turns; a turn not given within
+    // half a minute is refused rather than waited for.
+    QLockFile turn(m_turnFile);
+    if (!turn.tryLock(30000))
+        throw DbError(QStringLiteral("Inny program na tym komputerze zmienia właśnie konta użytkowników serwera. "
+                                     "Spróbuj ponownie za chwilę."));
     constexpr int tries = 5;
     for (int attempt = 1;; ++attempt) {
         try {

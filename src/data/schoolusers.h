@@ -96,6 +96,8 @@ private:
     ServerLogin m_manager;
     std::unique_ptr<Connection> m_main;
     std::unique_ptr<Connection> m_plan;
+    // Where this computer's changes of the server's users wait their turn.
+    QString m_turnFile;
 };
 
 } // namespace Ferolin
