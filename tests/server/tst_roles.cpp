@@ -52,15 +52,6 @@ QString loginRefusal(const ServerInstallation &installation, const ServerLogin &
     return refusal;
 }
 
-std::optional<Role> roleAtLogin(const ServerInstallation &installation, const ServerLogin &login)
-{
-    DataModule ndb;
-    ndb.setServerLogin(login);
-    if (!errorOf([&] { ndb.connectDatabases(installation.folder()); }).isEmpty())
-        return std::nullopt;
-    return ndb.role();
-}
-
 } // namespace
 
 class TestRoles : public QObject

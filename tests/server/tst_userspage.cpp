@@ -70,15 +70,6 @@ void chooseRole(QWidget *dialog, Role role)
     box->setCurrentIndex(box->findData(int(role)));
 }
 
-std::optional<Role> roleAtLogin(const ServerInstallation &installation, const ServerLogin &login)
-{
-    DataModule ndb;
-    ndb.setServerLogin(login);
-    if (!errorOf([&] { ndb.connectDatabases(installation.folder()); }).isEmpty())
-        return std::nullopt;
-    return ndb.role();
-}
-
 } // namespace
 
 class TestUsersPage : public QObject

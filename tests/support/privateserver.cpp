@@ -9,6 +9,7 @@
 #include "installer.h"
 #include "privatefiles.h"
 #include "schoolusers.h"
+#include "testhelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -175,4 +176,13 @@ std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &
     ndb->connectDatabases(installation.folder());
     ndb->openDataSets();
     return ndb;
+}
+
+std::optional<Ferolin::Role> roleAtLogin(const ServerInstallation &installation, const Ferolin::ServerLogin &login)
+{
+    Ferolin::DataModule ndb;
+    ndb.setServerLogin(login);
+    if (!errorOf([&] { ndb.connectDatabases(installation.folder()); }).isEmpty())
+        return std::nullopt;
+    return ndb.role();
 }

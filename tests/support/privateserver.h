@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace Ferolin {
 class Connection;
@@ -124,6 +125,10 @@ struct ServerMover
 
 // One computer of the school: a data module logged in to the installation's
 // databases (as the head, or as login), every dataset its role reads open.
+// The role a login works in once both databases are connected; none when the
+// login is refused.
+std::optional<Ferolin::Role> roleAtLogin(const ServerInstallation &installation, const Ferolin::ServerLogin &login);
+
 std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation);
 std::unique_ptr<Ferolin::DataModule> openedDataModule(const ServerInstallation &installation,
                                                       const Ferolin::ServerLogin &login);
