@@ -6,6 +6,7 @@
 
 #include "application.h"
 #include "datamodule.h"
+#include "dataset.h"
 #include "diarypage.h"
 #include "firebirdenv.h"
 #include "installer.h"
@@ -180,6 +181,26 @@ int main(int argc, char *argv[])
         addSearch(QStringLiteral("b. search \"rada plan\""), QStringLiteral("rada plan"));
         addSearch(QStringLiteral("c. search \"żółw\""), QStringLiteral("żółw"));
 
+        // d. The same search after the memo changed a found note: that note
+        // is read again before the search.
+        DataSet *qorg = app.ndb->qorg;
+        int written = 0;
+        const auto writeNote = [&] {
+            qorg->first();
+            qorg->edit();
+            qorg->setValue(QStringLiteral("OPIS"), QStringLiteral("Żółw zjadł sałatę %1").arg(++written));
+            qorg->post();
+        };
+        {
+            const QStringList words{QStringLiteral("żółw")};
+            const QVariantList values = bound(words);
+            const QString sql = searchSql(1);
+            addRow(QStringLiteral("d. search \"żółw\" after a note was written"),
+                   QString::number(fetchRows(db, sql, values).size()),
+                   compare(runs, {{writeNote, [&] { page.searchNotes(QStringLiteral("żółw")); }},
+                                  {[&] { held.clear(); }, [&] { held = fetchRows(db, sql, values); }}}));
+        }
+
         // For reference, not a comparison: the former search, which folded
         // every note's title and text in the engine, as one bare query.
         const QString blind = QStringLiteral("replace(replace(%1, '\u0142', 'l'), '\u0141', 'L') collate unicode_ci_ai");
@@ -193,7 +214,7 @@ int main(int argc, char *argv[])
                compare(runs, {{[&] { held.clear(); }, [&] { held = fetchRows(db, former, zolw); }},
                               {[&] { held.clear(); }, [&] { held = fetchRows(db, searchSql(1), foldedZolw); }}}));
 
-        // d. What start-up adds beside the calendar, against the whole start.
+        // e. What start-up adds beside the calendar, against the whole start.
         QElapsedTimer extra;
         extra.start();
         page.markDaysWithNotes();

@@ -305,19 +305,33 @@ void DataSet::openWith(FetchedRows &&fetched)
 
 void DataSet::requery(const QStringList &lines, const QList<Parameter> &parameters)
 {
+    requireQuery();
+    reload([&] { replaceStatement(lines, parameters); }, [this] { load(); });
+}
+
+void DataSet::requeryWith(const QStringList &lines, const QList<Parameter> &parameters, FetchedRows &&fetched)
+{
+    requireQuery();
+    reload([&] { replaceStatement(lines, parameters); }, [&] { hold(std::move(fetched)); });
+}
+
+void DataSet::requireQuery() const
+{
     // A table's statement is its name; a new text would go unread.
     if (m_kind == Kind::Table)
         throw DbError(QStringLiteral("Zbiór danych %1 jest tabelą: nie można zmienić jego zapytania.").arg(objectName()));
-    reload([&] {
-        m_sql = lines;
-        for (const Parameter &parameter : parameters)
-            setParameter(parameter.name, parameter.value);
-    });
+}
+
+void DataSet::replaceStatement(const QStringList &lines, const QList<Parameter> &parameters)
+{
+    m_sql = lines;
+    for (const Parameter &parameter : parameters)
+        setParameter(parameter.name, parameter.value);
 }
 
 void DataSet::reopen()
 {
-    reload([] {});
+    reload([] {}, [this] { load(); });
 }
 
 bool DataSet::hasPendingAround() const
@@ -440,8 +454,8 @@ void DataSet::readAgainKeepingCurrent(const Reread &reread)
 // Closes, lets prepare change the statement, opens again, and tells the
 // listeners once. If the rows cannot be read the dataset stays closed, which
 // its listeners and details hear of before the error goes on.
-template<typename Prepare>
-void DataSet::reload(const Prepare &prepare)
+template<typename Prepare, typename Load>
+void DataSet::reload(const Prepare &prepare, const Load &load)
 {
     std::exception_ptr failure;
     changeRecord([&] {

@@ -102,6 +102,10 @@ public:
     // Query datasets only: close, replace the statement, set the parameters,
     // open again. Listeners see one reset, not a close and an open.
     void requery(const QStringList &lines, const QList<Parameter> &parameters = {});
+    // As requery, with the rows the new statement gives already at hand (read
+    // earlier and kept true by the caller): nothing is sent. Later reads
+    // (reopen, refresh) send the statement as for any requery.
+    void requeryWith(const QStringList &lines, const QList<Parameter> &parameters, FetchedRows &&fetched);
     // Reads the rows again with the statement in force (any kind of dataset),
     // with one reset. A pending record is discarded, as by close.
     void reopen();
@@ -284,8 +288,8 @@ private:
     // The store index of the held row whose keyColumn holds key; -1 for
     // none, and while closed.
     int heldIndexOf(const QString &keyColumn, const QVariant &key) const;
-    template<typename Prepare>
-    void reload(const Prepare &prepare);
+    template<typename Prepare, typename Load>
+    void reload(const Prepare &prepare, const Load &load);
     template<typename Reread>
     void readAgainKeepingCurrent(const Reread &reread);
     void load();
@@ -299,6 +303,8 @@ private:
     void noteTransaction();
     void restore(const TransactionSnapshot &snapshot);
 
+    void requireQuery() const;
+    void replaceStatement(const QStringList &lines, const QList<Parameter> &parameters);
     void requireModifiable() const;
     void requireEditing() const;
     void requireRecord() const;

@@ -10,6 +10,7 @@
 #include "dberror.h"
 #include "duepanel.h"
 #include "errorbox.h"
+#include "heldrows.h"
 #include "notedialog.h"
 #include "notesearch.h"
 #include "questions.h"
@@ -44,9 +45,10 @@ const QString allNotes = QStringLiteral("select * from org "); // the trailing b
 // keystroke would queue searches that are stale before they run.
 constexpr int searchPause = 250;
 constexpr int maxSearchWords = 8;
-// The notes found are read by their keys, in lists the engine takes (it
-// takes at most 1,500 values in one list); past the most one statement
-// binds, the words are searched by the engine instead.
+// The list's statement for the notes found (sent only when the list is read
+// again) names them by their keys, in lists the engine takes (it takes at
+// most 1,500 values in one list); past the most one statement binds, it
+// names the words instead.
 constexpr int keysInList = 1000;
 constexpr int maxKeysRead = 4000;
 const QString dueShownKey = QStringLiteral("terminarz/najblizszeTerminyWidoczne");
@@ -69,21 +71,29 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     setObjectName(QStringLiteral("AdvSmoothTabPager11"));
     DataModule &ndb = *windows.ndb;
 
-    // Any note written here (the list's memo, the note dialog), the lists
+    // The notes held for the search: a note written here (the list's memo,
+    // the note dialog) is read again, alone, at the next search; a note
+    // deleted or a new one dropped (known by no key any more), the list
     // closed (a backup restored), or a note written by another computer:
-    // the notes held for the search are read again at the next search.
+    // all are read again. The list reading every note hands them over.
     for (DataSet *notes : {ndb.qorg, ndb.torg}) {
-        connect(notes, &DataSet::stateChanged, this, [this] { m_heldNotes.forget(); });
-        connect(notes, &DataSet::rowChanged, this, [this] { m_heldNotes.forget(); });
-        connect(notes, &DataSet::rowInserted, this, [this] { m_heldNotes.forget(); });
+        connect(notes, &DataSet::rowChanged, this, [this, notes](int row) {
+            if (row >= 0)
+                m_heldNotes.noteChanged(notes->valueAt(row, notes->columnIndex(QStringLiteral("ID"))));
+        });
         connect(notes, &DataSet::rowRemoved, this, [this] { m_heldNotes.forget(); });
     }
+    connect(ndb.qorg, &DataSet::stateChanged, this, [this](DataSet::State state) {
+        if (state == DataSet::State::Inactive)
+            m_heldNotes.forget();
+    });
+    connect(ndb.qorg, &DataSet::rowsReset, this, &DiaryPage::holdNotesOfList);
     connect(ndb.changeNotifier(), &ChangeNotifier::tableChanged, this,
             [this](Connection *connection, const QString &table) {
                 if (connection != m_windows.ndb->ZConnection1 || table != QStringLiteral("ORG"))
                     return;
                 m_heldNotes.forget();
-                // The notes found are read by their keys: a note another
+                // The notes found are named by their keys: a note another
                 // computer wrote is found by searching again.
                 if (m_searching && !m_windows.ndb->qorg->hasPendingAround())
                     guard(QStringLiteral("Nie udało się wyszukać notatek."), [this] { searchAgain(); });
@@ -352,9 +362,10 @@ void DiaryPage::searchNotes(const QString &text)
     qorg->checkBrowseMode();
     QStringList conditions;
     QList<Parameter> parameters;
-    const QList<int> keys = m_heldNotes.find(words);
+    HeldNotes::Found found = m_heldNotes.find(words);
+    const QList<int> &keys = found.keys;
     if (keys.size() <= maxKeysRead) {
-        // The notes found, read by their keys.
+        // The notes found, by their keys.
         for (qsizetype first = 0; first < keys.size(); first += keysInList) {
             QStringList names;
             for (qsizetype i = first; i < std::min(keys.size(), first + keysInList); ++i) {
@@ -374,17 +385,29 @@ void DiaryPage::searchNotes(const QString &text)
             parameters.append({name, words.at(i)});
         }
     }
-    qorg->requery({QStringLiteral("select * from org where ") + conditions.join(QStringLiteral(" and ")),
-                   QStringLiteral("order by data desc, id desc")},
-                  parameters);
+    // The rows found are the ones held: the statement is what reading the
+    // list again (another computer's change) sends.
+    qorg->requeryWith({QStringLiteral("select * from org where ") + conditions.join(QStringLiteral(" and ")),
+                       QStringLiteral("order by data desc, id desc")},
+                      parameters, std::move(found.rows));
     if (!m_searching) {
         m_searching = true;
         setSearchColumns(true);
     }
-    const int found = qorg->recordCount();
-    m_notesHeading->setText(found == 0 ? QStringLiteral("Nie znaleziono notatek")
-                                       : QStringLiteral("Znalezione notatki: %1").arg(found));
+    const int count = qorg->recordCount();
+    m_notesHeading->setText(count == 0 ? QStringLiteral("Nie znaleziono notatek")
+                                       : QStringLiteral("Znalezione notatki: %1").arg(count));
     followFoundNote();
+}
+
+void DiaryPage::holdNotesOfList()
+{
+    // Every note, just read: the search needs no reading of its own.
+    const DataSet *qorg = m_windows.ndb->qorg;
+    if (qorg->state() != DataSet::State::Browse || qorg->selectStatement().trimmed() != QStringLiteral("select * from org"))
+        return;
+    const HeldRows &rows = qorg->heldRows();
+    m_heldNotes.take(rows.columns(), rows.types(), rows.storedRows(), qorg->canModify());
 }
 
 void DiaryPage::searchAgain()
@@ -531,9 +554,14 @@ void DiaryPage::editNote()
     // shows the stored values and stays on this note whatever the list does
     // while the dialog is open.
     DataSet *torg = ndb.torg;
-    torg->close();
-    torg->open();
-    if (torg->locate(QStringLiteral("ID"), ndb.qorg->value(QStringLiteral("ID"))) < 0)
+    const QVariant id = ndb.qorg->value(QStringLiteral("ID"));
+    // That one note read again: reading every note would keep the window
+    // waiting once there are thousands.
+    if (!torg->refreshRows(QStringLiteral("ID"), {id.toLongLong()})) {
+        torg->close();
+        torg->open();
+    }
+    if (torg->locate(QStringLiteral("ID"), id) < 0)
         throw DbError(QStringLiteral("Notatka nie istnieje już w bazie danych"));
     torg->edit();
     // The note's own day, which is not the calendar's when the note was

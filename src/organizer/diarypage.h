@@ -88,6 +88,8 @@ private:
     // The search as typed, run again after another computer changed the
     // notes; the note current stays current if it is still found.
     void searchAgain();
+    // When the list has just read every note, the search holds them.
+    void holdNotesOfList();
     void openDueItem(const DueItem &item);
     void setDuePanelShown(bool shown);
     QString settingsFile() const;

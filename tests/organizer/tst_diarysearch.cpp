@@ -68,6 +68,7 @@ private Q_SLOTS:
     void anEmptySearchShowsTheDay();
     void aNoteChangedAfterASearchIsFoundAsItIsNow_data();
     void aNoteChangedAfterASearchIsFoundAsItIsNow();
+    void aFoundNoteTakesTextTypedIntoTheMemo();
 };
 
 void TestDiarySearch::everyWriteKeepsTheCopy()
@@ -218,6 +219,30 @@ void TestDiarySearch::aNoteChangedAfterASearchIsFoundAsItIsNow()
     }
     searchFor(typed);
     QCOMPARE(listedTitles(program), found);
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// The notes found are shown from the notes held: they stay writable, and what
+// is typed into one is stored and searched as it is now.
+void TestDiarySearch::aFoundNoteTakesTextTypedIntoTheMemo()
+{
+    StartedProgram program;
+    storeNote(program, QDate(2026, 3, 1), "Kot Filemon", "Na strychu");
+    storeNote(program, QDate(2026, 3, 2), "Kot Bonifacy");
+    program.startSchool();
+    Diary page(program);
+    auto *search = program.named<QLineEdit>("searchEdit");
+    typeText(search, "kot");
+    QTRY_VERIFY(program.app->diaryPage->isSearching());
+    QCOMPARE(listedTitles(program), (QStringList{"Kot Bonifacy", "Kot Filemon"}));
+
+    program.app->ndb->qorg->moveTo(1);
+    page.DBAdvMemo1->moveCursor(QTextCursor::End);
+    typeText(page.DBAdvMemo1, " i mysz");
+    search->selectAll();
+    typeText(search, "mysz");
+    QTRY_COMPARE(listedTitles(program), QStringList{"Kot Filemon"});
+    QVERIFY(storedNotes(program).contains(note(QDate(2026, 3, 1), "Kot Filemon", "Na strychu i mysz")));
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
