@@ -142,7 +142,7 @@ private:
 };
 
 // The page "Wypożyczenia" opened as the user opens it, every class, every
-// loan: shown, which reads the classes and the open loans, fills the list and
+// loan: shown, which reads the open loans (the class list taken from them), fills the list and
 // lays the view out, all events handled.
 std::unique_ptr<LoansPage> openPage(Windows &windows)
 {
@@ -153,26 +153,25 @@ std::unique_ptr<LoansPage> openPage(Windows &windows)
     return page;
 }
 
-// The same two reads as the page's, kept as bare rows.
+// The page's read, kept as bare rows: every open loan with its book and the
+// pupil's class now (the page takes its class list from them).
 struct BareLoans
 {
-    Rows classes;
     Rows loans;
 };
 
 BareLoans readBareLoans(QSqlDatabase db)
 {
-    const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa else kl.klasa end)");
-    const QString joins = QStringLiteral("from wypozyczenia w left join uczniowie u on u.rid = w.iducz "
-                                         "left join klasy kl on kl.id = u.idu ");
+    const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa when u.absolwent_rok is not null "
+                                                "then '%1' || u.absolwent_rok else kl.klasa end)")
+                                     .arg(Loans::leaverClassPrefix);
     BareLoans rows;
-    rows.classes = fetchRows(db, QStringLiteral("select distinct ") + currentClass + QLatin1Char(' ') + joins
-                                     + QStringLiteral("where w.data_zwr is null"));
     rows.loans = fetchRows(db, QStringLiteral("select w.id, w.idk, w.iducz, w.uczen, w.klasa, ") + currentClass
                                    + QStringLiteral(", w.data_wyp, w.termin, w.data_zwr, k.rid, k.nrinw, k.tytul, "
-                                                    "k.autor, w.nrinw, w.tytul, w.autor ")
-                                   + joins
-                                   + QStringLiteral("left join ksiazki k on k.rid = w.idk where w.data_zwr is null "
+                                                    "k.autor, w.nrinw, w.tytul, w.autor, u.absolwent_rok "
+                                                    "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
+                                                    "left join uczniowie u on u.rid = w.iducz "
+                                                    "left join klasy kl on kl.id = u.idu where w.data_zwr is null "
                                                     "order by w.termin nulls last, w.uczen, k.tytul, w.id"));
     return rows;
 }
@@ -185,7 +184,7 @@ qint64 settledMemoryKb()
     return residentMemory().currentKb;
 }
 
-// The loans page opened against its two bare queries: time, and the
+// The loans page opened against its bare query: time, and the
 // resident memory each adds while its rows are held.
 void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
 {
@@ -209,7 +208,7 @@ void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
     page.reset();
 
     Table table({QStringLiteral("\"Wypożyczenia\" opened"), QStringLiteral("rows"), QStringLiteral("page"),
-                 QStringLiteral("bare queries"), QStringLiteral("ratio"), QStringLiteral("target")});
+                 QStringLiteral("bare query"), QStringLiteral("ratio"), QStringLiteral("target")});
     table.addRow({QStringLiteral("time, ms (shown, list filled, laid out)"), QString::number(rows),
                   ms(timings.at(0).medianMs), ms(timings.at(1).medianMs),
                   QString::number(timings.at(0).medianMs / std::max(0.001, timings.at(1).medianMs), 'f', 2),
@@ -276,10 +275,18 @@ int main(int argc, char *argv[])
             return 0;
 
         QSqlDatabase db = connection.sqlDatabase();
+        // What the register reads: each loan with its book, the book's own
+        // columns kept for a deleted one, and the pupil's class now (a
+        // leaver's year) through the pupil and the class.
+        const QString classNow = QStringLiteral("(case when u.rid is null then w.klasa when u.absolwent_rok is not null "
+                                                "then '%1' || u.absolwent_rok else kl.klasa end)")
+                                     .arg(Loans::leaverClassPrefix);
         const QString columns = QStringLiteral(
-            "select w.id, w.idk, w.iducz, w.uczen, w.klasa, w.data_wyp, w.termin, w.data_zwr, k.nrinw, k.tytul, "
-            "k.autor, k.rid from wypozyczenia w left join ksiazki k on k.rid = w.idk ");
-        const QString openOrder = QStringLiteral(" order by w.termin nulls last, w.klasa nulls last, w.uczen, k.tytul, w.id");
+            "select w.id, w.idk, w.iducz, w.uczen, w.klasa, %1, w.data_wyp, w.termin, w.data_zwr, "
+            "k.rid, k.nrinw, k.tytul, k.autor, w.nrinw, w.tytul, w.autor, u.absolwent_rok "
+            "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
+            "left join uczniowie u on u.rid = w.iducz left join klasy kl on kl.id = u.idu ").arg(classNow);
+        const QString openOrder = QStringLiteral(" order by w.termin nulls last, w.uczen, k.tytul, w.id");
         const QString historyOrder = QStringLiteral(" order by w.data_wyp desc nulls last, w.id desc");
 
         // Pupils and books with a history to read, and the class with most books out.
@@ -322,7 +329,7 @@ int main(int argc, char *argv[])
         cases.append({QStringLiteral("open loans of one class"), classRows,
                       {[] {}, [&] { Loans::openLoans(connection, busiestClass); }},
                       {[] {}, [&] {
-                           fetchRows(db, columns + QStringLiteral("where w.data_zwr is null and w.klasa = ?") + openOrder,
+                           fetchRows(db, columns + QStringLiteral("where w.data_zwr is null and ") + classNow + QStringLiteral(" = ?") + openOrder,
                                      {busiestClass});
                        }}});
         int historyRows = 0;

@@ -119,7 +119,14 @@ int compareClassSymbols(const QString &a, const QString &b)
         collator.setNumericMode(true);
         return collator;
     }();
-    return polish.compare(a, b);
+    // Trailing blanks count for nothing, as in the engine's comparisons.
+    const auto withoutTrailingBlanks = [](const QString &symbol) {
+        qsizetype end = symbol.size();
+        while (end > 0 && symbol.at(end - 1) == QLatin1Char(' '))
+            --end;
+        return QStringView(symbol).left(end);
+    };
+    return polish.compare(withoutTrailingBlanks(a), withoutTrailingBlanks(b));
 }
 
 int Loan::daysOverdue(const QDate &day) const
@@ -252,6 +259,22 @@ QStringList openLoanClasses(Connection &db)
            });
     std::sort(symbols.begin(), symbols.end(),
               [](const QString &a, const QString &b) { return compareClassSymbols(a, b) < 0; });
+    return symbols;
+}
+
+QStringList loanClasses(const QList<Loan> &loans)
+{
+    QStringList symbols;
+    for (const Loan &loan : loans) {
+        if (!loan.classSymbol.isEmpty())
+            symbols << loan.classSymbol;
+    }
+    std::sort(symbols.begin(), symbols.end(),
+              [](const QString &a, const QString &b) { return compareClassSymbols(a, b) < 0; });
+    // As the engine's "distinct" keeps them: texts that differ only by
+    // trailing blanks ("2a", "2a ") once, either of them.
+    const auto same = [](const QString &a, const QString &b) { return compareClassSymbols(a, b) == 0; };
+    symbols.erase(std::unique(symbols.begin(), symbols.end(), same), symbols.end());
     return symbols;
 }
 

@@ -107,6 +107,8 @@ QList<Loan> openLoans(Connection &db, const QString &classSymbol = {}, const QDa
 // The class symbols of the open loans, as Loan::classSymbol gives them, in
 // the order of compareClassSymbols.
 QStringList openLoanClasses(Connection &db);
+// The same for loans already read: openLoanClasses when they are every open loan.
+QStringList loanClasses(const QList<Loan> &loans);
 
 // The open loans of a book (normally one).
 QList<Loan> openLoansOfBook(Connection &db, const QVariant &bookId);

@@ -172,8 +172,15 @@ void LoansPage::refresh()
     if (!m_windows.ndb->ZConnection1->isConnected())
         return;
     const std::optional<Loans::Loan> selected = selectedLoan();
-    fillClassList();
-    fillList();
+    if (m_classList->currentIndex() <= 0 && !m_overdueOnlyBox->isChecked()) {
+        // Every open loan is read: their classes are the list's, with no
+        // statement of their own.
+        fillList();
+        fillClassList(Loans::loanClasses(shownLoans()));
+    } else {
+        fillClassList(Loans::openLoanClasses(*m_windows.ndb->ZConnection1));
+        fillList();
+    }
     if (selected)
         selectLoan(selected->id);
 }
@@ -186,13 +193,13 @@ void LoansPage::showAllClasses(bool overdueOnly)
     refresh();
 }
 
-void LoansPage::fillClassList()
+void LoansPage::fillClassList(const QStringList &classes)
 {
     const QString chosen = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
     const QSignalBlocker blocker(m_classList);
     m_classList->clear();
     m_classList->addItem(everyClass);
-    m_classList->addItems(Loans::openLoanClasses(*m_windows.ndb->ZConnection1));
+    m_classList->addItems(classes);
     // A class with no books out any more falls back to every class.
     const int index = chosen.isEmpty() ? 0 : m_classList->findText(chosen);
     m_classList->setCurrentIndex(index < 0 ? 0 : index);

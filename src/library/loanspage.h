@@ -49,7 +49,7 @@ protected:
 
 private:
     QWidget *makeTopBar();
-    void fillClassList();
+    void fillClassList(const QStringList &classes);
     void fillList();
     std::optional<Loans::Loan> selectedLoan() const;
     void selectLoan(qint64 id);

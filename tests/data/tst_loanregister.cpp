@@ -53,6 +53,7 @@ private Q_SLOTS:
     void deletedBookKeptInItsLoans();
     void classSymbolOrder_data();
     void classSymbolOrder();
+    void classesOfLoansReadAsTheEngineGivesThem();
 };
 
 void TestLoanRegister::initTestCase()
@@ -300,6 +301,34 @@ void TestLoanRegister::classSymbolOrder()
     std::sort(symbols.begin(), symbols.end(),
               [](const QString &a, const QString &b) { return Loans::compareClassSymbols(a, b) < 0; });
     QCOMPARE(symbols, ordered);
+}
+
+// The loans page takes the classes from the open loans it has just read
+// instead of asking the engine: both must give the same list.
+void TestLoanRegister::classesOfLoansReadAsTheEngineGivesThem()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("classes"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    const QDate day(2026, 3, 10);
+    int book = 0;
+    // Lent before pupils were known by key: the class as typed then, a
+    // trailing blank, capitals and none included.
+    for (const char *symbol : {"2a", "10a", "2a ", "1a", "2A", "", "10a", "IV b"})
+        Loans::openLoan(db, insertBook(db, QStringLiteral("Książka %1").arg(++book)), {}, QStringLiteral("Uczeń"),
+                        QString::fromUtf8(symbol), day, day.addDays(14));
+    // "2a" and "2a " are one class to the engine, which keeps either text.
+    const auto trimmed = [](QStringList symbols) {
+        for (QString &symbol : symbols) {
+            while (symbol.endsWith(QLatin1Char(' ')))
+                symbol.chop(1);
+        }
+        return symbols;
+    };
+    const QStringList engines = trimmed(Loans::openLoanClasses(db));
+    QCOMPARE(engines, (QStringList{"1a", "2a", "2A", "10a", "IV b"}));
+    QCOMPARE(trimmed(Loans::loanClasses(Loans::openLoans(db))), engines);
 }
 
 QTEST_GUILESS_MAIN(TestLoanRegister)
