@@ -14,9 +14,6 @@ using namespace Ferolin;
 
 namespace {
 
-// Time for an event to come back from the server and the lists to be read,
-// with room for a busy machine; the notifier itself gathers for 200 ms.
-constexpr int withinASecond = 1500;
 
 // One computer: its own data module, logged in to the shared databases.
 struct Computer
@@ -57,7 +54,7 @@ void TestLiveLists::postOnOneIsShownOnTheOther()
     Computer secretary(installation);
     Computer head(installation);
     addEmployee(secretary.ndb, QStringLiteral("Nowak"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 1, liveChangeWait);
     QVERIFY(head.ndb.changeNotifier()->isListening());
 
     // The head stands on Nowak; the secretary adds a name sorted before it.
@@ -69,7 +66,7 @@ void TestLiveLists::postOnOneIsShownOnTheOther()
     list->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Adamski"));
     list->post();
 
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 2, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 2, liveChangeWait);
     QCOMPARE(head.ndb.qpracow->valueAt(0, head.ndb.qpracow->columnIndex(QStringLiteral("NAZWISKO"))).toString(),
              QStringLiteral("Adamski"));
     QCOMPARE(head.ndb.qpracow->currentRow(), 1);
@@ -83,18 +80,18 @@ void TestLiveLists::postOnOneIsShownOnTheOther()
     secretary.ndb.ZConnection1->execute(QStringLiteral("update pracownicy set imie = ? where nazwisko = ?"),
                                         {QStringLiteral("Jan"), QStringLiteral("Adamski")});
     QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->value(QStringLiteral("IMIE")).toString(), QStringLiteral("Jan"),
-                              withinASecond);
+                              liveChangeWait);
     secretary.ndb.ZConnection1->execute(QStringLiteral("delete from pracownicy where nazwisko = ?"),
                                         {QStringLiteral("Adamski")});
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 1, liveChangeWait);
     QCOMPARE(head.ndb.qpracow->value(QStringLiteral("RID")), nowak);
 
     // The plan file's tables are followed on their own connection.
     secretary.ndb.ZConnection2->execute(QStringLiteral("insert into godziny (id, pon) values (1, '8:00')"));
     head.ndb.ZConnection1->execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, liveChangeWait);
     head.ndb.tklasy->first();
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tgodz->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tgodz->recordCount(), 1, liveChangeWait);
 }
 
 void TestLiveLists::recordBeingEditedIsLeftAlone_data()
@@ -112,14 +109,14 @@ void TestLiveLists::recordBeingEditedIsLeftAlone()
     Computer head(installation);
     addEmployee(secretary.ndb, QStringLiteral("Nowak"));
     DataSet *list = head.ndb.qpracow;
-    QTRY_COMPARE_WITH_TIMEOUT(list->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(list->recordCount(), 1, liveChangeWait);
 
     // The head types in place; meanwhile the secretary adds a name.
     list->first();
     list->edit();
     list->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Nowakowska"));
     addEmployee(secretary.ndb, QStringLiteral("Adamski"));
-    QTRY_VERIFY_WITH_TIMEOUT(head.ndb.changeNotifier()->isStale(list), withinASecond);
+    QTRY_VERIFY_WITH_TIMEOUT(head.ndb.changeNotifier()->isStale(list), liveChangeWait);
     QCOMPARE(list->state(), DataSet::State::Edit);
     QCOMPARE(list->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Nowakowska"));
     QCOMPARE(list->recordCount(), 1);
@@ -145,14 +142,14 @@ void TestLiveLists::detailBeingEditedHoldsItsMaster()
     Computer secretary(installation);
     Computer head(installation);
     secretary.ndb.ZConnection1->execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, liveChangeWait);
     head.ndb.tklasy->first();
     DataSet *pupils = head.ndb.quczniowie;
     pupils->append();
     pupils->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Kowalska"));
 
     secretary.ndb.ZConnection1->execute(QStringLiteral("insert into klasy (id, klasa) values (2, '2a')"));
-    QTRY_VERIFY_WITH_TIMEOUT(head.ndb.changeNotifier()->isStale(head.ndb.tklasy), withinASecond);
+    QTRY_VERIFY_WITH_TIMEOUT(head.ndb.changeNotifier()->isStale(head.ndb.tklasy), liveChangeWait);
     QCOMPARE(head.ndb.tklasy->recordCount(), 1);
     QCOMPARE(pupils->state(), DataSet::State::Insert);
     QCOMPARE(pupils->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Kowalska"));
@@ -173,7 +170,7 @@ void TestLiveLists::burstIsReadAFewTimes()
     QSignalSpy refreshed(head.ndb.changeNotifier(), &ChangeNotifier::dataSetRefreshed);
     for (int i = 0; i < 50; ++i)
         addEmployee(secretary.ndb, QStringLiteral("Pracownik %1").arg(i, 2, 10, QLatin1Char('0')));
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 50, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 50, liveChangeWait);
     int reads = 0;
     for (const QList<QVariant> &arguments : std::as_const(refreshed))
         reads += arguments.at(0).value<DataSet *>() == head.ndb.qpracow ? 1 : 0;
@@ -201,16 +198,16 @@ void TestLiveLists::searchOverHeldBooksFollows()
     };
     add(QStringLiteral("Lalka"));
     add(QStringLiteral("Potop"));
-    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{QStringLiteral("Potop")}, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{QStringLiteral("Potop")}, liveChangeWait);
 
     // Retitled on the other computer, a book is found now, in title order.
     secretary.ndb.ZConnection1->execute(QStringLiteral("update ksiazki set tytul = ? where tytul = ?"),
                                         {QStringLiteral("Ąpotop"), QStringLiteral("Lalka")});
     QTRY_COMPARE_WITH_TIMEOUT(titles(), (QStringList{QStringLiteral("Ąpotop"), QStringLiteral("Potop")}),
-                              withinASecond);
+                              liveChangeWait);
     secretary.ndb.ZConnection1->execute(QStringLiteral("delete from ksiazki where tytul = ?"),
                                         {QStringLiteral("Potop")});
-    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{QStringLiteral("Ąpotop")}, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList{QStringLiteral("Ąpotop")}, liveChangeWait);
 }
 
 QTEST_GUILESS_MAIN(TestLiveLists)

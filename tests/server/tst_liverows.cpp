@@ -18,9 +18,6 @@ using namespace Ferolin;
 
 namespace {
 
-// Time for an event to come back from the server and the rows to be read,
-// with room for a busy machine; the notifier itself gathers for 200 ms.
-constexpr int withinASecond = 1500;
 
 // Another computer that writes with statements of its own.
 struct OtherComputer
@@ -118,17 +115,17 @@ void TestLiveRows::changedAddedDeletedBooksByRow()
     School school({"Lalka", "Potop", "Quo vadis"});
     OtherComputer &secretary = school.secretary;
     Head &head = school.head;
-    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka", "Potop", "Quo vadis"}), withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka", "Potop", "Quo vadis"}), liveChangeWait);
     QVERIFY(head.booksRead(head.readByRows) >= 1);
 
     head.books->locate(QStringLiteral("TYTUL"), QStringLiteral("Potop"));
     QSignalSpy moved(head.books, &DataSet::currentRowMoved);
     // Retitled, the book goes to its place in title order.
     secretary.retitle(QStringLiteral("Lalka"), QStringLiteral("Zemsta"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Potop", "Quo vadis", "Zemsta"}), withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Potop", "Quo vadis", "Zemsta"}), liveChangeWait);
     QCOMPARE(head.current(), QStringLiteral("Potop"));
     secretary.add(QStringLiteral("Antek"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Antek", "Potop", "Quo vadis", "Zemsta"}), withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Antek", "Potop", "Quo vadis", "Zemsta"}), liveChangeWait);
     QCOMPARE(head.current(), QStringLiteral("Potop"));
     QCOMPARE(head.books->currentRow(), 1);
     // Another row, the same book: a listener that reloads on a move stays.
@@ -136,7 +133,7 @@ void TestLiveRows::changedAddedDeletedBooksByRow()
 
     // The current book deleted: the one in its place is current.
     secretary.remove(QStringLiteral("Potop"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Antek", "Quo vadis", "Zemsta"}), withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Antek", "Quo vadis", "Zemsta"}), liveChangeWait);
     QCOMPARE(head.current(), QStringLiteral("Quo vadis"));
     QCOMPARE(head.readWhole(), 0);
 
@@ -147,7 +144,7 @@ void TestLiveRows::changedAddedDeletedBooksByRow()
     head.books->setValue(QStringLiteral("AUTOR"), QStringLiteral("Fredro"));
     head.books->post();
     const int reads = head.booksRead(head.readByRows);
-    QTRY_VERIFY_WITH_TIMEOUT(head.booksRead(head.readByRows) > reads, withinASecond);
+    QTRY_VERIFY_WITH_TIMEOUT(head.booksRead(head.readByRows) > reads, liveChangeWait);
     QCOMPARE(head.titles(), (QStringList{"Antek", "Quo vadis", "Zemsta"}));
     QCOMPARE(head.current(), QStringLiteral("Zemsta"));
     QCOMPARE(head.books->value(QStringLiteral("AUTOR")).toString(), QStringLiteral("Fredro"));
@@ -162,17 +159,17 @@ void TestLiveRows::lowerNumberCommittedLaterIsRead()
     OtherComputer &secretary = school.secretary;
     OtherComputer &librarian = school.librarian;
     Head &head = school.head;
-    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, liveChangeWait);
 
     {
         Transaction slow(&secretary.db);
         secretary.retitle(QStringLiteral("Lalka"), QStringLiteral("Lalka (1)"));
         librarian.retitle(QStringLiteral("Potop"), QStringLiteral("Potop (2)"));
-        QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka", "Potop (2)"}), withinASecond);
+        QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka", "Potop (2)"}), liveChangeWait);
         QVERIFY(head.notifier()->openGaps() > 0);
         slow.commit();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka (1)", "Potop (2)"}), withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka (1)", "Potop (2)"}), liveChangeWait);
     QCOMPARE(head.notifier()->openGaps(), 0);
     QCOMPARE(head.readWhole(), 0);
 }
@@ -184,21 +181,21 @@ void TestLiveRows::rolledBackChangeIsNoLongerAwaited()
     OtherComputer &librarian = school.librarian;
     Head &head = school.head;
     head.notifier()->setGapTimeout(300);
-    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, liveChangeWait);
 
     {
         Transaction dropped(&secretary.db);
         secretary.retitle(QStringLiteral("Lalka"), QStringLiteral("Lalka (porzucona)"));
         librarian.retitle(QStringLiteral("Potop"), QStringLiteral("Potop (2)"));
-        QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka", "Potop (2)"}), withinASecond);
+        QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka", "Potop (2)"}), liveChangeWait);
         QVERIFY(head.notifier()->openGaps() > 0);
     }
     // No event comes for a rollback: the wait ends by itself.
-    QTRY_COMPARE_WITH_TIMEOUT(head.notifier()->openGaps(), 0, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.notifier()->openGaps(), 0, liveChangeWait);
     QCOMPARE(head.titles(), (QStringList{"Lalka", "Potop (2)"}));
     // And the log is followed on.
     secretary.retitle(QStringLiteral("Lalka"), QStringLiteral("Lalka (3)"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka (3)", "Potop (2)"}), withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka (3)", "Potop (2)"}), liveChangeWait);
     QCOMPARE(head.readWhole(), 0);
 }
 
@@ -207,14 +204,14 @@ void TestLiveRows::bookBeingEditedIsLeftAlone()
     School school({"Lalka", "Potop"});
     OtherComputer &secretary = school.secretary;
     Head &head = school.head;
-    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, liveChangeWait);
 
     head.books->locate(QStringLiteral("TYTUL"), QStringLiteral("Potop"));
     head.books->edit();
     head.books->setValue(QStringLiteral("AUTOR"), QStringLiteral("Sienkiewicz"));
     const int reads = head.booksRead(head.readAgain);
     secretary.retitle(QStringLiteral("Lalka"), QStringLiteral("Emancypantki"));
-    QTRY_VERIFY_WITH_TIMEOUT(head.notifier()->isStale(head.books), withinASecond);
+    QTRY_VERIFY_WITH_TIMEOUT(head.notifier()->isStale(head.books), liveChangeWait);
     QCOMPARE(head.books->state(), DataSet::State::Edit);
     QCOMPARE(head.books->value(QStringLiteral("AUTOR")).toString(), QStringLiteral("Sienkiewicz"));
     QCOMPARE(head.titles(), (QStringList{"Lalka", "Potop"}));
@@ -233,15 +230,15 @@ void TestLiveRows::typedTitleSearchShowsTheNewTitle()
     School school({"Lalka", "Potop"});
     OtherComputer &secretary = school.secretary;
     Head &head = school.head;
-    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, liveChangeWait);
 
     head.search.titleTyped(QStringLiteral("zemst"));
     QTRY_VERIFY(!head.search.isTitleSearchPending());
     QCOMPARE(head.titles(), QStringList{});
     secretary.retitle(QStringLiteral("Lalka"), QStringLiteral("Zemsta"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), QStringList{"Zemsta"}, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), QStringList{"Zemsta"}, liveChangeWait);
     secretary.retitle(QStringLiteral("Zemsta"), QStringLiteral("Lalka"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), QStringList{}, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), QStringList{}, liveChangeWait);
     QCOMPARE(head.readWhole(), 0);
 }
 
@@ -256,13 +253,13 @@ void TestLiveRows::manyChangesAreReadWhole()
     secretary.db.execute(QStringLiteral("insert into ksiazki (tytul) select 'Książka' from rdb$fields a "
                                         "cross join rdb$relations b rows %1")
                              .arg(books));
-    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), books, withinASecond * 4);
+    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), books, liveChangeWait * 4);
     QCOMPARE(head.readWhole(), 1);
     QCOMPARE(head.booksRead(head.readByRows), 0);
 
     // A few afterwards are read by row again.
     secretary.add(QStringLiteral("Lalka"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), books + 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), books + 1, liveChangeWait);
     QCOMPARE(head.readWhole(), 1);
 }
 

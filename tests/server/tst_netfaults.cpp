@@ -35,9 +35,6 @@ using namespace Ferolin;
 
 namespace {
 
-// Time for an event to come back from the server and the lists to be read,
-// with room for a busy machine; the notifier itself gathers for 200 ms.
-constexpr int withinASecond = 1500;
 // A timer that never fires within a test: only the user's action reconnects.
 constexpr int never = 24 * 3600 * 1000;
 
@@ -170,20 +167,20 @@ void TestNetFaults::recordDialogKeepsItsValuesUntilTheServerIsBack()
              1);
     // The lists are read again, each on its current record; the classes,
     // which no one touched since, too.
-    QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 2, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 2, liveChangeWait);
     QCOMPARE(ndb.qpracow->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Kowalska"));
-    QTRY_COMPARE_WITH_TIMEOUT(ndb.tklasy->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.tklasy->recordCount(), 1, liveChangeWait);
     // And follow the other computers again: both databases.
     QVERIFY(ndb.changeNotifier()->isListening());
     other->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QStringLiteral("Zielinski")});
-    QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 3, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 3, liveChangeWait);
     QCOMPARE(ndb.qpracow->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Kowalska"));
     std::unique_ptr<Connection> plans = otherComputer(installation, true);
     other->execute(QStringLiteral("insert into klasy (id, klasa) values (2, '2a')"));
-    QTRY_COMPARE_WITH_TIMEOUT(ndb.tklasy->recordCount(), 2, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.tklasy->recordCount(), 2, liveChangeWait);
     ndb.tklasy->first();
     plans->execute(QStringLiteral("insert into godziny (id, pon) values (1, '8:00')"));
-    QTRY_COMPARE_WITH_TIMEOUT(ndb.tgodz->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.tgodz->recordCount(), 1, liveChangeWait);
 }
 
 // Text typed in place, with no dialog: stored when the page is left. The

@@ -31,9 +31,6 @@ using namespace Ferolin;
 
 namespace {
 
-// Time for an event to come back from the server and be acted on, with room
-// for a busy machine; the notifier itself gathers for 200 ms.
-constexpr int withinASecond = 1500;
 
 // The windows a page or window of the test reaches: one computer's.
 struct Desk : Windows
@@ -305,14 +302,14 @@ void TestSharedSchool::openWindowFollowsTheOtherComputer()
     Computer secretary(installation);
     Computer head(installation);
     addClass(secretary.ndb, 1, QStringLiteral("1a"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, liveChangeWait);
     Window plan(head);
     QCOMPARE(plan.cell(1, 1), QString());
 
     secretary.show(1);
     secretary.timetable.setCell(1, 1, QStringLiteral("Matematyka"));
     secretary.timetable.save();
-    QTRY_COMPARE_WITH_TIMEOUT(plan.cell(1, 1), QStringLiteral("Matematyka"), withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(plan.cell(1, 1), QStringLiteral("Matematyka"), liveChangeWait);
 
     // A cell being edited is not taken from under the head's hands; the
     // change is shown once she leaves it.
@@ -321,12 +318,12 @@ void TestSharedSchool::openWindowFollowsTheOtherComputer()
     QSignalSpy changed(head.ndb.changeNotifier(), &ChangeNotifier::tableChanged);
     secretary.timetable.setCell(2, 2, QStringLiteral("Plastyka"));
     secretary.timetable.save();
-    QVERIFY(changed.wait(withinASecond));
+    QVERIFY(changed.wait(liveChangeWait));
     QCoreApplication::processEvents();
     QCOMPARE(plan.cell(2, 2), QString());
     QVERIFY(static_cast<SubjectDelegate *>(plan.grid->itemDelegate())->openEditor());
     plan.grid->dropEditing();
-    QTRY_COMPARE_WITH_TIMEOUT(plan.cell(2, 2), QStringLiteral("Plastyka"), withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(plan.cell(2, 2), QStringLiteral("Plastyka"), liveChangeWait);
     plan.window.close();
 }
 
@@ -345,7 +342,7 @@ void TestSharedSchool::windowAsksAboutAConflict()
     Computer secretary(installation);
     Computer head(installation);
     addClass(secretary.ndb, 1, QStringLiteral("1a"));
-    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, liveChangeWait);
     Window plan(head);
 
     // The head is typing when the secretary's save comes.
@@ -355,7 +352,7 @@ void TestSharedSchool::windowAsksAboutAConflict()
     secretary.show(1);
     secretary.timetable.setCell(1, 1, QStringLiteral("Fizyka"));
     secretary.timetable.save();
-    QVERIFY(changed.wait(withinASecond));
+    QVERIFY(changed.wait(liveChangeWait));
     const QByteArray secretarys = stored(secretary.ndb, 1).first;
 
     ModalAnswers answers;
@@ -443,7 +440,7 @@ void TestSharedSchool::schoolSettingsAreSharedComputerSettingsStayLocal()
     page.show();
     QCOMPARE(page.periodBox()->value(), 28);
     setLoanPeriodDays(*head.ndb.ZConnection1, 21);
-    QTRY_COMPARE_WITH_TIMEOUT(page.periodBox()->value(), 21, withinASecond);
+    QTRY_COMPARE_WITH_TIMEOUT(page.periodBox()->value(), 21, liveChangeWait);
 
     // Backups: the school's choices shared, the folder the head's own.
     BackupSettings heads;

@@ -67,7 +67,9 @@ launch() {
     export FIREBIRD="$state" FIREBIRD_LOCK="$state/lock" FIREBIRD_TMP="$state/lock"
     setsid "$server" </dev/null >>"$state/server.log" 2>&1 &
     echo $! >"$state/pid"
-    for _ in $(seq 300); do
+    # A minute: on a machine busy with other tests a start can take long.
+    local waited=$SECONDS
+    while (( SECONDS - waited < 60 )); do
         port_answers "$port" && break
         if ! kill -0 "$(cat "$state/pid")" 2>/dev/null; then
             echo "Serwer testowy Firebird nie wystartował:" >&2
@@ -76,7 +78,11 @@ launch() {
         fi
         sleep 0.1
     done
-    port_answers "$port" || { echo "Serwer testowy Firebird nie odpowiada na porcie $port." >&2; exit 1; }
+    if ! port_answers "$port"; then
+        echo "Serwer testowy Firebird nie odpowiada na porcie $port po $((SECONDS - waited)) s:" >&2
+        cat "$state/server.log" >&2
+        exit 1
+    fi
 }
 
 case "$command" in
