@@ -1,6 +1,7 @@
 #include "heldnotes.h"
 
 #include "connection.h"
+#include "heldrows.h"
 #include "notesearch.h"
 #include "textfold.h"
 
@@ -16,15 +17,6 @@ const QString notesTable = QStringLiteral("ORG");
 // Past this many notes written since the notes were held, reading them all
 // again costs less than binding every key.
 constexpr qsizetype mostChangedRead = 200;
-
-int indexOf(const QStringList &columns, const QString &name)
-{
-    for (int i = 0; i < columns.size(); ++i) {
-        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -57,11 +49,11 @@ void HeldNotes::take(const QStringList &columns, const QList<int> &types, const 
     m_columns = columns;
     m_types = types;
     m_writable = writable;
-    m_idColumn = indexOf(m_columns, QStringLiteral("ID"));
-    m_dayColumn = indexOf(m_columns, QStringLiteral("DATA"));
-    m_titleColumn = indexOf(m_columns, QStringLiteral("TYTUL"));
-    m_textColumn = indexOf(m_columns, QStringLiteral("OPIS"));
-    m_foldedColumn = indexOf(m_columns, NoteSearch::column);
+    m_idColumn = HeldRows::indexOfColumn(m_columns, QStringLiteral("ID"));
+    m_dayColumn = HeldRows::indexOfColumn(m_columns, QStringLiteral("DATA"));
+    m_titleColumn = HeldRows::indexOfColumn(m_columns, QStringLiteral("TYTUL"));
+    m_textColumn = HeldRows::indexOfColumn(m_columns, QStringLiteral("OPIS"));
+    m_foldedColumn = HeldRows::indexOfColumn(m_columns, NoteSearch::column);
     QList<Note> notes;
     notes.reserve(rows.size());
     for (const PackedRow &row : rows)

@@ -41,7 +41,9 @@ QString foldedValue(const QVariant &value)
     return folded.isNull() ? QStringLiteral("") : folded;
 }
 
-int indexOf(const QStringList &columns, const QString &name)
+} // namespace
+
+int HeldRows::indexOfColumn(const QStringList &columns, const QString &name)
 {
     for (int i = 0; i < columns.size(); ++i) {
         if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
@@ -50,11 +52,9 @@ int indexOf(const QStringList &columns, const QString &name)
     return -1;
 }
 
-} // namespace
-
 QList<QString> HeldRows::foldedColumn(const QStringList &columns, const QList<PackedRow> &rows, const QString &name)
 {
-    const int column = name.isEmpty() ? -1 : indexOf(columns, name);
+    const int column = name.isEmpty() ? -1 : indexOfColumn(columns, name);
     if (column < 0)
         return {};
     QList<QString> folded;
@@ -272,7 +272,7 @@ void HeldRows::release()
 
 int HeldRows::columnIndex(const QString &name) const
 {
-    return indexOf(m_columns, name);
+    return indexOfColumn(m_columns, name);
 }
 
 QVariant HeldRows::value(int row, int column) const

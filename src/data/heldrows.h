@@ -54,6 +54,8 @@ public:
     const QStringList &columns() const { return m_columns; }
     const QList<int> &types() const { return m_types; }
     int columnIndex(const QString &name) const;
+    // The index of the column of that name, case aside; -1 for none.
+    static int indexOfColumn(const QStringList &columns, const QString &name);
 
     // The rows shown.
     int count() const { return m_shown ? int(m_shown->size()) : int(m_rows.size()); }

@@ -183,6 +183,10 @@ TimetableWindow::~TimetableWindow()
     // timetable already gone.
     disconnect(m_model, nullptr, this, nullptr);
     m_timetableGrid->dropEditing();
+    // Hidden while the timetable is still here: hiding lays the grid's
+    // header out again, which reads the timetable (the dialog's own
+    // destructor would hide it after the timetable is gone).
+    hide();
 }
 
 QWidget *TimetableWindow::makeHoursBlock()
