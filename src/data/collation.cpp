@@ -5,8 +5,6 @@
 
 namespace Ferolin {
 
-namespace {
-
 QStringView withoutTrailingBlanks(const QString &text)
 {
     qsizetype length = text.size();
@@ -14,8 +12,6 @@ QStringView withoutTrailingBlanks(const QString &text)
         --length;
     return QStringView(text).left(length);
 }
-
-} // namespace
 
 int collatedCompare(const QString &a, const QString &b)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 namespace Ferolin {
@@ -15,5 +16,7 @@ namespace Ferolin {
 // Negative, zero or positive as a is before, equal to or after b.
 int collatedCompare(const QVariant &a, const QVariant &b);
 int collatedCompare(const QString &a, const QString &b);
+// The text as the database compares it: its trailing blanks left out.
+QStringView withoutTrailingBlanks(const QString &text);
 
 } // namespace Ferolin

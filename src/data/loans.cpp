@@ -1,5 +1,6 @@
 #include "loans.h"
 
+#include "collation.h"
 #include "connection.h"
 #include "dberror.h"
 
@@ -120,12 +121,6 @@ int compareClassSymbols(const QString &a, const QString &b)
         return collator;
     }();
     // Trailing blanks count for nothing, as in the engine's comparisons.
-    const auto withoutTrailingBlanks = [](const QString &symbol) {
-        qsizetype end = symbol.size();
-        while (end > 0 && symbol.at(end - 1) == QLatin1Char(' '))
-            --end;
-        return QStringView(symbol).left(end);
-    };
     return polish.compare(withoutTrailingBlanks(a), withoutTrailingBlanks(b));
 }
 
@@ -246,6 +241,22 @@ QList<Loan> openLoans(Connection &db, const QString &classSymbol, const QDate &o
     return loans;
 }
 
+namespace {
+
+// In the order of compareClassSymbols, each class once as the engine's
+// "distinct" keeps it: texts that differ only by trailing blanks ("2a",
+// "2a ") once, either of them.
+QStringList orderedClasses(QStringList symbols)
+{
+    std::sort(symbols.begin(), symbols.end(),
+              [](const QString &a, const QString &b) { return compareClassSymbols(a, b) < 0; });
+    const auto same = [](const QString &a, const QString &b) { return compareClassSymbols(a, b) == 0; };
+    symbols.erase(std::unique(symbols.begin(), symbols.end(), same), symbols.end());
+    return symbols;
+}
+
+} // namespace
+
 QStringList openLoanClasses(Connection &db)
 {
     QStringList symbols;
@@ -257,9 +268,7 @@ QStringList openLoanClasses(Connection &db)
                    if (const QString symbol = text(query.value(0)); !symbol.isEmpty())
                        symbols << symbol;
            });
-    std::sort(symbols.begin(), symbols.end(),
-              [](const QString &a, const QString &b) { return compareClassSymbols(a, b) < 0; });
-    return symbols;
+    return orderedClasses(symbols);
 }
 
 QStringList loanClasses(const QList<Loan> &loans)
@@ -269,13 +278,7 @@ QStringList loanClasses(const QList<Loan> &loans)
         if (!loan.classSymbol.isEmpty())
             symbols << loan.classSymbol;
     }
-    std::sort(symbols.begin(), symbols.end(),
-              [](const QString &a, const QString &b) { return compareClassSymbols(a, b) < 0; });
-    // As the engine's "distinct" keeps them: texts that differ only by
-    // trailing blanks ("2a", "2a ") once, either of them.
-    const auto same = [](const QString &a, const QString &b) { return compareClassSymbols(a, b) == 0; };
-    symbols.erase(std::unique(symbols.begin(), symbols.end(), same), symbols.end());
-    return symbols;
+    return orderedClasses(symbols);
 }
 
 QList<Loan> openLoansOfBook(Connection &db, const QVariant &bookId)

@@ -1,6 +1,7 @@
 #include "statementwriter.h"
 
 #include "connection.h"
+#include "countedtext.h"
 #include "datasetvalues.h"
 #include "dberror.h"
 #include "rowfetch.h"
@@ -34,13 +35,7 @@ const QString changedBeforeDelete =
 
 QString characters(qsizetype count)
 {
-    const qsizetype lastTwo = count % 100;
-    const qsizetype last = count % 10;
-    if (count == 1)
-        return QStringLiteral("1 znak");
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return QStringLiteral("%1 znaki").arg(count);
-    return QStringLiteral("%1 znaków").arg(count);
+    return countedText(count, QStringLiteral("znak"), QStringLiteral("znaki"), QStringLiteral("znaków"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "reminderdialog.h"
 
+#include "countedtext.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,14 +17,7 @@ constexpr int keyRole = Qt::UserRole;
 
 QString booksText(int books)
 {
-    // 1 książka, 2–4 książki (but 12–14 książek), 5 książek.
-    const int tens = books % 100;
-    const int ones = books % 10;
-    if (books == 1)
-        return QStringLiteral("1 książka");
-    if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
-        return QStringLiteral("%1 książki").arg(books);
-    return QStringLiteral("%1 książek").arg(books);
+    return countedText(books, QStringLiteral("książka"), QStringLiteral("książki"), QStringLiteral("książek"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "librarystock.h"
 
 #include "connection.h"
+#include "countedtext.h"
 #include "dateformat.h"
 #include "reportlayout.h"
 #include "reportpreview.h"
@@ -60,15 +61,9 @@ QStringList headingsOf(const ReportDefinition &report)
     return headings;
 }
 
-// "1 pozycja", "3 pozycje", "5 pozycji", "22 pozycje", "12 pozycji".
 QString entriesText(qsizetype count)
 {
-    const qsizetype ones = count % 10;
-    const qsizetype tens = count % 100;
-    const char *word = count == 1                                           ? "pozycja"
-                       : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? "pozycje"
-                                                                            : "pozycji";
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(word));
+    return countedText(count, QStringLiteral("pozycja"), QStringLiteral("pozycje"), QStringLiteral("pozycji"));
 }
 
 QString yearTitle(int year)

@@ -1,0 +1,15 @@
+#include "countedtext.h"
+
+namespace Ferolin {
+
+QString countedText(qsizetype count, const QString &one, const QString &few, const QString &many)
+{
+    const qsizetype ones = count % 10;
+    const qsizetype tens = count % 100;
+    const QString &noun = count == 1                                           ? one
+                          : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? few
+                                                                               : many;
+    return QStringLiteral("%1 %2").arg(count).arg(noun);
+}
+
+} // namespace Ferolin
