@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,8 +32,8 @@ namespace Ferolin {
 
 namespace {
 
-// The grid's column widths, the fixed column first; wider than the grid
-// together, so it scrolls sideways.
+// The grid's column widths, the fixed column first. The window opens wide
+// enough for all of them (the whole week in sight), where the screen allows.
 constexpr int columnWidths[] = {64, 118, 122, 119, 124, 147, 160, 223};
 constexpr int headingHeight = 22;
 constexpr int classGridWidth = 207;
@@ -153,7 +155,7 @@ TimetableWindow::TimetableWindow(Windows &windows)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pager);
-    resize(896, 655);
+    resize(openingWidth(), 655);
 
     // Only once the move is over: the hours row follows its class after the
     // class list has announced the move.
@@ -187,6 +189,19 @@ TimetableWindow::~TimetableWindow()
     // header out again, which reads the timetable (the dialog's own
     // destructor would hide it after the timetable is gone).
     hide();
+}
+
+int TimetableWindow::openingWidth() const
+{
+    int days = 0;
+    for (int width : columnWidths)
+        days += width;
+    const QMargins page = m_pager->widget(0)->layout()->contentsMargins();
+    const int wanted = classGridWidth + m_pager->widget(0)->layout()->spacing() + page.left() + page.right() + days
+                       + 2 * m_timetableGrid->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    // Room for the window's frame on the screen it opens on.
+    const int room = screen() ? screen()->availableGeometry().width() - 16 : wanted;
+    return std::clamp(wanted, 896, std::max(896, room));
 }
 
 QWidget *TimetableWindow::makeHoursBlock()

@@ -76,6 +76,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    int openingWidth() const;
     QWidget *makeHoursBlock();
     void classChanged();
     void updateSaveStatus();

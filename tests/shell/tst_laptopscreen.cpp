@@ -1,0 +1,57 @@
+// Windows on the usual laptop screen (1366×768): what the user works with is
+// in sight without scrolling.
+
+#include "application.h"
+#include "startedprogram.h"
+#include "timetablegrid.h"
+#include "timetablewindow.h"
+
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace Ferolin;
+
+class TestLaptopScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theTimetableShowsTheWholeWeek();
+};
+
+// Saturday and Sunday were behind a sideways scroll bar.
+void TestLaptopScreen::theTimetableShowsTheWholeWeek()
+{
+    StartedProgram program;
+    program.startSchool();
+    auto *window = static_cast<TimetableWindow *>(program.app->plan);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    TimetableView *grid = window->timetableGrid();
+    QCOMPARE(grid->model()->columnCount(), 7);
+    QTRY_COMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    const int lastDay = grid->model()->columnCount() - 1;
+    QVERIFY(grid->horizontalHeader()->sectionViewportPosition(lastDay) + grid->columnWidth(lastDay)
+            <= grid->viewport()->width());
+    QVERIFY(window->frameGeometry().width() <= window->screen()->availableGeometry().width());
+    window->close();
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryFile screens;
+    if (!screens.open())
+        return 1;
+    screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96}]})");
+    screens.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestLaptopScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_laptopscreen.moc"
