@@ -35,6 +35,30 @@ QTableWidgetItem *cellItem(const QString &text)
     return item;
 }
 
+// The class proposed for a leaver coming back: the one of the symbol he left
+// from (a leaver of 8a goes back to 8a, not to the first class of the list),
+// else the first of his year-group, else the first class.
+int proposedClass(const QStringList &symbols, const QString &leftFrom)
+{
+    const QString left = leftFrom.trimmed();
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        if (symbols.at(i).trimmed().compare(left, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    qsizetype digits = 0;
+    while (digits < left.size() && left.at(digits).isDigit())
+        ++digits;
+    if (digits > 0) {
+        const QString grade = left.left(digits);
+        for (qsizetype i = 0; i < symbols.size(); ++i) {
+            const QString symbol = symbols.at(i).trimmed();
+            if (symbol.startsWith(grade) && (symbol.size() == digits || !symbol.at(digits).isDigit()))
+                return int(i);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 LeaversPage::LeaversPage(Windows &windows, QWidget *parent)
@@ -193,13 +217,17 @@ void LeaversPage::bringBack(const QVariant &chosenClass)
         QStringList symbols;
         for (const auto &entry : std::as_const(classes))
             symbols << entry.second;
-        bool chosen = false;
-        const QString symbol = QInputDialog::getItem(window(), QStringLiteral("Przywróć do klasy"),
-                                                     QStringLiteral("Klasa, do której wraca %1:").arg(leaver->name),
-                                                     symbols, 0, false, &chosen);
-        if (!chosen)
+        QInputDialog chooser(window());
+        chooser.setWindowTitle(QStringLiteral("Przywróć do klasy"));
+        chooser.setLabelText(QStringLiteral("Klasa, do której wraca %1:").arg(leaver->name));
+        chooser.setComboBoxItems(symbols);
+        chooser.setTextValue(symbols.at(proposedClass(symbols, leaver->classSymbol)));
+        chooser.setComboBoxEditable(false);
+        // Wide enough for its title, which a narrow window cuts.
+        chooser.setMinimumWidth(380);
+        if (chooser.exec() != QDialog::Accepted)
             return;
-        classId = classes.at(symbols.indexOf(symbol)).first;
+        classId = classes.at(symbols.indexOf(chooser.textValue())).first;
     }
     // The pupils page must not post over the pupil it does not know is back.
     ndb.quczniowie->checkBrowseMode();

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -202,8 +203,17 @@ void TestSchoolYearWindow::turnFromTheWindow()
     leavers->findChild<QLineEdit *>("leaverSearchEdit")->setText("BOREK");
     QCOMPARE(leavers->leaverTable()->rowCount(), 1);
 
-    // Brought back, he is a pupil of his class again.
-    leavers->bringBack(1);
+    // Brought back, he is a pupil of his class again: the class he left
+    // from is proposed (not the first of the list, 1a).
+    QString proposedBack;
+    program.answers.then([&](QWidget *modal) {
+        auto *chooser = qobject_cast<QInputDialog *>(modal);
+        QVERIFY(chooser);
+        proposedBack = chooser->textValue();
+        chooser->accept();
+    });
+    leavers->bringBack();
+    QCOMPARE(proposedBack, QStringLiteral("8a"));
     QCOMPARE(leavers->leaverTable()->rowCount(), 0);
     QCOMPARE(rows(program, "select idu, absolwent_rok from uczniowie where rid = 2"), QStringList{"1|<null>"});
     QCOMPARE(gridTexts(program.named("AdvOfficePage2")->findChild<DataGrid *>("DBAdvGrid2")),
