@@ -1,7 +1,8 @@
 // ferolin-diarybench: the diary over a large generated database (10,000 notes
 // over three years, 300 employees, some renovations), against the bare
-// queries of the same conditions: the marks of a month, a search after the
-// typing pause, and what start-up adds for the marks and "Najbliższe terminy".
+// queries of the same conditions: the marks of a month, a search from its
+// last key typed to the notes listed (any pause the page takes included),
+// and what start-up adds for the marks and "Najbliższe terminy".
 //   ferolin-diarybench [--notes N] [--runs N]
 
 #include "application.h"
@@ -21,6 +22,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,6 +87,30 @@ void fillDiary(const QString &folder, int notes, int employees)
     }
     if (!db.commit())
         throw std::runtime_error(db.lastError().text().toStdString());
+}
+
+// What the user waits for: the search's last key typed into the field, to
+// the notes found listed (the heading names them). Typing faster than the
+// search, the text standing is what is searched, so one change of the text
+// stands for the last key.
+void searchAsTyped(DiaryPage &page, const QString &typed)
+{
+    auto *edit = page.findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+    const auto *heading = page.findChild<QLabel *>(QStringLiteral("AdvSmoothLabel36"));
+    edit->setText(typed);
+    const auto shown = [heading] {
+        return heading->text().startsWith(QStringLiteral("Znalezione"))
+               || heading->text().startsWith(QStringLiteral("Nie znaleziono"));
+    };
+    while (!shown())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Back to the day's notes, as an emptied field leaves them.
+void clearSearch(DiaryPage &page)
+{
+    page.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->clear();
+    QCoreApplication::processEvents();
 }
 
 QString ms(double value)
@@ -153,9 +180,10 @@ int main(int argc, char *argv[])
                compare(runs, {{[] {}, [&] { page.markDaysWithNotes(); }},
                               {[] {}, [&] { countRows(db, daysSql, monthRange); }}}));
 
-        // b, c. A search once typing pauses: the notes holding the words,
-        // newest first. The bare side binds the words as the page does (each
-        // folded, once per place in the condition).
+        // b, c. A search from its last key to the notes listed: the notes
+        // holding the words, newest first. The bare side binds the words as
+        // the engine's search would (each folded, once per place in the
+        // condition).
         const auto searchSql = [](int words) {
             QStringList conditions;
             for (int i = 0; i < words; ++i)
@@ -175,7 +203,7 @@ int main(int argc, char *argv[])
             const QString sql = searchSql(int(words.size()));
             const QVariantList values = bound(words);
             addRow(what, QString::number(fetchRows(db, sql, values).size()),
-                   compare(runs, {{[] {}, [&] { page.searchNotes(typed); }},
+                   compare(runs, {{[&] { clearSearch(page); }, [&] { searchAsTyped(page, typed); }},
                                   {[&] { held.clear(); }, [&] { held = fetchRows(db, sql, values); }}}));
         };
         addSearch(QStringLiteral("b. search \"rada plan\""), QStringLiteral("rada plan"));
@@ -197,7 +225,8 @@ int main(int argc, char *argv[])
             const QString sql = searchSql(1);
             addRow(QStringLiteral("d. search \"żółw\" after a note was written"),
                    QString::number(fetchRows(db, sql, values).size()),
-                   compare(runs, {{writeNote, [&] { page.searchNotes(QStringLiteral("żółw")); }},
+                   compare(runs, {{[&] { writeNote(); clearSearch(page); },
+                                   [&] { searchAsTyped(page, QStringLiteral("żółw")); }},
                                   {[&] { held.clear(); }, [&] { held = fetchRows(db, sql, values); }}}));
         }
 

@@ -41,8 +41,11 @@ namespace {
 const QString dayNotes = QStringLiteral("select * from org where data=:nazwa");
 const QString allNotes = QStringLiteral("select * from org "); // the trailing blank is part of it
 
-// How long typing must pause before the notes are searched: a search per
-// keystroke would queue searches that are stale before they run.
+// How long typing must pause before the notes are searched when every note
+// must be read first: a read per keystroke would queue reads that are stale
+// before they run. A search over the notes held (the few the program wrote
+// since read again by their keys) costs less than a frame: it runs on every
+// key.
 constexpr int searchPause = 250;
 constexpr int maxSearchWords = 8;
 // The list's statement for the notes found (sent only when the list is read
@@ -136,7 +139,6 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     m_searchEdit->installEventFilter(this);
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(searchPause);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &DiaryPage::searchTextChanged);
     connect(m_searchTimer, &QTimer::timeout, this, [this] { guard(QStringLiteral("Nie udało się wyszukać notatek."), [this] { searchNotes(m_searchEdit->text()); }); });
 
@@ -344,8 +346,8 @@ void DiaryPage::searchTextChanged(const QString &text)
             guard(QStringLiteral("Nie udało się odczytać notatek dnia."), [this] { showDayNotes(); });
         return;
     }
-    // Only the text standing when typing pauses is searched.
-    m_searchTimer->start();
+    // Keys delivered together are searched once, as the text they leave.
+    m_searchTimer->start(m_heldNotes.isHeld() ? 0 : searchPause);
 }
 
 void DiaryPage::searchNotes(const QString &text)

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void aNoteChangedAfterASearchIsFoundAsItIsNow_data();
     void aNoteChangedAfterASearchIsFoundAsItIsNow();
     void aFoundNoteTakesTextTypedIntoTheMemo();
+    void heldNotesAreSearchedOnTheKey();
 };
 
 void TestDiarySearch::everyWriteKeepsTheCopy()
@@ -244,6 +245,23 @@ void TestDiarySearch::aFoundNoteTakesTextTypedIntoTheMemo()
     QTRY_COMPARE(listedTitles(program), QStringList{"Kot Filemon"});
     QVERIFY(storedNotes(program).contains(note(QDate(2026, 3, 1), "Kot Filemon", "Na strychu i mysz")));
     QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// With every note held, the search runs as the key arrives, with no pause
+// first: one pass of the event loop after the last key shows the notes
+// found.
+void TestDiarySearch::heldNotesAreSearchedOnTheKey()
+{
+    StartedProgram program;
+    storeNote(program, QDate(2026, 3, 1), "Rada");
+    storeNote(program, QDate(2026, 3, 2), "Zebranie");
+    program.startSchool();
+    Diary page(program);
+    auto *search = program.named<QLineEdit>("searchEdit");
+    typeText(search, "rad");
+    QCoreApplication::processEvents();
+    QVERIFY(program.app->diaryPage->isSearching());
+    QCOMPARE(listedTitles(program), QStringList{"Rada"});
 }
 
 QTEST_MAIN(TestDiarySearch)
