@@ -72,10 +72,12 @@ void ClassTimetable::load()
             throw;
         // An empty file holds nothing to lose: the placeholder rows stand.
         m_grid = grid;
+        m_base.insert(id.toLongLong(), grid);
         m_classId = id;
         throw;
     }
     m_grid = grid;
+    m_base.insert(id.toLongLong(), grid);
     m_classId = id;
 }
 
@@ -142,18 +144,20 @@ void ClassTimetable::save()
     std::optional<GridFileError> failure;
     m_conflicts.clear();
     // A conflict is told before any other failure: it asks the user.
-    const auto written = [&](qlonglong classId, const TextGrid &grid) {
+    const auto written = [&](qlonglong classId, TextGrid &grid) {
         try {
-            store().write(classId, grid, false);
-            return true;
+            // Cells that clashed are never written over before the user
+            // settles them.
+            if (!m_clashes.contains(classId) && writeMerged(classId, grid))
+                return true;
+            m_conflicts.append(classId);
+            if (!failure || failure->kind() != GridFileError::Kind::Conflict)
+                failure = clashError(classId);
         } catch (const GridFileError &error) {
-            const bool isConflict = error.kind() == GridFileError::Kind::Conflict;
-            if (isConflict)
-                m_conflicts.append(classId);
-            if (!failure || (isConflict && failure->kind() != GridFileError::Kind::Conflict))
+            if (!failure)
                 failure = error;
-            return false;
         }
+        return false;
     };
 
     if (holdsClass() && m_unsaved) {
@@ -181,25 +185,78 @@ void ClassTimetable::save()
         throw *failure;
 }
 
+bool ClassTimetable::writeMerged(qlonglong classId, TextGrid &grid)
+{
+    // Another computer may save again between the read and the write.
+    constexpr int mostRounds = 4;
+    for (int round = 1;; ++round) {
+        try {
+            store().write(classId, grid, false);
+            m_base.insert(classId, grid);
+            return true;
+        } catch (const GridFileError &error) {
+            const auto base = m_base.constFind(classId);
+            if (error.kind() != GridFileError::Kind::Conflict || base == m_base.cend() || round == mostRounds)
+                throw;
+            const TextGrid was = *base;
+            TextGrid theirs = was;
+            store().read(classId, theirs);
+            GridMerge merge = mergeGrids(was, grid, theirs);
+            m_base.insert(classId, theirs);
+            if (holdsClass() && classId == m_classId.toLongLong() && !(merge.merged == grid))
+                m_tookCells = true;
+            grid = std::move(merge.merged);
+            if (!merge.clashes.isEmpty()) {
+                m_clashes.insert(classId, {error.message(), merge.clashes});
+                return false;
+            }
+        }
+    }
+}
+
+GridFileError ClassTimetable::clashError(qlonglong classId) const
+{
+    const Clashes clashes = m_clashes.value(classId);
+    QStringList cells;
+    constexpr int mostNamed = 8;
+    const QList<GridClash> &list = clashes.cells;
+    for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), mostNamed); ++i) {
+        const GridClash &clash = list.at(i);
+        const TextGrid &grid = holdsClass() && m_classId.toLongLong() == classId ? m_grid : m_kept.value(classId);
+        cells << QStringLiteral("– %1, lekcja %2: tu „%3”, tam „%4”")
+                     .arg(heading.value(clash.column).toLower())
+                     .arg(clash.row)
+                     .arg(grid.cell(clash.row, clash.column), clash.theirs);
+    }
+    if (list.size() > mostNamed)
+        cells << QStringLiteral("– i %1 innych").arg(list.size() - mostNamed);
+    return GridFileError(GridFileError::Kind::Conflict,
+                         clashes.message + QStringLiteral("\n\nTe same komórki zmieniono na obu komputerach:\n")
+                             + cells.join(QLatin1Char('\n'))
+                             + QStringLiteral("\nPozostałe zmiany z obu komputerów zostały połączone."));
+}
+
 void ClassTimetable::resolveConflict(qlonglong classId, bool keepMine)
 {
     m_conflicts.removeAll(classId);
+    const QList<GridClash> clashes = m_clashes.take(classId).cells;
     const bool held = holdsClass() && m_classId.toLongLong() == classId;
-    if (keepMine) {
-        const auto kept = m_kept.constFind(classId);
-        if (!held && kept == m_kept.cend())
-            return;
-        store().write(classId, held ? m_grid : *kept, true);
-        m_kept.remove(classId);
-        if (held)
-            m_unsaved = false;
+    const auto kept = m_kept.find(classId);
+    if (!held && kept == m_kept.end())
         return;
+    TextGrid &grid = held ? m_grid : kept.value();
+    if (!keepMine) {
+        for (const GridClash &clash : clashes)
+            grid.setCell(clash.row, clash.column, clash.theirs);
+        m_tookCells = m_tookCells || (held && !clashes.isEmpty());
     }
-    m_kept.remove(classId);
-    if (held) {
+    if (!writeMerged(classId, grid)) {
+        m_conflicts.append(classId);
+        throw clashError(classId);
+    }
+    if (held)
         m_unsaved = false;
-        load();
-    }
+    m_kept.remove(classId);
 }
 
 bool ClassTimetable::replaceGrid(const TextGrid &grid)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "textgrid.h"
+#include "gridfile.h"
 #include "timetablestore.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 namespace Ferolin {
 
@@ -62,14 +64,23 @@ public:
     // written, making `plany` when it is missing. Throws GridFileError; the
     // changes are then kept for the next save. On a server the class's start
     // hours being typed are written in the same transaction, and a timetable
-    // another computer saved since it was read here is not written over: the
-    // error is a Conflict, the classes in conflictingClasses().
+    // another computer saved since it was read here is merged with this
+    // computer's cell by cell: cells only one of them changed take that
+    // change (the grid held may so take the other's cells: tookCellsFromElsewhere),
+    // and cells both changed differently are not written over: the error is a
+    // Conflict naming them, the classes in conflictingClasses(), and every
+    // later save is refused so until the conflict is settled.
     void save();
     QList<qlonglong> conflictingClasses() const { return m_conflicts; }
-    // Settles a conflict: keepMine writes this computer's changes over the
-    // other computer's, else they are dropped and the class's stored
-    // timetable is shown (when it is the class held). Throws GridFileError.
+    // The cells of a class that both computers changed, with the other's text.
+    QList<GridClash> clashesOf(qlonglong classId) const { return m_clashes.value(classId).cells; }
+    // Settles a conflict: in the cells both computers changed, keepMine writes
+    // this computer's texts, else the other's are taken; every other change
+    // of both is kept and the whole is saved. Throws GridFileError.
     void resolveConflict(qlonglong classId, bool keepMine);
+    // Whether the grid held took cells another computer saved since this was
+    // last asked (the window then shows it again).
+    bool tookCellsFromElsewhere() { return std::exchange(m_tookCells, false); }
 
     // Puts a whole grid (a file imported) in place of the class's timetable,
     // to be saved as any change is. Nothing happens while no class is held.
@@ -91,6 +102,11 @@ private:
     void makeHoursRow();
     void clear();
     void postHoursOf(qlonglong classId);
+    // Writes the class's grid, merged first with what another computer saved
+    // meanwhile; false when cells clash (grid then holds the merge, mine in
+    // the clashing cells, and the clashes are kept).
+    bool writeMerged(qlonglong classId, TextGrid &grid);
+    GridFileError clashError(qlonglong classId) const;
 
     DataModule &m_ndb;
     QString m_programFolder;
@@ -101,6 +117,16 @@ private:
     bool m_unsaved = false;
     // Grids whose save failed when their class was left, by class ID.
     QHash<qlonglong, TextGrid> m_kept;
+    // Each class's grid as last read from or written to the store: what a
+    // merge with another computer's save starts from.
+    QHash<qlonglong, TextGrid> m_base;
+    struct Clashes
+    {
+        QString message; // the store's, naming who saved and when
+        QList<GridClash> cells;
+    };
+    QHash<qlonglong, Clashes> m_clashes;
+    bool m_tookCells = false;
 };
 
 } // namespace Ferolin

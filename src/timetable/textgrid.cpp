@@ -141,4 +141,27 @@ TextGrid GridBuilder::finish(int columnCount)
     return grid;
 }
 
+GridMerge mergeGrids(const TextGrid &base, const TextGrid &mine, const TextGrid &theirs)
+{
+    // A grid's rows are what its file holds: no more than either side has.
+    const int rows = std::max(mine.rowCount(), theirs.rowCount());
+    const int columns = std::max({base.columnCount(), mine.columnCount(), theirs.columnCount()});
+    GridMerge merge{TextGrid(rows, columns), {}};
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QString was = base.cell(row, column);
+            const QString mineNow = mine.cell(row, column);
+            const QString theirsNow = theirs.cell(row, column);
+            const bool takeTheirs = mineNow == was || mineNow == theirsNow;
+            const QString &text = takeTheirs ? theirsNow : mineNow;
+            // Empty cells are not stored, as a grid read from its file has them.
+            if (!text.isEmpty())
+                merge.merged.setCell(row, column, text);
+            if (!takeTheirs && theirsNow != was)
+                merge.clashes.append({row, column, theirsNow});
+        }
+    }
+    return merge;
+}
+
 } // namespace Ferolin

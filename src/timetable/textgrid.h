@@ -50,6 +50,27 @@ private:
     QList<qint32> m_rowFirst;
 };
 
+// Two computers' changes to one timetable, put together cell by cell: each
+// took `base` and changed it into `mine` and `theirs`. A cell changed on one
+// side only takes that side's text; a cell changed on both sides to different
+// texts is a clash: merged holds mine there, and clashes names the cell with
+// the other text.
+struct GridClash
+{
+    int row = 0;
+    int column = 0;
+    QString theirs;
+    friend bool operator==(const GridClash &, const GridClash &) = default;
+};
+
+struct GridMerge
+{
+    TextGrid merged;
+    QList<GridClash> clashes;
+};
+
+GridMerge mergeGrids(const TextGrid &base, const TextGrid &mine, const TextGrid &theirs);
+
 // Builds a grid row by row, appending cells: how the reader fills a grid in
 // one pass without moving text around.
 class GridBuilder

@@ -316,15 +316,33 @@ bool TimetableWindow::saveClassTimetable(bool askLater)
             reportFailure(QStringLiteral("Nie udało się zapisać planu zajęć."), error);
         }
     }
+    // Cells another computer saved meanwhile, merged into the class shown:
+    // shown once the cell's commit is over.
+    if (m_timetable.tookCellsFromElsewhere()) {
+        QMetaObject::invokeMethod(
+            this, [this] { showMergedCells(); }, askLater ? Qt::QueuedConnection : Qt::DirectConnection);
+    }
     updateSaveStatus();
     return saved;
+}
+
+void TimetableWindow::showMergedCells()
+{
+    const QModelIndex current = m_timetableGrid->currentIndex();
+    m_model->reload();
+    if (current.isValid())
+        m_timetableGrid->setCurrentIndex(m_model->index(current.row(), current.column()));
 }
 
 void TimetableWindow::updateSaveStatus()
 {
     const bool unsaved = m_timetable.hasUnsavedChanges() || !m_timetable.classesWithUnsavedChanges().isEmpty();
-    m_saveStatus->setText(unsaved ? QStringLiteral("Zmian w planie nie udało się zapisać do pliku; program "
+    // On a server the timetables are kept in the database, not in files.
+    const QString where = m_timetable.store().isDatabase() ? QStringLiteral("w bazie danych")
+                                                           : QStringLiteral("do pliku");
+    m_saveStatus->setText(unsaved ? QStringLiteral("Zmian w planie nie udało się zapisać %1; program "
                                                    "spróbuje ponownie przy kolejnej zmianie.")
+                                        .arg(where)
                                   : QString());
     m_saveStatus->setVisible(unsaved);
 }
@@ -360,11 +378,11 @@ void TimetableWindow::askAboutConflicts(const QString &conflict)
                         QStringLiteral("Zmian w planie zajęć klasy %1 nie zapisano.").arg(className(classId)),
                         QMessageBox::NoButton, this);
         box.setObjectName(QStringLiteral("timetableConflict"));
-        box.setInformativeText(conflict + QStringLiteral("\n\nZapisać Twoje zmiany zamiast tamtych, czy wczytać plan "
-                                                         "zapisany na tamtym komputerze (Twoje zmiany przepadną)?"));
-        QPushButton *mine = box.addButton(QStringLiteral("Zapisz moje zmiany"), QMessageBox::AcceptRole);
+        box.setInformativeText(conflict + QStringLiteral("\n\nZapisać w tych komórkach Twoje wpisy, czy wziąć wpisy "
+                                                         "z tamtego komputera?"));
+        QPushButton *mine = box.addButton(QStringLiteral("Zapisz moje wpisy"), QMessageBox::AcceptRole);
         mine->setObjectName(QStringLiteral("saveMineButton"));
-        QPushButton *theirs = box.addButton(QStringLiteral("Wczytaj zapisany plan"), QMessageBox::DestructiveRole);
+        QPushButton *theirs = box.addButton(QStringLiteral("Weź tamte wpisy"), QMessageBox::DestructiveRole);
         theirs->setObjectName(QStringLiteral("readStoredButton"));
         QPushButton *later = box.addButton(QStringLiteral("Później"), QMessageBox::RejectRole);
         later->setObjectName(QStringLiteral("decideLaterButton"));

@@ -83,6 +83,8 @@ private:
     // Another computer saved a timetable: the class shown is read again
     // unless a cell is being edited or changes wait to be saved here.
     void storedTimetableChanged();
+    // The class shown again after a save took cells another computer saved.
+    void showMergedCells();
     // Asks what becomes of this computer's changes to the timetables another
     // computer saved meanwhile; conflict is what the save was told.
     void askAboutConflicts(const QString &conflict);

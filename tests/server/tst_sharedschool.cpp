@@ -151,6 +151,7 @@ private Q_SLOTS:
     void openWindowFollowsTheOtherComputer();
     void windowAsksAboutAConflict_data();
     void windowAsksAboutAConflict();
+    void differentCellsAreMergedWithoutAQuestion();
     void fileExportAndImportOnAServer();
     void schoolSettingsAreSharedComputerSettingsStayLocal();
 };
@@ -255,45 +256,52 @@ void TestSharedSchool::secondSaveIsToldAndKeepsWhatWasTyped()
     head.show(1);
 
     secretary.timetable.setCell(1, 1, QStringLiteral("Fizyka"));
+    secretary.timetable.setCell(4, 4, QStringLiteral("Muzyka"));
     secretary.timetable.save();
     const QByteArray secretarys = stored(secretary.ndb, 1).first;
 
-    // The head's save comes second: refused, her cell kept.
-    head.timetable.setCell(2, 2, QStringLiteral("Chemia"));
+    // The head's save comes second and changed a cell the secretary changed
+    // too: refused, her cells kept, the secretary's other cell taken.
+    head.timetable.setCell(1, 1, QStringLiteral("Chemia"));
+    head.timetable.setCell(2, 2, QStringLiteral("Biologia"));
     QString message;
     try {
         head.timetable.save();
-        QFAIL("a save over another computer's is refused");
+        QFAIL("a save over another computer's cell is refused");
     } catch (const GridFileError &error) {
         QCOMPARE(error.kind(), GridFileError::Kind::Conflict);
         message = error.message();
     }
-    QVERIFY2(message.contains(QStringLiteral("na innym komputerze")) && message.contains(clerk.user),
+    QVERIFY2(message.contains(QStringLiteral("na innym komputerze")) && message.contains(clerk.user)
+                 && message.contains(QStringLiteral("poniedziałek, lekcja 1: tu „Chemia”, tam „Fizyka”")),
              qPrintable(message));
     QCOMPARE(head.timetable.conflictingClasses(), QList<qlonglong>{1});
+    QCOMPARE(head.timetable.clashesOf(1), (QList<GridClash>{{1, 1, QStringLiteral("Fizyka")}}));
     QVERIFY(head.timetable.hasUnsavedChanges());
-    QCOMPARE(head.timetable.grid().cell(2, 2), QStringLiteral("Chemia"));
+    QCOMPARE(head.timetable.grid().cell(1, 1), QStringLiteral("Chemia"));
+    QCOMPARE(head.timetable.grid().cell(2, 2), QStringLiteral("Biologia"));
+    QCOMPARE(head.timetable.grid().cell(4, 4), QStringLiteral("Muzyka"));
     QCOMPARE(stored(head.ndb, 1).first, secretarys);
     // Asked again at the next save, never written over silently.
     QCOMPARE(failureOf([&] { head.timetable.save(); }), GridFileError::Kind::Conflict);
+    QCOMPARE(stored(head.ndb, 1).first, secretarys);
 
     head.timetable.resolveConflict(1, keepMine);
     QVERIFY(!head.timetable.hasUnsavedChanges());
-    if (keepMine) {
-        QCOMPARE(stored(head.ndb, 1).first, gridFileBytes(head.timetable.grid()));
-        QCOMPARE(head.timetable.grid().cell(1, 1), QString());
-        // Now the secretary is the one behind.
-        secretary.timetable.setCell(3, 3, QStringLiteral("Biologia"));
-        QCOMPARE(failureOf([&] { secretary.timetable.save(); }), GridFileError::Kind::Conflict);
-    } else {
-        QCOMPARE(head.timetable.grid().cell(1, 1), QStringLiteral("Fizyka"));
-        QCOMPARE(head.timetable.grid().cell(2, 2), QString());
-        QCOMPARE(head.timetable.grid().cell(5, 5), storedBefore ? QStringLiteral("Religia") : QString());
-        // From the stored timetable on, her saves go through.
-        head.timetable.setCell(2, 2, QStringLiteral("Chemia"));
-        head.timetable.save();
-        QCOMPARE(stored(head.ndb, 1).first, gridFileBytes(head.timetable.grid()));
-    }
+    QVERIFY(head.timetable.conflictingClasses().isEmpty());
+    // Both computers' other changes are kept, whichever the answer.
+    QCOMPARE(head.timetable.grid().cell(1, 1), keepMine ? QStringLiteral("Chemia") : QStringLiteral("Fizyka"));
+    QCOMPARE(head.timetable.grid().cell(2, 2), QStringLiteral("Biologia"));
+    QCOMPARE(head.timetable.grid().cell(4, 4), QStringLiteral("Muzyka"));
+    QCOMPARE(head.timetable.grid().cell(5, 5), storedBefore ? QStringLiteral("Religia") : QString());
+    QCOMPARE(stored(head.ndb, 1).first, gridFileBytes(head.timetable.grid()));
+    // Now the secretary is the one behind: her next change of another cell
+    // is merged without a question.
+    secretary.timetable.setCell(3, 3, QStringLiteral("Geografia"));
+    secretary.timetable.save();
+    QCOMPARE(secretary.timetable.grid().cell(2, 2), QStringLiteral("Biologia"));
+    QCOMPARE(secretary.timetable.grid().cell(3, 3), QStringLiteral("Geografia"));
+    QCOMPARE(stored(head.ndb, 1).first, gridFileBytes(secretary.timetable.grid()));
 }
 
 void TestSharedSchool::openWindowFollowsTheOtherComputer()
@@ -345,12 +353,14 @@ void TestSharedSchool::windowAsksAboutAConflict()
     QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, liveChangeWait);
     Window plan(head);
 
-    // The head is typing when the secretary's save comes.
-    QComboBox *editor = plan.editCell(3, 3);
+    // The head is typing into a cell when the secretary's save of the same
+    // cell (and of another) comes.
+    QComboBox *editor = plan.editCell(1, 1);
     QVERIFY(editor);
     QSignalSpy changed(head.ndb.changeNotifier(), &ChangeNotifier::tableChanged);
     secretary.show(1);
     secretary.timetable.setCell(1, 1, QStringLiteral("Fizyka"));
+    secretary.timetable.setCell(2, 2, QStringLiteral("Plastyka"));
     secretary.timetable.save();
     QVERIFY(changed.wait(liveChangeWait));
     const QByteArray secretarys = stored(secretary.ndb, 1).first;
@@ -367,19 +377,57 @@ void TestSharedSchool::windowAsksAboutAConflict()
     plan.grid->finishEditing();
     QTRY_COMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected(), 0);
-    QVERIFY2(asked.contains(QStringLiteral("klasy 1a")) && asked.contains(QStringLiteral("na innym komputerze")),
+    QVERIFY2(asked.contains(QStringLiteral("klasy 1a")) && asked.contains(QStringLiteral("na innym komputerze"))
+                 && asked.contains(QStringLiteral("tu „Chemia”, tam „Fizyka”")) && !asked.contains(QStringLiteral("plik")),
              qPrintable(asked));
 
-    QCOMPARE(plan.cell(3, 3), answer == "readStoredButton" ? QString() : QStringLiteral("Chemia"));
-    QCOMPARE(plan.cell(1, 1), answer == "readStoredButton" ? QStringLiteral("Fizyka") : QString());
+    QCOMPARE(plan.cell(1, 1), answer == "readStoredButton" ? QStringLiteral("Fizyka") : QStringLiteral("Chemia"));
+    // The cell only the secretary changed is shown whatever the answer.
+    QTRY_COMPARE(plan.cell(2, 2), QStringLiteral("Plastyka"));
     ClassTimetable &shown = plan.window.timetable();
-    if (answer == "saveMineButton")
-        QCOMPARE(stored(head.ndb, 1).first, gridFileBytes(shown.grid()));
-    else
+    if (answer == "decideLaterButton")
         QCOMPARE(stored(head.ndb, 1).first, secretarys);
+    else
+        QCOMPARE(stored(head.ndb, 1).first, gridFileBytes(shown.grid()));
     QCOMPARE(shown.hasUnsavedChanges(), answer == "decideLaterButton");
-    QCOMPARE(plan.window.findChild<QLabel *>(QStringLiteral("saveStatus"))->isVisibleTo(&plan.window),
-             answer == "decideLaterButton");
+    auto *status = plan.window.findChild<QLabel *>(QStringLiteral("saveStatus"));
+    QCOMPARE(status->isVisibleTo(&plan.window), answer == "decideLaterButton");
+    // On a server, no file is spoken of.
+    QVERIFY2(!status->text().contains(QStringLiteral("plik")), qPrintable(status->text()));
+}
+
+// Two computers changed different cells of one timetable: the second save
+// merges them with no question, and the window shows the other's cells.
+void TestSharedSchool::differentCellsAreMergedWithoutAQuestion()
+{
+    ServerInstallation installation;
+    Computer secretary(installation);
+    Computer head(installation);
+    addClass(secretary.ndb, 1, QStringLiteral("1a"));
+    QTRY_COMPARE_WITH_TIMEOUT(head.ndb.tklasy->recordCount(), 1, liveChangeWait);
+    Window plan(head);
+
+    QComboBox *editor = plan.editCell(3, 3);
+    QVERIFY(editor);
+    QSignalSpy changed(head.ndb.changeNotifier(), &ChangeNotifier::tableChanged);
+    secretary.show(1);
+    secretary.timetable.setCell(1, 1, QStringLiteral("Fizyka"));
+    secretary.timetable.save();
+    QVERIFY(changed.wait(liveChangeWait));
+
+    ModalAnswers answers;
+    editor->setEditText(QStringLiteral("Chemia"));
+    plan.grid->finishEditing();
+    QTRY_COMPARE(plan.cell(1, 1), QStringLiteral("Fizyka"));
+    QCOMPARE(plan.cell(3, 3), QStringLiteral("Chemia"));
+    QCOMPARE(answers.unexpected(), 0);
+    ClassTimetable &shown = plan.window.timetable();
+    QVERIFY(!shown.hasUnsavedChanges());
+    QCOMPARE(stored(head.ndb, 1).first, gridFileBytes(shown.grid()));
+    TextGrid storedGrid;
+    readGridBytes(stored(head.ndb, 1).first, storedGrid);
+    QCOMPARE(storedGrid.cell(1, 1), QStringLiteral("Fizyka"));
+    QCOMPARE(storedGrid.cell(3, 3), QStringLiteral("Chemia"));
 }
 
 void TestSharedSchool::fileExportAndImportOnAServer()

@@ -11,6 +11,8 @@
 
 using Ferolin::GridFileError;
 using Ferolin::TextGrid;
+using Ferolin::GridClash;
+Q_DECLARE_METATYPE(Ferolin::GridClash)
 
 namespace {
 
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void oversizedFilesAreRefused_data();
     void oversizedFilesAreRefused();
     void keptFuzzerInputsAreRead();
+    void twoComputersChangesMergeCellByCell_data();
+    void twoComputersChangesMergeCellByCell();
 };
 
 void TestGridFile::cellsBecomeExactFields_data()
@@ -512,6 +516,56 @@ void TestGridFile::keptFuzzerInputsAreRead()
         QVERIFY2(read == clean, qPrintable(name));
     }
 }
+
+// Two computers changed the same timetable: each cell takes the change of the
+// side that made one; a cell both changed to different texts keeps mine and
+// is named with the other's text.
+void TestGridFile::twoComputersChangesMergeCellByCell_data()
+{
+    QTest::addColumn<Rows>("base");
+    QTest::addColumn<Rows>("mine");
+    QTest::addColumn<Rows>("theirs");
+    QTest::addColumn<Rows>("merged");
+    QTest::addColumn<QList<GridClash>>("clashes");
+    const Rows base{{"", "Pon", "Wt"}, {"1", "Polski", ""}, {"2", "", ""}};
+    QTest::newRow("different cells") << base << Rows{{"", "Pon", "Wt"}, {"1", "Polski", "Fizyka"}, {"2", "", ""}}
+                                     << Rows{{"", "Pon", "Wt"}, {"1", "Polski", ""}, {"2", "Chemia", ""}}
+                                     << Rows{{"", "Pon", "Wt"}, {"1", "Polski", "Fizyka"}, {"2", "Chemia", ""}}
+                                     << QList<GridClash>{};
+    QTest::newRow("the same cell to the same text") << base << Rows{{"", "Pon", "Wt"}, {"1", "Muzyka", ""}, {"2", "", ""}}
+                                                    << Rows{{"", "Pon", "Wt"}, {"1", "Muzyka", ""}, {"2", "", ""}}
+                                                    << Rows{{"", "Pon", "Wt"}, {"1", "Muzyka", ""}, {"2", "", ""}}
+                                                    << QList<GridClash>{};
+    QTest::newRow("the same cell differently") << base << Rows{{"", "Pon", "Wt"}, {"1", "Muzyka", ""}, {"2", "", "Wf"}}
+                                               << Rows{{"", "Pon", "Wt"}, {"1", "Plastyka", ""}, {"2", "", ""}}
+                                               << Rows{{"", "Pon", "Wt"}, {"1", "Muzyka", ""}, {"2", "", "Wf"}}
+                                               << QList<GridClash>{{1, 1, "Plastyka"}};
+    QTest::newRow("a cell emptied here, changed there") << base << Rows{{"", "Pon", "Wt"}, {"1", "", ""}, {"2", "", ""}}
+                                                        << Rows{{"", "Pon", "Wt"}, {"1", "Biologia", ""}, {"2", "", ""}}
+                                                        << Rows{{"", "Pon", "Wt"}, {"1", "", ""}, {"2", "", ""}}
+                                                        << QList<GridClash>{{1, 1, "Biologia"}};
+    QTest::newRow("a cell emptied there") << base << base << Rows{{"", "Pon", "Wt"}, {"1", "", ""}, {"2", "", ""}}
+                                          << Rows{{"", "Pon", "Wt"}, {"1", "", ""}, {"2", "", ""}}
+                                          << QList<GridClash>{};
+    QTest::newRow("a row more there") << base << base
+                                      << Rows{{"", "Pon", "Wt"}, {"1", "Polski", ""}, {"2", "", ""}, {"3", "Religia", ""}}
+                                      << Rows{{"", "Pon", "Wt"}, {"1", "Polski", ""}, {"2", "", ""}, {"3", "Religia", ""}}
+                                      << QList<GridClash>{};
+}
+
+void TestGridFile::twoComputersChangesMergeCellByCell()
+{
+    QFETCH(Rows, base);
+    QFETCH(Rows, mine);
+    QFETCH(Rows, theirs);
+    QFETCH(Rows, merged);
+    QFETCH(QList<GridClash>, clashes);
+    const Ferolin::GridMerge merge =
+        Ferolin::mergeGrids(TextGrid::fromRows(base), TextGrid::fromRows(mine), TextGrid::fromRows(theirs));
+    QCOMPARE(Ferolin::gridFileBytes(merge.merged), Ferolin::gridFileBytes(TextGrid::fromRows(merged)));
+    QCOMPARE(merge.clashes, clashes);
+}
+
 
 QTEST_GUILESS_MAIN(TestGridFile)
 #include "tst_gridfile.moc"
