@@ -232,6 +232,7 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
             const QString file = QDir(programFolder).filePath(name);
             Manifest::Database database;
             database.name = name;
+            Firebird::thawIfFrozen(file);
             {
                 Firebird::Attachment attachment(file);
                 database.tables = attachment.tables();
@@ -242,19 +243,40 @@ Run::Run(const QString &programFolder, const QString &backupFolder, const QDateT
         }
         m_timetableBytes = readTimetables(QDir(programFolder).filePath(timetableFolder));
     } catch (...) {
-        m_frozen.clear();
-        m_lock.reset();
-        QDir(m_partialPath).removeRecursively();
+        abandon();
         throw;
     }
 }
 
 Run::~Run()
 {
-    m_frozen.clear();
+    abandon();
+}
+
+// Whatever ends a backup ends its freeze, and the engine is asked whether it
+// did. The unfinished item goes first: on a full disk its space is what
+// merging the changes back into the database needs. Returns, in Polish,
+// which database stays frozen; empty when none does.
+QString Run::abandon()
+{
     m_lock.reset();
     if (!m_finished)
         QDir(m_partialPath).removeRecursively();
+    QStringList stillFrozen;
+    for (const auto &frozen : m_frozen) {
+        try {
+            frozen->thaw();
+        } catch (const DbError &) {
+            // Asked of the engine below.
+        }
+        if (Firebird::backupState(frozen->file()).value_or(0) != 0)
+            stillFrozen << QStringLiteral("Baza danych „%1” pozostaje zamrożona do kopii zapasowej (jej zmiany trafiają "
+                                          "do pliku „%1.delta”); program zakończy ten stan przy następnej kopii albo "
+                                          "przy następnym uruchomieniu.")
+                               .arg(native(frozen->file()));
+    }
+    m_frozen.clear();
+    return stillFrozen.join(QLatin1Char('\n'));
 }
 
 void Run::copyFrozenDatabases(const Progress &progress)
@@ -279,16 +301,14 @@ void Run::copyFrozenDatabases(const Progress &progress)
             if (chunk.isEmpty() && in.error() != QFile::NoError)
                 fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(in.fileName())));
             if (out.write(chunk) != chunk.size())
-                fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
-                         .arg(native(out.fileName())));
+                failWriting(out.fileName(), total);
             hash.addData(chunk);
             copied += chunk.size();
             report(progress, total > 0 ? int(copied * 50 / total) : 50,
                    QStringLiteral("Kopiowanie bazy %1…").arg(database.name));
         }
         if (!out.flush() || ::fsync(out.handle()) != 0)
-            fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
-                     .arg(native(out.fileName())));
+            failWriting(out.fileName(), total);
         database.size = out.size();
         database.sha256 = hash.result();
     }
@@ -361,10 +381,13 @@ Item Run::finish(const Progress &progress)
         m_lock.reset(); // removes its file: the finished item holds what it lists
         if (!QDir().rename(m_partialPath, m_finalPath))
             fail(QStringLiteral("Nie można nadać kopii jej nazwy „%1”.").arg(native(m_finalPath)));
+    } catch (const DbError &error) {
+        const QString frozen = abandon();
+        if (frozen.isEmpty())
+            throw;
+        throw DbError(error.message() + QStringLiteral("\n\n") + frozen, error.statement(), error.status());
     } catch (...) {
-        m_frozen.clear();
-        m_lock.reset();
-        QDir(m_partialPath).removeRecursively();
+        abandon();
         throw;
     }
     m_finished = true;
@@ -483,17 +506,40 @@ void verify(const QString &itemPath, const QString &workFolder, const Progress &
     report(progress, 100, QStringLiteral("Kopia sprawdzona."));
 }
 
-QStringList thawInterruptedBackups(const QString &programFolder)
+QString ThawedDatabases::notice() const
 {
-    QStringList thawed;
+    QStringList said;
+    for (const QString &file : fixedUp)
+        said << QStringLiteral("Kopia zapasowa przerwana w chwili zamrażania bazy danych „%1” zostawiła ją w stanie, "
+                               "którego silnik baz danych sam nie kończy. Program przywrócił bazę do zwykłej pracy; "
+                               "jej dane są takie jak przed tą kopią.")
+                    .arg(native(file));
+    for (const QString &failure : failures)
+        said << failure
+                    + QStringLiteral("\nProgram pracuje na tej bazie dalej i niczego nie traci, ale następna kopia "
+                                     "zapasowa spróbuje zakończyć ten stan jeszcze raz.");
+    return said.join(QStringLiteral("\n\n"));
+}
+
+ThawedDatabases thawInterruptedBackups(const QString &programFolder)
+{
+    ThawedDatabases done;
     for (const QString &name : databaseFiles) {
         const QString file = QDir(programFolder).filePath(name);
         if (!QFileInfo::exists(file))
             continue;
-        if (Firebird::thawIfFrozen(file))
-            thawed << file;
+        try {
+            const Firebird::Thaw thaw = Firebird::thawIfFrozen(file);
+            if (thaw != Firebird::Thaw::NotFrozen)
+                done.files << file;
+            if (thaw == Firebird::Thaw::FixedUp)
+                done.fixedUp << file;
+        } catch (const DbError &error) {
+            done.failures << QStringLiteral("Nie udało się zakończyć stanu kopii zapasowej bazy danych „%1”:\n%2")
+                                 .arg(native(file), error.message());
+        }
     }
-    return thawed;
+    return done;
 }
 
 int removeOldItems(const QString &backupFolder, int keep)

@@ -80,24 +80,27 @@ class Run
 {
 public:
     // Throws DbError (in Polish) when the backup folder cannot take a backup
-    // or the engine refuses; nothing is left behind then.
+    // or the engine refuses; nothing is left behind then. A freeze that an
+    // earlier backup of this session could not end is ended first.
     // A server installation's databases are backed up by the server's
     // engine, as login, streamed into the item through this program.
     Run(const QString &programFolder, const QString &backupFolder, const QDateTime &now, int schemaVersion,
         const ServerLogin &login = {});
-    ~Run(); // thaws the databases and removes an unfinished item
+    ~Run(); // removes an unfinished item and thaws the databases
 
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
     // Copies the frozen databases, thaws them, writes the timetable files and
     // the manifest, and verifies the item. Returns the finished item; on any
-    // failure removes the item and throws DbError in Polish.
+    // failure removes the item, thaws the databases and throws DbError in
+    // Polish, which names a database the engine still holds frozen.
     Item finish(const Progress &progress);
 
 private:
     void copyFrozenDatabases(const Progress &progress);
     void backUpServerDatabases(const Progress &progress);
+    QString abandon();
 
     QString m_programFolder;
     DatabaseLocation m_location;
@@ -146,7 +149,9 @@ QString restore(const QString &itemPath, const QString &programFolder, const QDa
 
 // Called by restore after each step of its swap with the number of renames
 // done: 0 once the journal is written, then 1 for the first rename and so on,
-// and one more once the journal is gone. For tests that cut the swap there.
+// and one more once the journal is gone; -1 each time a version of the
+// journal is written and has not yet taken its name. For tests that cut the
+// swap there.
 using SwapStepHook = std::function<void(int step)>;
 void setSwapStepHook(SwapStepHook hook);
 
@@ -167,18 +172,29 @@ QString recoverInterruptedWork(const QString &programFolder);
 
 // Removes what work cut short left behind: unfinished backups in the backup
 // folder (not one another program is still making), checks' working folders,
-// an upgrade's unfinished copies, a restore's working folder that its
-// journal no longer needs, and earlier versions' checks in the temporary
-// folder. Returns what was removed.
+// an upgrade's unfinished copies, a restore's working folder, journal draft
+// and empty safety folder that its journal no longer needs, and earlier
+// versions' checks in the temporary folder. Returns what was removed.
 QStringList sweepLeftovers(const QString &programFolder, const QString &backupFolder);
+
+// What thawInterruptedBackups did.
+struct ThawedDatabases
+{
+    QStringList files;   // thawed, either way
+    QStringList fixedUp; // of them, those whose freeze the engine would not end
+    QStringList failures; // why a file stays frozen, in Polish
+    // What the start tells the user, in Polish; empty when nothing needs saying.
+    QString notice() const;
+};
 
 // Thaws the installation's databases that a backup interrupted by the
 // program's end left frozen, before anything copies or upgrades them: the
 // engine is asked for each file's backup state, whatever the backup left
-// beside it. A file that is missing or cannot be opened is left for the
-// connection to report; one the engine will not thaw throws DbError.
-// Returns the files thawed.
-QStringList thawInterruptedBackups(const QString &programFolder);
+// beside it (see Firebird::thawIfFrozen, which also removes a delta file
+// left beside a database in normal state). A file that is missing or cannot
+// be opened is left for the connection to report; one the engine will not
+// thaw throws DbError, after the other file was seen to.
+ThawedDatabases thawInterruptedBackups(const QString &programFolder);
 
 // The reminder's rule: on, and no verified backup yet or the newest is at
 // least `days` days old.

@@ -4,11 +4,14 @@
 // names, and writes that reach the medium before the next step counts on them.
 
 #include "dberror.h"
+#include "diskspace.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +52,13 @@ inline void syncFolder(const QString &folder)
     ::close(handle);
 }
 
+// A write of path that failed: a full disk said as such, with the room the
+// work needs in all (`needed`, 0 when unknown), else the medium named.
+[[noreturn]] inline void failWriting(const QString &path, qint64 needed)
+{
+    fail(DiskSpace::writeFailure(path, needed, errno));
+}
+
 // Writes bytes to a new file and makes sure they reached the medium: a full
 // disk or a stick pulled out fails here, not later.
 inline void writeFile(const QString &path, const QByteArray &bytes)
@@ -56,7 +66,7 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
         || ::fsync(out.handle()) != 0)
-        fail(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).").arg(native(path)));
+        failWriting(path, bytes.size());
 }
 
 // Restores put files in the installation's folder; a server installation's

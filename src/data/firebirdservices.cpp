@@ -1,6 +1,7 @@
 #include "firebirdservices.h"
 
 #include "dberror.h"
+#include "diskspace.h"
 #include "firebirdenv.h"
 #include "firebirdstatus.h"
 #include "privatefiles.h"
@@ -14,6 +15,7 @@
 
 #include <ibase.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace Ferolin::Firebird {
@@ -215,8 +217,7 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     for (bool more = true; more;) {
         const Answer answer = readAnswer(service.query({}, receive, sentence), sentence);
         if (out.write(answer.output) != answer.output.size())
-            throw DbError(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
-                              .arg(QDir::toNativeSeparators(file)));
+            throw DbError(DiskSpace::writeFailure(file, written + answer.output.size(), errno));
         written += answer.output.size();
         if (progress && !answer.output.isEmpty())
             progress(written);
@@ -230,8 +231,7 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     if (written == 0)
         throw DbError(sentence + QStringLiteral(" Serwer nie przesłał żadnych danych."));
     if (!out.commit())
-        throw DbError(QStringLiteral("Nie można zapisać pliku „%1” (brak miejsca albo nośnik niedostępny).")
-                          .arg(QDir::toNativeSeparators(file)));
+        throw DbError(DiskSpace::writeFailure(file, written, errno));
     return written;
 }
 

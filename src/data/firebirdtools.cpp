@@ -13,6 +13,7 @@
 #include <ibase.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace Ferolin::Firebird {
@@ -390,20 +391,85 @@ std::optional<int> backupState(const QString &file)
     return int(database->integer(QStringLiteral("select mon$backup_state from mon$database")).value_or(0));
 }
 
-bool thawIfFrozen(const QString &file)
+namespace {
+
+// "Database is not in the physical backup mode", as ALTER DATABASE END
+// BACKUP says it (the engine's metadata message 218, which ibase.h lacks).
+constexpr ISC_STATUS notInBackupMode = 336068826;
+
+QString deltaOf(const QString &file)
+{
+    return file + QStringLiteral(".delta");
+}
+
+// The engine's fix-up of a database left frozen (what "nbackup -F" does,
+// which its services do not offer in this version): the backup bits of the
+// header page's flags set back to normal. Only a database in the stalled
+// state of the on-disk structure this program makes (ODS 12) is touched,
+// and only while no attachment holds it open.
+void fixUpHeader(const QString &file)
+{
+    // The header page: its type first, the structure's version and the
+    // flags at these offsets, in this computer's byte order.
+    constexpr int odsAt = 18;
+    constexpr int flagsAt = 42;
+    constexpr char headerPageType = 1;
+    constexpr quint16 odsMajor = 12;
+    constexpr quint16 backupMask = 0x0c00;
+    constexpr quint16 stalled = 0x0400;
+    const QString shown = QDir::toNativeSeparators(file);
+    const QString refused = QStringLiteral("Nie można przywrócić bazy danych „%1” do zwykłej pracy po przerwanej "
+                                           "kopii zapasowej: %2.");
+    QFile database(file);
+    if (!database.open(QIODevice::ReadWrite))
+        throw DbError(refused.arg(shown, QStringLiteral("nie można zapisać pliku")));
+    const QByteArray header = database.read(flagsAt + 2);
+    quint16 ods = 0;
+    quint16 flags = 0;
+    if (header.size() == flagsAt + 2) {
+        std::memcpy(&ods, header.constData() + odsAt, sizeof ods);
+        std::memcpy(&flags, header.constData() + flagsAt, sizeof flags);
+    }
+    if (header.size() != flagsAt + 2 || header[0] != headerPageType || (ods & 0x7fff) != odsMajor)
+        throw DbError(refused.arg(shown, QStringLiteral("plik ma nieznany format")));
+    if ((flags & backupMask) != stalled)
+        throw DbError(refused.arg(shown, QStringLiteral("baza jest w trakcie scalania zmian")));
+    flags &= quint16(~backupMask);
+    if (!database.seek(flagsAt) || database.write(reinterpret_cast<const char *>(&flags), sizeof flags) != sizeof flags
+        || !database.flush() || ::fsync(database.handle()) != 0)
+        throw DbError(refused.arg(shown, QStringLiteral("nie można zapisać pliku")));
+}
+
+} // namespace
+
+Thaw thawIfFrozen(const QString &file)
 {
     // 0: normal; 1: frozen; 2: merging the delta back, which END BACKUP
     // takes up again. The engine's own word, read from the file's header:
     // no marker of the backup is needed, nor trusted.
     const std::optional<int> state = backupState(file);
-    if (!state || *state == 0)
-        return false;
-    Attachment(file).execute(QStringLiteral("alter database end backup"));
+    if (!state)
+        return Thaw::NotFrozen;
+    if (*state == 0) {
+        QFile::remove(deltaOf(file));
+        return Thaw::NotFrozen;
+    }
+    Thaw done = Thaw::Thawed;
+    try {
+        Attachment(file).execute(QStringLiteral("alter database end backup"));
+    } catch (const DbError &error) {
+        if (!error.status().has(notInBackupMode) && !error.status().has(isc_wrong_backup_state))
+            throw;
+        fixUpHeader(file);
+        done = Thaw::FixedUp;
+    }
     if (backupState(file).value_or(0) != 0)
         throw DbError(QStringLiteral("Baza danych „%1” pozostaje w stanie wykonywania kopii zapasowej mimo próby "
                                      "jego zakończenia.")
                           .arg(QDir::toNativeSeparators(file)));
-    return true;
+    if (done == Thaw::FixedUp)
+        QFile::remove(deltaOf(file));
+    return done;
 }
 
 void restoreFrozenCopy(const QString &copy, const QString &database)

@@ -59,6 +59,8 @@ public:
     // Ends the backup state now, throwing DbError on failure.
     void thaw();
 
+    QString file() const { return m_file; }
+
 private:
     QString m_file;
     bool m_frozen = false;
@@ -68,13 +70,25 @@ private:
 // when the engine cannot open it.
 std::optional<int> backupState(const QString &file);
 
+// What thawIfFrozen found and did.
+enum class Thaw {
+    NotFrozen, // in normal state (a delta file left beside it removed), or not opened
+    Thawed,    // ended as a backup ends
+    FixedUp,   // a freeze cut short while it began, which the engine will not end: set back to normal
+};
+
 // Ends the backup state an interrupted backup left in file (the program
 // ended while it was frozen). Left so, the engine keeps every change in the
 // delta file beside it, a copy of the main file misses them, and the next
-// backup is refused. Returns whether the file was frozen; false, too, for a
-// file the engine cannot open (the connection reports that). Throws DbError
-// when the engine does not thaw it.
-bool thawIfFrozen(const QString &file);
+// backup is refused. A freeze cut while the engine was making its delta file
+// reads as frozen, yet the engine refuses to end it ("not in the physical
+// backup mode") at every start: its header is set back to normal, as the
+// engine's own fix-up tool does, and the delta, which no state reads any
+// more, removed. A delta file beside a database in normal state is such a
+// cut's leftover too and goes. Returns NotFrozen for a file the engine
+// cannot open (the connection reports that). Throws DbError when the engine
+// does not thaw it.
+Thaw thawIfFrozen(const QString &file);
 
 // Makes a working database from a copy taken while frozen: the engine's
 // service restores the copy to a new file (whose file must not exist yet).

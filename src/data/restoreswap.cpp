@@ -27,6 +27,7 @@ using namespace Files;
 namespace {
 
 const QString journalName = QStringLiteral(".przywracanie.dziennik");
+const QString freshSuffix = QStringLiteral(".nowy");
 const QByteArray journalHeader = "ferolin-przywracanie 1";
 
 SwapStepHook &stepHook()
@@ -84,8 +85,9 @@ struct Journal
         if (undoing)
             text += "wycofywanie\n";
         const QString path = program.filePath(journalName);
-        const QString fresh = path + QStringLiteral(".nowy");
+        const QString fresh = path + freshSuffix;
         writeFile(fresh, text);
+        stepDone(-1);
         if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
             QFile::remove(fresh);
             fail(QStringLiteral("Nie można zapisać dziennika przywracania „%1”.").arg(native(path)));
@@ -451,6 +453,18 @@ QStringList sweepLeftovers(const QString &programFolder, const QString &backupFo
     // that is left of them.
     if (!present(program.filePath(journalName)) && databasesPresent(program) && present(program.filePath(stagingName)))
         remove(program.filePath(stagingName));
+    // A journal's next version that never took its name: the journal in
+    // place (or none, when the first was cut) is what the swap went by.
+    if (present(program.filePath(journalName + freshSuffix)))
+        remove(program.filePath(journalName + freshSuffix));
+    // A safety folder a restore made and never filled (cut before its
+    // journal took), unless a journal still to be finished moves files there.
+    if (!present(program.filePath(journalName))) {
+        const QDir safeties(program.filePath(defaultFolderName));
+        for (const QString &name : safeties.entryList({safetyPrefix + QLatin1Char('*')}, QDir::Dirs))
+            if (safeties.rmdir(name))
+                removed << safeties.filePath(name);
+    }
     // Earlier versions checked backups in the shared temporary folder. One
     // of this user's, not touched for an hour, is no check still running.
     const QDir temp(QDir::tempPath());

@@ -5,6 +5,7 @@
 
 #include "controlerrors.h"
 #include "dberror.h"
+#include "diskspace.h"
 #include "errorlog.h"
 
 #include <new>
@@ -110,6 +111,14 @@ void showFailure(const QString &headline, const std::exception &error)
                                        "raz.\n\nKomunikat serwera: ")
                       + dbError->message());
         return;
+    }
+    // A full disk in the engine's English ("I/O error … write"), said in Polish.
+    if (dbError) {
+        if (const QString full = DiskSpace::engineFullDiskMessage(dbError->status(), dbError->message());
+            !full.isEmpty()) {
+            showError(headline, full);
+            return;
+        }
     }
     showError(headline, errorMessage(error));
 }

@@ -1,5 +1,7 @@
 #include "reportpainter.h"
 
+#include "diskspace.h"
+
 #include <QSaveFile>
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -7,7 +9,10 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <cerrno>
 #include <deque>
+
+#include <unistd.h>
 
 namespace Ferolin::Reports {
 
@@ -119,6 +124,60 @@ void paintPage(QPainter &painter, const Page &page, qreal zoom)
     painter.restore();
 }
 
+namespace {
+
+// The PDF's bytes straight to the file being saved, each write checked: the
+// PDF writer itself goes on after a failed write, so the first failure's
+// system error is kept and every later write refused.
+class CheckedOutput : public QIODevice
+{
+public:
+    explicit CheckedOutput(int handle)
+        : m_handle(handle)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    int failure() const { return m_failure; }
+    qint64 bytesMeant() const { return m_meant; }
+
+    // Makes what was written reach the medium: a full disk may tell only now.
+    bool sync()
+    {
+        if (m_failure == 0 && ::fsync(m_handle) != 0)
+            m_failure = errno;
+        return m_failure == 0;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        m_meant += length;
+        if (m_failure != 0)
+            return -1;
+        for (qint64 done = 0; done < length;) {
+            const ssize_t written = ::write(m_handle, data + done, size_t(length - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                m_failure = written < 0 ? errno : ENOSPC;
+                return -1;
+            }
+            done += written;
+        }
+        return length;
+    }
+
+private:
+    int m_handle;
+    int m_failure = 0;
+    qint64 m_meant = 0;
+};
+
+} // namespace
+
 QString writePdf(const LaidOutReport &report, const QString &fileName, const std::function<bool(int page)> &progress)
 {
     const QString failed = QStringLiteral("Nie można zapisać pliku „%1”.").arg(fileName);
@@ -127,16 +186,25 @@ QString writePdf(const LaidOutReport &report, const QString &fileName, const std
     // nor takes away the file that was there before. Without a commit the
     // temporary file is removed.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed;
+    CheckedOutput output(file.handle());
+    const auto refused = [&]() {
+        file.cancelWriting();
+        if (!DiskSpace::isFullError(output.failure()))
+            return failed;
+        // Said once the unfinished file is gone, with the room it took back.
+        file.commit();
+        return failed + QLatin1Char(' ') + DiskSpace::fullMessage(fileName, output.bytesMeant());
+    };
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&output);
         writer.setPageLayout(report.definition().pageLayout());
         writer.setTitle(report.definition().name);
         writer.setCreator(QStringLiteral("Ferolin"));
         QPainter painter;
         if (!painter.begin(&writer))
-            return failed;
+            return refused();
         // A measure of this call's own: pages may be written on another
         // thread while the preview makes its pages.
         TextMeasure measure;
@@ -146,15 +214,17 @@ QString writePdf(const LaidOutReport &report, const QString &fileName, const std
                 file.cancelWriting();
                 return {};
             }
-            if (page > 0 && !writer.newPage()) {
+            if ((page > 0 && !writer.newPage()) || output.failure() != 0) {
                 painter.end();
-                return failed;
+                return refused();
             }
             paintPage(painter, report.page(page, measure));
         }
-        if (!painter.end())
-            return failed;
+        if (!painter.end() || output.failure() != 0)
+            return refused();
     }
+    if (!output.sync())
+        return refused();
     if (!file.commit())
         return failed;
     return {};

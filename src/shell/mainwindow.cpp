@@ -295,8 +295,10 @@ void MainWindow::formCreate()
         // behind is swept), brought to this version's schema first if an
         // earlier version made them (the copies kept are named; the
         // upgrade names the file it cannot use itself); a file that cannot
-        // be opened is named and explained before the engine's words.
-        Backup::thawInterruptedBackups(programFolder);
+        // be opened is named and explained before the engine's words. A
+        // file that stays frozen is said and opened all the same: it works.
+        if (const QString thawed = Backup::thawInterruptedBackups(programFolder).notice(); !thawed.isEmpty())
+            showMessage(thawed);
         Backup::sweepLeftovers(programFolder, m_backupPage->backupFolder());
         if (const QStringList copies = Schema::upgradeInstallation(programFolder); !copies.isEmpty())
             showMessage(Schema::upgradeNotice(copies));

@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
         }
         if (arguments.size() == 4 && arguments[1] == QLatin1String("start")) {
             const QString said = Backup::recoverInterruptedWork(arguments[2]);
-            const QStringList thawed = Backup::thawInterruptedBackups(arguments[2]);
+            const QStringList thawed = Backup::thawInterruptedBackups(arguments[2]).files;
             const QStringList swept = Backup::sweepLeftovers(arguments[2], arguments[3]);
             std::printf("said: %s\nthawed: %s\nswept: %s\n", qPrintable(said), qPrintable(thawed.join(", ")),
                         qPrintable(swept.join(", ")));

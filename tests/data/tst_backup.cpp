@@ -7,6 +7,7 @@
 
 #include "backupfixture.h"
 #include "dberror.h"
+#include "smalldisk.h"
 #include "sqlhelpers.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
@@ -41,8 +42,12 @@ private slots:
     void verifyCatchesDamage();
     void damageFoundWhileMakingRemovesTheItem();
     void unusableFolderIsRefusedAndLeavesNothingFrozen();
+    void backupFailedOnAFullDiskEndsItsFreeze_data();
+    void backupFailedOnAFullDiskEndsItsFreeze();
     void interruptedBackupIsThawed_data();
     void interruptedBackupIsThawed();
+    void freezeCutWhileItsDeltaIsWrittenIsThawed_data();
+    void freezeCutWhileItsDeltaIsWrittenIsThawed();
     void integerOfNoRowOrNull();
     void restoreRoundTrip();
     void failedRestoreLeavesCurrentFiles_data();
@@ -199,18 +204,102 @@ void TestBackup::unusableFolderIsRefusedAndLeavesNothingFrozen()
     QVERIFY(QDir(fixture.backupFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
+namespace {
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QVERIFY(QDir().mkpath(to));
+    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir())
+            copyFolder(entry.filePath(), target);
+        else
+            QVERIFY(QFile::copy(entry.filePath(), target));
+    }
+}
+
+} // namespace
+
+void TestBackup::backupFailedOnAFullDiskEndsItsFreeze_data()
+{
+    // The installation and its backups share a disk that runs out of room
+    // while the copy is made. The room left: enough for part of the copy
+    // (its removal makes room to merge the changes back), or none.
+    QTest::addColumn<bool>("roomForPartOfTheCopy");
+    QTest::newRow("room for part of the copy") << true;
+    QTest::newRow("no room at all") << false;
+}
+
+void TestBackup::backupFailedOnAFullDiskEndsItsFreeze()
+{
+    QFETCH(bool, roomForPartOfTheCopy);
+    Fixture fixture;
+    fixture.closeConnections();
+    const qint64 mainSize = QFileInfo(fixture.installation.filePath("dyrdb.gdb")).size();
+    const qint64 planSize = QFileInfo(fixture.installation.filePath("bazadyrplan.fdb")).size();
+    SmallDisk disk(2 * (mainSize + planSize) + (8 << 20));
+    if (!disk.isMounted())
+        QSKIP("A small disk cannot be mounted here (mounting needs root).");
+    const QString program = disk.filePath("szkola");
+    const QString backups = disk.filePath("kopie");
+    copyFolder(fixture.installation.folder(), program);
+    const QString main = QDir(program).filePath("dyrdb.gdb");
+
+    QString error;
+    {
+        Backup::Run run(program, backups, moment, 3);
+        QCOMPARE(Firebird::backupState(main).value_or(-1), 1);
+        // Written while frozen: new pages, which the delta file holds until
+        // they are merged back.
+        {
+            Firebird::Attachment database(main);
+            for (int id = 11; id < 400; ++id)
+                database.execute(QStringLiteral("insert into org (id, tytul, opis) values (%1, 'Notatka', '%2')")
+                                     .arg(id)
+                                     .arg(QString(2000, QLatin1Char('x'))));
+        }
+        disk.fill(roomForPartOfTheCopy ? mainSize / 2 : 0);
+        error = errorOf([&] { run.finish({}); });
+    }
+    QVERIFY2(error.contains(QStringLiteral("zabrakło miejsca")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("potrzeba co najmniej")), qPrintable(error));
+    QCOMPARE(QDir(backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    // Asked of the engine: the freeze ended with the backup, or the message
+    // said it did not.
+    const int state = Firebird::backupState(main).value_or(-1);
+    if (roomForPartOfTheCopy)
+        QCOMPARE(state, 0);
+    else if (state != 0)
+        QVERIFY2(error.contains(QStringLiteral("pozostaje zamrożona")), qPrintable(error));
+
+    // In the same session, once there is room, the next backup is made and
+    // holds every note written while frozen.
+    disk.makeRoom();
+    const Backup::Item item = Backup::Run(program, backups, moment.addSecs(60), 3).finish({});
+    QCOMPARE(Firebird::backupState(main).value_or(-1), 0);
+    QVERIFY(!QFileInfo::exists(main + ".delta"));
+    const Backup::Manifest manifest = Backup::Manifest::read(QDir(item.path).filePath("kopia.ini"));
+    const Backup::Manifest::Database &database = manifest.databases.at(0);
+    QCOMPARE(database.rows.value(database.tables.indexOf("ORG")), 399);
+}
+
 void TestBackup::interruptedBackupIsThawed_data()
 {
     // Frozen with no marker of a backup anywhere: no unfinished item, no
-    // settings, only the engine's state.
+    // settings, only the engine's state. Thawed by the start, or, in the
+    // session that froze it, by the next backup before it freezes anew.
     QTest::addColumn<bool>("killed");
-    QTest::newRow("frozen by a connection that ended") << false;
-    QTest::newRow("frozen by a process killed while frozen") << true;
+    QTest::addColumn<bool>("byTheStart");
+    QTest::newRow("frozen by a connection that ended, start") << false << true;
+    QTest::newRow("frozen by a process killed while frozen, start") << true << true;
+    QTest::newRow("frozen by a connection that ended, next backup") << false << false;
 }
 
 void TestBackup::interruptedBackupIsThawed()
 {
     QFETCH(bool, killed);
+    QFETCH(bool, byTheStart);
     Fixture fixture;
     const QString main = fixture.installation.filePath("dyrdb.gdb");
     if (killed) {
@@ -230,22 +319,85 @@ void TestBackup::interruptedBackupIsThawed()
         addNotes(db, 11, 12);
     }
     QVERIFY(QFileInfo::exists(main + ".delta"));
-    QVERIFY(!errorOf([&] { fixture.makeBackup(); }).isEmpty());
     fixture.closeConnections();
-    QVERIFY(QDir(fixture.backupFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    if (byTheStart) {
+        QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()).files, QStringList{main});
+        QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()).files, QStringList());
+        QCOMPARE(backupState(fixture.installation.connect(QStringLiteral("dyrdb.gdb"))), 0);
+        QVERIFY(!QFileInfo::exists(main + ".delta"));
+        fixture.closeConnections();
+    }
 
-    QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()), QStringList{main});
-    QCOMPARE(Backup::thawInterruptedBackups(fixture.installation.folder()), QStringList());
+    // The next backup is made (never "already in backup mode"), holds the
+    // note written while frozen, and leaves the database thawed.
+    const Backup::Item item = fixture.makeBackup();
     QCOMPARE(backupState(fixture.installation.connect(QStringLiteral("dyrdb.gdb"))), 0);
     QVERIFY(!QFileInfo::exists(main + ".delta"));
-
-    // The next backup is made, and holds the note written while frozen.
-    fixture.closeConnections();
-    const Backup::Item item = fixture.makeBackup();
     const Backup::Manifest manifest = Backup::Manifest::read(QDir(item.path).filePath("kopia.ini"));
     const Backup::Manifest::Database &database = manifest.databases.at(0);
     QCOMPARE(database.name, QStringLiteral("dyrdb.gdb"));
     QCOMPARE(database.rows.value(database.tables.indexOf("ORG")), 11);
+}
+
+void TestBackup::freezeCutWhileItsDeltaIsWrittenIsThawed_data()
+{
+    // The freeze killed before its delta file's n-th page write: with none
+    // written the engine never took the freeze (an empty delta is left);
+    // with one or two it reads as frozen yet refuses to end it ("not in the
+    // physical backup mode") at every later start.
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("pagesWritten");
+    QTest::addColumn<bool>("fixedUp");
+    QTest::newRow("main, no page") << "dyrdb.gdb" << 0 << false;
+    QTest::newRow("main, one page") << "dyrdb.gdb" << 1 << true;
+    QTest::newRow("main, two pages") << "dyrdb.gdb" << 2 << true;
+    QTest::newRow("plan, two pages") << "bazadyrplan.fdb" << 2 << true;
+}
+
+void TestBackup::freezeCutWhileItsDeltaIsWrittenIsThawed()
+{
+    QFETCH(QString, database);
+    QFETCH(int, pagesWritten);
+    QFETCH(bool, fixedUp);
+    Fixture fixture;
+    fixture.closeConnections();
+    const QString file = fixture.installation.filePath(database);
+    QProcess cutter;
+    cutter.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", DELTA_CUT_PATH);
+    environment.insert("FEROLIN_CUT_DELTA_WRITE", QString::number(pagesWritten + 1));
+    cutter.setProcessEnvironment(environment);
+    cutter.start(QStringLiteral(CUTTER_PATH), {"freeze", file});
+    QVERIFY(cutter.waitForFinished(60000));
+    QCOMPARE(cutter.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFileInfo::exists(file + ".delta"));
+    QCOMPARE(QFileInfo(file + ".delta").size() > 0, pagesWritten > 0);
+    if (fixedUp) {
+        // The state the start met: frozen, and the engine will not end it.
+        QCOMPARE(Firebird::backupState(file).value_or(-1), 1);
+        const QString refused =
+            errorOf([&] { Firebird::Attachment(file).execute("alter database end backup"); });
+        QVERIFY2(refused.contains("not in the physical backup mode"), qPrintable(refused));
+    }
+
+    const Backup::ThawedDatabases thawed = Backup::thawInterruptedBackups(fixture.installation.folder());
+    QVERIFY2(thawed.failures.isEmpty(), qPrintable(thawed.failures.join("\n")));
+    QCOMPARE(thawed.files, fixedUp ? QStringList{file} : QStringList());
+    QCOMPARE(thawed.fixedUp, thawed.files);
+    QCOMPARE(thawed.notice().contains(file), fixedUp);
+    QCOMPARE(Firebird::backupState(file).value_or(-1), 0);
+    QVERIFY(!QFileInfo::exists(file + ".delta"));
+    QCOMPARE(Firebird::validate(file), QStringList());
+
+    // The data is whole and works: written to, and backed up.
+    QSqlDatabase db = fixture.installation.connect(QStringLiteral("dyrdb.gdb"));
+    QCOMPARE(count(db, "org"), qint64(10));
+    addNotes(db, 11, 12);
+    fixture.closeConnections();
+    const Backup::Item item = fixture.makeBackup();
+    QVERIFY(item.verified);
+    QCOMPARE(Firebird::backupState(file).value_or(-1), 0);
 }
 
 void TestBackup::integerOfNoRowOrNull()

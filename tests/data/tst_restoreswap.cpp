@@ -81,6 +81,7 @@ void checkLeftAfterStart(Fixture &fixture, const QString &state)
 {
     const QDir program(fixture.installation.folder());
     QVERIFY(!program.exists(".przywracanie.dziennik"));
+    QVERIFY(!program.exists(".przywracanie.dziennik.nowy"));
     QVERIFY(!program.exists(".przywracanie"));
     if (state == "po")
         QCOMPARE(readFile(program.filePath(safetyName + "/plany/2")), QByteArray("wt;Chemia\n"));
@@ -107,11 +108,13 @@ private slots:
 void TestRestoreSwap::cutAtEveryStep_data()
 {
     // Six renames: dyrdb.gdb, bazadyrplan.fdb and plany aside, then the
-    // backup's three in place; step 0 is the journal written, step 7 the
-    // journal gone and the working folder not yet.
+    // backup's three in place; step -1 is the journal written beside its
+    // name, step 0 the journal in place, step 7 the journal gone and the
+    // working folder not yet.
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("said");  // a part of what the start says; empty: nothing
     QTest::addColumn<QString>("state"); // the data after the start
+    QTest::newRow("journal drafted") << -1 << "" << "przed";
     QTest::newRow("journal written") << 0 << "zanim zmieniło jakikolwiek plik" << "przed";
     for (int step = 1; step <= 6; ++step)
         QTest::addRow("rename %d", step) << step << "dokończono je" << "po";
@@ -140,7 +143,7 @@ void TestRestoreSwap::cutAtEveryStep()
     }
     QVERIFY(cut);
     // Whatever is missing now, the start knows that data existed.
-    if (step < 7)
+    if (step >= 0 && step < 7)
         QVERIFY(!Backup::traceOfData(folder).isEmpty());
 
     checkStart(fixture, said, state);

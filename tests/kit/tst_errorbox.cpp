@@ -8,6 +8,7 @@
 #include "errorlog.h"
 #include "modalanswers.h"
 #include "openeddatamodule.h"
+#include "smalldisk.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -25,6 +26,7 @@ private slots:
     void refusedPostNamesTheActionAndLogsTheStatement();
     void anUnknownErrorHasOneText();
     void failureReportedAsTextIsShownAndLogged();
+    void fullDiskIsSaidInPolish();
     void logRotates_data();
     void logRotates();
     void logNeverHoldsThePassword();
@@ -141,6 +143,57 @@ void TestErrorBox::failureReportedAsTextIsShownAndLogged()
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].endsWith(headline + QStringLiteral(" | Brak miejsca na dysku")), qPrintable(lines[0]));
+}
+
+void TestErrorBox::fullDiskIsSaidInPolish()
+{
+    // The databases on a disk that fills up: the engine's failed write,
+    // in its English, is said as a full disk in Polish, and the record
+    // typed stays in the dataset to be written once there is room.
+    TestInstallation installation;
+    SmallDisk disk(24 << 20);
+    if (!disk.isMounted())
+        QSKIP("A small disk cannot be mounted here (mounting needs root).");
+    for (const QString &name : {QStringLiteral("dyrdb.gdb"), QStringLiteral("bazadyrplan.fdb")})
+        QVERIFY(QFile::copy(installation.filePath(name), disk.filePath(name)));
+    QTemporaryDir logFolder;
+    ErrorLog::start(logFolder.path());
+    const auto stopLog = qScopeGuard([] { ErrorLog::stop(); });
+    DataModule ndb;
+    ndb.connectDatabases(disk.path() + QLatin1Char('/'));
+    ndb.openDataSets();
+    disk.fill();
+
+    ModalAnswers answers;
+    answers.then(ModalAnswers::pressOkInMessageBox());
+    const QString headline = QStringLiteral("Nie udało się zapisać notatki.");
+    const QString text = QString(30000, QLatin1Char('x'));
+    int written = 0;
+    while (written < 2000 && guard(headline, [&] {
+               ndb.torg->append();
+               ndb.torg->setValue(QStringLiteral("tytul"), QStringLiteral("Notatka %1").arg(written));
+               ndb.torg->setValue(QStringLiteral("opis"), text);
+               ndb.torg->post();
+           }))
+        ++written;
+    QVERIFY2(written < 2000, "the full disk never refused a write");
+    QCOMPARE(ndb.torg->value(QStringLiteral("tytul")).toString(), QStringLiteral("Notatka %1").arg(written));
+
+    const QList<ModalAnswers::Seen> boxes = answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].headline, headline);
+    QVERIFY2(boxes[0].details.startsWith(QStringLiteral("Na dysku z folderem „%1” zabrakło miejsca: wolne jest ")
+                                             .arg(disk.path())),
+             qPrintable(boxes[0].details));
+    QVERIFY2(!boxes[0].details.contains(QStringLiteral("I/O error")), qPrintable(boxes[0].details));
+    QVERIFY2(!boxes[0].details.contains(QStringLiteral("write")), qPrintable(boxes[0].details));
+    // The engine's own words stay in the log.
+    const QString log = contentsOf(QDir(logFolder.path()).filePath(QStringLiteral("ferolin.log")));
+    QVERIFY2(log.contains(QStringLiteral("write"), Qt::CaseInsensitive), qPrintable(log));
+
+    // Once there is room, the same record is written.
+    disk.makeRoom();
+    QVERIFY(guard(headline, [&] { ndb.torg->post(); }));
 }
 
 void TestErrorBox::logRotates_data()

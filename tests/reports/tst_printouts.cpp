@@ -9,6 +9,7 @@
 #include "reportlayout.h"
 #include "reportpainter.h"
 #include "reportpreview.h"
+#include "smalldisk.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
 
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void timetableStagingOfTwoClasses();
     void failedStagingKeepsThePreviousRows();
     void pdfHoldsTheTextsAndPages();
+    void pdfOnAFullDiskIsRefusedAndKeepsTheEarlierFile_data();
+    void pdfOnAFullDiskIsRefusedAndKeepsTheEarlierFile();
     void eachPressShowsAFreshList();
     void timetablePrintsTheHourBeingTyped();
     void failedStagingShowsNoPreview();
@@ -249,6 +252,61 @@ void TestPrintouts::pdfHoldsTheTextsAndPages()
 
     QCOMPARE(writePdf(report, dir.filePath(QStringLiteral("brak/lista.pdf"))),
              QStringLiteral("Nie można zapisać pliku „%1”.").arg(dir.filePath(QStringLiteral("brak/lista.pdf"))));
+}
+
+void TestPrintouts::pdfOnAFullDiskIsRefusedAndKeepsTheEarlierFile_data()
+{
+    // The room left on the disk: none at all, or some, which the writing
+    // runs out of part way. A one-page list is written whole into the file's
+    // buffer, which meets the full disk only when the file is closed.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::newRow("one page, no room, an earlier file") << 20 << qint64(0) << true;
+    QTest::newRow("one page, no room, no earlier file") << 20 << qint64(0) << false;
+    QTest::newRow("many pages, no room, an earlier file") << 2000 << qint64(0) << true;
+    QTest::newRow("many pages, some room, an earlier file") << 2000 << qint64(24 * 1024) << true;
+    QTest::newRow("many pages, some room, no earlier file") << 2000 << qint64(24 * 1024) << false;
+}
+
+void TestPrintouts::pdfOnAFullDiskIsRefusedAndKeepsTheEarlierFile()
+{
+    QFETCH(int, rows);
+    QFETCH(qint64, room);
+    QFETCH(bool, earlierFile);
+    SmallDisk disk(1 << 20);
+    if (!disk.isMounted())
+        QSKIP("A small disk cannot be mounted here (mounting needs root).");
+    ReportData data;
+    for (int row = 0; row < rows; ++row)
+        data.rows << QStringList{QStringLiteral("Pracownik%1 Żaneta").arg(row), QStringLiteral("Łódź"), QString::number(row)};
+    const LaidOutReport report(staffListDefinition(), data);
+    const QString file = disk.filePath(QStringLiteral("lista.pdf"));
+    if (earlierFile) {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("%PDF-1.4 wcześniejsza lista");
+    }
+    disk.fill(room);
+
+    const QString error = writePdf(report, file);
+    QVERIFY2(error.startsWith(QStringLiteral("Nie można zapisać pliku „%1”.").arg(file)), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("zabrakło miejsca")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("potrzeba co najmniej")), qPrintable(error));
+    QFile left(file);
+    if (earlierFile) {
+        QVERIFY(left.open(QIODevice::ReadOnly));
+        QCOMPARE(left.readAll(), QByteArray("%PDF-1.4 wcześniejsza lista"));
+    } else {
+        QVERIFY(!left.exists());
+    }
+    // Nothing half-written beside it either.
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), earlierFile ? QStringList{"lista.pdf"} : QStringList());
+
+    // With room made, the same report is written whole.
+    disk.makeRoom();
+    QCOMPARE(writePdf(report, file), QString());
+    QVERIFY(QFileInfo(file).size() > 1024);
 }
 
 namespace {

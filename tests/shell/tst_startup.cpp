@@ -12,6 +12,7 @@
 #include "dictionarydialog.h"
 #include "employeedialog.h"
 #include "errorbox.h"
+#include "firebirdtools.h"
 #include "headmasterdialog.h"
 #include "institutiontypedialog.h"
 #include "lending.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QRadioButton>
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void startupError();
     void olderInstallationIsUpgradedAtStart_data();
     void olderInstallationIsUpgradedAtStart();
+    void freezeCutShortIsEndedAtStart();
 
     void databaseFileExplained_data();
     void databaseFileExplained();
@@ -442,6 +445,40 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     // The copies stay beside the files after an upgrade, as a backup.
     const QStringList copies = QDir(program.installation.folder()).entryList({"*.kopia-*"}, QDir::Files);
     QCOMPARE(copies.size(), refused ? 0 : 2);
+}
+
+void TestStartup::freezeCutShortIsEndedAtStart()
+{
+    // A backup's freeze killed at its delta file's second page write: the
+    // engine reads the database as frozen and refuses to end it. The start
+    // mends it, says so once, and opens the data.
+    StartedProgram program;
+    program.setType(TypeSchool);
+    QVERIFY(QSqlQuery(program.db()).exec("insert into org (id, tytul) values (1, 'Rada pedagogiczna')"));
+    program.closeDb();
+    const QString main = program.installation.filePath("dyrdb.gdb");
+    QProcess cutter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", DELTA_CUT_PATH);
+    environment.insert("FEROLIN_CUT_DELTA_WRITE", "2");
+    cutter.setProcessEnvironment(environment);
+    cutter.start(QStringLiteral(CUTTER_PATH), {"freeze", main});
+    QVERIFY(cutter.waitForFinished(60000));
+    QCOMPARE(cutter.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(Firebird::backupState(main).value_or(-1), 1);
+
+    program.answers.then(ModalAnswers::pressOkInMessageBox());
+    program.start();
+    QCOMPARE(program.answers.pending(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QDir::toNativeSeparators(main)) && boxes[0].text.contains("zwykłej pracy"),
+             qPrintable(boxes[0].text));
+    for (DataSet *dataSet : program.app->ndb->dataSets())
+        QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
+    QCOMPARE(program.app->ndb->torg->recordCount(), 1);
+    QCOMPARE(Firebird::backupState(main).value_or(-1), 0);
+    QVERIFY(!QFileInfo::exists(main + ".delta"));
 }
 
 void TestStartup::databaseFileExplained_data()
