@@ -41,6 +41,19 @@ QString key(const QString &number)
     return trimmed.mid(first);
 }
 
+QList<qsizetype> meant(const QString &typed, const QStringList &stored)
+{
+    QList<qsizetype> exact;
+    QList<qsizetype> all;
+    const QString asTyped = typed.trimmed();
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        all << i;
+        if (stored.at(i).trimmed() == asTyped)
+            exact << i;
+    }
+    return exact.isEmpty() ? all : exact;
+}
+
 std::optional<qint64> numericValue(const QString &number)
 {
     const QString trimmed = number.trimmed();
@@ -88,7 +101,7 @@ QList<Entry> inventoryBook(Connection &db)
     const auto text = [](const QVariant &value) { return value.isNull() ? QString() : value.toString(); };
     db.run(QStringLiteral("select k.rid, k.nrinw, k.data_wpisu, k.autor, k.tytul, k.wydawnictwo, k.rok, k.wartosc, "
                           "k.zrodlo, k.wycofana, u.powod, u.nr_dokumentu "
-                          "from ksiazki k left join ubytki u on u.idksiazki = k.rid"),
+                          "from ksiazki k left join ubytki u on u.idksiazki = k.rid and u.anulowano is null"),
            {}, [&](QSqlQuery &query) {
                query.setForwardOnly(true);
                while (query.next()) {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -21,6 +22,11 @@ namespace InventoryNumbers {
 // numbers with their letters in upper case ("b/12" is "B/12"). A scanner's
 // or a typist's number matches the catalogue's through it.
 QString key(const QString &number);
+// Of the numbers stored under typed's key, the ones typed means, by their
+// places in stored: those stored exactly as typed (blanks around aside),
+// else all of them. "0010" means the book "0010", not "10" beside it; "010"
+// means both. The desk and the stocktake pick a book by it alike.
+QList<qsizetype> meant(const QString &typed, const QStringList &stored);
 // The same key of a stored number, as the engine works it out (an empty or
 // null number has none). An index on it (an upgrade step) finds a book at
 // once in a large library: a search must use it word for word.

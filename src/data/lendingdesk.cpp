@@ -54,12 +54,13 @@ QList<Book> findBooks(Connection &db, const QString &typed)
                    found << book;
                }
            });
-    // The number as typed comes before those with other leading zeros.
-    QList<Book> exact;
+    QStringList numbers;
     for (const Book &book : std::as_const(found))
-        if (book.inventoryNumber.trimmed() == typed.trimmed())
-            exact << book;
-    return exact.isEmpty() ? found : exact;
+        numbers << book.inventoryNumber;
+    QList<Book> meant;
+    for (const qsizetype index : InventoryNumbers::meant(typed, numbers))
+        meant << found.at(index);
+    return meant;
 }
 
 // Each step takes and marks the book in one statement (Loans::claimAndMarkBook):

@@ -85,15 +85,16 @@ Figures read(Connection &db, const Year &year, int topBooks)
         if (figuresOfClass.classSymbol.isEmpty())
             figuresOfClass.classSymbol = unknownClass;
 
-    // A book deleted since counts under the title its loans kept.
-    db.run(QStringLiteral("select first (?) coalesce(k.tytul, w.tytul), coalesce(k.autor, w.autor), "
-                          "coalesce(k.nrinw, w.nrinw), count(*) from wypozyczenia w "
+    // Titles are ranked, not copies: every copy of a title (and author) counts
+    // towards it. A book deleted since counts under the title its loans kept.
+    db.run(QStringLiteral("select first (?) trim(coalesce(k.tytul, w.tytul)), trim(coalesce(k.autor, w.autor)), "
+                          "count(distinct coalesce(w.idk, -w.id)), count(*) from wypozyczenia w "
                           "left join ksiazki k on k.rid = w.idk where w.data_wyp between ? and ? "
-                          "group by w.idk, 1, 2, 3 order by 4 desc, 1, 3"),
+                          "group by 1, 2 order by 4 desc, 1, 2"),
            {topBooks, year.first(), year.last()}, [&](QSqlQuery &query) {
                while (query.next())
                    figures.books.append(BookFigures{query.value(0).toString(), query.value(1).toString(),
-                                                    query.value(2).toString(), query.value(3).toInt()});
+                                                    query.value(2).toInt(), query.value(3).toInt()});
            });
     return figures;
 }

@@ -10,7 +10,7 @@ class Connection;
 
 // The library's figures for a school year, read from the loan register: how
 // many books were lent in each month and by each class, how many pupils
-// borrowed (readers), and which books went out most. A loan counts in the
+// borrowed (readers), and which titles went out most. A loan counts in the
 // year it was lent in; its class is the one of the day of lending, as the
 // register keeps it. Only reads.
 namespace LibraryStats {
@@ -40,11 +40,12 @@ struct ClassFigures
     int readers = 0; // pupils who borrowed at least one book
 };
 
+// A title (with its author) and the loans of all its copies.
 struct BookFigures
 {
     QString title;
     QString author;
-    QString inventoryNumber;
+    int copies = 0; // how many of its copies went out
     int loans = 0;
 };
 
@@ -53,7 +54,7 @@ struct Figures
     Year year;
     QList<Month> months; // September to August, every month
     QList<ClassFigures> classes; // in the order of class symbols, unknown last
-    QList<BookFigures> books; // the most lent first; equal counts by title
+    QList<BookFigures> books; // the titles most lent first; equal counts by title
     int loans = 0;
     int readers = 0;
 };

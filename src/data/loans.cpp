@@ -333,6 +333,20 @@ int booksOutForPupil(Connection &db, const QVariant &pupilId)
                  {pupilId});
 }
 
+BooksOut booksOutOfPupil(Connection &db, const QVariant &pupilId, const QDate &day)
+{
+    BooksOut books;
+    if (pupilId.isNull())
+        return books;
+    db.run(QStringLiteral("select count(*), count(iif(termin < ?, 1, null)) from wypozyczenia "
+                          "where iducz = ? and data_zwr is null"),
+           {day, pupilId}, [&](QSqlQuery &query) {
+               if (query.next())
+                   books = BooksOut{query.value(0).toInt(), query.value(1).toInt()};
+           });
+    return books;
+}
+
 int booksOutForClass(Connection &db, const QVariant &classId)
 {
     if (classId.isNull())

@@ -131,6 +131,14 @@ QList<Loan> pupilHistory(Connection &db, const QVariant &pupilId);
 
 // How many books are out with a pupil, or with the pupils of a class.
 int booksOutForPupil(Connection &db, const QVariant &pupilId);
+// The books out with a pupil, and how many of them were due before day: one
+// statement, as the desk reads it at each scan.
+struct BooksOut
+{
+    int out = 0;
+    int overdue = 0;
+};
+BooksOut booksOutOfPupil(Connection &db, const QVariant &pupilId, const QDate &day);
 int booksOutForClass(Connection &db, const QVariant &classId);
 
 } // namespace Loans

@@ -24,6 +24,7 @@ namespace SchoolSettings {
 
 inline const QString loanPeriodDays = QStringLiteral("biblioteka/okres_wypozyczenia_dni");
 inline const QString nextInventoryNumber = QStringLiteral("biblioteka/nastepny_numer_inwentarzowy");
+inline const QString loanLimit = QStringLiteral("biblioteka/limit_ksiazek_ucznia");
 inline const QString backupsKept = QStringLiteral("kopie/przechowuj");
 inline const QString backupOnClose = QStringLiteral("kopie/przy_zamykaniu");
 inline const QString backupReminder = QStringLiteral("kopie/przypominaj");

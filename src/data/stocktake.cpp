@@ -6,6 +6,9 @@
 #include "transaction.h"
 #include "withdrawals.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -20,6 +23,23 @@ QString text(const QVariant &value)
 }
 
 constexpr int uniqueViolation = -803;
+// The engine's refusal of a row another transaction changed or holds.
+constexpr int concurrentUpdate = -913;
+constexpr int closeAttempts = 3;
+
+// Takes the stocktake's row for this transaction while it is open; false
+// when it is closed, or its close holds it and has been committed.
+bool holdOpen(Connection &db, qint64 id)
+{
+    try {
+        return db.execute(QStringLiteral("update skontra set otwarte = otwarte where id = ? and otwarte = 1"), {id})
+               == 1;
+    } catch (const DbError &error) {
+        if (error.status().sqlCode == concurrentUpdate)
+            return false;
+        throw;
+    }
+}
 
 void readCatalogue(Connection &db, Comparison &comparison)
 {
@@ -37,6 +57,77 @@ void readCatalogue(Connection &db, Comparison &comparison)
                    comparison.addBook(book, !query.value(6).isNull());
                }
            });
+}
+
+// The record as kept in SKONTRA.PROTOKOL: JSON in UTF-8.
+QJsonArray booksJson(const QList<Book> &books)
+{
+    QJsonArray array;
+    for (const Book &book : books)
+        array.append(QJsonObject{{QStringLiteral("id"), book.id},
+                                 {QStringLiteral("nr"), book.number},
+                                 {QStringLiteral("tytul"), book.title},
+                                 {QStringLiteral("autor"), book.author},
+                                 {QStringLiteral("wartosc"), book.value},
+                                 {QStringLiteral("zwrot"), book.returned.toString(Qt::ISODate)}});
+    return array;
+}
+
+QList<Book> booksFrom(const QJsonArray &array)
+{
+    QList<Book> books;
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        Book book;
+        book.id = object.value(QStringLiteral("id")).toInteger();
+        book.number = object.value(QStringLiteral("nr")).toString();
+        book.title = object.value(QStringLiteral("tytul")).toString();
+        book.author = object.value(QStringLiteral("autor")).toString();
+        book.value = object.value(QStringLiteral("wartosc")).toString();
+        book.returned = QDate::fromString(object.value(QStringLiteral("zwrot")).toString(), Qt::ISODate);
+        books.append(book);
+    }
+    return books;
+}
+
+QByteArray recordText(const Record &record)
+{
+    const Counts &c = record.counts;
+    const QJsonObject counts{{QStringLiteral("ksiazek"), c.books},    {QStringLiteral("znalezione"), c.found},
+                             {QStringLiteral("wypozyczone"), c.lent}, {QStringLiteral("brakujace"), c.missing},
+                             {QStringLiteral("nieznane"), c.unknown}, {QStringLiteral("dwa_razy"), c.twice},
+                             {QStringLiteral("skanow"), c.scans}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("liczby"), counts},
+                                     {QStringLiteral("brakujace"), booksJson(record.missing)},
+                                     {QStringLiteral("nieznane"), QJsonArray::fromStringList(record.unknown)},
+                                     {QStringLiteral("dwa_razy"), QJsonArray::fromStringList(record.twice)},
+                                     {QStringLiteral("obecne_wypozyczone"), booksJson(record.foundLent)},
+                                     {QStringLiteral("wycofano"), record.withdrawn},
+                                     {QStringLiteral("dokument"), record.document}})
+        .toJson(QJsonDocument::Compact);
+}
+
+Record recordFrom(const QByteArray &text)
+{
+    const QJsonObject object = QJsonDocument::fromJson(text).object();
+    const QJsonObject counts = object.value(QStringLiteral("liczby")).toObject();
+    const auto count = [&](const char *name) { return counts.value(QLatin1String(name)).toInt(); };
+    Record record;
+    record.counts = Counts{count("ksiazek"), count("znalezione"), count("wypozyczone"), count("brakujace"),
+                           count("nieznane"),  count("dwa_razy"),   count("skanow")};
+    record.missing = booksFrom(object.value(QStringLiteral("brakujace")).toArray());
+    const auto texts = [&](const char *name) {
+        QStringList list;
+        for (const QJsonValue &value : object.value(QLatin1String(name)).toArray())
+            list << value.toString();
+        return list;
+    };
+    record.unknown = texts("nieznane");
+    record.twice = texts("dwa_razy");
+    record.foundLent = booksFrom(object.value(QStringLiteral("obecne_wypozyczone")).toArray());
+    record.withdrawn = object.value(QStringLiteral("wycofano")).toBool();
+    record.document = object.value(QStringLiteral("dokument")).toString();
+    return record;
 }
 
 void replayScans(Connection &db, qint64 id, Comparison &comparison)
@@ -76,12 +167,20 @@ ScanResult Comparison::scan(const QString &typed)
     int &times = m_scannedKeys[key];
     ++times;
     const auto found = m_byKey.constFind(key);
-    // The next copy under the number not scanned yet: two books written
-    // with "7" and "007" are two books.
+    // The copy the number means, as the desk picks it ("0010" is not the
+    // "10" beside it), the first not scanned yet: two books written "7" and
+    // "007" are two books, and "07" finds each in turn.
     Entry *entry = nullptr;
-    bool withdrawnOnly = found != m_byKey.cend();
+    bool withdrawnOnly = false;
+    QList<int> meant;
     if (found != m_byKey.cend()) {
-        for (int index : *found) {
+        QStringList numbers;
+        for (int index : *found)
+            numbers << m_entries.at(index).book.number;
+        for (const qsizetype place : InventoryNumbers::meant(typed, numbers))
+            meant << found->at(place);
+        withdrawnOnly = true;
+        for (int index : std::as_const(meant)) {
             Entry &candidate = m_entries[index];
             if (candidate.withdrawn)
                 continue;
@@ -104,6 +203,7 @@ ScanResult Comparison::scan(const QString &typed)
     // A number counts once among those scanned twice, however often again.
     if (times > 1 && !m_twiceKeys.contains(key)) {
         m_twiceKeys.insert(key);
+        m_twiceNumbers.append(result.typed);
         ++m_twice;
     }
     if (found == m_byKey.cend() || withdrawnOnly) {
@@ -111,11 +211,11 @@ ScanResult Comparison::scan(const QString &typed)
             m_unknown.append(result.typed);
         result.outcome = times > 1 ? Outcome::Twice : (withdrawnOnly ? Outcome::Withdrawn : Outcome::Unknown);
         if (withdrawnOnly)
-            result.book = m_entries.at(found->first()).book;
+            result.book = m_entries.at(meant.first()).book;
         return result;
     }
     result.outcome = Outcome::Twice;
-    result.book = m_entries.at(found->first()).book;
+    result.book = m_entries.at(meant.first()).book;
     return result;
 }
 
@@ -147,6 +247,38 @@ QList<Book> Comparison::missing() const
 QStringList Comparison::unknownNumbers() const
 {
     return m_unknown;
+}
+
+QStringList Comparison::twiceNumbers() const
+{
+    return m_twiceNumbers;
+}
+
+QList<Book> Comparison::foundLent() const
+{
+    QList<Book> books;
+    for (const Entry &entry : m_entries) {
+        if (!entry.withdrawn && entry.scanned && entry.book.lent)
+            books.append(entry.book);
+    }
+    std::stable_sort(books.begin(), books.end(),
+                     [](const Book &a, const Book &b) { return InventoryNumbers::inOrder(a.number, b.number); });
+    return books;
+}
+
+QList<Book> missingBooks(Connection &db, const Comparison &comparison, const QDateTime &started)
+{
+    QHash<qint64, QDate> returned;
+    db.run(QStringLiteral("select idk, max(data_zwr) from wypozyczenia where data_zwr >= ? group by idk"),
+           {started.date()}, [&](QSqlQuery &query) {
+               query.setForwardOnly(true);
+               while (query.next())
+                   returned.insert(query.value(0).toLongLong(), query.value(1).toDate());
+           });
+    QList<Book> books = comparison.missing();
+    for (Book &book : books)
+        book.returned = returned.value(book.id);
+    return books;
 }
 
 std::optional<Header> inProgress(Connection &db)
@@ -203,14 +335,18 @@ ScanResult Stocktake::scan(const QString &typed)
 {
     if (InventoryNumbers::key(typed).isEmpty())
         return ScanResult{typed.trimmed(), Outcome::Empty, std::nullopt};
-    // Only into a stocktake still open; the number as it was scanned.
-    const int written = m_db->execute(
-        QStringLiteral("insert into skontrum_skany (idskontrum, nrinw) "
-                       "select id, ? from skontra where id = ? and otwarte = 1"),
-        {typed.trimmed(), m_header.id});
-    if (written != 1)
+    Transaction transaction(m_db);
+    // The stocktake's row taken first, as the close takes it: a scan made
+    // while another computer closes waits for the close and then finds the
+    // stocktake closed, rather than be answered "found" while the close
+    // withdraws the book.
+    if (!holdOpen(*m_db, m_header.id))
         throw DbError(QStringLiteral("To skontrum zostało już zakończone (na innym komputerze). Otwórz skontrum "
                                      "ponownie."));
+    // The number as it was scanned.
+    m_db->execute(QStringLiteral("insert into skontrum_skany (idskontrum, nrinw) values (?, ?)"),
+                  {m_header.id, typed.trimmed()});
+    transaction.commit();
     return m_comparison.scan(typed);
 }
 
@@ -221,6 +357,21 @@ Comparison Stocktake::compareNow() const
 
 Comparison Stocktake::close(const QDateTime &now, bool withdrawMissing, const QString &documentNumber)
 {
+    // A scan being written on another computer holds the stocktake's row; the
+    // engine refuses the close that waited for it (its view began before the
+    // scan), and the next try counts the scan.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return closeOnce(now, withdrawMissing, documentNumber);
+        } catch (const DbError &error) {
+            if (error.status().sqlCode != concurrentUpdate || attempt == closeAttempts)
+                throw;
+        }
+    }
+}
+
+Comparison Stocktake::closeOnce(const QDateTime &now, bool withdrawMissing, const QString &documentNumber)
+{
     Transaction transaction(m_db);
     // Held first: scans and a second close wait for this one.
     if (m_db->execute(QStringLiteral("update skontra set zakonczone = ?, otwarte = null where id = ? and otwarte = 1"),
@@ -228,8 +379,17 @@ Comparison Stocktake::close(const QDateTime &now, bool withdrawMissing, const QS
         != 1)
         throw DbError(QStringLiteral("To skontrum zostało już zakończone (na innym komputerze)."));
     Comparison final = readComparison(*m_db, m_header.id);
+    Record kept;
+    kept.header = Header{m_header.id, m_header.started, now};
+    kept.counts = final.counts();
+    kept.missing = missingBooks(*m_db, final, m_header.started);
+    kept.unknown = final.unknownNumbers();
+    kept.twice = final.twiceNumbers();
+    kept.foundLent = final.foundLent();
+    kept.withdrawn = withdrawMissing && !kept.missing.isEmpty();
+    kept.document = kept.withdrawn ? documentNumber : QString();
     if (withdrawMissing) {
-        for (const Book &book : final.missing()) {
+        for (const Book &book : std::as_const(kept.missing)) {
             Withdrawals::Withdrawal withdrawal;
             withdrawal.bookId = book.id;
             withdrawal.date = now.date();
@@ -239,10 +399,39 @@ Comparison Stocktake::close(const QDateTime &now, bool withdrawMissing, const QS
             Withdrawals::withdraw(*m_db, withdrawal);
         }
     }
+    m_db->execute(QStringLiteral("update skontra set protokol = ? where id = ?"), {recordText(kept), m_header.id});
     transaction.commit();
     m_header.closed = now;
     m_comparison = final;
     return final;
+}
+
+QList<Header> closedStocktakes(Connection &db)
+{
+    QList<Header> headers;
+    db.run(QStringLiteral("select id, rozpoczete, zakonczone from skontra where zakonczone is not null "
+                          "order by zakonczone desc, id desc"),
+           {}, [&](QSqlQuery &query) {
+               while (query.next())
+                   headers.append(Header{query.value(0).toLongLong(), query.value(1).toDateTime(),
+                                         query.value(2).toDateTime()});
+           });
+    return headers;
+}
+
+std::optional<Record> record(Connection &db, qint64 id)
+{
+    std::optional<Record> found;
+    db.run(QStringLiteral("select id, rozpoczete, zakonczone, protokol from skontra where id = ? "
+                          "and zakonczone is not null and protokol is not null"),
+           {id}, [&](QSqlQuery &query) {
+               if (!query.next())
+                   return;
+               found = recordFrom(query.value(3).toByteArray());
+               found->header = Header{query.value(0).toLongLong(), query.value(1).toDateTime(),
+                                      query.value(2).toDateTime()};
+           });
+    return found;
 }
 
 } // namespace Ferolin::Stocktakes

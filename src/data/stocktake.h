@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -39,6 +40,9 @@ struct Book
     QString author;
     QString value;
     bool lent = false;
+    // Missing: the day it came back from a loan while the stocktake was
+    // open (it was off the shelf when its shelf was scanned); null otherwise.
+    QDate returned;
 };
 
 struct Counts
@@ -80,6 +84,10 @@ public:
     QList<Book> missing() const;
     // The numbers scanned that no book in stock holds, as first typed.
     QStringList unknownNumbers() const;
+    // The numbers scanned more than once, as first typed.
+    QStringList twiceNumbers() const;
+    // The books scanned on the shelf that the catalogue has as lent.
+    QList<Book> foundLent() const;
 
 private:
     struct Entry
@@ -92,6 +100,7 @@ private:
     QHash<QString, QList<int>> m_byKey; // inventory key -> entries
     QHash<QString, int> m_scannedKeys;  // key -> times scanned
     QSet<QString> m_twiceKeys;
+    QStringList m_twiceNumbers;
     QStringList m_unknown;
     int m_books = 0;
     int m_found = 0;
@@ -110,6 +119,31 @@ struct Header
 // The stocktake in progress, if any.
 std::optional<Header> inProgress(Connection &db);
 
+// A closed stocktake's record as it was at its close, kept with it: it
+// prints again the same, whatever the catalogue has become since.
+struct Record
+{
+    Header header;
+    Counts counts;
+    QList<Book> missing; // in inventory order, each with its return if any
+    QStringList unknown;
+    QStringList twice;
+    QList<Book> foundLent;
+    bool withdrawn = false; // the missing were withdrawn as lost
+    QString document;
+};
+
+// The closed stocktakes, the latest first.
+QList<Header> closedStocktakes(Connection &db);
+// The record kept with closed stocktake id; none for one closed before
+// records were kept, or one not closed.
+std::optional<Record> record(Connection &db, qint64 id);
+
+// The books missing in comparison (the stocktake started at started), each
+// with the day it came back if it was returned while the stocktake was
+// open: such a book was likely on the shelf after its shelf was scanned.
+QList<Book> missingBooks(Connection &db, const Comparison &comparison, const QDateTime &started);
+
 class Stocktake
 {
 public:
@@ -124,14 +158,15 @@ public:
 
     // Writes the scan and counts it. An empty number is only reported.
     // Throws DbError when the stocktake was closed meanwhile (on another
-    // computer) or the scan cannot be written; nothing is counted then.
+    // computer, a close in progress waited for) or the scan cannot be
+    // written; nothing is counted then.
     ScanResult scan(const QString &typed);
 
     // Compares the scans with the catalogue as it is now (books lent or
     // added since the start counted as they are) and closes the stocktake at
     // now. With withdrawMissing every missing book is withdrawn as lost on
-    // now's day under documentNumber; one transaction. Returns the final
-    // comparison for the record.
+    // now's day under documentNumber; one transaction, which keeps the
+    // stocktake's record (record()) too. Returns the final comparison.
     Comparison close(const QDateTime &now, bool withdrawMissing, const QString &documentNumber);
 
     // The comparison as the file holds it now, without closing.
@@ -139,6 +174,7 @@ public:
 
 private:
     Stocktake(Connection &db, const Header &header);
+    Comparison closeOnce(const QDateTime &now, bool withdrawMissing, const QString &documentNumber);
 
     Connection *m_db;
     Header m_header;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -57,6 +58,30 @@ void fillNoteSearch(Connection &db)
                           "end"),
            {}, [](QSqlQuery &) {});
     NoteSearch::fillMissing(db);
+}
+
+// The withdrawals written before they kept their numbers get those the
+// register showed them under (by date, then as written), so that a register
+// printed before keeps them; then a number is one withdrawal's for good.
+// Made in a step after the one adding the columns: the engine knows them
+// only once that step is committed.
+void numberFormerWithdrawals(Connection &db)
+{
+    QList<std::pair<qint64, int>> withdrawals;
+    db.run(QStringLiteral("select id, extract(year from data) from ubytki order by data, id"), {},
+           [&](QSqlQuery &query) {
+               while (query.next())
+                   withdrawals.append({query.value(0).toLongLong(), query.value(1).toInt()});
+           });
+    QHash<int, int> last;
+    for (const auto &[id, year] : std::as_const(withdrawals))
+        db.execute(QStringLiteral("update ubytki set rok = ?, nr = ? where id = ?"), {year, ++last[year], id});
+    db.execute(QStringLiteral("create unique index ix_ubytki_rok_nr on ubytki (rok, nr)"));
+    // One withdrawal in force a book: a cancelled one (ANULOWANO, the book
+    // found again) stays in the register beside a later one.
+    db.execute(QStringLiteral("drop index ix_ubytki_idksiazki"));
+    db.execute(QStringLiteral("create unique index ix_ubytki_idksiazki_w_mocy on ubytki "
+                              "computed by (iif(anulowano is null, idksiazki, -id))"));
 }
 
 bool hasVersionTable(Connection &db)
@@ -503,6 +528,15 @@ const UpgradeSteps &upgradeSteps()
             // grants its own tables (Schema::grantTable; what the library may
             // do with them goes into Roles::libraryAccess).
             schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
+            // A withdrawal keeps the register's number given when it was made:
+            // its year's (of its date) next, never given again.
+            statements(QStringLiteral("numery pozycji rejestru ubytków"),
+                       {QStringLiteral("alter table ubytki add rok smallint, add nr integer, add anulowano date")}),
+            {QStringLiteral("numery dawnych pozycji rejestru ubytków"), numberFormerWithdrawals},
+            // A closed stocktake keeps its record as it was at the close (see
+            // stocktake.h), to be printed again.
+            statements(QStringLiteral("protokoły zakończonych skontrów"),
+                       {QStringLiteral("alter table skontra add protokol blob sub_type 0")}),
         },
         // bazadyrplan.fdb
         {

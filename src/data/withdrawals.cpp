@@ -38,6 +38,21 @@ BookState bookState(Connection &db, const QVariant &bookId)
     return state;
 }
 
+constexpr int uniqueViolation = -803;
+
+// The register's next number in year. Two computers withdrawing at once
+// may take the same one: the engine's unique index refuses the second.
+int nextNumber(Connection &db, int year)
+{
+    int number = 1;
+    db.run(QStringLiteral("select coalesce(max(nr), 0) + 1 from ubytki where rok = ?"), {year},
+           [&](QSqlQuery &query) {
+               if (query.next())
+                   number = query.value(0).toInt();
+           });
+    return number;
+}
+
 bool hasOpenLoan(Connection &db, const QVariant &bookId)
 {
     bool open = false;
@@ -68,7 +83,7 @@ bool enteredByMistake(Connection &db, const QVariant &bookId, const QDate &today
     return mistake;
 }
 
-void withdraw(Connection &db, const Withdrawal &withdrawal, bool closeOpenLoan)
+int withdraw(Connection &db, const Withdrawal &withdrawal, bool closeOpenLoan)
 {
     if (!reasons().contains(withdrawal.reason))
         throw DbError(QStringLiteral("Nieznany powód wycofania książki: „%1”.").arg(withdrawal.reason));
@@ -103,12 +118,49 @@ void withdraw(Connection &db, const Withdrawal &withdrawal, bool closeOpenLoan)
                               "wypozyczyl = case when wypoz = 1 then '' else wypozyczyl end where rid = ?"),
                {withdrawal.date, withdrawal.bookId});
     const auto orNull = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); };
-    db.execute(QStringLiteral("insert into ubytki (idksiazki, data, powod, nr_dokumentu, iducznia, uczen, klasa, "
-                              "rozliczenie, wartosc, idskontrum) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {withdrawal.bookId, withdrawal.date, withdrawal.reason, orNull(withdrawal.documentNumber.trimmed()),
+    const int year = withdrawal.date.year();
+    const int number = nextNumber(db, year);
+    try {
+        db.execute(QStringLiteral("insert into ubytki (rok, nr, idksiazki, data, powod, nr_dokumentu, iducznia, uczen, "
+                                  "klasa, rozliczenie, wartosc, idskontrum) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {year, number, withdrawal.bookId, withdrawal.date, withdrawal.reason, orNull(withdrawal.documentNumber.trimmed()),
                 byReader ? withdrawal.pupilId : QVariant(), byReader ? orNull(withdrawal.pupil.trimmed()) : QVariant(),
                 byReader ? orNull(withdrawal.classSymbol.trimmed()) : QVariant(),
                 byReader ? orNull(withdrawal.settlement) : QVariant(), orNull(book.value), withdrawal.stocktakeId});
+    } catch (const DbError &error) {
+        if (error.status().sqlCode != uniqueViolation
+            || !error.message().contains(QStringLiteral("IX_UBYTKI_ROK_NR"), Qt::CaseInsensitive))
+            throw;
+        throw DbError(QStringLiteral("Numer %1/%2 w rejestrze ubytków nadano w tej chwili na innym komputerze. "
+                                     "Spróbuj ponownie.")
+                          .arg(number)
+                          .arg(year));
+    }
+    transaction.commit();
+    return number;
+}
+
+void cancel(Connection &db, qint64 id, const QDate &day)
+{
+    Transaction transaction(&db);
+    QVariant bookId;
+    bool cancelled = false;
+    db.run(QStringLiteral("select idksiazki, anulowano from ubytki where id = ?"), {id}, [&](QSqlQuery &query) {
+        if (query.next()) {
+            bookId = query.value(0);
+            cancelled = !query.value(1).isNull();
+        }
+    });
+    if (bookId.isNull())
+        throw DbError(QStringLiteral("Tego ubytku nie ma już w rejestrze."));
+    if (cancelled)
+        throw DbError(QStringLiteral("Ten ubytek został już anulowany."));
+    // The book's row first, as a withdrawal takes it.
+    if (db.execute(QStringLiteral("update ksiazki set wycofana = null where rid = ? and wycofana is not null"), {bookId})
+        != 1)
+        throw DbError(QStringLiteral("Książki tego ubytku nie ma w katalogu albo nie jest już wycofana."));
+    if (db.execute(QStringLiteral("update ubytki set anulowano = ? where id = ? and anulowano is null"), {day, id}) != 1)
+        throw DbError(QStringLiteral("Ten ubytek został już anulowany."));
     transaction.commit();
 }
 
@@ -116,14 +168,14 @@ QList<Withdrawal> registerOfYear(Connection &db, int year)
 {
     QString sql = QStringLiteral("select u.id, u.idksiazki, u.data, u.powod, u.nr_dokumentu, u.iducznia, u.uczen, "
                                  "u.klasa, u.rozliczenie, u.idskontrum, k.nrinw, k.tytul, k.autor, "
-                                 "coalesce(u.wartosc, k.wartosc) "
+                                 "coalesce(u.wartosc, k.wartosc), u.nr, u.anulowano "
                                  "from ubytki u left join ksiazki k on k.rid = u.idksiazki ");
     QVariantList values;
     if (year > 0) {
         sql += QStringLiteral("where u.data between ? and ? ");
         values << QDate(year, 1, 1) << QDate(year, 12, 31);
     }
-    sql += QStringLiteral("order by u.data, u.id");
+    sql += QStringLiteral("order by u.rok, u.nr");
     QList<Withdrawal> rows;
     db.run(sql, values, [&](QSqlQuery &query) {
         while (query.next()) {
@@ -142,6 +194,8 @@ QList<Withdrawal> registerOfYear(Connection &db, int year)
             w.title = text(query.value(11));
             w.author = text(query.value(12));
             w.value = text(query.value(13)).trimmed();
+            w.number = query.value(14).toInt();
+            w.cancelled = query.value(15).toDate();
             rows.append(w);
         }
     });

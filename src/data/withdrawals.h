@@ -54,6 +54,10 @@ bool enteredByMistake(Connection &db, const QVariant &bookId, const QDate &today
 struct Withdrawal
 {
     qint64 id = 0;
+    // The register's number ("Lp."), given when the withdrawal is made: the
+    // next of the year of its date, kept for good, so that one dated back
+    // renumbers nothing printed before.
+    int number = 0;
     QVariant bookId;
     QDate date;
     QString reason;
@@ -64,6 +68,7 @@ struct Withdrawal
     QString classSymbol;
     QString settlement; // paid, replaced or empty
     QVariant stocktakeId; // the stocktake that found it missing; null otherwise
+    QDate cancelled; // the day it was cancelled (the book found again); null while in force
 
     // Read back with the register: the book as the catalogue holds it.
     QString inventoryNumber;
@@ -78,11 +83,19 @@ struct Withdrawal
 // is no longer lent. Throws DbError in Polish, having written nothing, for a
 // book that is gone or already withdrawn, a reason not among reasons(), a
 // reader's loss without the reader, a settlement that is neither, and a book
-// that is out while closeOpenLoan is false.
-void withdraw(Connection &db, const Withdrawal &withdrawal, bool closeOpenLoan = false);
+// that is out while closeOpenLoan is false. Returns the register's number
+// given to it.
+int withdraw(Connection &db, const Withdrawal &withdrawal, bool closeOpenLoan = false);
 
-// The withdrawals of a calendar year (all of them for year 0), by date, then
-// in the order they were written.
+// Cancels withdrawal id, the book having been found again: the book is in
+// stock again and the withdrawal stays in the register, marked cancelled on
+// day (its number is not given again). A loan it ended stays ended. Throws
+// DbError in Polish, having written nothing, for a withdrawal that is gone
+// or already cancelled, or whose book is gone or not withdrawn any more.
+void cancel(Connection &db, qint64 id, const QDate &day);
+
+// The withdrawals of a calendar year (all of them for year 0), by their
+// numbers (a year's before the next one's).
 QList<Withdrawal> registerOfYear(Connection &db, int year);
 // The years the register holds, newest first.
 QList<int> registerYears(Connection &db);

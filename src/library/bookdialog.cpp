@@ -8,6 +8,7 @@
 #include "dberror.h"
 #include "heldrows.h"
 #include "inventorynumbers.h"
+#include "moneytext.h"
 #include "loans.h"
 #include "windows.h"
 
@@ -27,6 +28,7 @@ const QString numberColumn = QStringLiteral("nrinw");
 const QString enteredColumn = QStringLiteral("data_wpisu");
 const QString sourceColumn = QStringLiteral("zrodlo");
 const QString keyColumn = QStringLiteral("rid");
+const QString valueColumn = QStringLiteral("wartosc");
 
 // The title of the book that holds number already, other than the book
 // being written; none when the number is free. Matched as the catalogue
@@ -113,7 +115,7 @@ BookDialog::BookDialog(Windows &windows)
     edit(QStringLiteral("Rok wydania"), QStringLiteral("rok"), 0);
     edit(QStringLiteral("Ilość stron"), QStringLiteral("strony"), 1);
     nextRow();
-    edit(QStringLiteral("Wartość"), QStringLiteral("wartosc"), 0);
+    edit(QStringLiteral("Wartość"), valueColumn, 0);
     edit(QStringLiteral("Poziom (1-10)"), QStringLiteral("poziom"), 1);
     nextRow();
     // The inventory book's columns: when the book was entered, and where it
@@ -220,6 +222,15 @@ void BookDialog::stepsBeforeConfirming()
                                          "nadawany ponownie, także po wycofaniu książki.")
                               .arg(number.trimmed(), *holder));
     }
+    // A value is summed in the registers: one that is no sum is refused
+    // here, not counted as nothing there. One stored before is left be.
+    const QString value = books->value(valueColumn).toString();
+    const bool valueChanged = m_newBook || !books->isStored(books->currentRow())
+                              || books->storedValueAt(books->currentRow(), books->columnIndex(valueColumn)).toString()
+                                     != value;
+    if (valueChanged && !Money::isSumOrEmpty(value))
+        throw DbError(QStringLiteral("Wartość „%1” nie jest kwotą. Wpisz ją w złotych, np. %2 albo 12,50.")
+                          .arg(value.trimmed(), Money::example));
     // 1, 2. The names chosen, as text. A new book takes what the lists show
     // (the publisher's empty item by default); an existing one only what the
     // user changed.

@@ -9,6 +9,7 @@
 #include "dateformat.h"
 #include "errorbox.h"
 #include "catalogueload.h"
+#include "countedtext.h"
 #include "heldrows.h"
 #include "loans.h"
 #include "loansettings.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -111,6 +113,8 @@ DeskPage::DeskPage(Windows &windows, QWidget *parent)
     m_undoButton->setEnabled(false);
     m_undoButton->setToolTip(QStringLiteral("Cofa ostatnie wypożyczenie albo zwrot (Ctrl+Z)"));
 
+    buildQuestionPanel();
+
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(12);
     const QList<std::pair<QString, QWidget *>> captioned{{QStringLiteral("Uczeń"), m_pupilEdit},
@@ -141,6 +145,7 @@ DeskPage::DeskPage(Windows &windows, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->addLayout(fields);
+    layout->addWidget(m_questionPanel);
     layout->addLayout(lists, 1);
     setTabOrder(m_pupilEdit, m_numberEdit);
     setTabOrder(m_numberEdit, m_dueDateEdit);
@@ -150,6 +155,16 @@ DeskPage::DeskPage(Windows &windows, QWidget *parent)
     connect(m_pupilEdit, &QLineEdit::returnPressed, this, &DeskPage::pupilChosen);
     connect(m_numberEdit, &QLineEdit::returnPressed, this, &DeskPage::numberEntered);
     connect(m_undoButton, &QPushButton::clicked, this, &DeskPage::undoLast);
+    connect(m_yesButton, &QPushButton::clicked, this, [this] { answer(true); });
+    connect(m_noButton, &QPushButton::clicked, this, [this] { answer(false); });
+    m_yesKey = new QShortcut(this);
+    m_noKey = new QShortcut(this);
+    for (QShortcut *key : {m_yesKey, m_noKey}) {
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        key->setEnabled(false);
+    }
+    connect(m_yesKey, &QShortcut::activated, m_yesButton, &QPushButton::click);
+    connect(m_noKey, &QShortcut::activated, m_noButton, &QPushButton::click);
     auto *undoKey = new QShortcut(QKeySequence::Undo, this);
     undoKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(undoKey, &QShortcut::activated, this, &DeskPage::undoLast);
@@ -160,6 +175,37 @@ DeskPage::DeskPage(Windows &windows, QWidget *parent)
 
     findPupils(QString());
     showChosenPupil();
+}
+
+void DeskPage::buildQuestionPanel()
+{
+    m_questionPanel = new QFrame(this);
+    m_questionPanel->setObjectName(QStringLiteral("deskQuestion"));
+    m_questionPanel->setFrameShape(QFrame::StyledPanel);
+    m_questionLabel = new QLabel(m_questionPanel);
+    m_questionLabel->setObjectName(QStringLiteral("deskQuestionLabel"));
+    m_questionLabel->setTextFormat(Qt::PlainText);
+    m_questionLabel->setWordWrap(true);
+    m_waitingLabel = new QLabel(m_questionPanel);
+    m_waitingLabel->setObjectName(QStringLiteral("deskWaitingLabel"));
+    m_waitingLabel->setTextFormat(Qt::PlainText);
+    m_waitingLabel->setWordWrap(true);
+    m_yesButton = makeButton(QStringLiteral("deskYesButton"), QString(), m_questionPanel);
+    m_noButton = makeButton(QStringLiteral("deskNoButton"), QString(), m_questionPanel);
+    // Neither takes the keyboard nor answers Enter: the scanner's keys stay
+    // in the number field.
+    for (QPushButton *button : {m_yesButton, m_noButton}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    auto *questionLayout = new QGridLayout(m_questionPanel);
+    questionLayout->addWidget(m_questionLabel, 0, 0);
+    questionLayout->addWidget(m_yesButton, 0, 1);
+    questionLayout->addWidget(m_noButton, 0, 2);
+    questionLayout->addWidget(m_waitingLabel, 1, 0, 1, 3);
+    questionLayout->setColumnStretch(0, 1);
+    m_questionPanel->hide();
 }
 
 void DeskPage::showEvent(QShowEvent *event)
@@ -177,6 +223,7 @@ void DeskPage::refresh()
     const QDate today = Loans::today();
     m_dueDateEdit->setMinimumDate(today);
     m_dueDateEdit->setDate(today.addDays(loanPeriodDays(db)));
+    m_loanLimit = loanLimit(db);
     // The pupil chosen stays chosen.
     const QVariant chosen = m_pupils->isActive() ? m_pupils->value(keyColumn) : QVariant();
     if (m_pupils->isActive())
@@ -215,6 +262,7 @@ void DeskPage::findPupils(const QString &typed)
     if (m_foldedPupil.isNull())
         m_foldedPupil = QStringLiteral("");
     m_justLent = 0;
+    m_lendingAllowed = 0;
     // Shown anew from the rows held: no statement while typing.
     m_pupils->select([this](const HeldRows &rows) { return pupilRows(rows); });
 }
@@ -265,13 +313,17 @@ QString DeskPage::leaverTyped() const
     return {};
 }
 
-void DeskPage::showChosenPupil(std::optional<int> booksOut)
+void DeskPage::showChosenPupil(std::optional<Loans::BooksOut> booksOut)
 {
     if (const std::optional<Desk::Pupil> pupil = chosenPupil()) {
-        const int out = booksOut ? *booksOut : Loans::booksOutForPupil(*m_windows.ndb->ZConnection1, pupil->id);
-        m_pupilLabel->setText(QStringLiteral("Wypożycza: %1. Wypożyczonych książek: %2.")
-                                  .arg(pupilText(pupil->name, pupil->classSymbol))
-                                  .arg(out));
+        const Loans::BooksOut out =
+            booksOut ? *booksOut : Loans::booksOutOfPupil(*m_windows.ndb->ZConnection1, pupil->id, Loans::today());
+        QString text = QStringLiteral("Wypożycza: %1. Wypożyczonych książek: %2.")
+                           .arg(pupilText(pupil->name, pupil->classSymbol))
+                           .arg(out.out);
+        if (out.overdue > 0)
+            text += QStringLiteral(" Po terminie: %1.").arg(out.overdue);
+        m_pupilLabel->setText(text);
     } else if (const QString leaver = leaverTyped(); !leaver.isEmpty()) {
         m_pupilLabel->setText(QStringLiteral("%1 nie jest już uczniem szkoły: książek się nie wypożycza.").arg(leaver));
     } else if (!m_foldedPupil.isEmpty()) {
@@ -300,19 +352,129 @@ void DeskPage::numberEntered()
 {
     const QString typed = m_numberEdit->text();
     m_numberEdit->clear();
-    if (!typed.trimmed().isEmpty())
-        guard(headline, [&] { handleNumber(typed); });
+    if (typed.trimmed().isEmpty()) {
+        m_numberEdit->setFocus();
+        return;
+    }
+    if (m_question) {
+        // Kept for after the answer, with the pupil it was scanned for.
+        m_waiting.append({typed, chosenPupil()});
+        showWaiting();
+    } else {
+        guard(headline, [&] { handleNumber(typed, chosenPupil()); });
+    }
     m_numberEdit->setFocus();
 }
 
-void DeskPage::handleNumber(const QString &typed)
+QStringList DeskPage::waitingNumbers() const
+{
+    QStringList numbers;
+    for (const Waiting &waiting : m_waiting)
+        numbers << waiting.typed.trimmed();
+    return numbers;
+}
+
+void DeskPage::showWaiting()
+{
+    m_waitingLabel->setVisible(!m_waiting.isEmpty());
+    m_waitingLabel->setText(QStringLiteral("Czekają na odpowiedź (zostaną przyjęte po niej): %1.")
+                                .arg(waitingNumbers().join(QStringLiteral(", "))));
+}
+
+void DeskPage::askTakeBack(const Desk::Book &book, const QString &borrowers, const QString &pupil)
+{
+    m_question = Question{Question::Kind::TakeBack, book, borrowers, {}};
+    ask(QStringLiteral("Książka %1 jest wypożyczona: %2 — nie %3. Przyjąć jej zwrot?").arg(bookText(book), borrowers, pupil),
+        {QStringLiteral("Przyjmij zwrot"), Qt::ALT | Qt::Key_P}, {QStringLiteral("Nie, zostaw"), Qt::ALT | Qt::Key_N});
+}
+
+QString DeskPage::lendingDoubt(const Desk::Pupil &pupil, const Loans::BooksOut &out) const
+{
+    if (pupil.id == m_lendingAllowed)
+        return {};
+    QStringList doubts;
+    if (out.overdue > 0)
+        doubts << QStringLiteral("%1 przetrzymuje po terminie: %2.")
+                      .arg(pupil.name, countedText(out.overdue, QStringLiteral("książkę"), QStringLiteral("książki"),
+                                                   QStringLiteral("książek")));
+    if (m_loanLimit > 0 && out.out >= m_loanLimit)
+        doubts << QStringLiteral("%1 ma już %2 (limit szkoły: %3).")
+                      .arg(pupil.name, countedText(out.out, QStringLiteral("wypożyczoną książkę"),
+                                                   QStringLiteral("wypożyczone książki"),
+                                                   QStringLiteral("wypożyczonych książek")))
+                      .arg(m_loanLimit);
+    return doubts.join(QLatin1Char(' '));
+}
+
+void DeskPage::askLend(const Desk::Book &book, const Desk::Pupil &pupil, const QString &doubt)
+{
+    m_question = Question{Question::Kind::Lend, book, {}, pupil};
+    ask(QStringLiteral("%1 Wypożyczyć mimo to książkę %2?").arg(doubt, bookText(book)),
+        {QStringLiteral("Tak, wypożycz"), Qt::ALT | Qt::Key_T}, {QStringLiteral("Nie wypożyczaj"), Qt::ALT | Qt::Key_N});
+}
+
+void DeskPage::ask(const QString &question, const Answer &yes, const Answer &no)
+{
+    m_questionLabel->setText(question);
+    // The keys said on the buttons: a scanner sends no Alt.
+    for (const auto &[button, key, answer] : {std::tuple{m_yesButton, m_yesKey, yes}, std::tuple{m_noButton, m_noKey, no}}) {
+        button->setText(QStringLiteral("%1 (%2)").arg(answer.text, answer.key.toString(QKeySequence::NativeText)));
+        key->setKey(answer.key);
+        key->setEnabled(true);
+    }
+    showWaiting();
+    m_questionPanel->show();
+    QApplication::beep();
+}
+
+void DeskPage::answer(bool yes)
+{
+    if (!m_question)
+        return;
+    const Question question = *std::exchange(m_question, std::nullopt);
+    m_questionPanel->hide();
+    m_yesKey->setEnabled(false);
+    m_noKey->setEnabled(false);
+    guard(headline, [&] {
+        const bool lend = question.kind == Question::Kind::Lend;
+        if (yes) {
+            Transaction scan(m_windows.ndb->ZConnection1);
+            if (lend) {
+                m_lendingAllowed = question.pupil.id;
+                lendTo(question.book, question.pupil, scan);
+            } else {
+                takeBack(question.book, scan);
+            }
+        } else if (lend) {
+            addLine(QStringLiteral("Nie wypożyczono: %1 (%2).").arg(bookText(question.book), question.pupil.name),
+                    false);
+        } else {
+            addLine(QStringLiteral("Bez zmian: książka %1 zostaje wypożyczona: %2.")
+                        .arg(bookText(question.book), question.borrowers),
+                    false);
+        }
+    });
+    takeWaiting();
+    m_numberEdit->setFocus();
+}
+
+void DeskPage::takeWaiting()
+{
+    while (!m_question && !m_waiting.isEmpty()) {
+        const Waiting next = m_waiting.takeFirst();
+        guard(headline, [&] { handleNumber(next.typed, next.pupil); });
+    }
+    showWaiting();
+}
+
+void DeskPage::handleNumber(const QString &typed, const std::optional<Desk::Pupil> &pupil)
 {
     Connection &db = *m_windows.ndb->ZConnection1;
     const qint64 justLent = std::exchange(m_justLent, 0);
     // A scan reads the book, writes and reads the pupil's count back in one
     // transaction: each commit waits for the disk, and the queue at the desk
     // for it. A refusal ends it having written nothing.
-    std::optional<Transaction> scan(std::in_place, &db);
+    Transaction scan(&db);
     const QList<Desk::Book> books = Desk::findBooks(db, typed);
     if (books.isEmpty()) {
         refuse(QStringLiteral("Nie ma w katalogu książki o numerze inwentarzowym „%1”.").arg(typed.trimmed()));
@@ -331,10 +493,17 @@ void DeskPage::handleNumber(const QString &typed)
         refuse(QStringLiteral("Książka %1 jest wycofana z księgozbioru: nie wypożycza się jej.").arg(bookText(book)));
         return;
     }
-    const std::optional<Desk::Pupil> pupil = chosenPupil();
     if (!book.lent) {
         if (pupil) {
-            lendTo(book, *pupil, *scan);
+            // Read in the scan's transaction, as the count shown after it.
+            const QString doubt =
+                lendingDoubt(*pupil, Loans::booksOutOfPupil(db, pupil->id, Loans::today()));
+            if (!doubt.isEmpty()) {
+                scan.commit();
+                askLend(book, *pupil, doubt);
+                return;
+            }
+            lendTo(book, *pupil, scan);
         } else if (const QString leaver = leaverTyped(); !leaver.isEmpty()) {
             refuse(QStringLiteral("%1 nie jest już uczniem szkoły: książki %2 nie wypożyczono.")
                        .arg(leaver, bookText(book)));
@@ -362,18 +531,11 @@ void DeskPage::handleNumber(const QString &typed)
     }
     if (pupil && !withPupil) {
         // No transaction stays open while the librarian is asked.
-        scan->commit();
-        scan.reset();
-        if (!m_windows.confirm(QStringLiteral("Książka %1 jest wypożyczona: %2 — nie %3. Przyjąć jej zwrot?")
-                                   .arg(bookText(book), borrowers(loans, book), pupil->name))) {
-            addLine(QStringLiteral("Bez zmian: książka %1 zostaje wypożyczona: %2.")
-                        .arg(bookText(book), borrowers(loans, book)),
-                    false);
-            return;
-        }
-        scan.emplace(&db);
+        scan.commit();
+        askTakeBack(book, borrowers(loans, book), pupil->name);
+        return;
     }
-    takeBack(book, *scan);
+    takeBack(book, scan);
 }
 
 void DeskPage::lendTo(const Desk::Book &book, const Desk::Pupil &pupil, Transaction &scan)
@@ -401,16 +563,16 @@ void DeskPage::takeBack(const Desk::Book &book, Transaction &scan)
     commitAndList(scan, *done);
 }
 
-std::optional<int> DeskPage::chosenPupilBooksOut()
+std::optional<Loans::BooksOut> DeskPage::chosenPupilBooksOut()
 {
     const std::optional<Desk::Pupil> pupil = chosenPupil();
-    return pupil ? std::optional<int>(Loans::booksOutForPupil(*m_windows.ndb->ZConnection1, pupil->id))
+    return pupil ? std::optional(Loans::booksOutOfPupil(*m_windows.ndb->ZConnection1, pupil->id, Loans::today()))
                  : std::nullopt;
 }
 
 void DeskPage::commitAndList(Transaction &scan, const Desk::Done &done)
 {
-    const std::optional<int> booksOut = chosenPupilBooksOut();
+    const std::optional<Loans::BooksOut> booksOut = chosenPupilBooksOut();
     scan.commit();
     m_last = done;
     m_undoButton->setEnabled(true);
@@ -436,7 +598,7 @@ void DeskPage::undoLast()
             refuse(QStringLiteral("Nie można cofnąć: książka %1 zmieniła się w międzyczasie.").arg(bookText(done.book)));
             return;
         }
-        const std::optional<int> booksOut = chosenPupilBooksOut();
+        const std::optional<Loans::BooksOut> booksOut = chosenPupilBooksOut();
         transaction.commit();
         addLine(done.kind == Desk::Done::Kind::Lent
                     ? QStringLiteral("Cofnięto wypożyczenie: %1 jest znowu na stanie.").arg(bookText(done.book))

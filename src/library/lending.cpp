@@ -104,7 +104,11 @@ QString LendingMessages::alreadyLent(const QString &borrowers)
 
 QString LendingMessages::deleteRefusedBookOut(const QString &borrowers)
 {
-    return QStringLiteral("Ta książka jest wypożyczona: %1. Można ją usunąć po jej zwrocie.").arg(borrowers);
+    // A book once lent is never deleted (its loans name it): it leaves the
+    // stock by a withdrawal, which a book still out allows as a reader's loss.
+    return QStringLiteral("Ta książka jest wypożyczona: %1. Książki, którą wypożyczano, nie usuwa się, także po "
+                          "zwrocie: gdy ubędzie z księgozbioru, wycofaj ją przyciskiem „Wycofaj książkę”.")
+        .arg(borrowers);
 }
 
 bool lendCurrentBook(Windows &windows, const QDate &due)

@@ -16,10 +16,15 @@ class Windows;
 int loanPeriodDays(Connection &db);
 // Throws DbError when the period cannot be stored.
 void setLoanPeriodDays(Connection &db, int days);
+// How many books a pupil may have out at once before the desk asks: the
+// school's setting; 0, the default, for no limit.
+int loanLimit(Connection &db);
+void setLoanLimit(Connection &db, int books);
 
 // "Wypożyczenia" among the library's options: the loan period the lending
-// window's due date starts from. Stored as soon as it is changed; shown
-// anew when another computer changes it.
+// window's due date starts from, and the limit of books a pupil may have
+// out. Stored as soon as they are changed; shown anew when another computer
+// changes them.
 class LoanOptionsPage : public QWidget
 {
     Q_OBJECT
@@ -28,6 +33,7 @@ public:
     explicit LoanOptionsPage(Windows &windows, QWidget *parent = nullptr);
 
     QSpinBox *periodBox() const { return m_periodBox; }
+    QSpinBox *limitBox() const { return m_limitBox; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,6 +43,7 @@ private:
 
     Windows &m_windows;
     QSpinBox *m_periodBox; // "Okres wypożyczenia"
+    QSpinBox *m_limitBox; // "Najwięcej książek u ucznia", 0: no limit
 };
 
 } // namespace Ferolin

@@ -97,7 +97,7 @@ StatisticsPage::StatisticsPage(Windows &windows, QWidget *parent)
     m_bookTable = new QTableWidget(0, 4, this);
     m_bookTable->setObjectName(QStringLiteral("statsBookTable"));
     m_bookTable->setHorizontalHeaderLabels(
-        {QStringLiteral("Tytuł"), QStringLiteral("Autor"), QStringLiteral("Nr inw."), QStringLiteral("Wypożyczeń")});
+        {QStringLiteral("Tytuł"), QStringLiteral("Autor"), QStringLiteral("Egzemplarzy"), QStringLiteral("Wypożyczeń")});
     m_bookTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_bookTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_bookTable->verticalHeader()->hide();
@@ -207,7 +207,7 @@ void StatisticsPage::showFigures()
     m_bookTable->setRowCount(int(m_figures.books.size()));
     for (int row = 0; row < m_figures.books.size(); ++row) {
         const LibraryStats::BookFigures &book = m_figures.books.at(row);
-        const QStringList texts{book.title, book.author, book.inventoryNumber, QString::number(book.loans)};
+        const QStringList texts{book.title, book.author, QString::number(book.copies), QString::number(book.loans)};
         for (int column = 0; column < texts.size(); ++column) {
             auto *item = new QTableWidgetItem(texts.at(column));
             if (column >= 2)

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -150,10 +151,40 @@ WithdrawalsPage::WithdrawalsPage(Windows &windows, QWidget *parent)
     m_year->setMinimumContentsLength(14);
     auto *label = new QLabel(QStringLiteral("Rok:"), this);
     label->setBuddy(m_year);
+    m_cancel = makeButton(QStringLiteral("cancelWithdrawalButton"), QStringLiteral("Anuluj ubytek"), this);
+    m_cancel->setToolTip(QStringLiteral("Odnaleziona książka wraca do księgozbioru; ubytek zostaje w rejestrze "
+                                        "jako anulowany"));
+    addToTopBar(m_cancel);
     addToTopBar(m_year);
     addToTopBar(label);
     connect(m_year, &QComboBox::activated, this,
             [this] { guard(QStringLiteral("Nie udało się odczytać rejestru ubytków."), [this] { reload(); }); });
+    connect(m_cancel, &QPushButton::clicked, this,
+            [this] { guard(QStringLiteral("Nie udało się anulować ubytku."), [this] { cancelChosen(); }); });
+}
+
+void WithdrawalsPage::cancelChosen()
+{
+    const int row = table()->currentIndex().row();
+    if (row < 0 || row >= m_shown.size()) {
+        QMessageBox::information(window(), applicationTitle, QStringLiteral("Zaznacz w rejestrze ubytek do anulowania."));
+        return;
+    }
+    const Withdrawals::Withdrawal chosen = m_shown.at(row);
+    if (chosen.cancelled.isValid()) {
+        QMessageBox::information(window(), applicationTitle, QStringLiteral("Ten ubytek został już anulowany."));
+        return;
+    }
+    if (!m_windows.confirm(QStringLiteral("Anulować ubytek nr %1/%2: „%3” (nr inw. %4)? Książka wróci do "
+                                          "księgozbioru, a ubytek zostanie w rejestrze jako anulowany.")
+                               .arg(chosen.number)
+                               .arg(chosen.date.year())
+                               .arg(chosen.title, chosen.inventoryNumber)))
+        return;
+    Withdrawals::cancel(*m_windows.ndb->ZConnection1, chosen.id, Loans::today());
+    reload();
+    // The catalogue lists the book again.
+    m_windows.ndb->qksiazki->refresh();
 }
 
 int WithdrawalsPage::chosenYear() const
@@ -178,8 +209,8 @@ void WithdrawalsPage::reload()
         m_year->addItem(QStringLiteral("wszystkie lata"), 0);
         m_year->setCurrentIndex(std::max(0, m_year->findData(chosen)));
     }
-    const Reports::ReportData data =
-        Reports::withdrawalRegisterData(Withdrawals::registerOfYear(db, chosenYear()), chosenYear());
+    m_shown = Withdrawals::registerOfYear(db, chosenYear());
+    const Reports::ReportData data = Reports::withdrawalRegisterData(m_shown, chosenYear());
     showRows(Reports::withdrawalRegisterHeadings(), data.rows);
     summaryLabel()->setText(QStringLiteral("Razem: ") + data.titleValues.value(1));
 }

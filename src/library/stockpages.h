@@ -1,5 +1,7 @@
 #pragma once
 
+#include "withdrawals.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QWidget>
@@ -76,7 +78,9 @@ private:
 };
 
 // "Ubytki": the withdrawal register of a year ("Rok"), newest year first,
-// printable as the register.
+// printable as the register. "Anuluj ubytek" cancels the withdrawal
+// selected when its book is found again: the book returns to the stock and
+// the line stays, marked cancelled.
 class WithdrawalsPage : public RegisterPage
 {
     Q_OBJECT
@@ -84,6 +88,7 @@ class WithdrawalsPage : public RegisterPage
 public:
     WithdrawalsPage(Windows &windows, QWidget *parent = nullptr);
     QComboBox *yearList() const { return m_year; }
+    QPushButton *cancelButton() const { return m_cancel; }
     void reload() override;
 
 protected:
@@ -91,7 +96,10 @@ protected:
 
 private:
     int chosenYear() const;
+    void cancelChosen();
     QComboBox *m_year;
+    QPushButton *m_cancel;
+    QList<Withdrawals::Withdrawal> m_shown; // the table's rows
 };
 
 // "Księga inwentarzowa": every book in inventory-number order, withdrawn

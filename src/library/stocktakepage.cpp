@@ -17,12 +17,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Ferolin {
 
 namespace {
 
 // The list keeps the latest scans in sight; the counts hold them all.
 constexpr int shownScans = 500;
+// The closing question names this many missing books; the rest are in its
+// details.
+constexpr int namedMissing = 30;
 
 QString bookText(const Stocktakes::Book &book)
 {
@@ -59,6 +64,11 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
     m_scans = new QListWidget(this);
     m_scans->setObjectName(QStringLiteral("stocktakeScans"));
     m_scans->setUniformItemSizes(true);
+    m_closed = new QListWidget(this);
+    m_closed->setObjectName(QStringLiteral("closedStocktakes"));
+    m_reprint = makeButton(QStringLiteral("reprintStocktakeButton"), QStringLiteral("Drukuj protokół"), this);
+    auto *closedLabel = new QLabel(QStringLiteral("Zakończone skontra"), this);
+    closedLabel->setBuddy(m_closed);
 
     auto *bar = new QWidget(this);
     bar->setProperty("role", QStringLiteral("buttonBar"));
@@ -75,6 +85,11 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
     body->addWidget(m_counts, 2, 0);
     body->addWidget(m_scans, 3, 0);
     body->setRowStretch(3, 1);
+    auto *closedRow = new QHBoxLayout;
+    closedRow->addWidget(closedLabel, 1);
+    closedRow->addWidget(m_reprint);
+    body->addLayout(closedRow, 4, 0);
+    body->addWidget(m_closed, 5, 0);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +101,9 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
             [this] { guard(QStringLiteral("Nie udało się rozpocząć skontrum."), [this] { start(); }); });
     connect(m_close, &QPushButton::clicked, this,
             [this] { guard(QStringLiteral("Nie udało się zakończyć skontrum."), [this] { closeStocktake(); }); });
+    connect(m_reprint, &QPushButton::clicked, this,
+            [this] { guard(QStringLiteral("Nie udało się wydrukować protokołu skontrum."), [this] { reprint(); }); });
+    connect(m_closed, &QListWidget::itemDoubleClicked, m_reprint, &QPushButton::click);
     // A scanner types the number and presses Enter, as a person would.
     connect(m_number, &QLineEdit::returnPressed, this,
             [this] { guard(QStringLiteral("Nie udało się zapisać numeru."), [this] { scan(); }); });
@@ -126,6 +144,33 @@ QString StocktakePage::scanText(const Stocktakes::ScanResult &result)
     return {};
 }
 
+QString StocktakePage::missingList(const QList<Stocktakes::Book> &missing)
+{
+    QStringList lines;
+    for (const Stocktakes::Book &book : missing) {
+        QString line = QStringLiteral("%1 – %2").arg(book.number.trimmed(), bookText(book));
+        if (const QString note = Reports::stocktakeBookNote(book); !note.isEmpty())
+            line += QStringLiteral(" — %1").arg(note);
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString StocktakePage::closingQuestion(const QList<Stocktakes::Book> &missing)
+{
+    if (missing.isEmpty())
+        return QStringLiteral("Zakończyć skontrum? Brakujących książek nie ma.");
+    const auto returned = std::count_if(missing.cbegin(), missing.cend(),
+                                        [](const Stocktakes::Book &book) { return book.returned.isValid(); });
+    QString text = QStringLiteral("Zakończyć skontrum? Brakujących książek: %1. Można je od razu wycofać "
+                                  "z księgozbioru jako zagubione.")
+                       .arg(missing.size());
+    if (returned > 0)
+        text += QStringLiteral(" Uwaga: %1 z nich zwrócono w czasie skontrum i nie zeskanowano; mogą stać na półce.")
+                    .arg(returned);
+    return text;
+}
+
 void StocktakePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -149,7 +194,10 @@ void StocktakePage::showState()
     std::optional<Stocktakes::Header> inProgress;
     Connection *db = m_windows.ndb->ZConnection1;
     if (db->isConnected())
-        guard(QStringLiteral("Nie udało się odczytać skontrum."), [&] { inProgress = Stocktakes::inProgress(*db); });
+        guard(QStringLiteral("Nie udało się odczytać skontrum."), [&] {
+            inProgress = Stocktakes::inProgress(*db);
+            showClosed();
+        });
     if (inProgress) {
         m_status->setText(QStringLiteral("Trwa skontrum rozpoczęte %1.").arg(dateTimeText(inProgress->started)));
         m_start->setText(QStringLiteral("Wznów skontrum"));
@@ -192,24 +240,61 @@ void StocktakePage::scan()
     m_counts->setText(countsText(m_stocktake->counts()));
 }
 
+void StocktakePage::showClosed()
+{
+    m_closed->clear();
+    for (const Stocktakes::Header &header : Stocktakes::closedStocktakes(*m_windows.ndb->ZConnection1)) {
+        auto *item = new QListWidgetItem(QStringLiteral("Skontrum %1 – %2")
+                                             .arg(dateTimeText(header.started), dateTimeText(header.closed)));
+        item->setData(Qt::UserRole, header.id);
+        m_closed->addItem(item);
+    }
+    if (m_closed->count() > 0)
+        m_closed->setCurrentRow(0);
+    m_reprint->setEnabled(m_closed->count() > 0);
+}
+
+void StocktakePage::reprint()
+{
+    const QListWidgetItem *item = m_closed->currentItem();
+    if (!item)
+        return;
+    const std::optional<Stocktakes::Record> record =
+        Stocktakes::record(*m_windows.ndb->ZConnection1, item->data(Qt::UserRole).toLongLong());
+    if (!record) {
+        QMessageBox::information(window(), applicationTitle,
+                                 QStringLiteral("Protokołu tego skontrum nie zachowano: zakończono je we "
+                                                "wcześniejszej wersji programu."));
+        return;
+    }
+    Reports::printStocktakeRecord(*record, window());
+}
+
 void StocktakePage::closeStocktake()
 {
     if (!m_stocktake)
         return;
-    // What closing would find, as the file holds it now.
-    const Stocktakes::Counts now = m_stocktake->compareNow().counts();
-    QMessageBox question(QMessageBox::Question, applicationTitle,
-                         now.missing > 0 ? QStringLiteral("Zakończyć skontrum? Brakujących książek: %1. Można je od razu wycofać "
-                                                           "z księgozbioru jako zagubione.")
-                                                .arg(now.missing)
-                                          : QStringLiteral("Zakończyć skontrum? Brakujących książek nie ma."), QMessageBox::NoButton,
+    // What closing would find, as the file holds it now: the books it would
+    // withdraw, listed, those returned meanwhile marked.
+    Connection &db = *m_windows.ndb->ZConnection1;
+    const QList<Stocktakes::Book> missing =
+        Stocktakes::missingBooks(db, m_stocktake->compareNow(), m_stocktake->header().started);
+    QMessageBox question(QMessageBox::Question, applicationTitle, closingQuestion(missing), QMessageBox::NoButton,
                          window());
     question.setObjectName(QStringLiteral("closeStocktakeQuestion"));
+    if (!missing.isEmpty()) {
+        QString named = QStringLiteral("Brakujące książki:\n") + missingList(missing.mid(0, namedMissing));
+        if (missing.size() > namedMissing) {
+            named += QStringLiteral("\n… i jeszcze %1 (cała lista w szczegółach).").arg(missing.size() - namedMissing);
+            question.setDetailedText(missingList(missing));
+        }
+        question.setInformativeText(named);
+    }
     QPushButton *withdraw = nullptr;
-    if (now.missing > 0)
+    if (!missing.isEmpty())
         withdraw = question.addButton(QStringLiteral("Wycofaj brakujące"), QMessageBox::YesRole);
-    QPushButton *closeOnly = question.addButton(now.missing > 0 ? QStringLiteral("Nie wycofuj")
-                                                                : QStringLiteral("Zakończ"),
+    QPushButton *closeOnly = question.addButton(!missing.isEmpty() ? QStringLiteral("Nie wycofuj")
+                                                                   : QStringLiteral("Zakończ"),
                                                 QMessageBox::NoRole);
     QPushButton *cancel = question.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
     question.setDefaultButton(cancel);
@@ -219,15 +304,16 @@ void StocktakePage::closeStocktake()
     const bool withdrawMissing = withdraw && question.clickedButton() == withdraw;
     const QDateTime closed = QDateTime::currentDateTime();
     const QString document = QStringLiteral("protokół skontrum z %1").arg(dateText(closed.date()));
-    const Stocktakes::Comparison final = m_stocktake->close(closed, withdrawMissing, document);
-    const Stocktakes::Header header = m_stocktake->header();
+    m_stocktake->close(closed, withdrawMissing, document);
+    const qint64 id = m_stocktake->header().id;
     m_stocktake.reset();
     m_scans->clear();
     showState();
     // The catalogue shows the books withdrawn as such.
     if (withdrawMissing)
         m_windows.ndb->qksiazki->refresh();
-    Reports::printStocktakeRecord(header, final, withdrawMissing, document, window());
+    if (const std::optional<Stocktakes::Record> record = Stocktakes::record(db, id))
+        Reports::printStocktakeRecord(*record, window());
 }
 
 } // namespace Ferolin

@@ -20,8 +20,10 @@ class Windows;
 // the field "Numer inwentarzowy" takes a number typed or scanned, ended by
 // Enter, and the counts and the list of scans follow each one at once. A
 // number nobody holds, a withdrawn book's or one scanned again is said in the
-// list with a sound. "Zakończ skontrum" closes it, offering to withdraw the
-// missing books as lost, and shows its record ("Protokół skontrum").
+// list with a sound. "Zakończ skontrum" closes it, listing the missing books
+// and offering to withdraw them as lost, and shows its record ("Protokół
+// skontrum"). The stocktakes closed stay listed below, each record to be
+// printed again ("Drukuj protokół").
 class StocktakePage : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     QListWidget *scanList() const { return m_scans; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *countsLabel() const { return m_counts; }
+    QListWidget *closedList() const { return m_closed; }
+    QPushButton *reprintButton() const { return m_reprint; }
     // The stocktake open on this page, if any.
     const std::optional<Stocktakes::Stocktake> &stocktake() const { return m_stocktake; }
 
@@ -42,6 +46,9 @@ public:
     static QString countsText(const Stocktakes::Counts &counts);
     // One scan as the list says it.
     static QString scanText(const Stocktakes::ScanResult &result);
+    // The closing question's words for the books missing.
+    static QString closingQuestion(const QList<Stocktakes::Book> &missing);
+    static QString missingList(const QList<Stocktakes::Book> &missing);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,6 +58,8 @@ private:
     void scan();
     void closeStocktake();
     void showState();
+    void showClosed();
+    void reprint();
 
     Windows &m_windows;
     std::optional<Stocktakes::Stocktake> m_stocktake;
@@ -60,6 +69,8 @@ private:
     QLineEdit *m_number;
     QLabel *m_counts;
     QListWidget *m_scans;
+    QListWidget *m_closed;
+    QPushButton *m_reprint;
 };
 
 } // namespace Ferolin

@@ -3,11 +3,10 @@
 #include "connection.h"
 #include "countedtext.h"
 #include "dateformat.h"
+#include "moneytext.h"
 #include "reportlayout.h"
 #include "reportpreview.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 
 namespace Ferolin::Reports {
 
@@ -73,33 +72,39 @@ QString yearTitle(int year)
 
 } // namespace
 
-double valueOf(const QString &value)
+void ValueTotal::add(const QString &value)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+(?:[.,]\\d{1,2})?)"));
-    const QRegularExpressionMatch match = number.match(value);
-    if (!match.hasMatch())
-        return 0;
-    return match.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    if (value.trimmed().isEmpty())
+        return;
+    if (const std::optional<qint64> sum = Money::grosze(value))
+        grosze += *sum;
+    else
+        ++unread;
 }
 
-QString moneyText(double value)
+QString ValueTotal::text() const
 {
-    return QLocale(QLocale::Polish, QLocale::Poland).toString(value, 'f', 2) + QStringLiteral(" zł");
+    const QString sum = Money::text(grosze);
+    if (unread == 0)
+        return sum;
+    return QStringLiteral("%1 (bez %2 wartości, które nie są kwotą)").arg(sum).arg(unread);
 }
 
 ReportDefinition withdrawalRegisterDefinition()
 {
     ReportDefinition report = tableReport(
         QStringLiteral("Rejestr ubytków"), QPageLayout::Landscape, QStringLiteral("Rejestr ubytków – "),
-        {{9, QStringLiteral("Lp."), centred},
+        {{14, QStringLiteral("Lp."), centred}, // "12/2025" over every year
          {20, QStringLiteral("Data"), centred},
          {18, QStringLiteral("Nr inw."), centred},
          {38, QStringLiteral("Autor"), leftMiddle},
-         {60, QStringLiteral("Tytuł"), leftMiddle},
-         {32, QStringLiteral("Powód"), leftMiddle},
+         {43, QStringLiteral("Tytuł"), leftMiddle},
+         {44, QStringLiteral("Powód"), leftMiddle},
          {38, QStringLiteral("Nr dokumentu"), leftMiddle},
          {44, QStringLiteral("Czytelnik, rozliczenie"), leftMiddle},
-         {18, QStringLiteral("Wartość"), rightMiddle}});
+         {18, QStringLiteral("Wartość"), rightMiddle}},
+        // Three lines: a reader's loss cancelled says so under its reason.
+        13);
     report.footer = Band{10, {cell(0, 2, 277, 7, QStringLiteral("Razem: "), 1, plainStyle, leftMiddle, false, false,
                                    false)}};
     return report;
@@ -113,20 +118,31 @@ QStringList withdrawalRegisterHeadings()
 ReportData withdrawalRegisterData(const QList<Withdrawals::Withdrawal> &withdrawals, int year)
 {
     ReportData data;
-    double total = 0;
-    int number = 0;
+    ValueTotal total;
+    int cancelled = 0;
     for (const Withdrawals::Withdrawal &w : withdrawals) {
         QString reader = w.pupil;
         if (!w.classSymbol.isEmpty())
             reader += QStringLiteral(" (%1)").arg(w.classSymbol);
         if (!w.settlement.isEmpty())
             reader += (reader.isEmpty() ? QString() : QStringLiteral(", ")) + w.settlement;
-        data.rows.append({QString::number(++number), dateText(w.date), w.inventoryNumber, w.author, w.title, w.reason,
-                          w.documentNumber, reader, w.value});
-        total += valueOf(w.value);
+        // Numbers are a year's: over every year each shows its year.
+        const QString number = year > 0 ? QString::number(w.number)
+                                        : QStringLiteral("%1/%2").arg(w.number).arg(w.date.year());
+        // A cancelled one keeps its line and number, counted apart.
+        QString reason = w.reason;
+        if (w.cancelled.isValid()) {
+            reason += QStringLiteral(" – anulowano %1").arg(dateText(w.cancelled));
+            ++cancelled;
+        } else {
+            total.add(w.value);
+        }
+        data.rows.append({number, dateText(w.date), w.inventoryNumber, w.author, w.title, reason, w.documentNumber,
+                          reader, w.value});
     }
-    data.titleValues = {yearTitle(year),
-                        QStringLiteral("%1 poz., wartość %2").arg(withdrawals.size()).arg(moneyText(total))};
+    const QString positions = cancelled > 0 ? QStringLiteral("%1 poz. (anulowane: %2)").arg(withdrawals.size()).arg(cancelled)
+                                            : QStringLiteral("%1 poz.").arg(withdrawals.size());
+    data.titleValues = {yearTitle(year), QStringLiteral("%1, wartość %2").arg(positions, total.text())};
     return data;
 }
 
@@ -164,7 +180,7 @@ ReportData inventoryBookData(const QList<InventoryNumbers::Entry> &entries)
     ReportData data;
     data.rows.reserve(entries.size());
     int inStock = 0;
-    double value = 0;
+    ValueTotal value;
     for (const InventoryNumbers::Entry &entry : entries) {
         QString published = entry.publisher;
         if (!entry.year.isEmpty())
@@ -176,7 +192,7 @@ ReportData inventoryBookData(const QList<InventoryNumbers::Entry> &entries)
                 remarks += QStringLiteral(", ") + entry.withdrawalDocument;
         } else {
             ++inStock;
-            value += valueOf(entry.value);
+            value.add(entry.value);
         }
         data.rows.append({entry.number, dateText(entry.entered), entry.author, entry.title, published, entry.value,
                           entry.source, remarks});
@@ -185,7 +201,7 @@ ReportData inventoryBookData(const QList<InventoryNumbers::Entry> &entries)
                         QStringLiteral("%1, w tym %2 na stanie o wartości %3")
                             .arg(entriesText(entries.size()))
                             .arg(inStock)
-                            .arg(moneyText(value))};
+                            .arg(value.text())};
     return data;
 }
 
@@ -241,21 +257,57 @@ ReportDefinition stocktakeRecordDefinition()
     return report;
 }
 
-ReportData stocktakeRecordData(const Stocktakes::Header &header, const Stocktakes::Comparison &comparison,
-                               bool withdrawn, const QString &documentNumber)
+QString stocktakeBookNote(const Stocktakes::Book &book)
 {
-    const Stocktakes::Counts counts = comparison.counts();
-    const QList<Stocktakes::Book> missing = comparison.missing();
+    return book.returned.isValid()
+               ? QStringLiteral("zwrócona w czasie skontrum %1, nie zeskanowana").arg(dateText(book.returned))
+               : QString();
+}
+
+namespace {
+
+// A list under the missing books: its heading as a row, then its entries.
+void appendSection(ReportData &data, const QString &heading, const QList<QStringList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    data.rows.append({QString(), QString(), QString(), heading, QString()});
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        data.rows.append(QStringList{QString::number(i + 1)} + rows.at(i));
+}
+
+} // namespace
+
+ReportData stocktakeRecordData(const Stocktakes::Record &record)
+{
+    const Stocktakes::Counts &counts = record.counts;
     ReportData data;
-    double total = 0;
+    ValueTotal total;
     int number = 0;
-    for (const Stocktakes::Book &book : missing) {
-        data.rows.append({QString::number(++number), book.number.trimmed(), book.author, book.title, book.value});
-        total += valueOf(book.value);
+    for (const Stocktakes::Book &book : record.missing) {
+        QString title = book.title;
+        if (const QString note = stocktakeBookNote(book); !note.isEmpty())
+            title += QStringLiteral(" (%1)").arg(note);
+        data.rows.append({QString::number(++number), book.number.trimmed(), book.author, title, book.value});
+        total.add(book.value);
     }
+    QList<QStringList> numbers;
+    for (const QString &typed : record.unknown)
+        numbers.append({typed, QString(), QString(), QString()});
+    appendSection(data, QStringLiteral("Zeskanowane numery nieznane w katalogu"), numbers);
+    numbers.clear();
+    for (const QString &typed : record.twice)
+        numbers.append({typed, QString(), QString(), QString()});
+    appendSection(data, QStringLiteral("Numery zeskanowane więcej niż raz"), numbers);
+    QList<QStringList> books;
+    for (const Stocktakes::Book &book : record.foundLent)
+        books.append({book.number.trimmed(), book.author, book.title, book.value});
+    appendSection(data, QStringLiteral("Na półce, choć zapisane jako wypożyczone"), books);
+
     QStringList fields(WithdrawnField + 1);
-    fields[StartedField] = dateTimeText(header.started);
-    fields[ClosedField] = header.closed.isValid() ? dateTimeText(header.closed) : QStringLiteral("skontrum trwa");
+    fields[StartedField] = dateTimeText(record.header.started);
+    fields[ClosedField] =
+        record.header.closed.isValid() ? dateTimeText(record.header.closed) : QStringLiteral("skontrum trwa");
     fields[BooksField] = QString::number(counts.books);
     fields[FoundField] = QString::number(counts.found);
     fields[LentField] = QString::number(counts.lent);
@@ -263,19 +315,17 @@ ReportData stocktakeRecordData(const Stocktakes::Header &header, const Stocktake
     fields[UnknownField] = QString::number(counts.unknown);
     fields[TwiceField] = QString::number(counts.twice);
     fields[ScansField] = QString::number(counts.scans);
-    fields[TotalField] = moneyText(total);
-    if (withdrawn && !missing.isEmpty())
+    fields[TotalField] = total.text();
+    if (record.withdrawn)
         fields[WithdrawnField] = QStringLiteral("Książki brakujące wycofano jako zagubione (dokument: %1).")
-                                     .arg(documentNumber);
+                                     .arg(record.document);
     data.titleValues = fields;
     return data;
 }
 
-void printStocktakeRecord(const Stocktakes::Header &header, const Stocktakes::Comparison &comparison, bool withdrawn,
-                          const QString &documentNumber, QWidget *parent)
+void printStocktakeRecord(const Stocktakes::Record &record, QWidget *parent)
 {
-    auto report = std::make_unique<LaidOutReport>(stocktakeRecordDefinition(),
-                                                  stocktakeRecordData(header, comparison, withdrawn, documentNumber));
+    auto report = std::make_unique<LaidOutReport>(stocktakeRecordDefinition(), stocktakeRecordData(record));
     showReport(std::move(report), QStringLiteral("Protokół skontrum"), parent);
 }
 

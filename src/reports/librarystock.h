@@ -17,7 +17,8 @@ namespace Ferolin::Reports {
 // withdrawal register of a year, the inventory book, and the record of a
 // stocktake. Each *Data function gives the rows that its page shows as well.
 
-// The withdrawal register ("Rejestr ubytków"), landscape: a running number,
+// The withdrawal register ("Rejestr ubytków"), landscape: the register's
+// number each withdrawal was given (with its year over every year),
 // the date, the inventory number, author, title, reason, document, the
 // reader and how he settled (a reader's loss), the value; the title names
 // the year (0: every year), the footer counts the books and their value.
@@ -36,17 +37,27 @@ QStringList inventoryBookHeadings();
 void printInventoryBook(Connection &db, QWidget *parent);
 
 // The stocktake's record ("Protokół skontrum"): its dates and counts, the
-// missing books with their values and the total, and where they were
+// missing books with their values and the total (a book returned while the
+// stocktake was open said so), then the numbers nobody holds, those scanned
+// twice and the books found though recorded as lent; where the missing were
 // withdrawn, the document that did it; places for signatures.
 ReportDefinition stocktakeRecordDefinition();
-ReportData stocktakeRecordData(const Stocktakes::Header &header, const Stocktakes::Comparison &comparison,
-                               bool withdrawn, const QString &documentNumber);
-void printStocktakeRecord(const Stocktakes::Header &header, const Stocktakes::Comparison &comparison,
-                          bool withdrawn, const QString &documentNumber, QWidget *parent);
+ReportData stocktakeRecordData(const Stocktakes::Record &record);
+void printStocktakeRecord(const Stocktakes::Record &record, QWidget *parent);
+// What the record and the closing question say of a missing book besides
+// its number and title: that it came back while the stocktake was open.
+QString stocktakeBookNote(const Stocktakes::Book &book);
 
-// The sum of values as typed ("12,50", "30 zł"): each read as a number of
-// złoty with a comma or a point; one that is none counts as nothing.
-double valueOf(const QString &value);
-QString moneyText(double value);
+// The books' values summed as typed ("1 250,00", "30 zł", Money::grosze);
+// an empty one is no value, one that is not a sum is counted apart and the
+// total says so, rather than counting it as nothing unseen.
+struct ValueTotal
+{
+    qint64 grosze = 0;
+    int unread = 0;
+
+    void add(const QString &value);
+    QString text() const;
+};
 
 } // namespace Ferolin::Reports

@@ -88,12 +88,12 @@ ReportData libraryYearData(const LibraryStats::Figures &figures, const QString &
                               QString::number(figuresOfClass.readers)}));
 
     const QString books = QStringLiteral("Najczęściej wypożyczane książki");
-    const QStringList bookHeadings{QStringLiteral("Tytuł, autor"), QStringLiteral("Nr inw."),
+    const QStringList bookHeadings{QStringLiteral("Tytuł, autor"), QStringLiteral("Egzemplarzy"),
                                    QStringLiteral("Wypożyczenia")};
     for (const LibraryStats::BookFigures &book : figures.books)
         data.rows.append(row(books, bookHeadings,
                              {book.author.isEmpty() ? book.title : QStringLiteral("%1, %2").arg(book.title, book.author),
-                              book.inventoryNumber, QString::number(book.loans)}));
+                              QString::number(book.copies), QString::number(book.loans)}));
     return data;
 }
 

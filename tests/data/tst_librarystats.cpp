@@ -20,6 +20,7 @@ class TestLibraryStats : public QObject
 private Q_SLOTS:
     void initTestCase();
     void figuresOfAYear();
+    void titlesRankedNotCopies();
     void yearOfADay_data();
     void yearOfADay();
 };
@@ -100,6 +101,41 @@ void TestLibraryStats::figuresOfAYear()
         years << year.name();
     QCOMPARE(years, (QStringList{"2025/2026", "2024/2025"}));
     QCOMPARE(rows(db, QStringLiteral("select * from wypozyczenia order by id")), before);
+}
+
+void TestLibraryStats::titlesRankedNotCopies()
+{
+    TestInstallation installation;
+    Connection db(QStringLiteral("titles"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    db.execute(QStringLiteral("insert into uczniowie (idu, nazwisko) values (null, 'Adamska Ala')"));
+    int day = 0;
+    const auto addCopies = [&](const QString &title, const QString &author, int copies, int loansEach) {
+        for (int copy = 0; copy < copies; ++copy) {
+            db.execute(QStringLiteral("insert into ksiazki (tytul, autor) values (?, ?)"), {title, author});
+            for (int loan = 0; loan < loansEach; ++loan)
+                db.execute(QStringLiteral("insert into wypozyczenia (idk, uczen, data_wyp) "
+                                          "values ((select max(rid) from ksiazki), 'Adamska Ala', ?)"),
+                           {QDate(2025, 9, 1).addDays(day++)});
+        }
+    };
+    // One much-read copy against a class set read once or twice each.
+    addCopies(QStringLiteral("Solaris"), QStringLiteral("Lem Stanisław"), 1, 3);
+    addCopies(QStringLiteral("Pan Tadeusz"), QStringLiteral("Mickiewicz Adam"), 3, 2);
+    addCopies(QStringLiteral("Pan Tadeusz"), QStringLiteral("Mickiewicz Adam"), 7, 1);
+    // A copy typed with a blank after its title is the same title.
+    addCopies(QStringLiteral("Lalka "), QStringLiteral("Prus Bolesław"), 1, 2);
+    addCopies(QStringLiteral("Lalka"), QStringLiteral("Prus Bolesław"), 1, 2);
+    // Another author's book of the same title is another title.
+    addCopies(QStringLiteral("Lalka"), QStringLiteral("Inny Autor"), 1, 1);
+    addCopies(QStringLiteral("Dziady"), QStringLiteral("Mickiewicz Adam"), 1, 2);
+
+    QStringList books;
+    for (const LibraryStats::BookFigures &book : LibraryStats::read(db, LibraryStats::Year{2025}, 3).books)
+        books << QStringLiteral("%1|%2|%3|%4").arg(book.title, book.author).arg(book.copies).arg(book.loans);
+    QCOMPARE(books, (QStringList{"Pan Tadeusz|Mickiewicz Adam|10|13", "Lalka|Prus Bolesław|2|4",
+                                 "Solaris|Lem Stanisław|1|3"}));
 }
 
 void TestLibraryStats::yearOfADay_data()

@@ -9,10 +9,14 @@
 #include "firebirdenv.h"
 #include "stocktake.h"
 #include "testinstallation.h"
+#include "transaction.h"
 #include "upgrades.h"
 #include "withdrawals.h"
 
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace Ferolin;
 using namespace Ferolin::Stocktakes;
@@ -77,11 +81,19 @@ private Q_SLOTS:
     void oneStocktakeAtATime();
     void closingWithdrawsTheMissingInOneStep();
     void scanIntoAClosedStocktakeIsRefused();
+    void scanDuringACloseWaitsAndIsRefused();
+    void closeDuringAScanCountsIt();
     void numbersMatchedAsStored_data();
     void numbersMatchedAsStored();
+    void copiesUnderOneNumberTold_data();
+    void copiesUnderOneNumberTold();
+    void closeWithdrawsTheCopyNotScanned();
 
 private:
     void addFixtureLibrary();
+    // Whether another connection's statement holding text is running (waiting
+    // for a row, here), as the engine's monitoring tables tell it.
+    bool running(const QString &text);
     std::unique_ptr<Connection> connect(const QString &name);
 
     std::unique_ptr<TestInstallation> m_installation;
@@ -225,6 +237,114 @@ void TestStocktake::scanIntoAClosedStocktakeIsRefused()
     QVERIFY_THROWS_EXCEPTION(DbError, here.close(ended, false, {}));
 }
 
+bool TestStocktake::running(const QString &text)
+{
+    // Each statement of m_db outside a transaction sees the monitoring
+    // tables afresh.
+    return rows(*m_db, QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                                      "and mon$attachment_id <> current_connection and mon$sql_text containing '%1'")
+                           .arg(text))
+               .value(0)
+           != "0";
+}
+
+void TestStocktake::scanDuringACloseWaitsAndIsRefused()
+{
+    Stocktake here = Stocktake::openOrStart(*m_db, started);
+    for (const QString &typed : {"1", "2", "3", "4", "6"})
+        here.scan(typed);
+    const qint64 id = here.header().id;
+
+    // Another computer closes it: the stocktake held while it compares and
+    // withdraws what is missing (book 8).
+    auto closing = connect(QStringLiteral("closing"));
+    std::optional<Transaction> close(std::in_place, closing.get());
+    QCOMPARE(closing->execute("update skontra set zakonczone = ?, otwarte = null where id = ? and otwarte = 1",
+                              {ended, id}),
+             1);
+
+    // Meanwhile a third computer scans book 8.
+    std::atomic_bool done{false};
+    std::optional<Outcome> outcome;
+    QString refusal;
+    std::unique_ptr<QThread> scanner(QThread::create([&] {
+        {
+            auto db = connect(QStringLiteral("scanner"));
+            Stocktake there = Stocktake::openOrStart(*db, started);
+            try {
+                outcome = there.scan("8").outcome;
+            } catch (const DbError &error) {
+                refusal = error.message();
+            }
+        }
+        done = true;
+    }));
+    scanner->start();
+    // Either its scan waits for the close, or it went through beside it.
+    QTRY_VERIFY_WITH_TIMEOUT(done || running(QStringLiteral("skontra")), 60000);
+
+    const QList<Book> missing = readComparison(*closing, id).missing();
+    QCOMPARE(missing.size(), 1);
+    Withdrawals::Withdrawal withdrawal;
+    withdrawal.bookId = missing.first().id;
+    withdrawal.date = ended.date();
+    withdrawal.reason = Withdrawals::lost;
+    withdrawal.stocktakeId = id;
+    Withdrawals::withdraw(*closing, withdrawal);
+    close->commit();
+    close.reset();
+    QVERIFY(scanner->wait(60000));
+
+    // The scan was refused, not answered "found" for a book the close withdrew.
+    QVERIFY2(!outcome, outcome ? qPrintable(QString::number(int(*outcome))) : "");
+    QVERIFY2(refusal.contains("zostało już zakończone"), qPrintable(refusal));
+    QCOMPARE(rows(*m_db, "select count(*) from skontrum_skany where nrinw = '8'"), QStringList({"0"}));
+}
+
+void TestStocktake::closeDuringAScanCountsIt()
+{
+    Stocktake here = Stocktake::openOrStart(*m_db, started);
+    for (const QString &typed : {"1", "2", "3", "4", "6"})
+        here.scan(typed);
+    const qint64 id = here.header().id;
+
+    // Another computer is writing its scan of book 8, not committed yet.
+    auto scanning = connect(QStringLiteral("scanning"));
+    Stocktake there = Stocktake::openOrStart(*scanning, started);
+    std::optional<Transaction> scan(std::in_place, scanning.get());
+    there.scan("8");
+
+    // This one closes meanwhile, withdrawing what is missing.
+    std::atomic_bool done{false};
+    std::optional<Counts> counts;
+    QString failure;
+    std::unique_ptr<QThread> closer(QThread::create([&] {
+        {
+            auto db = connect(QStringLiteral("closer"));
+            Stocktake closing = Stocktake::openOrStart(*db, started);
+            try {
+                counts = closing.close(ended, true, "Skontrum 1/2026").counts();
+            } catch (const DbError &error) {
+                failure = error.message();
+            }
+        }
+        done = true;
+    }));
+    closer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(done || running(QStringLiteral("zakonczone")), 60000);
+    scan->commit();
+    scan.reset();
+    QVERIFY(closer->wait(60000));
+
+    // The close waited for the scan and counted it: book 8 found, nothing withdrawn.
+    QVERIFY2(counts, qPrintable(failure));
+    QCOMPARE(counts->found, 6);
+    QCOMPARE(counts->missing, 0);
+    QCOMPARE(rows(*m_db, "select count(*) from ubytki where idskontrum is not null"), QStringList({"0"}));
+    QCOMPARE(rows(*m_db, QStringLiteral("select count(*) from skontra where id = %1 and otwarte is null").arg(id)),
+             QStringList({"1"}));
+}
+
 void TestStocktake::numbersMatchedAsStored_data()
 {
     QTest::addColumn<QString>("stored");
@@ -250,6 +370,75 @@ void TestStocktake::numbersMatchedAsStored()
     comparison.addBook(Book{1, stored, "Tytuł", {}, {}, false}, false);
     QCOMPARE(comparison.scan(scanned).outcome, found ? Outcome::Found : Outcome::Unknown);
     QCOMPARE(comparison.counts().missing, found ? 0 : 1);
+}
+
+void TestStocktake::copiesUnderOneNumberTold_data()
+{
+    // "10" and "0010" are two books whose numbers differ only in zeros; a
+    // number scanned means the copy stored exactly so, as at the desk, and
+    // only a number stored by neither means either one.
+    QTest::addColumn<QStringList>("stored"); // a leading "-" marks a withdrawn book
+    QTest::addColumn<QStringList>("scanned");
+    QTest::addColumn<QList<int>>("outcomes");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<int>("twice");
+    const auto outcomes = [](std::initializer_list<Outcome> list) {
+        QList<int> values;
+        for (Outcome outcome : list)
+            values << int(outcome);
+        return values;
+    };
+    const QStringList both{"10", "0010"};
+    QTest::newRow("the zeros scanned") << both << QStringList{"0010"} << outcomes({Outcome::Found})
+                                       << QStringList{"10"} << 0;
+    QTest::newRow("the plain one scanned") << both << QStringList{"10"} << outcomes({Outcome::Found})
+                                           << QStringList{"0010"} << 0;
+    QTest::newRow("the zeros twice") << both << QStringList{"0010", " 0010"}
+                                     << outcomes({Outcome::Found, Outcome::Twice}) << QStringList{"10"} << 1;
+    QTest::newRow("the plain one twice") << both << QStringList{"10", "10"}
+                                         << outcomes({Outcome::Found, Outcome::Twice}) << QStringList{"0010"} << 1;
+    QTest::newRow("neither as stored: each in turn")
+        << both << QStringList{"010", "010", "010"} << outcomes({Outcome::Found, Outcome::Found, Outcome::Twice})
+        << QStringList{} << 1;
+    QTest::newRow("the withdrawn one scanned") << QStringList{"-10", "0010"} << QStringList{"10"}
+                                               << outcomes({Outcome::Withdrawn}) << QStringList{"0010"} << 0;
+    QTest::newRow("letters' case is no difference") << QStringList{"b/1", "B/01"} << QStringList{"B/1"}
+                                                    << outcomes({Outcome::Found}) << QStringList{"B/01"} << 0;
+}
+
+void TestStocktake::copiesUnderOneNumberTold()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, scanned);
+    QFETCH(QList<int>, outcomes);
+    QFETCH(QStringList, missing);
+    QFETCH(int, twice);
+    Comparison comparison;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const bool withdrawn = stored.at(i).startsWith('-');
+        comparison.addBook(Book{i + 1, withdrawn ? stored.at(i).mid(1) : stored.at(i), "Tytuł", {}, {}, false},
+                           withdrawn);
+    }
+    for (qsizetype i = 0; i < scanned.size(); ++i)
+        QCOMPARE(int(comparison.scan(scanned.at(i)).outcome), outcomes.at(i));
+    QStringList numbers;
+    for (const Book &book : comparison.missing())
+        numbers << book.number;
+    QCOMPARE(numbers, missing);
+    QCOMPARE(comparison.counts().twice, twice);
+}
+
+void TestStocktake::closeWithdrawsTheCopyNotScanned()
+{
+    m_db->execute("insert into ksiazki (nrinw, tytul) values ('10', 'Dziesiąta')");
+    m_db->execute("insert into ksiazki (nrinw, tytul) values ('0010', 'Z zerami')");
+    Stocktake stocktake = Stocktake::openOrStart(*m_db, started);
+    for (const QString &typed : {"1", "2", "3", "4", "6", "8", "0010"})
+        stocktake.scan(typed);
+    stocktake.close(ended, true, "Skontrum 1/2026");
+    QCOMPARE(rows(*m_db, "select k.nrinw, k.tytul from ubytki u join ksiazki k on k.rid = u.idksiazki "
+                         "where u.idskontrum is not null"),
+             QStringList({"10|Dziesiąta"}));
 }
 
 QTEST_GUILESS_MAIN(TestStocktake)

@@ -3,7 +3,9 @@
 // and a failed upgrade puts both files back as they were.
 
 #include "connection.h"
+#include "connectionrows.h"
 #include "datamodule.h"
+#include "dberror.h"
 #include "firebirdenv.h"
 #include "firebirdscript.h"
 #include "installer.h"
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void failedStepPutsBothFilesBack();
     void interruptedStartsKeepTheNewestPairPerVersion();
     void notesGetTheirSearchCopy();
+    void formerWithdrawalsKeepTheNumbersShown();
 
 private:
     QString main() const { return m_folder + Schema::mainDatabaseFile; }
@@ -487,6 +490,33 @@ void TestUpgrade::notesGetTheirSearchCopy()
     QCOMPARE(onFile(main(), copy, {2}).toString(), QStringLiteral("kot"));
     onFile(main(), QStringLiteral("update org set data = '2026-04-01' where id = 2"));
     QCOMPARE(onFile(main(), copy, {2}).toString(), QStringLiteral("kot"));
+}
+
+void TestUpgrade::formerWithdrawalsKeepTheNumbersShown()
+{
+    // Up to the step that gives withdrawals their numbers, with withdrawals
+    // written as before it, out of date order over two years.
+    const QList<Schema::UpgradeStep> &all = Schema::upgradeSteps().main;
+    qsizetype numbering = 0;
+    while (numbering < all.size() && all.at(numbering).description != "numery pozycji rejestru ubytków")
+        ++numbering;
+    QVERIFY(numbering < all.size());
+    Connection db(QStringLiteral("withdrawals"));
+    db.setDatabase(main());
+    db.connect();
+    Schema::upgradeDatabase(db, all.mid(0, numbering));
+    for (const auto &[book, day] : {std::pair{1, "2026-02-01"}, std::pair{2, "2025-11-03"}, std::pair{3, "2026-01-20"},
+                                    std::pair{4, "2026-01-20"}})
+        db.execute(QStringLiteral("insert into ubytki (idksiazki, data, powod) values (?, ?, 'zniszczona')"),
+                   {book, QString::fromLatin1(day)});
+    Schema::upgradeDatabase(db, all);
+
+    // The numbers the register showed: by date, then as written.
+    QCOMPARE(rows(db, QStringLiteral("select idksiazki, rok, nr from ubytki order by idksiazki")),
+             (QStringList{"1|2026|3", "2|2025|1", "3|2026|1", "4|2026|2"}));
+    // A number is one withdrawal's.
+    QVERIFY_THROWS_EXCEPTION(DbError, db.execute(QStringLiteral("insert into ubytki (idksiazki, data, powod, rok, nr) "
+                                                                "values (5, '2026-05-05', 'zniszczona', 2026, 2)")));
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)

@@ -10,6 +10,7 @@
 #include "inventorynumbers.h"
 #include "loans.h"
 #include "testinstallation.h"
+#include "transaction.h"
 #include "upgrades.h"
 #include "withdrawals.h"
 
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void refusalsWriteNothing();
     void lentBookLostByReaderEndsItsLoan();
     void lentBookOtherwiseOnlyWhenAsked();
+    void registerNumbersGivenWhenMade();
+    void cancelledWithdrawalStaysInTheRegister();
 
     void numberKeys_data();
     void numberKeys();
@@ -109,9 +112,10 @@ void TestWithdrawals::registerRowsByYear()
                          .join('|');
         return texts;
     };
+    // In the order they were made: the loss dated back comes after.
     QCOMPARE(describe(Withdrawals::registerOfYear(db, 2026)),
-             QStringList({"15.01.2026|3|Zgubiona|zagubiona przez czytelnika|P/2|Nowak Jan|2a|odkupiona|",
-                          "02.03.2026|2|Podarta|zniszczona|P/1||||30"}));
+             QStringList({"02.03.2026|2|Podarta|zniszczona|P/1||||30",
+                          "15.01.2026|3|Zgubiona|zagubiona przez czytelnika|P/2|Nowak Jan|2a|odkupiona|"}));
     QCOMPARE(describe(Withdrawals::registerOfYear(db, 2025)),
              QStringList({"30.12.2025|0001|Stara|nieaktualna|Protokół 7/2025||||12,50"}));
     QCOMPARE(Withdrawals::registerOfYear(db, 0).size(), 3);
@@ -213,6 +217,70 @@ void TestWithdrawals::lentBookOtherwiseOnlyWhenAsked()
     QCOMPARE(rows(db, "select data_zwr, zakonczenie from wypozyczenia"), QStringList({"2026-03-04|zniszczona"}));
     // A reader's fields belong to a reader's loss only.
     QCOMPARE(rows(db, "select powod, uczen, rozliczenie from ubytki"), QStringList({"zniszczona|-|-"}));
+}
+
+void TestWithdrawals::registerNumbersGivenWhenMade()
+{
+    Connection &db = *m_db;
+    const qint64 first = insertBook(db, "1", "Pierwsza");
+    const qint64 backDated = insertBook(db, "2", "Wpisana wstecz");
+    const qint64 lastYear = insertBook(db, "3", "Z końca roku");
+    const qint64 later = insertBook(db, "4", "Późniejsza");
+
+    QCOMPARE(Withdrawals::withdraw(db, withdrawal(first, QDate(2026, 3, 2), Withdrawals::damaged)), 1);
+    // Dated back: the year's next number, the first one keeps its own.
+    QCOMPARE(Withdrawals::withdraw(db, withdrawal(backDated, QDate(2026, 1, 15), Withdrawals::damaged)), 2);
+    // Each year numbers its own.
+    QCOMPARE(Withdrawals::withdraw(db, withdrawal(lastYear, QDate(2025, 12, 30), Withdrawals::outdated)), 1);
+    const auto numbered = [&](int year) {
+        QStringList texts;
+        for (const Withdrawals::Withdrawal &w : Withdrawals::registerOfYear(db, year))
+            texts << QStringLiteral("%1|%2").arg(w.number).arg(w.title);
+        return texts;
+    };
+    QCOMPARE(numbered(2026), (QStringList{"1|Pierwsza", "2|Wpisana wstecz"}));
+    QCOMPARE(numbered(0), (QStringList{"1|Z końca roku", "1|Pierwsza", "2|Wpisana wstecz"}));
+
+    // Inside a transaction of many (a stocktake's close) each gets its own.
+    {
+        Transaction transaction(&db);
+        QCOMPARE(Withdrawals::withdraw(db, withdrawal(later, QDate(2026, 2, 1), Withdrawals::lost)), 3);
+        transaction.commit();
+    }
+    QCOMPARE(numbered(2026).last(), "3|Późniejsza");
+}
+
+void TestWithdrawals::cancelledWithdrawalStaysInTheRegister()
+{
+    Connection &db = *m_db;
+    const qint64 found = insertBook(db, "7", "Odnaleziona", "20");
+    const qint64 other = insertBook(db, "8", "Inna", "5");
+    Withdrawals::withdraw(db, withdrawal(found, QDate(2026, 1, 10), Withdrawals::lost));
+    Withdrawals::withdraw(db, withdrawal(other, QDate(2026, 1, 11), Withdrawals::damaged));
+    const qint64 first = Withdrawals::registerOfYear(db, 2026).first().id;
+
+    // The book turns up: back in stock, its withdrawal kept as cancelled.
+    Withdrawals::cancel(db, first, QDate(2026, 3, 1));
+    QVERIFY(!Withdrawals::isWithdrawn(db, found));
+    const auto described = [&] {
+        QStringList texts;
+        for (const Withdrawals::Withdrawal &w : Withdrawals::registerOfYear(db, 2026))
+            texts << QStringLiteral("%1|%2|%3").arg(w.number).arg(w.title, w.cancelled.toString(Qt::ISODate));
+        return texts;
+    };
+    QCOMPARE(described(), (QStringList{"1|Odnaleziona|2026-03-01", "2|Inna|"}));
+    // Cancelled once only, and nothing written by the refusal.
+    QVERIFY_THROWS_EXCEPTION(DbError, Withdrawals::cancel(db, first, QDate(2026, 3, 2)));
+    QVERIFY(!Withdrawals::isWithdrawn(db, found));
+
+    // Lost again later: a new withdrawal, a new number; the cancelled line stays.
+    Withdrawals::withdraw(db, withdrawal(found, QDate(2026, 5, 5), Withdrawals::lost));
+    QCOMPARE(described(), (QStringList{"1|Odnaleziona|2026-03-01", "2|Inna|", "3|Odnaleziona|"}));
+    // The inventory book has the book once, with the withdrawal in force.
+    QStringList lines;
+    for (const InventoryNumbers::Entry &entry : InventoryNumbers::inventoryBook(db))
+        lines << QStringLiteral("%1|%2").arg(entry.number, entry.withdrawn.toString(Qt::ISODate));
+    QCOMPARE(lines, (QStringList{"7|2026-05-05", "8|2026-01-11"}));
 }
 
 void TestWithdrawals::numberKeys_data()

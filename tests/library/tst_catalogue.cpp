@@ -56,6 +56,7 @@ private Q_SLOTS:
     void editBook();
     void dictionaryButtonsKeepTheDialogOpen();
     void refusedSaveKeepsTheDialogOpen();
+    void valueThatIsNoSumIsRefused();
     void deleteBook_data();
     void deleteBook();
 };
@@ -264,6 +265,39 @@ void TestCatalogue::refusedSaveKeepsTheDialogOpen()
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().text.contains("Podaj tytuł"), qPrintable(boxes.first().text));
     QCOMPARE(rows(program, bookColumns), QStringList{"dobry|<null>||2001"});
+}
+
+void TestCatalogue::valueThatIsNoSumIsRefused()
+{
+    StartedProgram program;
+    program.startSchool();
+    showPage(program, libraryPage);
+    const Catalogue page(program);
+
+    bool stillOpen = false;
+    QString kept;
+    program.answers
+        .then([&](QWidget *) {
+            typeText(page.field("tytul"), "Lalka");
+            typeText(page.field("wartosc"), "dwadzieścia złotych");
+            page.dialog->confirmButton()->click();
+        })
+        .then(ModalAnswers::pressOkInMessageBox())
+        .then([&](QWidget *modal) {
+            stillOpen = modal == page.dialog;
+            kept = page.field("tytul")->text();
+            replaceText(page.field("wartosc"), "1 250,00 zł");
+            page.dialog->confirmButton()->click();
+        });
+    page.newBook->click();
+
+    QVERIFY(stillOpen);
+    QCOMPARE(kept, QStringLiteral("Lalka"));
+    QCOMPARE(program.answers.pending(), 0);
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().text.contains("Wartość „dwadzieścia złotych” nie jest kwotą"), qPrintable(boxes.first().text));
+    QCOMPARE(rows(program, "select tytul, wartosc from ksiazki"), QStringList{"Lalka|1 250,00 zł"});
 }
 
 void TestCatalogue::deleteBook_data()

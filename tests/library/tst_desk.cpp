@@ -1,7 +1,8 @@
 // The page "Wypożyczalnia" driven from the keyboard as a librarian with a
 // scanner does: a pupil found by name in any class, numbers and Enter one
 // after another, a number scanned twice, "Cofnij", a book out with another
-// pupil asked about, and every refusal listed with nothing written.
+// pupil asked about in the page (the scans meanwhile waiting for the
+// answer), and every refusal listed with nothing written.
 
 #include "deskpage.h"
 #include "fixedtoday.h"
@@ -10,8 +11,11 @@
 #include "loanspage.h"
 
 #include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTableView>
 
 using namespace Ferolin;
@@ -95,6 +99,9 @@ private Q_SLOTS:
     void pupilsFoundAcrossClasses();
     void scannerPathForOnePupil();
     void bookOutWithSomeoneElseIsAsked();
+    void scansWhileAskedWaitForTheAnswer_data();
+    void scansWhileAskedWaitForTheAnswer();
+    void pupilWithOverdueOrAtTheLimitIsAskedAbout();
     void refusedWithNothingWritten_data();
     void refusedWithNothingWritten();
 };
@@ -209,18 +216,26 @@ void TestDesk::bookOutWithSomeoneElseIsAsked()
     const DeskAtHand desk(program);
     const QStringList before = rows(program, loanState);
 
+    // Asked in the page, the keyboard left in the number field; Alt+N leaves it.
     desk.choosePupil("adamska");
-    QString question;
-    program.answers.then(answerQuestion(false, &question));
     desk.scan("8");
-    QCOMPARE(question, "Książka „Dziady” (nr inw. 8) jest wypożyczona: Cichy Czesław, klasa 2b — nie Adamska Ala. "
-                       "Przyjąć jej zwrot?");
+    QVERIFY(desk.page->questionPanel()->isVisible());
+    QCOMPARE(desk.page->questionLabel()->text(),
+             "Książka „Dziady” (nr inw. 8) jest wypożyczona: Cichy Czesław, klasa 2b — nie Adamska Ala. "
+             "Przyjąć jej zwrot?");
+    QCOMPARE(desk.focused(), desk.page->numberEdit());
+    QTest::keyClick(desk.focused(), Qt::Key_N, Qt::AltModifier);
+    QVERIFY(!desk.page->questionPanel()->isVisible());
     QCOMPARE(rows(program, loanState), before);
+    QCOMPARE(desk.lines().first(), "Bez zmian: książka „Dziady” (nr inw. 8) zostaje wypożyczona: Cichy Czesław, "
+                                   "klasa 2b.");
     QVERIFY(!desk.lastRefused());
     QCOMPARE(desk.focused(), desk.page->numberEdit());
 
-    program.answers.then(answerQuestion(true));
+    // Alt+P takes it back.
     desk.scan("8");
+    QTest::keyClick(desk.focused(), Qt::Key_P, Qt::AltModifier);
+    QVERIFY(!desk.page->questionPanel()->isVisible());
     QCOMPARE(rows(program, loanState), QStringList{"Dziady|Cichy Czesław|2b|2026-03-07|2026-03-21|2026-03-10"});
     QCOMPARE(desk.lines().first(), "Zwrot: „Dziady” (nr inw. 8) od: Cichy Czesław.");
 
@@ -230,7 +245,108 @@ void TestDesk::bookOutWithSomeoneElseIsAsked()
     desk.page->pupilEdit()->clear();
     desk.page->numberEdit()->setFocus();
     desk.scan("8");
+    QVERIFY(!desk.page->questionPanel()->isVisible());
     QCOMPARE(rows(program, loanState), QStringList{"Dziady|Cichy Czesław|2b|2026-03-07|2026-03-21|2026-03-10"});
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestDesk::scansWhileAskedWaitForTheAnswer_data()
+{
+    QTest::addColumn<bool>("takeBack");
+    QTest::addColumn<QStringList>("loans");
+    const QString lalka = "Lalka|Adamska Ala|1a|2026-03-10|2026-03-31|<null>";
+    const QString potop = "Potop|Adamska Ala|1a|2026-03-10|2026-03-31|<null>";
+    QTest::newRow("taken back") << true
+                                << QStringList{"Dziady|Cichy Czesław|2b|2026-03-07|2026-03-21|2026-03-10", lalka, potop};
+    QTest::newRow("left out") << false << QStringList{"Dziady|Cichy Czesław|2b|2026-03-07|2026-03-21|<null>", lalka,
+                                                      potop};
+}
+
+void TestDesk::scansWhileAskedWaitForTheAnswer()
+{
+    QFETCH(bool, takeBack);
+    QFETCH(QStringList, loans);
+    const FixedToday fixed(today);
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    const DeskAtHand desk(program);
+
+    desk.choosePupil("adamska");
+    desk.scan("8");
+    QVERIFY(desk.page->questionPanel()->isVisible());
+    // The scanner goes on: its Enter answers nothing, no number is lost.
+    desk.scan("12");
+    desk.scan("0042");
+    QVERIFY(desk.page->questionPanel()->isVisible());
+    QCOMPARE(desk.page->waitingNumbers(), (QStringList{"12", "0042"}));
+    QCOMPARE(desk.page->numberEdit()->text(), QString());
+    QCOMPARE(rows(program, loanState).size(), 1);
+
+    // Answered with the mouse: the book as answered, then the numbers that waited, for the pupil they were
+    // scanned for.
+    desk.page->pupilEdit()->clear();
+    (takeBack ? desk.page->yesButton() : desk.page->noButton())->click();
+    QVERIFY(!desk.page->questionPanel()->isVisible());
+    QCOMPARE(desk.page->waitingNumbers(), QStringList{});
+    QCOMPARE(rows(program, loanState), loans);
+    QCOMPARE(desk.lines().mid(0, 2),
+             (QStringList{"Wypożyczono „Potop” (nr inw. 0042): Adamska Ala, klasa 1a, termin zwrotu 31.03.2026.",
+                          "Wypożyczono „Lalka” (nr inw. 12): Adamska Ala, klasa 1a, termin zwrotu 31.03.2026."}));
+    QCOMPARE(desk.focused(), desk.page->numberEdit());
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestDesk::pupilWithOverdueOrAtTheLimitIsAskedAbout()
+{
+    const FixedToday fixed(today);
+    StartedProgram program;
+    fillLibrary(program);
+    // Adamska Ala keeps a book nine days past its due date; the school lets a pupil have two books.
+    exec(program.db(), "insert into ksiazki (nrinw, tytul, wypoz, wypozyczyl) values ('30', 'Stary', 1, 'Adamska Ala')");
+    exec(program.db(),
+         "insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin) "
+         "select k.rid, u.rid, u.nazwisko, '1a', ?, ? from ksiazki k, uczniowie u "
+         "where k.tytul = 'Stary' and u.nazwisko = 'Adamska Ala'",
+         {today.addDays(-30), today.addDays(-9)});
+    exec(program.db(), "insert into ksiazki (nrinw, tytul) values ('31', 'Nowa')");
+    program.startSchool();
+    // The limit set among the library's options, off until then.
+    showPage(program, {{"fdf", "AdvSmoothTabPage4"}, {"AdvOfficePager2", "AdvOfficePager21"},
+                       {"AdvOfficePager3", "loanOptionsPage"}});
+    auto *limit = program.named<QSpinBox>("loanLimitBox");
+    QCOMPARE(limit->text(), "bez limitu");
+    limit->setValue(2);
+    const DeskAtHand desk(program);
+    const auto *label = program.named<QLabel>("deskPupilLabel");
+
+    desk.choosePupil("adamska");
+    QCOMPARE(label->text(), "Wypożycza: Adamska Ala, klasa 1a. Wypożyczonych książek: 1. Po terminie: 1.");
+    desk.scan("12");
+    QVERIFY(desk.page->questionPanel()->isVisible());
+    QCOMPARE(desk.page->questionLabel()->text(), "Adamska Ala przetrzymuje po terminie: 1 książkę. Wypożyczyć mimo to "
+                                                 "książkę „Lalka” (nr inw. 12)?");
+    QTest::keyClick(desk.focused(), Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(desk.lines().first(), "Nie wypożyczono: „Lalka” (nr inw. 12) (Adamska Ala).");
+    QCOMPARE(rows(program, loanState).size(), 2);
+
+    // Let once, she is not asked again while at the desk.
+    desk.scan("12");
+    QTest::keyClick(desk.focused(), Qt::Key_T, Qt::AltModifier);
+    QCOMPARE(rows(program, loanState).size(), 3);
+    desk.scan("42");
+    QVERIFY(!desk.page->questionPanel()->isVisible());
+    QCOMPARE(rows(program, loanState).size(), 4);
+
+    // Borek Bartek, nothing overdue, at the limit of two.
+    desk.choosePupil("borek");
+    desk.page->numberEdit()->setFocus();
+    desk.scan("5");
+    desk.scan("05");
+    QCOMPARE(rows(program, loanState).size(), 6);
+    desk.scan("31");
+    QCOMPARE(desk.page->questionLabel()->text(), "Borek Bartek ma już 2 wypożyczone książki (limit szkoły: 2). "
+                                                 "Wypożyczyć mimo to książkę „Nowa” (nr inw. 31)?");
     QCOMPARE(program.answers.unexpected(), 0);
 }
 

@@ -99,6 +99,9 @@ private Q_SLOTS:
     void inventoryBookInNumberOrder();
     void newBookGetsTheNextFreeNumber();
     void stocktakeScannedResumedAndClosed();
+    void closingNamesTheMissingAndKeepsTheRecord();
+    void valuesSummedAsWritten();
+    void withdrawalCancelledWhenTheBookTurnsUp();
 };
 
 void TestLibraryStock::withdrawingALentBookLostByItsReader()
@@ -270,11 +273,11 @@ void TestLibraryStock::withdrawalRegisterPageAndPrintout()
 
     showPage(program, withdrawalsPage);
     auto *page = program.named<WithdrawalsPage>("withdrawalsPage");
-    // This year's, by date.
+    // This year's, by the numbers they were given: the one dated back after.
     QCOMPARE(page->yearList()->currentText(), QString("2026"));
     QCOMPARE(tableRows(page),
-             (QList<QStringList>{{"1", "20.01.2026", "4", "", "Informator 2019", "nieaktualna", "P/1/2026", "", ""},
-                                 {"2", "01.02.2026", "15", "", "Podarty atlas", "zniszczona", "P/1/2026", "", "20,50"}}));
+             (QList<QStringList>{{"1", "01.02.2026", "15", "", "Podarty atlas", "zniszczona", "P/1/2026", "", "20,50"},
+                                 {"2", "20.01.2026", "4", "", "Informator 2019", "nieaktualna", "P/1/2026", "", ""}}));
     QCOMPARE(page->summaryLabel()->text(), QString("Razem: 2 poz., wartość 20,50 zł"));
 
     page->yearList()->setCurrentIndex(page->yearList()->findText("2025"));
@@ -423,7 +426,12 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
     });
     page->closeButton()->click();
     QCOMPARE(program.answers.pending(), 0);
-    QCOMPARE(printed, (QList<QStringList>{{"1", "5", "", "Zgubiona", "12,50"}}));
+    // The missing book, then the number nobody holds and the one scanned twice.
+    QCOMPARE(printed, (QList<QStringList>{{"1", "5", "", "Zgubiona", "12,50"},
+                                          {"", "", "", "Zeskanowane numery nieznane w katalogu", ""},
+                                          {"1", "777", "", "", ""},
+                                          {"", "", "", "Numery zeskanowane więcej niż raz", ""},
+                                          {"1", "0001", "", "", ""}}));
     QCOMPARE(fields.mid(2, 7), (QStringList{"5", "3", "1", "1", "1", "1", "5"}));
     QCOMPARE(fields.value(9), QString("12,50 zł"));
     QCOMPARE(rows(program, "select k.nrinw, u.powod from ubytki u join ksiazki k on k.rid = u.idksiazki"),
@@ -435,6 +443,136 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
     // The catalogue no longer lists the withdrawn book.
     showPage(program, libraryPage);
     QVERIFY(!gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4).contains("Zgubiona"));
+}
+
+void TestLibraryStock::closingNamesTheMissingAndKeepsTheRecord()
+{
+    StartedProgram program;
+    addClass(program, 1, "2a", {"Nowak Jan"});
+    addBook(program, "1", "Pan Tadeusz", {}, "25");
+    const qint64 back = addBook(program, "2", "Lalka", {}, "1 250,00");
+    addBook(program, "3", "Potop", {}, "22");
+    const qint64 out = addBook(program, "4", "Chłopi", {}, "40");
+    addBook(program, "5", "Zgubiona", {}, "12,50");
+    lend(program, back, "Nowak Jan", "2a");
+    lend(program, out, "Nowak Jan", "2a");
+    program.startSchool();
+    showPage(program, stocktakePage);
+    auto *page = program.named<StocktakePage>("stocktakePage");
+    QCOMPARE(page->closedList()->count(), 0);
+    QVERIFY(!page->reprintButton()->isEnabled());
+    page->startButton()->click();
+    // "Chłopi" is on the shelf though recorded as lent; "Lalka" is out.
+    scan(page, {"1", "3", "4", "3", "X-9"});
+    // "Lalka" comes back while the stocktake is open, its shelf scanned already.
+    exec(program.db(), "update wypozyczenia set data_zwr = ? where idk = ?", {QDate::currentDate(), back});
+    exec(program.db(), "update ksiazki set wypoz = 0, wypozyczyl = '' where rid = ?", {back});
+    const QString returnNote = "zwrócona w czasie skontrum " + QDate::currentDate().toString("dd.MM.yyyy")
+                               + ", nie zeskanowana";
+
+    // The question names the books it would withdraw, the one returned marked;
+    // closed without withdrawing.
+    program.answers.then([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == "Nie wycofuj")
+                button->click();
+    });
+    QList<QStringList> printed;
+    const auto readPreview = [&](QWidget *modal) {
+        auto *preview = qobject_cast<Reports::ReportPreview *>(modal);
+        QVERIFY(preview);
+        printed = preview->report().data().rows;
+        preview->reject();
+    };
+    program.answers.then(readPreview);
+    page->closeButton()->click();
+    QCOMPARE(program.answers.pending(), 0);
+    const ModalAnswers::Seen question = program.answers.seen().value(0);
+    QCOMPARE(question.headline, "Zakończyć skontrum? Brakujących książek: 2. Można je od razu wycofać z księgozbioru "
+                                "jako zagubione. Uwaga: 1 z nich zwrócono w czasie skontrum i nie zeskanowano; mogą "
+                                "stać na półce.");
+    QCOMPARE(question.details, "Brakujące książki:\n2 – „Lalka” — " + returnNote + "\n5 – „Zgubiona”");
+    const QList<QStringList> record{{"1", "2", "", "Lalka (" + returnNote + ")", "1 250,00"},
+                                    {"2", "5", "", "Zgubiona", "12,50"},
+                                    {"", "", "", "Zeskanowane numery nieznane w katalogu", ""},
+                                    {"1", "X-9", "", "", ""},
+                                    {"", "", "", "Numery zeskanowane więcej niż raz", ""},
+                                    {"1", "3", "", "", ""},
+                                    {"", "", "", "Na półce, choć zapisane jako wypożyczone", ""},
+                                    {"1", "4", "", "Chłopi", "40"}};
+    QCOMPARE(printed, record);
+    QCOMPARE(rows(program, "select count(*) from ubytki"), QStringList{"0"});
+
+    // Kept in the list of closed stocktakes, its record printed again the same
+    // after the catalogue has changed.
+    exec(program.db(), "update ksiazki set tytul = 'Inny tytuł', wartosc = '1' where nrinw = '5'");
+    QCOMPARE(page->closedList()->count(), 1);
+    QVERIFY(page->reprintButton()->isEnabled());
+    printed.clear();
+    program.answers.then(readPreview);
+    page->reprintButton()->click();
+    QCOMPARE(printed, record);
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLibraryStock::valuesSummedAsWritten()
+{
+    const FixedToday fixed(today);
+    StartedProgram program;
+    // As Polish users write sums; one that is no sum is not counted as one.
+    const QStringList values{"1 250,00", "2 000", "12,5 zł", "1.000,50", "dużo", ""};
+    QList<qint64> books;
+    for (int i = 0; i < values.size(); ++i)
+        books << addBook(program, QString::number(i + 1), "Książka " + QString::number(i + 1), {}, values.at(i));
+    program.startSchool();
+    for (const qint64 book : {books.at(0), books.at(1), books.at(4)}) {
+        Withdrawals::Withdrawal w;
+        w.bookId = book;
+        w.date = QDate(2026, 2, 1);
+        w.reason = Withdrawals::damaged;
+        Withdrawals::withdraw(*program.app->ndb->ZConnection1, w);
+    }
+
+    showPage(program, withdrawalsPage);
+    QCOMPARE(program.named<WithdrawalsPage>("withdrawalsPage")->summaryLabel()->text(),
+             "Razem: 3 poz., wartość 3 250,00 zł (bez 1 wartości, które nie są kwotą)");
+    showPage(program, inventoryPage);
+    QCOMPARE(program.named<InventoryBookPage>("inventoryBookPage")->summaryLabel()->text(),
+             "6 pozycji, w tym 3 na stanie o wartości 1 013,00 zł");
+}
+
+void TestLibraryStock::withdrawalCancelledWhenTheBookTurnsUp()
+{
+    const FixedToday fixed(today);
+    StartedProgram program;
+    const qint64 lost = addBook(program, "3", "Zagubiona", {}, "10");
+    addBook(program, "4", "Na półce", {}, "5");
+    program.startSchool();
+    Withdrawals::Withdrawal w;
+    w.bookId = lost;
+    w.date = QDate(2026, 2, 1);
+    w.reason = Withdrawals::lost;
+    Withdrawals::withdraw(*program.app->ndb->ZConnection1, w);
+
+    showPage(program, withdrawalsPage);
+    auto *page = program.named<WithdrawalsPage>("withdrawalsPage");
+    page->table()->setCurrentIndex(page->model()->index(0, 0));
+    QString question;
+    program.answers.then(answerQuestion(true, &question));
+    page->cancelButton()->click();
+    QCOMPARE(question, "Anulować ubytek nr 1/2026: „Zagubiona” (nr inw. 3)? Książka wróci do księgozbioru, a ubytek "
+                       "zostanie w rejestrze jako anulowany.");
+    // The line stays, marked, its value out of the total; the book is back.
+    QCOMPARE(tableRows(page),
+             (QList<QStringList>{{"1", "01.02.2026", "3", "", "Zagubiona", "zagubiona – anulowano 10.03.2026", "", "",
+                                  "10"}}));
+    QCOMPARE(page->summaryLabel()->text(), "Razem: 1 poz. (anulowane: 1), wartość 0,00 zł");
+    QCOMPARE(rows(program, "select wycofana from ksiazki where rid = " + QString::number(lost)), QStringList{"<null>"});
+    showPage(program, libraryPage);
+    QVERIFY(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4).contains("Zagubiona"));
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 QTEST_MAIN(TestLibraryStock)

@@ -585,7 +585,10 @@ void TestLoansPage::deletingABookKeepsItsLoans()
             ModalAnswers::pressOkInMessageBox()(modal);
     });
     deleteButton->click();
-    QCOMPARE(messages(program), QStringList{LendingMessages::deleteRefusedBookOut("Adamska Ala, klasa 1a")});
+    // It promises no deletion after the return, which is refused too (below).
+    QCOMPARE(messages(program),
+             QStringList{"Ta książka jest wypożyczona: Adamska Ala, klasa 1a. Książki, którą wypożyczano, nie usuwa "
+                         "się, także po zwrocie: gdy ubędzie z księgozbioru, wycofaj ją przyciskiem „Wycofaj książkę”."});
     QCOMPARE(program.answers.unexpected(), 0);
     QCOMPARE(bookCount(), 5);
 

@@ -111,7 +111,7 @@ void TestStatistics::yearShownAndPrinted()
     QCOMPARE(printed.at(1).mid(4), (QStringList{"październik 2025", "2", "2"}));
     QCOMPARE(printed.at(12).mid(0, 1) + printed.at(12).mid(4), (QStringList{"Wypożyczenia według klas", "1a", "3", "2"}));
     QCOMPARE(printed.at(14).mid(0, 1) + printed.at(14).mid(4),
-             (QStringList{"Najczęściej wypożyczane książki", "Lalka, Prus Bolesław", "", "2"}));
+             (QStringList{"Najczęściej wypożyczane książki", "Lalka, Prus Bolesław", "1", "2"})); // one copy, two loans
 
     QCOMPARE(books->value("rid"), current);
     QCOMPARE(books->currentRow(), 1);

@@ -29,7 +29,23 @@ QList<Withdrawals::Withdrawal> withdrawals()
     lost.classSymbol = QStringLiteral("8b");
     lost.settlement = Withdrawals::replaced;
     lost.value = QStringLiteral("128,90");
-    return {lost};
+    lost.number = 1234;
+    // Found again: cancelled, its line kept.
+    Withdrawals::Withdrawal found = lost;
+    found.number = 1235;
+    found.cancelled = QDate(2026, 12, 13);
+    return {lost, found};
+}
+
+QList<Stocktakes::Book> missingBooks()
+{
+    Stocktakes::Book book;
+    book.number = QStringLiteral("B-012345");
+    book.author = QStringLiteral("Władysław Stanisław Reymont");
+    book.title = QStringLiteral("Chłopi. Tom 1: Jesień");
+    book.value = QStringLiteral("1 128,90 zł");
+    book.returned = QDate(2026, 11, 30);
+    return {book};
 }
 
 QList<InventoryNumbers::Entry> inventory()
@@ -80,6 +96,19 @@ void TestLibraryRegisters::longestTextsPrintWhole_data()
     QTest::addColumn<std::shared_ptr<LaidOutReport>>("report");
     QTest::newRow("withdrawal register") << std::make_shared<LaidOutReport>(
         withdrawalRegisterDefinition(), withdrawalRegisterData(withdrawals(), 2026));
+    // Over every year the numbers show their years.
+    QTest::newRow("withdrawal register, every year") << std::make_shared<LaidOutReport>(
+        withdrawalRegisterDefinition(), withdrawalRegisterData(withdrawals(), 0));
+    Stocktakes::Record record;
+    record.header = Stocktakes::Header{1, QDateTime(day.addDays(-3), QTime(8, 0)), QDateTime(day, QTime(14, 30))};
+    record.missing = missingBooks();
+    record.foundLent = missingBooks();
+    record.unknown = QStringList{QStringLiteral("B-0123456789-X")};
+    record.twice = record.unknown;
+    record.withdrawn = true;
+    record.document = QStringLiteral("protokół skontrum z 13.12.2026");
+    QTest::newRow("stocktake record") << std::make_shared<LaidOutReport>(stocktakeRecordDefinition(),
+                                                                         stocktakeRecordData(record));
     QTest::newRow("inventory book") << std::make_shared<LaidOutReport>(inventoryBookDefinition(),
                                                                        inventoryBookData(inventory()));
     const SchoolParticulars school{
