@@ -36,6 +36,7 @@
 #include "staffpage.h"
 #include "subjectspage.h"
 #include "textspage.h"
+#include "timetables.h"
 #include "upgrades.h"
 #include "userspage.h"
 #include "schoolusers.h"
@@ -312,6 +313,7 @@ void MainWindow::formCreate()
                 throw;
             throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
         }
+        finishTimetableRemovals(programFolder);
         // 8. Every dataset, in order (all notes in the notes list); on a
         // server those the user's role may read, and its pages alone shown.
         // The catalogue and the pupils are read in the background, and the
@@ -336,6 +338,22 @@ void MainWindow::formCreate()
     const QList<DataSet *> readable = ndb.readableDataSets();
     if (readable.isEmpty() || !readable.first()->isActive())
         disableDataActions();
+}
+
+void MainWindow::finishTimetableRemovals(const QString &programFolder)
+{
+    DataModule &ndb = *m_app.ndb;
+    // The library's role may not drop timetables: another start does.
+    if (Roles::libraryOnly(ndb.role()))
+        return;
+    Timetables::Finished finished;
+    try {
+        finished = Timetables::finishRemovals(*ndb.ZConnection1, *ndb.ZConnection2, programFolder);
+    } catch (const DbError &) {
+        return; // the marks stay for a start that can act on them
+    }
+    if (const QString notice = Timetables::startNotice(finished); !notice.isEmpty())
+        showMessage(notice);
 }
 
 void MainWindow::applyRole()
