@@ -35,6 +35,7 @@
 #include "schoolpage.h"
 #include "staffpage.h"
 #include "subjectspage.h"
+#include "servermove.h"
 #include "textspage.h"
 #include "timetables.h"
 #include "upgrades.h"
@@ -299,6 +300,8 @@ void MainWindow::formCreate()
         // be opened is named and explained before the engine's words.
         Backup::thawInterruptedBackups(programFolder);
         Backup::sweepLeftovers(programFolder, m_backupPage->backupFolder());
+        if (const QString notice = unfinishedMoveNotice(programFolder); !notice.isEmpty())
+            showMessage(notice);
         if (const QStringList copies = Schema::upgradeInstallation(programFolder); !copies.isEmpty())
             showMessage(Schema::upgradeNotice(copies));
         // A server installation asks who is working first; its failures

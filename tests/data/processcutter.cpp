@@ -9,6 +9,10 @@
 //   processcutter turn <installation>
 //       turns the school year of every class, clearing the timetables, and
 //       is killed once the records are committed, before the timetables go;
+//   processcutter move <installation> <host> <port> <user> <password> <main> <plan>
+//       moves the installation onto the server and is killed once both
+//       databases are there, before they are compared and the settings
+//       written;
 //   processcutter start <installation> <folder>
 //       what start-up does first (recovery, thaw, sweep), then prints each
 //       database's backup state and what the folders hold.
@@ -16,6 +20,7 @@
 #include "backup.h"
 #include "connection.h"
 #include "schoolyear.h"
+#include "servermove.h"
 #include "timetables.h"
 #include "upgrades.h"
 #include "dberror.h"
@@ -69,6 +74,18 @@ int main(int argc, char *argv[])
             });
             Timetables::setBeforeDropHook([] { std::raise(SIGKILL); });
             SchoolYear::turnYear(main, plan, arguments[2] + QLatin1Char('/'), turn);
+            return 0;
+        }
+        if (arguments.size() == 9 && arguments[1] == QLatin1String("move")) {
+            const DatabaseLocation target =
+                DatabaseLocation::onServer(arguments[3], arguments[4].toInt(), arguments[7], arguments[8]);
+            ServerLogin login;
+            login.user = arguments[5];
+            login.password = arguments[6];
+            moveToServer(arguments[2], target, login, [](int, const QString &step) {
+                if (step.contains(Schema::planDatabaseFile) && step.startsWith(QStringLiteral("Porównywanie")))
+                    std::raise(SIGKILL);
+            });
             return 0;
         }
         if (arguments.size() == 4 && arguments[1] == QLatin1String("start")) {
