@@ -4,6 +4,7 @@
 #include "dataedits.h"
 #include "datamodule.h"
 #include "errorbox.h"
+#include "timetables.h"
 #include "transaction.h"
 
 #include <QLabel>
@@ -70,21 +71,7 @@ void ClassDialog::stepsAfterConfirming()
 
     DataModule &ndb = *m_windows.ndb;
     // The class just written is the current record, with its generated key.
-    const QVariant id = ndb.tklasy->value(QStringLiteral("ID"));
-    for (int row = 0; row < timetableRows; ++row) {
-        ndb.tplan->append();
-        ndb.tplan->setValue(QStringLiteral("idp"), id);
-        ndb.tplan->applyUpdates();
-    }
-}
-
-void ClassDialog::reject()
-{
-    // A timetable row left pending by a failure must not linger to be
-    // posted by some later move.
-    if (m_adding)
-        m_windows.ndb->tplan->cancel();
-    RecordDialog::reject();
+    Timetables::addClassRows(*ndb.ZConnection1, {ndb.tklasy->value(QStringLiteral("ID"))});
 }
 
 } // namespace Ferolin

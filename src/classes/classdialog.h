@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recorddialog.h"
+#include "timetables.h"
 
 namespace Ferolin {
 
@@ -18,7 +19,7 @@ class ClassDialog : public RecordDialog
 public:
     // Every class gets this many placeholder rows when it is created; the
     // timetable window builds the class's first grid from them.
-    static constexpr int timetableRows = 16;
+    static constexpr int timetableRows = Timetables::rowsPerClass;
 
     explicit ClassDialog(Windows &windows);
 
@@ -30,9 +31,6 @@ public:
 
     bool isAdding() const { return m_adding; }
 
-
-public Q_SLOTS:
-    void reject() override;
 
 protected:
     // A new class and its timetable rows are written in one transaction.

@@ -4,6 +4,7 @@
 #include "datamodule.h"
 #include "errorbox.h"
 #include "loans.h"
+#include "roles.h"
 #include "windows.h"
 
 #include <QCheckBox>
@@ -28,6 +29,10 @@ namespace Ferolin {
 namespace {
 
 const QString unreadable = QStringLiteral("symbolu nie odczytano: sprawdź nowy symbol");
+// The turn needs a verified backup first, and backups are the head's alone.
+const QString headOnly = QStringLiteral("Rok szkolny zmienia dyrektor szkoły: przed zmianą program tworzy kopię "
+                                        "zapasową danych, a tworzyć ją może tylko konto dyrektora. Zaloguj się na "
+                                        "konto dyrektora, aby zmienić rok szkolny.");
 constexpr int idRole = Qt::UserRole;
 constexpr int yearRole = Qt::UserRole + 1;
 
@@ -54,7 +59,8 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent)
                              this);
     about->setWordWrap(true);
 
-    m_schoolYearEdit = new QLineEdit(SchoolYear::endingSchoolYear(Loans::today()), this);
+    // The year after the last one closed, when that is closed already.
+    m_schoolYearEdit = new QLineEdit(SchoolYear::proposedSchoolYear(*windows.ndb->ZConnection1, Loans::today()), this);
     m_schoolYearEdit->setObjectName(QStringLiteral("schoolYearEdit"));
     m_schoolYearEdit->setMaxLength(9);
     m_lastYearBox = new QSpinBox(this);
@@ -116,6 +122,8 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent)
         this);
     m_backupLabel->setObjectName(QStringLiteral("backupLabel"));
     m_backupLabel->setWordWrap(true);
+    if (!Roles::makesBackups(windows.ndb->role()))
+        m_backupLabel->setText(headOnly);
 
     m_turnButton = makeButton(QStringLiteral("turnYearButton"), QStringLiteral("Zmień rok szkolny"), this);
     auto *cancelButton = makeButton(QStringLiteral("cancelButton"), QStringLiteral("Anuluj"), this);
@@ -126,6 +134,8 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(m_turnButton);
     buttons->addWidget(cancelButton);
+    // Said before any step, rather than refused half-way by the backup.
+    m_turnButton->setEnabled(Roles::makesBackups(windows.ndb->role()));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(about);
@@ -238,12 +248,18 @@ SchoolYear::YearTurn NewSchoolYearDialog::turn() const
 void NewSchoolYearDialog::turnYear()
 {
     DataModule &ndb = *m_windows.ndb;
+    if (!Roles::makesBackups(ndb.role())) {
+        showMessage(headOnly);
+        return;
+    }
     // What is being typed on the pupils page belongs to the year that ends.
     ndb.quczniowie->checkBrowseMode();
     ndb.tklasy->checkBrowseMode();
 
     const SchoolYear::YearTurn turn = this->turn();
-    if (const QString why = SchoolYear::refusal(turn); !why.isEmpty()) {
+    // A year closed already is said before the backup is made.
+    if (QString why = SchoolYear::refusal(turn); !why.isEmpty()
+        || !(why = SchoolYear::closingRefusal(*ndb.ZConnection1, turn.schoolYear)).isEmpty()) {
         showMessage(why);
         return;
     }

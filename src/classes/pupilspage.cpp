@@ -14,13 +14,10 @@
 #include "pupildialog.h"
 #include "pupilimportwindow.h"
 #include "questions.h"
-#include "timetablefiles.h"
+#include "timetables.h"
 #include "transaction.h"
 #include "sheetexport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -252,7 +249,7 @@ void PupilsPage::deleteClass()
         Transaction classes(ndb.ZConnection1);
         Transaction hours(ndb.ZConnection2);
         ndb.tklasy->remove();
-        deleteClassTimetable(id);
+        Timetables::removeClass(*ndb.ZConnection1, *ndb.ZConnection2, id);
         classes.commit();
         // Should this second commit fail, the class is gone and only its
         // hours row stays behind in bazadyrplan.fdb, where nothing shows it:
@@ -261,14 +258,14 @@ void PupilsPage::deleteClass()
         hours.commit();
     }
 
-    // A file cannot be rolled back: it goes once the records are gone.
-    const QString file = timetableFile(m_windows.programFolder(), id);
-    QFile timetable(file);
-    if (QFileInfo::exists(file) && !timetable.remove()) {
-        throw std::runtime_error(QStringLiteral("Nie można usunąć pliku planu zajęć %1: %2")
-                                     .arg(QDir::toNativeSeparators(file), timetable.errorString())
+    // A file cannot be rolled back: it goes once the records are gone (or
+    // at the next start, should it not go now).
+    const Timetables::Finished finished =
+        Timetables::finishRemovals(*ndb.ZConnection1, *ndb.ZConnection2, m_windows.programFolder());
+    if (!finished.left.isEmpty())
+        throw std::runtime_error(QStringLiteral("Nie można usunąć pliku planu zajęć %1")
+                                     .arg(finished.left.join(QStringLiteral(", ")))
                                      .toStdString());
-    }
 }
 
 int PupilsPage::pupilCount(const QVariant &classId)
@@ -280,16 +277,6 @@ int PupilsPage::pupilCount(const QVariant &classId)
                                          count = query.value(0).toInt();
                                  });
     return count;
-}
-
-void PupilsPage::deleteClassTimetable(const QVariant &classId)
-{
-    DataModule &ndb = *m_windows.ndb;
-    // Inside the caller's transactions on both files.
-    ndb.ZConnection1->execute(QStringLiteral("delete from planl where idp = ?"), {classId});
-    ndb.ZConnection2->execute(QStringLiteral("delete from godziny where id = ?"), {classId});
-    // A server installation keeps the timetable itself there too.
-    ndb.ZConnection2->execute(QStringLiteral("delete from plany_pliki where idklasy = ?"), {classId});
 }
 
 void PupilsPage::addPupil()

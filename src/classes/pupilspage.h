@@ -63,7 +63,6 @@ private:
     // Shows addClassFirst and answers false when there is no class.
     bool requireClass();
     int pupilCount(const QVariant &classId);
-    void deleteClassTimetable(const QVariant &classId);
     void updateNotesEditable();
 
     Windows &m_windows;

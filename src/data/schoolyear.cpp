@@ -2,12 +2,9 @@
 
 #include "connection.h"
 #include "dberror.h"
-#include "timetablefiles.h"
+#include "timetables.h"
 #include "transaction.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -18,8 +15,6 @@ namespace Ferolin::SchoolYear {
 
 namespace {
 
-// Every class has this many placeholder timetable rows, written with it.
-constexpr int timetableRows = 16;
 // Roman numerals are read up to this: no school counts further.
 constexpr int romanLimit = 39;
 
@@ -157,15 +152,30 @@ QString refusal(const YearTurn &turn)
     return {};
 }
 
+namespace {
+
+// The year as recorded, in the turn's transaction; refused when closed.
+void recordClosing(Connection &main, const QString &schoolYear)
+{
+    if (const QString why = closingRefusal(main, schoolYear); !why.isEmpty())
+        throw DbError(why);
+    // The key refuses a second computer closing the same year meanwhile.
+    main.execute(QStringLiteral("insert into zamkniete_lata (rok, zamknieto, zamknal) "
+                                "values (?, current_timestamp, current_user)"),
+                 {schoolYear});
+}
+
+} // namespace
+
 TurnOutcome turnYear(Connection &main, Connection &plan, const QString &programFolder, const YearTurn &turn)
 {
     if (const QString why = refusal(turn); !why.isEmpty())
         throw DbError(why);
     TurnOutcome outcome;
-    QList<QVariant> filesToRemove;
     {
         Transaction records(&main);
         Transaction hours(&plan);
+        recordClosing(main, turn.schoolYear.trimmed());
         for (const ClassChange &change : turn.classes) {
             if (!change.leaves)
                 continue;
@@ -178,53 +188,107 @@ TurnOutcome turnYear(Connection &main, Connection &plan, const QString &programF
         for (const ClassChange &change : turn.classes) {
             if (!change.leaves)
                 continue;
-            // As deleting a class does: its timetable rows and hours with it.
-            main.execute(QStringLiteral("delete from planl where idp = ?"), {change.id});
+            // As deleting a class does: its timetable with it.
+            Timetables::removeClass(main, plan, change.id);
             outcome.removedClasses += main.execute(QStringLiteral("delete from klasy where id = ?"), {change.id});
-            plan.execute(QStringLiteral("delete from godziny where id = ?"), {change.id});
-            filesToRemove << change.id;
         }
         for (const ClassChange &change : turn.classes) {
             if (change.leaves)
                 continue;
             outcome.promoted += main.execute(QStringLiteral("update klasy set klasa = ? where id = ?"),
                                              {change.newSymbol.trimmed(), change.id});
-            if (turn.clearTimetables) {
-                // The lesson hours stay: a school starts at the same hour
-                // from year to year.
-                main.execute(QStringLiteral("update planl set pon = null, wt = null, sr = null, czw = null, "
-                                            "pn = null, sob = null, ndz = null where idp = ?"),
-                             {change.id});
-                filesToRemove << change.id;
-            }
+            if (turn.clearTimetables)
+                Timetables::clearClass(main, plan, change.id);
         }
+        QList<QVariant> added;
         for (const QString &symbol : turn.newClasses) {
             const qint64 id = main.nextValue(QStringLiteral("GEN_KLASY_ID"));
             main.execute(QStringLiteral("insert into klasy (id, klasa) values (?, ?)"), {id, symbol.trimmed()});
-            for (int row = 0; row < timetableRows; ++row)
-                main.execute(QStringLiteral("insert into planl (idp) values (?)"), {id});
-            ++outcome.addedClasses;
+            added << id;
         }
+        Timetables::addClassRows(main, added);
+        outcome.addedClasses = int(added.size());
         records.commit();
         // Should this second commit fail, the classes are gone and only their
         // hours rows stay behind, where nothing shows them: a class key is
-        // never given again. The other way round, a failure would lose the
-        // hours of classes that stay. The turn is made either way.
+        // never given again (their timetables are marked in main and go
+        // below). The other way round, a failure would lose the hours of
+        // classes that stay. The turn is made either way.
         try {
             hours.commit();
         } catch (const DbError &error) {
             outcome.hoursLeft = error.message();
         }
     }
-
-    // A file cannot be rolled back: they go once the records are in place.
-    for (const QVariant &id : std::as_const(filesToRemove)) {
-        const QString file = timetableFile(programFolder, id);
-        QFile timetable(file);
-        if (QFileInfo::exists(file) && !timetable.remove())
-            outcome.filesLeft << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(file), timetable.errorString());
+    // The turn is made: a failure now only leaves the timetables for the
+    // next start to drop.
+    try {
+        outcome.filesLeft = Timetables::finishRemovals(main, plan, programFolder).left;
+    } catch (const DbError &error) {
+        outcome.filesLeft << error.message();
     }
     return outcome;
+}
+
+QList<ClosedYear> closedYears(Connection &db)
+{
+    QList<ClosedYear> years;
+    db.run(QStringLiteral("select rok, zamknieto, zamknal from zamkniete_lata"), {}, [&](QSqlQuery &query) {
+        while (query.next()) {
+            const QString by = text(query.value(2)).trimmed();
+            years.append({text(query.value(0)).trimmed(), query.value(1).toDateTime(),
+                          by.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0 ? QString() : by});
+        }
+    });
+    // Turns of earlier versions left their year only with the leavers.
+    db.run(QStringLiteral("select distinct trim(absolwent_rok) from uczniowie u where absolwent_rok is not null "
+                          "and not exists (select 1 from zamkniete_lata z where z.rok = trim(u.absolwent_rok))"),
+           {}, [&](QSqlQuery &query) {
+               while (query.next()) {
+                   if (schoolYearEnd(text(query.value(0))))
+                       years.append({text(query.value(0)), {}, {}});
+               }
+           });
+    std::sort(years.begin(), years.end(), [](const ClosedYear &a, const ClosedYear &b) {
+        return schoolYearEnd(a.schoolYear).value_or(0) < schoolYearEnd(b.schoolYear).value_or(0);
+    });
+    return years;
+}
+
+QString proposedSchoolYear(Connection &db, const QDate &day)
+{
+    const QString ending = endingSchoolYear(day);
+    const QList<ClosedYear> closed = closedYears(db);
+    if (closed.isEmpty())
+        return ending;
+    const int lastEnd = schoolYearEnd(closed.last().schoolYear).value_or(0);
+    if (lastEnd < day.year())
+        return ending;
+    return QStringLiteral("%1/%2").arg(lastEnd).arg(lastEnd + 1);
+}
+
+QString closingRefusal(Connection &db, const QString &schoolYear)
+{
+    const std::optional<int> end = schoolYearEnd(schoolYear);
+    if (!end)
+        return {};
+    const QList<ClosedYear> closed = closedYears(db);
+    for (const ClosedYear &year : closed) {
+        if (year.schoolYear != schoolYear.trimmed())
+            continue;
+        QString when = year.closedAt.isValid()
+            ? QStringLiteral(" %1").arg(year.closedAt.toString(QStringLiteral("dd.MM.yyyy 'o' HH:mm")))
+            : QStringLiteral(" wcześniej (jego absolwenci są w archiwum)");
+        if (!year.closedBy.isEmpty())
+            when += QStringLiteral(" przez %1").arg(year.closedBy);
+        return QStringLiteral("Rok szkolny %1 został już zamknięty%2. Ponowne zamknięcie przesunęłoby wszystkie "
+                              "klasy o kolejny rok. Zmianę można cofnąć, przywracając kopię zapasową sprzed niej.")
+            .arg(year.schoolYear, when);
+    }
+    if (!closed.isEmpty() && schoolYearEnd(closed.last().schoolYear).value_or(0) > *end)
+        return QStringLiteral("Rok szkolny %1 jest wcześniejszy niż zamknięty już rok %2.")
+            .arg(schoolYear.trimmed(), closed.last().schoolYear);
+    return {};
 }
 
 QList<Leaver> leavers(Connection &db, const QString &search)

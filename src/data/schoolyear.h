@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,24 @@ QString endingSchoolYear(const QDate &day);
 // The calendar year a school year such as "2025/2026" ends in; nullopt when
 // the text is not two consecutive years.
 std::optional<int> schoolYearEnd(const QString &schoolYear);
+
+// A school year that a turn closed. closedAt is invalid for a year known
+// only from the leavers' archive (closed by an earlier version); closedBy is
+// empty when the login says nothing (an embedded installation's).
+struct ClosedYear
+{
+    QString schoolYear;
+    QDateTime closedAt;
+    QString closedBy;
+};
+// The years closed so far, oldest first.
+QList<ClosedYear> closedYears(Connection &db);
+// The year a turn on day should close: the one ending in day's calendar
+// year, or the one after the last closed when that is later.
+QString proposedSchoolYear(Connection &db, const QDate &day);
+// Why schoolYear cannot be closed (closed already, saying when, or earlier
+// than one closed); empty when it can.
+QString closingRefusal(Connection &db, const QString &schoolYear);
 
 // The symbol a class is promoted to: its leading number raised by one ("1a"
 // -> "2a", "VII b" -> "VIII b" in Roman numerals). A symbol the rule cannot
@@ -70,24 +89,26 @@ struct TurnOutcome
     int removedClasses = 0;
     int addedClasses = 0;
     // Timetable files that could not be removed after the records changed,
-    // each with the reason.
+    // each with the reason (the next start tries again).
     QStringList filesLeft;
     // Why the removed classes' hours stayed in bazadyrplan.fdb (its commit
     // failed after dyrdb.gdb's); empty when they went.
     QString hoursLeft;
 };
 
-// Makes the turn: in one transaction of main (dyrdb.gdb) the leaving
+// Makes the turn: in one transaction of main (dyrdb.gdb) the school year is
+// recorded as closed (refused when it was, closingRefusal), the leaving
 // classes' pupils go to the archive with the school year, those classes go
 // with their timetable rows, the staying classes are renamed (keys kept, so
 // their timetable files, hours and loans stay theirs) and, when asked, their
 // timetables cleared, and the new classes are added with their timetable rows.
-// Loans need nothing: they follow the pupil's key. The hours of the removed
-// classes go in plan's (bazadyrplan.fdb) transaction, committed after main's.
-// The timetable files of removed and cleared classes go last, once both are
-// committed. Throws DbError (the refusal, or the engine's error) with both
-// files as they were; once main is committed the turn is made, and what could
-// not follow it is in filesLeft and hoursLeft.
+// Loans need nothing: they follow the pupil's key. The hours (and a server's
+// timetables) of the removed classes go in plan's (bazadyrplan.fdb)
+// transaction, committed after main's. The timetables of removed and cleared
+// classes are dropped last, once both are committed (Timetables). Throws
+// DbError (the refusal, or the engine's error) with both files as they
+// were; once main is committed the turn is made, and what could not follow
+// it is in filesLeft and hoursLeft.
 TurnOutcome turnYear(Connection &main, Connection &plan, const QString &programFolder, const YearTurn &turn);
 
 // One leaver of the archive.

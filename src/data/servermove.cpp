@@ -5,6 +5,7 @@
 #include "dberror.h"
 #include "firebirdservices.h"
 #include "roles.h"
+#include "timetables.h"
 #include "transaction.h"
 #include "upgrades.h"
 
@@ -76,19 +77,145 @@ DatabaseCensus localCensus(const QString &file)
 // The school's head on a server is a login holding DYREKTOR, and RDB$ADMIN
 // for the schema's upgrades, users and backups (schoolusers.h): the login
 // that moved the installation, owner of the restored database.
-void appointHead(const DatabaseLocation &target, const ServerLogin &login, const QString &database)
+void connectAsMover(Connection &connection, const DatabaseLocation &target, const ServerLogin &login,
+                    const QString &database)
 {
-    Connection connection(QStringLiteral("move-head"));
     connection.setServer(target.host(), target.port(), login.user, login.password);
     connection.setDatabase(database);
     connection.connect();
+}
+
+void appointHead(const DatabaseLocation &target, const ServerLogin &login, const QString &database)
+{
+    Connection connection(QStringLiteral("move-head"));
+    connectAsMover(connection, target, login, database);
     Transaction transaction(&connection);
     for (const QString &role : {Roles::name(Role::Dyrektor), Roles::administrator()})
         connection.run(QStringLiteral("grant %1 to user %2").arg(role, login.user), {}, [](QSqlQuery &) {});
     transaction.commit();
 }
 
+// An embedded installation keeps each class's timetable as a file in
+// "plany", a server in the plan database: the files go into it, and the
+// comparison expects their rows there.
+void bringTimetables(const QString &programFolder, const DatabaseLocation &target, const ServerLogin &login,
+                     const QString &database, DatabaseCensus &expected)
+{
+    Connection connection(QStringLiteral("move-timetables"));
+    connectAsMover(connection, target, login, database);
+    const Timetables::Brought brought = Timetables::bringFilesIntoDatabase(programFolder, connection);
+    const qsizetype table = expected.tables.indexOf(QStringLiteral("PLANY_PLIKI"));
+    if (table >= 0)
+        expected.rows[table] += brought.added;
+}
+
+// The databases a move is making on servers, written down before it makes
+// the first, so that a move the program's end cut short is known at the
+// next start and its leftovers removed by the next move to that server.
+// One line a database: "baza <host> <port> <name>", percent-encoded.
+const QString moveJournalName = QStringLiteral(".przenoszenie.dziennik");
+const QByteArray moveJournalHeader = "ferolin-przenoszenie 1";
+
+struct LeftDatabase
+{
+    QString host;
+    int port = 0;
+    QString name;
+
+    bool operator==(const LeftDatabase &other) const = default;
+};
+
+QList<LeftDatabase> readMoveJournal(const QString &programFolder)
+{
+    QFile file(QDir(programFolder).filePath(moveJournalName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<LeftDatabase> left;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.value(0) != moveJournalHeader)
+        return {};
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 4 && fields[0] == "baza")
+            left.append({QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1])), fields[2].toInt(),
+                         QString::fromUtf8(QByteArray::fromPercentEncoding(fields[3]))});
+    }
+    return left;
+}
+
+// Written whole (a new name renamed over) and on the medium; no databases:
+// the journal goes.
+void writeMoveJournal(const QString &programFolder, const QList<LeftDatabase> &databases)
+{
+    const QDir folder(programFolder);
+    const QString path = folder.filePath(moveJournalName);
+    if (databases.isEmpty()) {
+        QFile::remove(path);
+        Backup::Files::syncFolder(folder.path());
+        return;
+    }
+    QByteArray text = moveJournalHeader + '\n';
+    for (const LeftDatabase &database : databases)
+        text += "baza " + database.host.toUtf8().toPercentEncoding() + ' ' + QByteArray::number(database.port) + ' '
+                + database.name.toUtf8().toPercentEncoding() + '\n';
+    const QString fresh = path + QStringLiteral(".nowy");
+    Backup::Files::writeFile(fresh, text);
+    QFile::remove(path);
+    if (!QFile::rename(fresh, path))
+        throw DbError(QStringLiteral("Nie można zapisać dziennika przenoszenia „%1”.").arg(QDir::toNativeSeparators(path)));
+    Backup::Files::syncFolder(folder.path());
+}
+
+QList<LeftDatabase> onTarget(const DatabaseLocation &target)
+{
+    return {{target.host(), target.port(), target.mainDatabase()}, {target.host(), target.port(), target.planDatabase()}};
+}
+
+// What an earlier move to this server left there is this installation's
+// own: it goes first, so that the names are free again.
+void dropLeftovers(const QString &programFolder, const DatabaseLocation &target, const Firebird::Services &server)
+{
+    QList<LeftDatabase> left = readMoveJournal(programFolder);
+    for (qsizetype i = left.size() - 1; i >= 0; --i) {
+        const LeftDatabase &database = left[i];
+        if (database.host != target.host() || database.port != target.port())
+            continue;
+        if (server.exists(database.name))
+            server.drop(database.name);
+        left.removeAt(i);
+    }
+    writeMoveJournal(programFolder, left);
+}
+
 } // namespace
+
+QString unfinishedMoveNotice(const QString &programFolder)
+{
+    QList<LeftDatabase> left = readMoveJournal(programFolder);
+    // Cut after the settings were written: the databases are in use.
+    try {
+        const DatabaseLocation location = DatabaseLocation::read(programFolder);
+        if (location.isServer()) {
+            for (const LeftDatabase &used : onTarget(location))
+                left.removeAll(used);
+        }
+    } catch (const DbError &) {
+    }
+    if (left.isEmpty()) {
+        if (QFileInfo::exists(QDir(programFolder).filePath(moveJournalName)))
+            writeMoveJournal(programFolder, {});
+        return {};
+    }
+    QStringList names;
+    for (const LeftDatabase &database : std::as_const(left))
+        names << QStringLiteral("„%1” na serwerze %2 (port %3)").arg(database.name, database.host).arg(database.port);
+    return QStringLiteral("Przenoszenie instalacji na serwer zostało przerwane (program zakończył pracę w jego "
+                          "trakcie). Instalacja nadal korzysta z baz danych w swoim folderze, ale na serwerze mogły "
+                          "zostać utworzone wtedy bazy z danymi szkoły:\n%1\n\nPonowne przeniesienie na ten sam "
+                          "serwer usunie je najpierw. Jeśli instalacja nie ma być przeniesiona, bazy te musi usunąć "
+                          "administrator serwera.")
+        .arg(names.join(QLatin1Char('\n')));
+}
 
 DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database,
                             const QString &role)
@@ -144,6 +271,7 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
     // A login that may make databases is an administrator of the server's
     // users, which counts only with the role RDB$ADMIN.
     const Firebird::Services server(target.host(), target.port(), login, Roles::administrator());
+    dropLeftovers(programFolder, target, server);
     QStringList made;
     try {
         int step = 0;
@@ -152,13 +280,23 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
             const QString path = folder.filePath(file);
             const QString backup = QDir(work.path()).filePath(file + QStringLiteral(".fbk"));
             report(progress, 100 * step++ / steps, QStringLiteral("Kopia zapasowa bazy %1…").arg(file));
-            const DatabaseCensus before = localCensus(path);
+            DatabaseCensus before = localCensus(path);
             local.backup(path, backup);
             report(progress, 100 * step++ / steps,
                    QStringLiteral("Odtwarzanie bazy %1 na serwerze %2 jako „%3”…").arg(file, target.host(), name));
-            server.restore(backup, name);
+            // Another school's database keeps its name, untouched; what the
+            // restore began is this move's, even when it stops half-way.
+            if (server.exists(name))
+                throw DbError(QStringLiteral("Na serwerze %1 jest już baza danych „%2”.").arg(target.host(), name));
             made << name;
+            writeMoveJournal(programFolder,
+                             readMoveJournal(programFolder) << LeftDatabase{target.host(), target.port(), name});
+            server.restore(backup, name);
             appointHead(target, login, name);
+            if (file == Schema::planDatabaseFile) {
+                report(progress, 100 * step / steps, QStringLiteral("Przenoszenie planów zajęć klas…"));
+                bringTimetables(programFolder, target, login, name, before);
+            }
             report(progress, 100 * step++ / steps, QStringLiteral("Porównywanie bazy %1 z bazą na serwerze…").arg(file));
             const DatabaseCensus after = serverCensus(target, login, name);
             if (const QString difference = censusDifference(before, after, file); !difference.isEmpty())
@@ -166,20 +304,33 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
         }
         report(progress, 99, QStringLiteral("Zapisywanie ustawień instalacji…"));
         target.write(programFolder);
+        writeMoveJournal(programFolder, {});
     } catch (const DbError &error) {
         QStringList left;
         for (const QString &name : std::as_const(made)) {
             try {
-                server.drop(name);
+                if (server.exists(name))
+                    server.drop(name);
             } catch (const DbError &) {
                 left << QStringLiteral("„%1”").arg(name);
             }
         }
+        // Only what stays on the server stays in the journal.
+        QList<LeftDatabase> journal = readMoveJournal(programFolder);
+        for (const QString &name : std::as_const(made)) {
+            if (!left.contains(QStringLiteral("„%1”").arg(name)))
+                journal.removeAll(LeftDatabase{target.host(), target.port(), name});
+        }
+        try {
+            writeMoveJournal(programFolder, journal);
+        } catch (const DbError &) {
+        }
         if (!left.isEmpty())
             throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w "
-                                         "swoim folderze. Nie udało się usunąć z serwera baz %2 utworzonych podczas "
-                                         "przenoszenia; może je usunąć administrator serwera.")
-                              .arg(error.message(), left.join(QStringLiteral(", "))),
+                                         "swoim folderze. Nie udało się usunąć z serwera %3 baz %2 utworzonych "
+                                         "podczas przenoszenia; usunie je ponowne przeniesienie na ten serwer, albo "
+                                         "może je usunąć administrator serwera.")
+                              .arg(error.message(), left.join(QStringLiteral(", ")), target.host()),
                           error.statement(), error.status());
         throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w swoim "
                                      "folderze, a z serwera usunięto to, co zdążono na nim utworzyć.")

@@ -40,7 +40,9 @@ QString moverProblem(const ServerLogin &login);
 // target, as login: each database of the folder is backed up by the engine
 // into a private working folder of the installation, restored on the server
 // under its name through the service manager, and the server's copy is
-// counted against the file (every table's rows and the schema version). The
+// counted against the file (every table's rows and the schema version);
+// the classes' timetable files (folder "plany") go into the plan database,
+// byte for byte, and are counted among its timetables' rows there. The
 // login, owner of the restored databases, becomes the school's head there:
 // DYREKTOR and RDB$ADMIN in both. Only then are the installation's settings
 // rewritten to point at the server. SYSDBA is refused (moverProblem).
@@ -48,10 +50,18 @@ QString moverProblem(const ServerLogin &login);
 // The local files stay where they are, with the same data, until the user
 // removes them. On any failure the settings are not written, what this call
 // made on the server is dropped again, and DbError says what failed (a
-// database name the server has already is refused, untouched). progress
+// database name the server has already is refused, untouched). What it
+// makes is written down in the installation first: what a move cut short
+// by the program's end left on this server is dropped before anything else
+// (unfinishedMoveNotice names it until then). progress
 // gets 0 to 100 and the step, from the thread that runs this (which need not
 // be the user interface's).
 void moveToServer(const QString &programFolder, const DatabaseLocation &target, const ServerLogin &login,
                   const std::function<void(int percent, const QString &step)> &progress = {});
+
+// What start-up says when a move was cut short by the program's end: the
+// databases it may have left on which server, and who removes them; empty
+// when no move was.
+QString unfinishedMoveNotice(const QString &programFolder);
 
 } // namespace Ferolin

@@ -1,5 +1,7 @@
 #include "sheetimport.h"
 
+#include "timetables.h"
+
 #include "connection.h"
 #include "tabulartext.h"
 #include "textfold.h"
@@ -20,7 +22,6 @@ using TabularText::Error;
 constexpr QStringView separators = u"\t;,";
 
 // Every class has this many placeholder timetable rows, written with it.
-constexpr int timetableRows = 16;
 
 // Rows between two questions to the progress callback.
 constexpr qsizetype progressStep = 250;
@@ -467,8 +468,7 @@ Outcome write(Connection &db, const Plan &plan, const Existing &existing, People
             classIds.insert(classKey(symbol), id);
             newIds << id;
         }
-        db.executeEach(QStringLiteral("insert into planl (idp) values (?)"), newIds.size() * timetableRows,
-                       [&](qsizetype i) { return QVariantList{newIds.at(i / timetableRows)}; });
+        Timetables::addClassRows(db, newIds);
         outcome.classesAdded = int(newIds.size());
         db.executeEach(QStringLiteral("insert into uczniowie (idu, nazwisko) values (?, ?)"), total, [&](qsizetype i) {
             if (i % progressStep == 0)

@@ -6,6 +6,7 @@
 #include "inventorynumbers.h"
 #include "notesearch.h"
 #include "schoolsettings.h"
+#include "timetables.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -26,10 +27,6 @@ namespace {
 
 const QString versionTable = QStringLiteral("WERSJA_SCHEMATU");
 
-// Every class has this many placeholder timetable rows (the class dialog
-// writes them with the class).
-constexpr int timetableRows = 16;
-
 // A class written before its rows were written with it in one transaction
 // could be left with only some of them when the program ended half-way.
 void fillTimetableRows(Connection &db)
@@ -41,7 +38,7 @@ void fillTimetableRows(Connection &db)
                    classes.append({query.value(0), query.value(1).toInt()});
            });
     for (const auto &[id, rows] : std::as_const(classes)) {
-        for (int row = rows; row < timetableRows; ++row)
+        for (int row = rows; row < Timetables::rowsPerClass; ++row)
             db.execute(QStringLiteral("insert into planl (idp) values (?)"), {id});
     }
 }
@@ -416,6 +413,32 @@ UpgradeStep statements(const QString &description, const QStringList &sql)
             }};
 }
 
+namespace {
+
+// Each school year a turn closed, when and by whom: a year is closed once
+// (see schoolyear.h).
+UpgradeStep closedSchoolYears()
+{
+    return tableWithChangeEvent(QStringLiteral("zamknięte lata szkolne"), QStringLiteral("zamkniete_lata"),
+                                QStringLiteral("create table zamkniete_lata ("
+                                               "rok varchar(20) character set utf8 not null "
+                                               "constraint pk_zamkniete_lata primary key, "
+                                               "zamknieto timestamp not null, "
+                                               "zamknal varchar(63) character set utf8)"));
+}
+
+// The timetables that committed changes dropped and that a cut may have
+// left in place: the next start drops them (see timetables.h).
+UpgradeStep timetablesToDrop()
+{
+    return tableWithChangeEvent(QStringLiteral("plany zajęć do usunięcia"), QStringLiteral("plany_do_usuniecia"),
+                                QStringLiteral("create table plany_do_usuniecia ("
+                                               "idklasy integer not null constraint pk_plany_do_usuniecia primary key, "
+                                               "kiedy timestamp not null)"));
+}
+
+} // namespace
+
 const UpgradeSteps &upgradeSteps()
 {
     static const UpgradeSteps steps{
@@ -537,6 +560,8 @@ const UpgradeSteps &upgradeSteps()
             // stocktake.h), to be printed again.
             statements(QStringLiteral("protokoły zakończonych skontrów"),
                        {QStringLiteral("alter table skontra add protokol blob sub_type 0")}),
+            closedSchoolYears(),
+            timetablesToDrop(),
         },
         // bazadyrplan.fdb
         {

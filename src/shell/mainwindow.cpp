@@ -35,7 +35,9 @@
 #include "schoolpage.h"
 #include "staffpage.h"
 #include "subjectspage.h"
+#include "servermove.h"
 #include "textspage.h"
+#include "timetables.h"
 #include "upgrades.h"
 #include "userspage.h"
 #include "schoolusers.h"
@@ -300,6 +302,8 @@ void MainWindow::formCreate()
         if (const QString thawed = Backup::thawInterruptedBackups(programFolder).notice(); !thawed.isEmpty())
             showMessage(thawed);
         Backup::sweepLeftovers(programFolder, m_backupPage->backupFolder());
+        if (const QString notice = unfinishedMoveNotice(programFolder); !notice.isEmpty())
+            showMessage(notice);
         if (const QStringList copies = Schema::upgradeInstallation(programFolder); !copies.isEmpty())
             showMessage(Schema::upgradeNotice(copies));
         // A server installation asks who is working first; its failures
@@ -314,6 +318,7 @@ void MainWindow::formCreate()
                 throw;
             throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
         }
+        finishTimetableRemovals(programFolder);
         // 8. Every dataset, in order (all notes in the notes list); on a
         // server those the user's role may read, and its pages alone shown.
         // The catalogue and the pupils are read in the background, and the
@@ -338,6 +343,22 @@ void MainWindow::formCreate()
     const QList<DataSet *> readable = ndb.readableDataSets();
     if (readable.isEmpty() || !readable.first()->isActive())
         disableDataActions();
+}
+
+void MainWindow::finishTimetableRemovals(const QString &programFolder)
+{
+    DataModule &ndb = *m_app.ndb;
+    // The library's role may not drop timetables: another start does.
+    if (Roles::libraryOnly(ndb.role()))
+        return;
+    Timetables::Finished finished;
+    try {
+        finished = Timetables::finishRemovals(*ndb.ZConnection1, *ndb.ZConnection2, programFolder);
+    } catch (const DbError &) {
+        return; // the marks stay for a start that can act on them
+    }
+    if (const QString notice = Timetables::startNotice(finished); !notice.isEmpty())
+        showMessage(notice);
 }
 
 void MainWindow::applyRole()

@@ -117,6 +117,9 @@ private:
 
     void buildPages();
     void setFolders(const QString &programFolder);
+    // Drops the timetables that a cut left after their records changed
+    // (Timetables::finishRemovals), and says so.
+    void finishTimetableRemovals(const QString &programFolder);
     // Only the tabs and pages the logged-in user's role can use are shown.
     void applyRole();
     // On a server: the user is told at once when the head changes the

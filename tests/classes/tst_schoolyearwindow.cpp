@@ -1,8 +1,9 @@
 // "Nowy rok szkolny" and "Absolwenci" as the head uses them: the window's
 // proposal, a turn confirmed after a verified backup, the leaver gone from
 // the pupils' list and found in the archive with his book; the same window
-// refusing two classes with one symbol before anything is made, and doing
-// nothing without a backup; anonymising asked for with the number of leavers.
+// refusing two classes with one symbol or a year closed already before
+// anything is made, and doing nothing without a backup; anonymising asked for
+// with the number of leavers.
 
 #include "application.h"
 #include "backup.h"
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void cleanup();
     void turnFromTheWindow();
     void sameSymbolRefusedBeforeTheBackup();
+    void closedYearRefusedBeforeTheBackup();
     void noBackupNoTurn();
     void anonymiseAsksWithTheNumber();
 };
@@ -246,6 +248,42 @@ void TestSchoolYearWindow::sameSymbolRefusedBeforeTheBackup()
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].text, "Klasa „7a” i klasa „8a” miałyby ten sam symbol „8a”. Zmień jeden z nich.");
+    QVERIFY(Backup::itemsIn(backupFolderOf(program)).isEmpty());
+    QCOMPARE(everyRecord(program), before);
+}
+
+// Closed in June: in September the window proposes the next year, and the
+// closed one typed over it is refused, naming when, before the backup.
+void TestSchoolYearWindow::closedYearRefusedBeforeTheBackup()
+{
+    StartedProgram program;
+    fillSchool(program);
+    exec(program.db(), "insert into zamkniete_lata (rok, zamknieto, zamknal) values ('2025/2026', ?, 'SYSDBA')",
+         {QDateTime(QDate(2026, 6, 26), QTime(10, 30))});
+    program.start();
+    const QStringList before = everyRecord(program);
+
+    QString proposedYear;
+    program.answers
+        .then([&](QWidget *modal) {
+            auto *dialog = qobject_cast<NewSchoolYearDialog *>(modal);
+            QVERIFY(dialog);
+            auto *year = dialog->findChild<QLineEdit *>("schoolYearEdit");
+            proposedYear = year->text();
+            year->setText(QStringLiteral("2025/2026"));
+            clickLater(dialog->findChild<QPushButton *>("turnYearButton"));
+        })
+        .then(ModalAnswers::pressOkInMessageBox())
+        .then(closeWindow);
+    program.named<QPushButton>("newSchoolYearButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+
+    QCOMPARE(proposedYear, QStringLiteral("2026/2027"));
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.startsWith("Rok szkolny 2025/2026 został już zamknięty 26.06.2026 o 10:30."),
+             qPrintable(boxes[0].text));
     QVERIFY(Backup::itemsIn(backupFolderOf(program)).isEmpty());
     QCOMPARE(everyRecord(program), before);
 }

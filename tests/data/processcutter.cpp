@@ -6,17 +6,30 @@
 //       freezes the database for a backup and is killed while it is frozen;
 //   processcutter backup <installation> <folder>
 //       makes a backup, for a kill from outside at any moment;
+//   processcutter turn <installation>
+//       turns the school year of every class, clearing the timetables, and
+//       is killed once the records are committed, before the timetables go;
+//   processcutter move <installation> <host> <port> <user> <password> <main> <plan>
+//       moves the installation onto the server and is killed once both
+//       databases are there, before they are compared and the settings
+//       written;
 //   processcutter start <installation> <folder>
 //       what start-up does first (recovery, thaw, sweep), then prints each
 //       database's backup state and what the folders hold.
 
 #include "backup.h"
+#include "connection.h"
+#include "schoolyear.h"
+#include "servermove.h"
+#include "timetables.h"
+#include "upgrades.h"
 #include "dberror.h"
 #include "firebirdenv.h"
 #include "firebirdtools.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSqlQuery>
 
 #include <csignal>
 #include <cstdio>
@@ -41,6 +54,38 @@ int main(int argc, char *argv[])
         if (arguments.size() == 4 && arguments[1] == QLatin1String("backup")) {
             Backup::Run run(arguments[2], arguments[3], QDateTime::currentDateTime(), 0);
             run.finish({});
+            return 0;
+        }
+        if (arguments.size() == 3 && arguments[1] == QLatin1String("turn")) {
+            Connection main(QStringLiteral("main"));
+            main.setDatabase(arguments[2] + QLatin1Char('/') + Schema::mainDatabaseFile);
+            main.connect();
+            Connection plan(QStringLiteral("plan"));
+            plan.setDatabase(arguments[2] + QLatin1Char('/') + Schema::planDatabaseFile);
+            plan.connect();
+            SchoolYear::YearTurn turn;
+            turn.schoolYear = QStringLiteral("2025/2026");
+            turn.clearTimetables = true;
+            main.run(QStringLiteral("select id, klasa from klasy"), {}, [&](QSqlQuery &query) {
+                while (query.next()) {
+                    const QString symbol = query.value(1).toString();
+                    turn.classes.append({query.value(0), symbol, SchoolYear::promote(symbol).symbol, false});
+                }
+            });
+            Timetables::setBeforeDropHook([] { std::raise(SIGKILL); });
+            SchoolYear::turnYear(main, plan, arguments[2] + QLatin1Char('/'), turn);
+            return 0;
+        }
+        if (arguments.size() == 9 && arguments[1] == QLatin1String("move")) {
+            const DatabaseLocation target =
+                DatabaseLocation::onServer(arguments[3], arguments[4].toInt(), arguments[7], arguments[8]);
+            ServerLogin login;
+            login.user = arguments[5];
+            login.password = arguments[6];
+            moveToServer(arguments[2], target, login, [](int, const QString &step) {
+                if (step.contains(Schema::planDatabaseFile) && step.startsWith(QStringLiteral("Porównywanie")))
+                    std::raise(SIGKILL);
+            });
             return 0;
         }
         if (arguments.size() == 4 && arguments[1] == QLatin1String("start")) {

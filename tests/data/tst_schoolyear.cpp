@@ -3,7 +3,8 @@
 // same turn refused part-way, which must leave the school as it was), two
 // classes that would share a symbol, a leaver brought back, and anonymising,
 // after which no name of an anonymised leaver is left in any text of either
-// database.
+// database. A year is closed once, and a turn cut after its commit has its
+// timetables dropped at the next start.
 
 #include "connection.h"
 #include "connectionrows.h"
@@ -13,10 +14,12 @@
 #include "schoolyear.h"
 #include "testinstallation.h"
 #include "timetablefiles.h"
+#include "timetables.h"
 #include "upgrades.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -185,6 +188,10 @@ private Q_SLOTS:
     void turnRefusedPartWayLeavesTheSchool_data();
     void turnRefusedPartWayLeavesTheSchool();
     void fileThatWillNotGoIsReported();
+    void closedYearsDecide_data();
+    void closedYearsDecide();
+    void yearClosedTwiceIsRefused();
+    void turnCutBeforeTheTimetablesGoIsFinishedAtTheStart();
     void sameSymbolTwiceRefused_data();
     void sameSymbolTwiceRefused();
     void leaverBroughtBack();
@@ -361,6 +368,131 @@ void TestSchoolYear::fileThatWillNotGoIsReported()
              qPrintable(outcome.filesLeft.first()));
     QVERIFY(outcome.hoursLeft.isEmpty());
     QCOMPARE(rows(school->main, QStringLiteral("select count(*) from klasy where id = 3")), QStringList{"0"});
+}
+
+void TestSchoolYear::closedYearsDecide_data()
+{
+    QTest::addColumn<QStringList>("closed"); // recorded by turns, each on 15.06 of its end at 10:30
+    QTest::addColumn<QString>("closedBy");
+    QTest::addColumn<QStringList>("leftIn"); // leavers' years
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<QString>("refused"); // part of the refusal; empty: allowed
+
+    const QDate june(2026, 6, 20);
+    const QDate september(2026, 9, 2);
+    QTest::newRow("nothing closed") << QStringList() << "SYSDBA" << QStringList() << june << "2025/2026"
+                                    << "2025/2026" << "";
+    QTest::newRow("closed in June, turned again in September")
+        << QStringList{"2025/2026"} << "SYSDBA" << QStringList() << september << "2026/2027" << "2025/2026"
+        << "Rok szkolny 2025/2026 został już zamknięty 15.06.2026 o 10:30. ";
+    QTest::newRow("closed by the office on a server")
+        << QStringList{"2025/2026"} << "SEKRETARKA" << QStringList() << june << "2026/2027" << "2025/2026"
+        << "zamknięty 15.06.2026 o 10:30 przez SEKRETARKA.";
+    QTest::newRow("the year after the last closed") << QStringList{"2025/2026"} << "SYSDBA" << QStringList() << june
+                                                    << "2026/2027" << "2026/2027" << "";
+    QTest::newRow("closed long ago") << QStringList{"2021/2022", "2022/2023"} << "SYSDBA" << QStringList() << june
+                                     << "2025/2026" << "2025/2026" << "";
+    QTest::newRow("earlier than the last closed")
+        << QStringList{"2024/2025", "2025/2026"} << "SYSDBA" << QStringList() << june << "2026/2027"
+        << "2023/2024" << "Rok szkolny 2023/2024 jest wcześniejszy niż zamknięty już rok 2025/2026.";
+    // An earlier version's turn left its year with the leavers alone.
+    QTest::newRow("known from the leavers only")
+        << QStringList() << "SYSDBA" << QStringList{"2024/2025", "2025/2026"} << september << "2026/2027"
+        << "2025/2026" << "został już zamknięty wcześniej (jego absolwenci są w archiwum)";
+}
+
+void TestSchoolYear::closedYearsDecide()
+{
+    QFETCH(QStringList, closed);
+    QFETCH(QString, closedBy);
+    QFETCH(QStringList, leftIn);
+    QFETCH(QDate, day);
+    QFETCH(QString, proposed);
+    QFETCH(QString, closing);
+    QFETCH(QString, refused);
+    School school;
+    for (const QString &year : closed)
+        school.main.execute(QStringLiteral("insert into zamkniete_lata (rok, zamknieto, zamknal) values (?, ?, ?)"),
+                            {year, QDateTime(QDate(year.right(4).toInt(), 6, 15), QTime(10, 30)), closedBy});
+    for (const QString &year : leftIn)
+        school.main.execute(QStringLiteral("insert into uczniowie (nazwisko, absolwent_rok, absolwent_klasa) "
+                                           "values (?, ?, '8a')"),
+                            {QStringLiteral("Absolwent %1").arg(year), year});
+
+    QCOMPARE(proposedSchoolYear(school.main, day), proposed);
+    const QString refusal = closingRefusal(school.main, closing);
+    if (refused.isEmpty())
+        QCOMPARE(refusal, QString());
+    else
+        QVERIFY2(refusal.contains(refused), qPrintable(refusal));
+    if (closedBy == QLatin1String("SYSDBA"))
+        QVERIFY2(!refusal.contains(QStringLiteral("SYSDBA")), qPrintable(refusal));
+}
+
+// The same year a second time would move every class up once more and
+// archive two year-groups under one year: refused, nothing changed.
+void TestSchoolYear::yearClosedTwiceIsRefused()
+{
+    const auto school = fixtureSchool();
+    turnYear(school->main, school->plan, school->installation.folder(), fixtureTurn(true));
+    const QStringList once = school->state();
+    QCOMPARE(rows(school->main, QStringLiteral("select rok, zamknal from zamkniete_lata")),
+             QStringList{"2025/2026|SYSDBA"});
+
+    YearTurn again = fixtureTurn(false);
+    again.classes = {{1, QStringLiteral("2a"), QStringLiteral("3a"), false},
+                     {2, QStringLiteral("VIII b"), QString(), true},
+                     {4, QStringLiteral("Grupa 3-latków"), QStringLiteral("Grupa 3-latków"), false}};
+    again.newClasses = {QStringLiteral("1b")};
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    try {
+        turnYear(school->main, school->plan, school->installation.folder(), again);
+        QFAIL("the year was closed twice");
+    } catch (const DbError &error) {
+        QVERIFY2(error.message().startsWith(QStringLiteral("Rok szkolny 2025/2026 został już zamknięty %1").arg(today)),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(school->state(), once);
+    QCOMPARE(leavers(school->main).size(), 2);
+    QCOMPARE(proposedSchoolYear(school->main, QDate(2026, 9, 1)), QStringLiteral("2026/2027"));
+}
+
+// Killed once the turn's records are committed and before the cleared
+// timetables' files go: the next start drops them, so that no class shows
+// last year's lessons, and says so.
+void TestSchoolYear::turnCutBeforeTheTimetablesGoIsFinishedAtTheStart()
+{
+    const auto school = fixtureSchool();
+    const QString folder = school->installation.folder();
+    school->main.disconnect();
+    school->plan.disconnect();
+    QProcess cutter;
+    cutter.setProcessChannelMode(QProcess::ForwardedChannels);
+    cutter.start(QStringLiteral(CUTTER_PATH), {QStringLiteral("turn"), folder});
+    QVERIFY(cutter.waitForFinished(120000));
+    QCOMPARE(cutter.exitStatus(), QProcess::CrashExit);
+    school->main.connect();
+    school->plan.connect();
+
+    // The cut: the classes turned, their timetables cleared in the records,
+    // last year's files still there.
+    QCOMPARE(rows(school->main, QStringLiteral("select klasa from klasy order by id")),
+             (QStringList{"2a", "VIII b", "9a", "Grupa 3-latków"}));
+    QCOMPARE(rows(school->main, QStringLiteral("select count(*) from planl where pon is not null")), QStringList{"0"});
+    for (int id = 1; id <= 4; ++id)
+        QVERIFY(school->hasFile(id));
+
+    const Timetables::Finished finished = Timetables::finishRemovals(school->main, school->plan, folder);
+    QCOMPARE(finished.dropped, 4);
+    QVERIFY(finished.left.isEmpty());
+    for (int id = 1; id <= 4; ++id)
+        QVERIFY(!school->hasFile(id));
+    const QString notice = Timetables::startNotice(finished);
+    QVERIFY2(notice.contains(QStringLiteral("planów zajęć: 4")), qPrintable(notice));
+    // Said once: the next start has nothing left to do.
+    QCOMPARE(Timetables::startNotice(Timetables::finishRemovals(school->main, school->plan, folder)), QString());
 }
 
 void TestSchoolYear::sameSymbolTwiceRefused_data()

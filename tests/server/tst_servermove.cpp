@@ -1,22 +1,28 @@
 // Moving an embedded installation onto a server: every row of every table of
 // both databases arrives, the settings point at the server only after the
 // copies were counted, and a move that fails on the way leaves the
-// installation as it was and nothing of its own on the server.
+// installation as it was and nothing of its own on the server. The classes'
+// timetable files arrive in the plan database byte for byte.
 
 #include "connection.h"
 #include "databaselocation.h"
 #include "datamodule.h"
 #include "dberror.h"
 #include "firebirdservices.h"
+#include "gridfile.h"
 #include "privateserver.h"
 #include "servermove.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
+#include "timetablefiles.h"
+#include "timetablestore.h"
 #include "upgrades.h"
 
 #include <QDate>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -166,6 +172,8 @@ private slots:
     void failedMoveChangesNothing_data();
     void failedMoveChangesNothing();
     void theMoverWorksAsTheHead();
+    void timetablesArriveByteForByte();
+    void moveKilledHalfWayIsNamedAndClearedByTheNext();
     void aLargeLibraryGoesAndComesBack();
 
 private:
@@ -331,6 +339,96 @@ void TestServerMove::theMoverWorksAsTheHead()
         admin.run(QStringLiteral("select trim(current_role) from rdb$database"), {},
                   [](QSqlQuery &query) { QVERIFY(query.next()); QCOMPARE(query.value(0).toString(), QStringLiteral("RDB$ADMIN")); });
     }
+}
+
+// Each class's timetable file of "plany" is a row of the server's plan
+// database afterwards, byte for byte, and the timetable window's store
+// opens it there; what is not named by a class's key stays behind.
+void TestServerMove::timetablesArriveByteForByte()
+{
+    PrivateServer server;
+    const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    TestInstallation installation;
+    QVERIFY(QDir(installation.folder()).mkpath(timetableFolder));
+    QMap<qlonglong, TextGrid> grids;
+    for (const qlonglong id : {1, 2, 17}) {
+        TextGrid grid(9, 8);
+        grid.setCell(0, 1, QStringLiteral("Poniedziałek"));
+        grid.setCell(1, 0, QStringLiteral("8:00"));
+        grid.setCell(1, 1, QStringLiteral("Język polski %1").arg(id));
+        grid.setCell(id % 9, 5, QStringLiteral("Wychowanie fizyczne — sala gimnastyczna"));
+        writeGridFile(grid, timetableFile(installation.folder(), id));
+        grids.insert(id, grid);
+    }
+    {
+        QFile scratch(installation.folder() + timetableFolder + QStringLiteral("/kopia.txt"));
+        QVERIFY(scratch.open(QIODevice::WriteOnly));
+        scratch.write("nie plan");
+    }
+    const DatabaseLocation target = server.freshLocation();
+    ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+    const ServerMover mover;
+    moveToServer(installation.folder(), target, mover.login);
+
+    const QStringList stored = serverRows(server, target.planDatabase()).value(QStringLiteral("PLANY_PLIKI"));
+    QCOMPARE(stored.size(), grids.size());
+    Connection plan(QStringLiteral("server-plan"));
+    plan.setServer(server.host(), server.port(), server.sysdba().user, server.sysdba().password);
+    plan.setDatabase(target.planDatabase());
+    plan.connect();
+    for (const qlonglong id : grids.keys()) {
+        QByteArray bytes;
+        plan.run(QStringLiteral("select tresc from plany_pliki where idklasy = ?"), {id}, [&](QSqlQuery &query) {
+            QVERIFY(query.next());
+            bytes = query.value(0).toByteArray();
+        });
+        QCOMPARE(bytes, bytesOf(timetableFile(installation.folder(), id)));
+    }
+
+    DataModule ndb;
+    ndb.setServerLogin(mover.login);
+    ndb.connectDatabases(installation.folder());
+    // Away from the folder, so that only the server can answer.
+    QVERIFY(QDir(installation.folder() + timetableFolder).removeRecursively());
+    const std::unique_ptr<TimetableStore> store = timetableStoreFor(ndb, installation.folder());
+    QVERIFY(store->isDatabase());
+    TextGrid read;
+    QVERIFY(store->read(17, read));
+    QCOMPARE(gridFileBytes(read), gridFileBytes(grids.value(17)));
+}
+
+// Killed with both databases on the server, before the settings were
+// written: the next start names them and the server, and the next move to
+// that server removes them first instead of being refused for their names.
+void TestServerMove::moveKilledHalfWayIsNamedAndClearedByTheNext()
+{
+    PrivateServer server;
+    const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    TestInstallation installation;
+    fill(installation);
+    const DatabaseLocation target = server.freshLocation();
+    ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+    const ServerMover mover;
+    QProcess cutter;
+    cutter.setProcessChannelMode(QProcess::ForwardedChannels);
+    cutter.start(QStringLiteral(CUTTER_PATH),
+                 {QStringLiteral("move"), installation.folder(), server.host(), QString::number(server.port()),
+                  mover.login.user, mover.login.password, target.mainDatabase(), target.planDatabase()});
+    QVERIFY(cutter.waitForFinished(300000));
+    QCOMPARE(cutter.exitStatus(), QProcess::CrashExit);
+    QVERIFY(services.exists(target.mainDatabase()));
+    QVERIFY(services.exists(target.planDatabase()));
+    QCOMPARE(DatabaseLocation::read(installation.folder()), DatabaseLocation::embedded());
+
+    const QString notice = unfinishedMoveNotice(installation.folder());
+    for (const QString &named : {target.mainDatabase(), target.planDatabase(), server.host()})
+        QVERIFY2(notice.contains(named), qPrintable(notice));
+    QVERIFY2(!notice.contains(mover.login.password), qPrintable(notice));
+
+    moveToServer(installation.folder(), target, mover.login);
+    QCOMPARE(DatabaseLocation::read(installation.folder()), target);
+    QCOMPARE(unfinishedMoveNotice(installation.folder()), QString());
+    QCOMPARE(serverRows(server, target.mainDatabase()), localRows(installation.filePath(Schema::mainDatabaseFile)));
 }
 
 // A library whose backup is several megabytes: the restore is fed in many
