@@ -353,6 +353,11 @@ void MainWindow::applyRole()
     m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_backupPage), Roles::makesBackups(role));
     m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_usersPage),
                                   ndb.location().isServer() && Roles::managesUsers(role));
+    // On a computer of a school's server, whose window it is: the login
+    // (as the engine knows it, in capitals) and its role.
+    if (ndb.location().isServer() && ndb.ZConnection1->isConnected())
+        setWindowTitle(QStringLiteral("%1 — %2 (%3)")
+                           .arg(applicationTitle, ndb.serverLogin().user.toUpper(), Roles::caption(role)));
 }
 
 void MainWindow::followAccount()
