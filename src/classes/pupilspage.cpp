@@ -128,6 +128,7 @@ QWidget *PupilsPage::makeNotesPanel()
     m_notesMemo = new DataMemo(m_windows.ndb->DataSource11, QStringLiteral("notatki"), panel);
     m_notesMemo->setObjectName(QStringLiteral("DBAdvMemo2"));
     m_notesMemo->setWordWrap(false);
+    m_notesMemo->setEscapeDropsChanges(true);
     m_notesLabel->setBuddy(m_notesMemo);
 
     auto *layout = new QVBoxLayout(panel);

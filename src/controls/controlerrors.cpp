@@ -1,5 +1,6 @@
 #include "controlerrors.h"
 
+#include "dberror.h"
 #include "errorlog.h"
 
 #include <QDebug>
@@ -13,6 +14,12 @@ namespace {
 ControlErrors::Handler &handler()
 {
     static ControlErrors::Handler current;
+    return current;
+}
+
+ControlErrors::ConflictHandler &conflictHandler()
+{
+    static ControlErrors::ConflictHandler current;
     return current;
 }
 
@@ -45,17 +52,40 @@ void ControlErrors::report(const QString &headline, const std::exception &error)
     }
 }
 
+void ControlErrors::setConflictHandler(ConflictHandler handler)
+{
+    conflictHandler() = std::move(handler);
+}
+
 bool ControlErrors::guard(const QString &headline, const std::function<void()> &action)
 {
-    try {
-        action();
-        return true;
-    } catch (const std::exception &error) {
-        report(headline, error);
-    } catch (...) {
-        report(headline, std::runtime_error(unknownErrorText.toStdString()));
+    for (;;) {
+        try {
+            action();
+            return true;
+        } catch (const DbError &error) {
+            if (error.rowConflict() == RowConflict::None || !conflictHandler()) {
+                report(headline, error);
+                return false;
+            }
+            // A question, not a failure: typed in place, the text must not
+            // be refused again and again with no way on.
+            bool again = false;
+            try {
+                again = conflictHandler()(headline, error);
+            } catch (const std::exception &failure) {
+                report(headline, failure);
+            }
+            if (!again)
+                return false;
+        } catch (const std::exception &error) {
+            report(headline, error);
+            return false;
+        } catch (...) {
+            report(headline, std::runtime_error(unknownErrorText.toStdString()));
+            return false;
+        }
     }
-    return false;
 }
 
 } // namespace Ferolin

@@ -7,6 +7,8 @@
 
 namespace Ferolin {
 
+class DbError;
+
 // The one text for a failure of which nothing is known (an exception that is
 // not a std::exception).
 inline const QString unknownErrorText = QStringLiteral("Nieznany błąd.");
@@ -27,8 +29,17 @@ public:
     static void report(const QString &headline, const std::exception &error);
 
     // Runs an action, reporting whatever it throws under headline. Returns
-    // whether it ran through without an error.
+    // whether it ran through without an error. A write refused because
+    // someone else changed or deleted the record meanwhile goes to the
+    // conflict handler instead, and the action runs again when it says so.
     static bool guard(const QString &headline, const std::function<void()> &action);
+
+    // Asks the user about a write that met someone else's change (a
+    // DbError with a RowConflict) and settles the dataset as answered;
+    // returns whether the action is to run again. Without one, such a
+    // refusal is reported as any other error.
+    using ConflictHandler = std::function<bool(const QString &headline, const DbError &conflict)>;
+    static void setConflictHandler(ConflictHandler handler);
 };
 
 } // namespace Ferolin

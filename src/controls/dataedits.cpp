@@ -1,5 +1,6 @@
 #include "dataedits.h"
 
+#include "controlerrors.h"
 #include "dateformat.h"
 
 #include "connection.h"
@@ -231,6 +232,14 @@ DataMemo::DataMemo(DataSource *source, const QString &column, QWidget *parent)
 
 void DataMemo::keyPressEvent(QKeyEvent *event)
 {
+    if (m_escapeDropsChanges && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        DataSet *set = m_binding->dataSet();
+        if (set && set->isEditing()) {
+            ControlErrors::guard(QStringLiteral("Nie udało się wycofać zmian."), [set] { set->cancel(); });
+            event->accept();
+            return;
+        }
+    }
     // Tab belongs to the text; with Ctrl it leaves, as in Qt's own editors
     // (and instead of switching the main window's tabs behind the memo).
     if (event->modifiers() & Qt::ControlModifier) {

@@ -124,8 +124,16 @@ public:
     // sheet that shows the state reads the property only when polishing.
     void setReadOnlyShown(bool readOnly);
 
+    // Typed into in place, with no dialog whose "Anuluj" drops what was
+    // typed: Esc drops the record's pending changes instead (the text as
+    // stored comes back). Elsewhere Esc goes on to the dialog.
+    void setEscapeDropsChanges(bool drops) { m_escapeDropsChanges = drops; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_escapeDropsChanges = false;
 };
 
 // What the date and the date-time picker share, each with a drop-down

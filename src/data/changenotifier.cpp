@@ -71,11 +71,46 @@ void ChangeNotifier::follow(DataSet *dataSet)
     const QString table = Connection::storedName(dataSet->writtenTable());
     watch(connection, table);
     m_followed.append({dataSet, connection, table});
-    // A dataset back in browse state may free a stale one linked to it.
-    connect(dataSet, &DataSet::stateChanged, this, [this](DataSet::State state) {
-        if (state == DataSet::State::Browse && !m_stale.isEmpty())
+    // A dataset back in browse state may free a stale one linked to it, and
+    // a record let go may have been kept behind its table's changes.
+    const auto settled = [this, dataSet] {
+        markLetGo(dataSet);
+        if (!m_stale.isEmpty())
             QTimer::singleShot(0, this, &ChangeNotifier::refreshStale);
+    };
+    connect(dataSet, &DataSet::stateChanged, this, [settled](DataSet::State state) {
+        if (state == DataSet::State::Browse)
+            settled();
     });
+    connect(dataSet, &DataSet::recordReleased, this, settled);
+}
+
+// Records a refresh kept as they were read (keptrecords.h) are read again
+// once nothing keeps them.
+void ChangeNotifier::markLetGo(DataSet *dataSet)
+{
+    const auto behind = m_keptBehind.find(dataSet);
+    if (behind == m_keptBehind.end())
+        return;
+    QSet<qint64> letGo = *behind;
+    const QList<qint64> kept = dataSet->keptKeys();
+    for (qint64 key : kept)
+        letGo.remove(key);
+    if (kept.isEmpty())
+        m_keptBehind.erase(behind);
+    else
+        *behind -= letGo;
+    if (letGo.isEmpty())
+        return;
+    for (const Followed &followed : std::as_const(m_followed)) {
+        if (followed.dataSet != dataSet)
+            continue;
+        if (followed.keyColumn.isEmpty())
+            markStale(dataSet);
+        else
+            markRowsStale(dataSet, letGo);
+        return;
+    }
 }
 
 void ChangeNotifier::followRows(DataSet *dataSet, const QString &keyColumn)
@@ -134,6 +169,7 @@ void ChangeNotifier::stop()
     m_changed.clear();
     m_stale.clear();
     m_staleRows.clear();
+    m_keptBehind.clear();
     m_timer.stop();
     m_gapTimer.stop();
 }
@@ -278,7 +314,7 @@ void ChangeNotifier::refreshStale()
             m_staleRows.remove(dataSet);
             continue;
         }
-        if (dataSet->hasPendingAround())
+        if (!dataSet->canRefresh())
             continue; // a stateChanged back to browse brings it here again
         if (followed.connection->inTransaction()) {
             waitingForTransaction = true;
@@ -294,6 +330,8 @@ void ChangeNotifier::refreshStale()
             } else {
                 dataSet->refresh();
             }
+            if (const QList<qint64> kept = dataSet->keptKeys(); !kept.isEmpty())
+                m_keptBehind[dataSet].unite(QSet<qint64>(kept.cbegin(), kept.cend()));
         } catch (const DbError &) {
             // The rows stay as they were read; the next change tries again
             // (reading them whole: these keys are told no more), and a

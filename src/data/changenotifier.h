@@ -22,10 +22,12 @@ class DataSet;
 // tables changed, once each.
 //
 // A followed dataset reading a changed table is read again keeping its
-// current record (DataSet::refresh). While it, its master or one of its
-// details has a record being edited or inserted (typing in place starts an
-// edit), it is only marked stale, and read again once all of them are back
-// in browse state; likewise while its connection is inside a transaction.
+// current record (DataSet::refresh); a record being edited there, or held
+// for a dialog, stays as it was read while the rows around it are read
+// again, and is read itself once let go. While its master or one of its
+// details has a record being edited or inserted, or it inserts one itself,
+// it is only marked stale, and read again once all of them are back in
+// browse state; likewise while its connection is inside a transaction.
 //
 // A dataset holding a large table whole (the catalogue) is followed by its
 // rows instead (followRows): its connection's change log (changelog.h) tells
@@ -107,6 +109,7 @@ private:
     // marks the datasets followed by rows that they name.
     QSet<Connection *> readChangeLogs(const std::optional<QSet<Connection *>> &connections);
     void markStale(DataSet *dataSet);
+    void markLetGo(DataSet *dataSet);
     void markRowsStale(DataSet *dataSet, const QSet<qint64> &keys);
     void scheduleGapCheck();
 
@@ -119,6 +122,9 @@ private:
     // Stale datasets to be read again by these keys only; the others in
     // m_stale are read whole.
     QHash<const DataSet *, QSet<qint64>> m_staleRows;
+    // Records a refresh kept as read (held, edited), by dataset: read again
+    // once let go.
+    QHash<const DataSet *, QSet<qint64>> m_keptBehind;
     QHash<Connection *, ChangeLog> m_logs;
     int m_gapTimeout = ChangeLog().gapTimeout();
     // Reads the logs again when a missing number's wait is over.

@@ -189,6 +189,21 @@ bool Connection::checkConnection()
     return false;
 }
 
+quint64 Connection::attachmentHandle() const
+{
+    if (m_lost || !isOnServer() || !isConnected())
+        return 0;
+    return Firebird::attachmentHandle(sqlDatabase());
+}
+
+void Connection::takeAnswer(quint64 attachment, bool stands)
+{
+    if (stands || attachment == 0 || attachment != attachmentHandle())
+        return;
+    m_lost = true;
+    Q_EMIT connectionLost();
+}
+
 void Connection::reconnect()
 {
     if (inTransaction())

@@ -68,6 +68,12 @@ public:
     // Asks the server whether the connection still stands; marks it lost
     // when it does not. True for a connection that stands.
     bool checkConnection();
+    // The same question asked on another thread, so that a server that
+    // does not answer holds up no window: the attachment to ask about (0
+    // for none), and the answer's end here, which marks the connection lost
+    // when the answer failed and is about the attachment still in use.
+    quint64 attachmentHandle() const;
+    void takeAnswer(quint64 attachment, bool stands);
     // Connects again after a loss, to the same database with the same login
     // and options; lost again, throwing DbError, when the server is not
     // back yet. Refused inside a transaction.

@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "errorlog.h"
 #include "firebirdstatus.h"
+#include "firebirdtools.h"
 #include "notesearch.h"
 #include "schoolusers.h"
 #include "upgrades.h"
@@ -10,7 +11,19 @@
 #include <QScopedValueRollback>
 #include <QTcpSocket>
 
+#include <mutex>
+#include <thread>
+
 namespace Ferolin {
+
+// Where a heartbeat's thread hands its answer: the data module while it
+// lives (its destructor lets go of it under the lock).
+struct HeartbeatReply
+{
+    std::mutex lock;
+    DataModule *module = nullptr;
+};
+
 
 namespace {
 
@@ -109,6 +122,11 @@ DataModule::DataModule(QObject *parent)
     // that the user hardly waits once it is back.
     m_retry.setInterval(2000);
     connect(&m_retry, &QTimer::timeout, this, &DataModule::retry);
+    // The foot line shows about as soon as anyone could notice.
+    m_heartbeatReply = std::make_shared<HeartbeatReply>();
+    m_heartbeatReply->module = this;
+    m_heartbeat.setInterval(3000);
+    connect(&m_heartbeat, &QTimer::timeout, this, &DataModule::heartbeat);
     for (Connection *connection : {ZConnection1, ZConnection2}) {
         connect(connection, &Connection::connectionLost, this, &DataModule::serverLost);
         connection->setRecovery([this] { reconnect(); });
@@ -127,6 +145,11 @@ DataModule::DataModule(QObject *parent)
 
 DataModule::~DataModule()
 {
+    {
+        // A heartbeat still asking finds no one to answer to.
+        const std::lock_guard letGo(m_heartbeatReply->lock);
+        m_heartbeatReply->module = nullptr;
+    }
     stopBackgroundReads();
     m_changes->stop();
     // Closing posts nothing: a record still being edited is discarded. Each
@@ -268,6 +291,39 @@ void DataModule::retry()
     probe->connectToHost(m_location.host(), quint16(m_location.port()));
 }
 
+void DataModule::heartbeat()
+{
+    if (m_serverLost || m_reconnecting || m_heartbeatAsked)
+        return;
+    QList<std::pair<Connection *, quint64>> asked;
+    for (Connection *connection : {ZConnection1, ZConnection2}) {
+        if (const quint64 attachment = connection->attachmentHandle())
+            asked.append({connection, attachment});
+    }
+    if (asked.isEmpty())
+        return;
+    m_heartbeatAsked = true;
+    // Off the window's thread: a server that does not answer at all holds
+    // up this thread alone, and no second question is asked meanwhile.
+    std::thread([reply = m_heartbeatReply, asked] {
+        QList<bool> stands;
+        for (const auto &[connection, attachment] : asked)
+            stands.append(Firebird::attachmentStatus(attachment).isEmpty());
+        const std::lock_guard answering(reply->lock);
+        DataModule *module = reply->module;
+        if (!module)
+            return;
+        QMetaObject::invokeMethod(
+            module,
+            [module, asked, stands] {
+                module->m_heartbeatAsked = false;
+                for (qsizetype i = 0; i < asked.size(); ++i)
+                    asked.at(i).first->takeAnswer(asked.at(i).second, stands.at(i));
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
 bool DataModule::serverAnswers() const
 {
     QTcpSocket probe;
@@ -404,6 +460,7 @@ void DataModule::followChanges()
     m_changes->stop();
     if (!m_location.isServer())
         return;
+    m_heartbeat.start();
     try {
         for (DataSet *dataSet : std::as_const(m_readable)) {
             // The catalogue's 100,000 books: only the changed ones are read.

@@ -13,9 +13,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 class QTcpSocket;
 
 namespace Ferolin {
+
+struct HeartbeatReply;
 
 // The data module `ndb`: both connections, every dataset with its data
 // source, the generators and the master-detail links, for the life of the
@@ -94,6 +98,13 @@ public:
     // Why connecting again was refused; empty while it was not.
     QString reconnectRefusal() const { return m_refusal; }
     void setRetryInterval(int milliseconds) { m_retry.setInterval(milliseconds); }
+    // An idle computer would hear nothing of a server that went away or was
+    // started again (its connections dead without a word, its lists no
+    // longer following): every heartbeat interval the server is asked, on
+    // a thread of its own, whether both connections still stand, and one
+    // that does not is lost as if a statement had found it, so that the
+    // foot line shows and connecting again starts before the user acts.
+    void setHeartbeatInterval(int milliseconds) { m_heartbeat.setInterval(milliseconds); }
     // The timer's tries go on (the server is away, and no login refused).
     bool isRetrying() const { return m_retry.isActive(); }
     int retryInterval() const { return m_retry.interval(); }
@@ -157,6 +168,7 @@ private:
     void followChanges();
     void serverLost();
     void retry();
+    void heartbeat();
     bool serverAnswers() const;
     // Both connections made again as they were; the refusal's words when the
     // server no longer takes the login or its role.
@@ -173,6 +185,10 @@ private:
     QList<DataSet *> m_readable;
     QTimer m_retry;
     QPointer<QTcpSocket> m_probe;
+    QTimer m_heartbeat;
+    // What the heartbeat's thread reports to, while this module lives.
+    std::shared_ptr<HeartbeatReply> m_heartbeatReply;
+    bool m_heartbeatAsked = false;
     bool m_serverLost = false;
     bool m_reconnecting = false;
     bool m_timerTry = false;

@@ -6,6 +6,7 @@
 #include "dberror.h"
 #include "generator.h"
 #include "heldrows.h"
+#include "keptrecords.h"
 #include "masterdetaillink.h"
 #include "packedrow.h"
 #include "rowfetch.h"
@@ -369,14 +370,19 @@ QList<int> DataSet::keyColumns() const
 
 void DataSet::refresh()
 {
-    if (!isActive() || hasPendingAround())
+    if (!canRefresh())
         return;
-    readAgainKeepingCurrent([this] { load(); });
+    FetchedRows fetched = fetchRows(m_connection, selectStatement(), m_parameters, [this] { return updateTable(); });
+    // Another schema under a record kept with what was typed: the rows wait
+    // until the record is let go.
+    if ((m_holding || state() == State::Edit) && fetched.columns != m_held->columns())
+        return;
+    readAgainKeepingCurrent([&] { hold(std::move(fetched)); });
 }
 
 bool DataSet::refreshRows(const QString &keyColumn, const QList<qint64> &keys)
 {
-    if (!isActive() || hasPendingAround())
+    if (!canRefresh())
         return false;
     const int keyIndex = columnIndex(keyColumn);
     if (keyIndex < 0)
@@ -428,7 +434,9 @@ void DataSet::readAgainKeepingCurrent(const Reread &reread)
     bool sameRecord = false;
     changeRecord([&] {
         noteTransaction();
+        const KeptRecords kept = KeptRecords::setAside(*this);
         reread();
+        kept.putBack(*this);
         // Without a record before, the one opening makes current.
         int row = currentRow();
         if (rowBefore >= 0) {
@@ -446,6 +454,7 @@ void DataSet::readAgainKeepingCurrent(const Reread &reread)
         }
         m_held->setCurrent(row);
         m_held->setEof(row < 0);
+        kept.resume(*this);
         Q_EMIT rowsReset();
         emitCurrent(!sameRecord && (rowBefore >= 0 || row >= 0));
     });

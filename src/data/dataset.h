@@ -113,10 +113,11 @@ public:
     // Reads the rows again (someone else changed the table) and keeps the
     // current record: the row with the same primary key, or, when the record
     // is gone or the dataset has no key, the same position. One reset; the
-    // current row counts as moved only when another record is current. Does
-    // nothing while closed or while a record is pending here or in a dataset
-    // linked to this one (see hasPendingAround): a refresh must never take
-    // what is being typed.
+    // current row counts as moved only when another record is current. A
+    // record being edited here, and the record held (holdRecord), stay as
+    // they were read, with what was typed (keptrecords.h): a refresh never
+    // takes what is being typed nor changes what a dialog shows. Does
+    // nothing when canRefresh() is false.
     void refresh();
     // As refresh, reading again only the rows of these keys of the integer
     // key column (another computer changed them): a row read replaces the
@@ -128,6 +129,21 @@ public:
     // Whether this dataset, its master or any of its details (down the chain)
     // is in edit or insert state.
     bool hasPendingAround() const;
+    // Whether refresh reads anything now: open, with no new record, no
+    // pending record in a master or detail, and, while a record is edited
+    // or held here, a key to keep it by.
+    bool canRefresh() const;
+    // The current record as a dialog shows it: until releaseRecord(), a
+    // refresh keeps it as it was read, as it keeps a record being edited,
+    // so that the dialog never changes under the user and a post of what
+    // was typed meets someone else's change as a conflict. Nothing is held
+    // without a stored current record.
+    void holdRecord();
+    void releaseRecord();
+    bool holdsRecord() const { return m_holding; }
+    // The keys of the records a refresh now keeps as read (held, edited):
+    // the rows to read again once they are let go.
+    QList<qint64> keptKeys() const;
 
     // A search over the rows held instead of a new statement: given the held
     // rows, the store indexes of those to show, in the order to show them
@@ -265,9 +281,12 @@ Q_SIGNALS:
     void stateChanged(Ferolin::DataSet::State state);
     // A value of the current record changed (through setValue).
     void valueChanged(int column);
+    // The record held for a dialog was let go (releaseRecord).
+    void recordReleased();
 
 private:
     friend class TransactionSnapshot;
+    friend class KeptRecords;
 
     // Whether a change settles the details' pending records (see changeRecord).
     enum class Settling { PendingDetails, None };
@@ -329,6 +348,10 @@ private:
     bool m_updatable = false; // every column read straight from the update table
 
     RowSelection m_selection;
+
+    // The record held for a dialog (holdRecord), by its integer key.
+    bool m_holding = false;
+    std::optional<qint64> m_heldKey;
 };
 
 } // namespace Ferolin

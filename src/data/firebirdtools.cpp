@@ -59,13 +59,23 @@ EngineStatus attachStatus(const QString &file)
     return {};
 }
 
-EngineStatus attachmentStatus(const QSqlDatabase &db)
+quint64 attachmentHandle(const QSqlDatabase &db)
 {
     const QSqlDriver *driver = db.driver();
     const QVariant handle = driver ? driver->handle() : QVariant();
     if (!db.isOpen() || !handle.isValid() || handle.metaType().sizeOf() != int(sizeof(isc_db_handle)))
-        return {};
-    isc_db_handle attachment = *static_cast<const isc_db_handle *>(handle.constData());
+        return 0;
+    return quint64(*static_cast<const isc_db_handle *>(handle.constData()));
+}
+
+EngineStatus attachmentStatus(const QSqlDatabase &db)
+{
+    return attachmentStatus(attachmentHandle(db));
+}
+
+EngineStatus attachmentStatus(quint64 handle)
+{
+    isc_db_handle attachment = isc_db_handle(handle);
     if (attachment == 0)
         return {};
     ISC_STATUS_ARRAY status = {};

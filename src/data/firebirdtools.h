@@ -108,6 +108,11 @@ EngineStatus attachStatus(const QString &file);
 // answers (the server stopped, the network dropped); empty while it
 // answers. Asks the server one short question.
 EngineStatus attachmentStatus(const QSqlDatabase &db);
+// The same for an attachment by its handle (attachmentHandle), safe on any
+// thread: for asking while the window's thread goes on.
+EngineStatus attachmentStatus(quint64 attachment);
+// The handle of the open attachment of Qt's driver; 0 for none.
+quint64 attachmentHandle(const QSqlDatabase &db);
 
 // The status codes whose messages a text of the engine holds, for the
 // failures Qt's driver passes on as text alone: a connection to a server

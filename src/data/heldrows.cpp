@@ -197,6 +197,18 @@ void HeldRows::patchStored(int keyColumn, const QHash<qint64, std::optional<Pack
     newGeneration();
 }
 
+void HeldRows::insertStored(int index, const PackedRow &row)
+{
+    index = std::clamp(index, 0, int(m_rows.size()));
+    m_rows.insert(index, row);
+    if (m_foldedColumn >= 0)
+        m_folded.insert(index, foldedAt(index));
+    m_shown.reset();
+    m_current = 0;
+    m_eof = false;
+    newGeneration();
+}
+
 void HeldRows::reorder(int index)
 {
     const QVariant value = m_rows.at(index).value(m_orderColumn);
@@ -314,6 +326,14 @@ void HeldRows::startEdit()
     m_pending = storedRow(m_current).values();
     m_changed = QList<bool>(m_columns.size(), false);
     m_modified = false;
+    m_state = State::Edit;
+}
+
+void HeldRows::resumeEdit(QList<QVariant> pending, QList<bool> changed, bool modified)
+{
+    m_pending = std::move(pending);
+    m_changed = std::move(changed);
+    m_modified = modified;
     m_state = State::Edit;
 }
 

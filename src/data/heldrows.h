@@ -114,6 +114,9 @@ public:
     // without one). In browse state only. Every held row is shown afterwards;
     // the caller shows them anew and finds its current record again.
     void patchStored(int keyColumn, const QHash<qint64, std::optional<PackedRow>> &rows);
+    // Puts a row back among the held ones at store index (at most the
+    // end), as patchStored leaves them: every row shown, the first current.
+    void insertStored(int index, const PackedRow &row);
 
     // The pending record: its values, the columns set since edit or insert,
     // and whether the user changed any (a key filled in is no change).
@@ -126,6 +129,9 @@ public:
 
     // Browse -> Edit on the current record.
     void startEdit();
+    // Browse -> Edit on the current record with the pending record of an
+    // edit set aside while the rows were read again.
+    void resumeEdit(QList<QVariant> pending, QList<bool> changed, bool modified);
     // Browse -> Insert: a new row at shown row `row` (count() appends) and
     // current, its linked column (if any, >= 0) filled with linkedValue.
     void startInsert(int row, int linkedColumn, const QVariant &linkedValue);

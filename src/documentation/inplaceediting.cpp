@@ -23,6 +23,7 @@ InPlaceEditing::InPlaceEditing(Windows &windows, DataSet *dataSet, QWidget *page
 void InPlaceEditing::watch(DataMemo *memo)
 {
     memo->installEventFilter(this);
+    memo->setEscapeDropsChanges(true);
 }
 
 void InPlaceEditing::settle()

@@ -1,6 +1,7 @@
 #include "conflictbox.h"
 
 #include "centredbox.h"
+#include "controlerrors.h"
 #include "dataset.h"
 #include "dateformat.h"
 #include "datasetvalues.h"
@@ -141,6 +142,13 @@ ConflictChoice settleConflict(const DbError &error, const QString &headline)
     if (stored)
         dataSet->writeOver(*stored);
     return ConflictChoice::KeepEditing;
+}
+
+void askAboutConflictsInPlace()
+{
+    ControlErrors::setConflictHandler([](const QString &headline, const DbError &conflict) {
+        return settleConflict(conflict, headline) != ConflictChoice::KeepEditing;
+    });
 }
 
 } // namespace Ferolin

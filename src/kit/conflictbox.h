@@ -26,4 +26,10 @@ inline const QString deletedMeanwhileHeadline = QStringLiteral("KtoÅ› inny usunÄ
 // under headline and counts as KeepEditing.
 ConflictChoice settleConflict(const DbError &error, const QString &headline);
 
+// From now on text typed straight into a page (a memo in place, a grid's
+// row) that meets someone else's change when it is stored gets the same
+// question (ControlErrors' conflict handler): writing mine over theirs or
+// taking theirs goes on with what the user was doing, going back stays.
+void askAboutConflictsInPlace();
+
 } // namespace Ferolin

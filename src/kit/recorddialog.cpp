@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QHideEvent>
 #include <QVBoxLayout>
 
 namespace Ferolin {
@@ -124,6 +126,16 @@ void RecordDialog::cancel()
 void RecordDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (m_dataSet && !event->spontaneous()) {
+        m_heldRecord = m_dataSet;
+        m_dataSet->holdRecord();
+        // A window left open beside the main one may be moved to another
+        // record: that one is held from then on.
+        m_followHeld = connect(m_dataSet, &DataSet::currentRowMoved, this, [this] {
+            if (m_heldRecord)
+                m_heldRecord->holdRecord();
+        });
+    }
 
     // The dialog's controls are made after the frame's buttons, so the
     // keyboard would start on "OK": start it on the first control and let
@@ -144,6 +156,15 @@ void RecordDialog::showEvent(QShowEvent *event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void RecordDialog::hideEvent(QHideEvent *event)
+{
+    if (m_heldRecord && !event->spontaneous()) {
+        disconnect(m_followHeld);
+        std::exchange(m_heldRecord, nullptr)->releaseRecord();
+    }
+    QDialog::hideEvent(event);
 }
 
 bool RecordDialog::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -22,6 +23,11 @@ enum ModalResult : int {
 // show()), a caption bar with the dialog's title in bold, the body on which the
 // dialog lays out its bound controls, and along the bottom the confirming
 // button with "Anuluj" to its right. Enter confirms and Esc is "Anuluj".
+//
+// While it is shown, the record it shows stays as it was read whatever
+// another computer does meanwhile (DataSet::holdRecord): the lists around it
+// follow, the dialog does not, and a save of what was typed over someone
+// else's change meets the question of conflictbox.h.
 //
 // The confirming button and "Anuluj" end the edit of the dialog's dataset in
 // one of the ways below; an error on the way (a post the database refuses) is
@@ -78,12 +84,17 @@ protected:
     virtual void confirm();
 
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void cancel();
 
     DataSet *m_dataSet;
+    // The record shown, held against the other computers' changes while the
+    // dialog is open (DataSet::holdRecord).
+    QPointer<DataSet> m_heldRecord;
+    QMetaObject::Connection m_followHeld;
     Confirming m_confirming;
     Cancelling m_cancelling;
     QLabel *m_captionBar;

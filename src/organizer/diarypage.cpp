@@ -180,6 +180,7 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
 
     m_detailsMemo = new DataMemo(ndb.DataSource3, QStringLiteral("OPIS"), this);
     m_detailsMemo->setObjectName(QStringLiteral("DBAdvMemo1"));
+    m_detailsMemo->setEscapeDropsChanges(true);
     // With no note in the list there is nothing to describe: a text typed
     // there would start a note without a key, which can never be stored.
     connect(ndb.DataSource3, &DataSource::rowsReset, this, &DiaryPage::updateMemoAccess);

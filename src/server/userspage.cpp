@@ -3,6 +3,7 @@
 #include "buttonbar.h"
 #include "datamodule.h"
 #include "dberror.h"
+#include "passwordstore.h"
 #include "serverdialogparts.h"
 #include "windows.h"
 
@@ -208,9 +209,29 @@ void UsersPage::setPassword()
                               !problem.isEmpty())
                               throw DbError(problem);
                           users()->setPassword(user->name, values.password);
+                          if (user->name.compare(m_windows.ndb->serverLogin().user, Qt::CaseInsensitive) == 0)
+                              takeOwnNewPassword(values.password);
                       },
                       window());
     dialog.exec();
+}
+
+// The logged-in user's own password changed: this page (and a reconnection
+// after the server was away) logs in with the new one from now on, and the
+// key store keeps it in place of the old, if it kept that.
+void UsersPage::takeOwnNewPassword(const QString &password)
+{
+    DataModule &ndb = *m_windows.ndb;
+    ServerLogin login = ndb.serverLogin();
+    login.password = password;
+    ndb.setServerLogin(login);
+    auto *store = new PasswordStore(ndb.location(), this);
+    connect(store, &PasswordStore::found, store,
+            [store, login](const QString &, const QString &) { store->store(login.user, login.password); });
+    for (auto answer : {&PasswordStore::notFound, &PasswordStore::unavailable})
+        connect(store, answer, store, &QObject::deleteLater);
+    connect(store, &PasswordStore::stored, store, &QObject::deleteLater);
+    store->read(login.user);
 }
 
 void UsersPage::removeUser()

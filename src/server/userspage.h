@@ -75,6 +75,7 @@ private:
     void changeRole();
     void setPassword();
     void removeUser();
+    void takeOwnNewPassword(const QString &password);
     std::optional<SchoolUser> selected() const;
     // The school's users, managed with the logged-in user's login.
     std::unique_ptr<SchoolUsers> users() const;

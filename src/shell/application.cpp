@@ -3,6 +3,7 @@
 #include "backuppage.h"
 #include "bookdialog.h"
 #include "classdialog.h"
+#include "conflictbox.h"
 #include "controlerrors.h"
 #include "datamodule.h"
 #include "dictionarydialog.h"
@@ -17,6 +18,7 @@
 #include "notedialog.h"
 #include "privatefiles.h"
 #include "pupildialog.h"
+#include "recoveredtext.h"
 #include "recorddialog.h"
 #include "renovationdialog.h"
 #include "schooldialog.h"
@@ -45,6 +47,7 @@ Application::Application(const QString &programFolder)
     // same error box as every handler's failure.
     ControlErrors::setHandler(
         [](const QString &headline, const std::exception &error) { showFailure(headline, error); });
+    askAboutConflictsInPlace();
 }
 
 Application::~Application()
@@ -55,6 +58,7 @@ Application::~Application()
         m_ownedWindows.pop_back();
     m_dataModule.reset();
     ControlErrors::setHandler({});
+    ControlErrors::setConflictHandler({});
 }
 
 QString Application::programFolder() const
@@ -186,6 +190,9 @@ void Application::start()
     Form1->showMaximized();
     if (madePrivate > 0)
         showMessage(privateInstallationNotice(programFolder()));
+    // Text the last end could not store, kept for the user.
+    if (const QString recovered = RecoveredText::takeStartNotice(programFolder()); !recovered.isEmpty())
+        showMessage(recovered);
 
     // Once the window shows: the reminder, when the last backup is old.
     QTimer::singleShot(0, backupPage, [this] {

@@ -26,6 +26,7 @@
 #include "deskpage.h"
 #include "statisticspage.h"
 #include "loanspage.h"
+#include "recoveredtext.h"
 #include "stockpages.h"
 #include "stocktakepage.h"
 #include "pupilspage.h"
@@ -375,6 +376,11 @@ void MainWindow::applyRole()
     m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_backupPage), Roles::makesBackups(role));
     m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_usersPage),
                                   ndb.location().isServer() && Roles::managesUsers(role));
+    // On a computer of a school's server, whose window it is: the login
+    // (as the engine knows it, in capitals) and its role.
+    if (ndb.location().isServer() && ndb.ZConnection1->isConnected())
+        setWindowTitle(QStringLiteral("%1 — %2 (%3)")
+                           .arg(applicationTitle, ndb.serverLogin().user.toUpper(), Roles::caption(role)));
 }
 
 void MainWindow::followAccount()
@@ -537,23 +543,35 @@ QList<DataSet *> MainWindow::dataSetsEditedInPlace() const
 
 bool MainWindow::storeInPlaceEdits(const std::function<void(const QString &refusal)> &reportRefusal)
 {
-    bool stored = true;
+    bool kept = true;
     for (DataSet *dataSet : dataSetsEditedInPlace()) {
         try {
             dataSet->checkBrowseMode();
         } catch (const std::exception &error) {
-            reportRefusal(errorMessage(error));
-            stored = false;
+            // The program ends all the same: the text goes where the next
+            // start shows it.
+            const QString reason = errorMessage(error);
+            try {
+                const QString file = RecoveredText::keep(m_app.programFolder(), *dataSet, reason);
+                reportRefusal(reason
+                              + QStringLiteral("\n\nTo, co wpisano, zachowano w pliku „%1”; program pokaże to przy "
+                                               "następnym uruchomieniu.")
+                                    .arg(QDir::toNativeSeparators(file)));
+            } catch (const std::exception &notKept) {
+                reportRefusal(reason + QLatin1Char('\n') + errorMessage(notKept));
+                kept = false;
+            }
         }
     }
-    return stored;
+    return kept;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // What was typed in place is stored before the program ends. If the
-    // database refuses it, the window stays open with the text, so that
-    // nothing is lost unseen.
+    // What was typed in place is stored before the program ends; what cannot
+    // be (the server gone, someone else's change) is kept in a file that the
+    // next start shows, and the program ends. Only a text that cannot be
+    // kept either keeps the window open, with the text (Esc drops it).
     const bool settled = storeInPlaceEdits([](const QString &refusal) {
         reportFailure(QStringLiteral("Nie udało się zapisać zmian przed zamknięciem programu."), refusal);
     });

@@ -60,9 +60,10 @@ public:
     void refreshSummaryLabels();
 
     // Posts what was typed straight into a page (the note details, the
-    // pupil notes), as the program ends. Each refusal is handed to
-    // reportRefusal and the others are still tried; returns whether all
-    // were stored.
+    // pupil notes), as the program ends. A text refused is kept in the
+    // installation's recovered-text file (recoveredtext.h) and the refusal,
+    // naming the file, handed to reportRefusal; the others are still tried.
+    // Returns whether every text was stored or kept.
     bool storeInPlaceEdits(const std::function<void(const QString &refusal)> &reportRefusal);
 
 protected:

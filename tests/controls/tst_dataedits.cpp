@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
 #include <QScopeGuard>
 #include <QCalendarWidget>
 #include <QScrollBar>
@@ -175,6 +176,8 @@ private Q_SLOTS:
     void lineEditTakesOneLineItsColumnHolds();
     void ctrlTabLeavesAMemo_data();
     void ctrlTabLeavesAMemo();
+    void escapeInAMemoInPlaceDropsWhatWasTyped_data();
+    void escapeInAMemoInPlaceDropsWhatWasTyped();
     void datesInPolishForm_data();
     void datesInPolishForm();
     void pickersTakeYearsFrom1900To2100_data();
@@ -681,6 +684,45 @@ void TestDataEdits::ctrlTabLeavesAMemo()
     const QMap<QString, QWidget *> widgets{{"before", before}, {"memo", memo}, {"after", after}};
     QTRY_VERIFY(widgets.value(focus)->hasFocus());
     QCOMPARE(shown(memo), text);
+}
+
+void TestDataEdits::escapeInAMemoInPlaceDropsWhatWasTyped_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("dialogOpen"); // after Esc
+    // In place there is no "Anuluj": Esc is the way back to the stored text.
+    QTest::newRow("in place") << true << true;
+    // In a dialog Esc is the dialog's "Anuluj", which drops the edit itself.
+    QTest::newRow("in a dialog") << false << false;
+}
+
+void TestDataEdits::escapeInAMemoInPlaceDropsWhatWasTyped()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, dialogOpen);
+    ModuleFixture fixture(seed);
+    DataSet *staff = fixture.ndb.qpracow;
+    QDialog dialog;
+    auto *memo = new DataMemo(fixture.ndb.DataSource9, QStringLiteral("Notatki"), &dialog);
+    memo->setEscapeDropsChanges(inPlace);
+    (new QVBoxLayout(&dialog))->addWidget(memo);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    typeText(memo, QStringLiteral(" i świetlica"));
+    QCOMPARE(staff->state(), DataSet::State::Edit);
+
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QCOMPARE(dialog.isVisible(), dialogOpen);
+    if (inPlace) {
+        QCOMPARE(staff->state(), DataSet::State::Browse);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("Wychowawczyni 1a\nRada pedagogiczna"));
+        QCOMPARE(selectColumn(fixture.db, QStringLiteral("select notatki from pracownicy where nazwisko = 'Adamska'")),
+                 QStringList{QStringLiteral("Wychowawczyni 1a\nRada pedagogiczna")});
+    } else {
+        QCOMPARE(memo->toPlainText(), QStringLiteral("Wychowawczyni 1a\nRada pedagogiczna i świetlica"));
+    }
 }
 
 void TestDataEdits::datesInPolishForm_data()

@@ -3,6 +3,7 @@
 
 #include "databaseholder.h"
 #include "datamodule.h"
+#include "dberror.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
 
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void currentRowMovedOnlyWhenAnotherRecordIsCurrent();
     void refreshKeepsTheCurrentRecordByKey();
     void refreshLeavesPendingRecordsAlone();
+    void refreshKeepsTheRecordEditedOrHeldAsRead_data();
+    void refreshKeepsTheRecordEditedOrHeldAsRead();
 
 private:
     void addClasses(const QStringList &names);
@@ -571,11 +574,12 @@ void TestDataModule::refreshLeavesPendingRecordsAlone()
     m_ndb->quczniowie->refresh();
     QCOMPARE(m_ndb->quczniowie->recordCount(), 0);
 
-    // The dataset itself being edited.
+    // The dataset itself being edited: the rows around the record are read,
+    // the record and what was typed stay.
     m_ndb->tklasy->refresh();
     QCOMPARE(m_ndb->tklasy->state(), DataSet::State::Edit);
     QCOMPARE(m_ndb->tklasy->value(QStringLiteral("KLASA")).toString(), QStringLiteral("1b"));
-    QCOMPARE(m_ndb->tklasy->recordCount(), 1);
+    QCOMPARE(m_ndb->tklasy->recordCount(), 2);
 
     m_ndb->tklasy->post();
     m_ndb->tklasy->refresh();
@@ -583,6 +587,76 @@ void TestDataModule::refreshLeavesPendingRecordsAlone()
     QCOMPARE(m_ndb->tklasy->value(QStringLiteral("KLASA")).toString(), QStringLiteral("1b"));
     m_ndb->quczniowie->refresh();
     QCOMPARE(shown(m_ndb->quczniowie, QStringLiteral("NAZWISKO")), QStringList{"Nowy Jan"});
+}
+
+void TestDataModule::refreshKeepsTheRecordEditedOrHeldAsRead_data()
+{
+    QTest::addColumn<bool>("typed"); // or only shown in a dialog (held)
+    QTest::addColumn<QString>("elsewhere"); // what another computer did to it
+    QTest::addColumn<int>("conflict"); // what posting what was typed meets
+    QTest::newRow("typed, changed elsewhere") << true << "update" << int(RowConflict::Changed);
+    QTest::newRow("typed, deleted elsewhere") << true << "delete" << int(RowConflict::Deleted);
+    QTest::newRow("held, changed elsewhere") << false << "update" << int(RowConflict::Changed);
+    QTest::newRow("held, deleted elsewhere") << false << "delete" << int(RowConflict::Deleted);
+}
+
+// Someone else changes or deletes the record shown in a dialog or being
+// typed: reading the rows again brings the others' rows around it, while the
+// record stays as it was read (a record gone stays too), so that what the
+// user sees does not change and what is typed meets the change as a
+// conflict. Let go, the record is read as it is now.
+void TestDataModule::refreshKeepsTheRecordEditedOrHeldAsRead()
+{
+    QFETCH(bool, typed);
+    QFETCH(QString, elsewhere);
+    QFETCH(int, conflict);
+    addClasses({});
+    DataSet *staff = m_ndb->qpracow;
+    Connection *db = m_ndb->ZConnection1;
+    for (const char *name : {"Nowak", "Zieliński"})
+        db->execute(QStringLiteral("insert into pracownicy (nazwisko, imie) values (?, 'Jan')"), {QString::fromUtf8(name)});
+    staff->refresh();
+    QCOMPARE(staff->locate(QStringLiteral("NAZWISKO"), QStringLiteral("Nowak")), 0);
+    staff->holdRecord();
+    const auto type = [staff] {
+        staff->edit();
+        staff->setValue(QStringLiteral("IMIE"), QStringLiteral("Janusz"));
+    };
+    if (typed)
+        type();
+
+    db->execute(elsewhere == QLatin1String("update")
+                    ? QStringLiteral("update pracownicy set imie = 'Piotr' where nazwisko = 'Nowak'")
+                    : QStringLiteral("delete from pracownicy where nazwisko = 'Nowak'"));
+    db->execute(QStringLiteral("insert into pracownicy (nazwisko) values ('Adamski')"));
+    QVERIFY(staff->canRefresh());
+    staff->refresh();
+    QCOMPARE(shown(staff, QStringLiteral("NAZWISKO")), (QStringList{"Adamski", "Nowak", "Zieliński"}));
+    QCOMPARE(staff->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Nowak"));
+    QCOMPARE(staff->value(QStringLiteral("IMIE")).toString(), typed ? QStringLiteral("Janusz") : QStringLiteral("Jan"));
+    QCOMPARE(staff->storedValueAt(staff->currentRow(), staff->columnIndex(QStringLiteral("IMIE"))).toString(),
+             QStringLiteral("Jan"));
+    QCOMPARE(staff->state(), typed ? DataSet::State::Edit : DataSet::State::Browse);
+
+    if (!typed)
+        type();
+    try {
+        staff->post();
+        QFAIL("posted over someone else's change");
+    } catch (const DbError &error) {
+        QCOMPARE(int(error.rowConflict()), conflict);
+    }
+    staff->cancel();
+    staff->releaseRecord();
+    QCOMPARE(staff->keptKeys(), QList<qint64>());
+    staff->refresh();
+    const QStringList now = elsewhere == QLatin1String("update") ? QStringList{"Adamski", "Nowak", "Zieliński"}
+                                                                   : QStringList{"Adamski", "Zieliński"};
+    QCOMPARE(shown(staff, QStringLiteral("NAZWISKO")), now);
+    if (elsewhere == QLatin1String("update")) {
+        staff->locate(QStringLiteral("NAZWISKO"), QStringLiteral("Nowak"));
+        QCOMPARE(staff->value(QStringLiteral("IMIE")).toString(), QStringLiteral("Piotr"));
+    }
 }
 
 int main(int argc, char *argv[])

@@ -115,11 +115,13 @@ void TestLiveLists::recordBeingEditedIsLeftAlone()
     list->first();
     list->edit();
     list->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Nowakowska"));
+    // The rest of the list follows; the record being typed stays as it was
+    // read, with what was typed.
     addEmployee(secretary.ndb, QStringLiteral("Adamski"));
-    QTRY_VERIFY_WITH_TIMEOUT(head.ndb.changeNotifier()->isStale(list), liveChangeWait);
+    QTRY_COMPARE_WITH_TIMEOUT(list->recordCount(), 2, liveChangeWait);
     QCOMPARE(list->state(), DataSet::State::Edit);
     QCOMPARE(list->value(QStringLiteral("NAZWISKO")).toString(), QStringLiteral("Nowakowska"));
-    QCOMPARE(list->recordCount(), 1);
+    QVERIFY(!head.ndb.changeNotifier()->isStale(list));
 
     // Back in browse state, the list is read at once, on the same record.
     QSignalSpy refreshed(head.ndb.changeNotifier(), &ChangeNotifier::dataSetRefreshed);
@@ -127,8 +129,8 @@ void TestLiveLists::recordBeingEditedIsLeftAlone()
         list->post();
     else
         list->cancel();
-    QTRY_COMPARE(list->recordCount(), 2);
-    QCOMPARE(refreshed.count(), 1);
+    QTRY_COMPARE(refreshed.count(), 1);
+    QCOMPARE(list->recordCount(), 2);
     QVERIFY(!head.ndb.changeNotifier()->isStale(list));
     QCOMPARE(list->value(QStringLiteral("NAZWISKO")).toString(),
              posted ? QStringLiteral("Nowakowska") : QStringLiteral("Nowak"));

@@ -209,17 +209,18 @@ void TestLiveRows::bookBeingEditedIsLeftAlone()
     head.books->locate(QStringLiteral("TYTUL"), QStringLiteral("Potop"));
     head.books->edit();
     head.books->setValue(QStringLiteral("AUTOR"), QStringLiteral("Sienkiewicz"));
-    const int reads = head.booksRead(head.readAgain);
+    // The rest of the catalogue follows the other computer; the book being
+    // typed stays as it was read, with what was typed.
     secretary.retitle(QStringLiteral("Lalka"), QStringLiteral("Emancypantki"));
-    QTRY_VERIFY_WITH_TIMEOUT(head.notifier()->isStale(head.books), liveChangeWait);
+    QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Emancypantki", "Potop"}), liveChangeWait);
     QCOMPARE(head.books->state(), DataSet::State::Edit);
+    QCOMPARE(head.current(), QStringLiteral("Potop"));
     QCOMPARE(head.books->value(QStringLiteral("AUTOR")).toString(), QStringLiteral("Sienkiewicz"));
-    QCOMPARE(head.titles(), (QStringList{"Lalka", "Potop"}));
-    QCOMPARE(head.booksRead(head.readAgain), reads);
+    QVERIFY(!head.notifier()->isStale(head.books));
 
-    // Posted, the book keeps what was typed and the other change comes in.
+    // Posted, the book keeps what was typed.
     head.books->post();
-    QTRY_COMPARE(head.titles(), (QStringList{"Emancypantki", "Potop"}));
+    QCOMPARE(head.titles(), (QStringList{"Emancypantki", "Potop"}));
     QCOMPARE(head.current(), QStringLiteral("Potop"));
     QCOMPARE(head.books->value(QStringLiteral("AUTOR")).toString(), QStringLiteral("Sienkiewicz"));
     QCOMPARE(head.readWhole(), 0);

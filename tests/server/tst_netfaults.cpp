@@ -70,6 +70,7 @@ private slots:
     void recordDialogKeepsItsValuesUntilTheServerIsBack_data();
     void recordDialogKeepsItsValuesUntilTheServerIsBack();
     void memoInPlaceKeepsItsText();
+    void anIdleComputerNoticesARestartedServer();
     void aStatementOnAHealthyConnectionIsNoLoss();
     void aLoginRefusedOnReconnectingEndsTheTries_data();
     void aLoginRefusedOnReconnectingEndsTheTries();
@@ -226,6 +227,37 @@ void TestNetFaults::memoInPlaceKeepsItsText()
     QCOMPARE(storedRows(*other, QStringLiteral("select count(*) from bhp where statut = ?"),
                         {QStringLiteral("Statut szkoly")}),
              1);
+}
+
+// Nobody acts while the server is restarted: the foot line shows that the
+// server is away, and once it is back the program connects again, follows
+// the other computers again and reads what they changed meanwhile, before
+// the user does anything. The program's own intervals, not a test's.
+void TestNetFaults::anIdleComputerNoticesARestartedServer()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    QSignalSpy lostChanged(&ndb, &DataModule::serverLostChanged);
+    QMainWindow window;
+    new LostServerLine(ndb, window.statusBar());
+    window.show();
+
+    own.halt();
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->isVisible(), 15000);
+    QVERIFY(ndb.isServerLost());
+    own.resume();
+    std::unique_ptr<Connection> other = otherComputer(installation);
+    other->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QStringLiteral("Adamski")});
+    QTRY_VERIFY_WITH_TIMEOUT(!ndb.isServerLost(), 15000);
+    QVERIFY(window.statusBar()->isHidden());
+    QCOMPARE(lostChanged.count(), 2);
+    // What was changed while nothing could be heard is read; what is
+    // changed now is heard.
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 1, liveChangeWait);
+    other->execute(QStringLiteral("insert into pracownicy (nazwisko) values (?)"), {QStringLiteral("Zielinski")});
+    QTRY_COMPARE_WITH_TIMEOUT(ndb.qpracow->recordCount(), 2, liveChangeWait);
 }
 
 // A statement the server refuses over a sound connection is a refusal, not a

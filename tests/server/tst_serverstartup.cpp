@@ -24,6 +24,8 @@
 
 using namespace Ferolin;
 
+Q_DECLARE_METATYPE(Ferolin::Role)
+
 namespace {
 
 ModalAnswers::Answer logInAs(const QString &user, const QString &password)
@@ -55,6 +57,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { m_installation.reset(); }
     void startsAfterTheLogin();
+    void titleNamesTheLoginAndItsRole_data();
+    void titleNamesTheLoginAndItsRole();
     void givingUpLeavesTheProgramWithoutData();
     void olderDatabasesAreUpgradedAtStart_data();
     void olderDatabasesAreUpgradedAtStart();
@@ -91,7 +95,31 @@ void TestServerStartup::startsAfterTheLogin()
         for (DataSet *dataSet : app.ndb->dataSets())
             QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
         QVERIFY(app.ndb->ZConnection1->isOnServer());
+        // Whose window it is: the login as the engine knows it, and its role.
+        QCOMPARE(app.Form1->windowTitle(),
+                 QStringLiteral("Ferolin — %1 (dyrektor)").arg(m_installation->login().user.toUpper()));
     }
+}
+
+void TestServerStartup::titleNamesTheLoginAndItsRole_data()
+{
+    QTest::addColumn<Role>("role");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("secretary") << Role::Sekretariat << "sekretariat";
+    QTest::newRow("librarian") << Role::Biblioteka << "biblioteka";
+}
+
+void TestServerStartup::titleNamesTheLoginAndItsRole()
+{
+    QFETCH(Role, role);
+    QFETCH(QString, caption);
+    const ServerLogin login = m_installation->addUser(role, QStringLiteral("tytul"));
+    ModalAnswers answers;
+    answers.then(logInAs(login.user.toLower(), login.password));
+    Application app(m_installation->folder());
+    app.start();
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(app.Form1->windowTitle(), QStringLiteral("Ferolin — %1 (%2)").arg(login.user.toUpper(), caption));
 }
 
 void TestServerStartup::givingUpLeavesTheProgramWithoutData()
@@ -110,6 +138,7 @@ void TestServerStartup::givingUpLeavesTheProgramWithoutData()
         QVERIFY(!boxes[0].text.contains(QStringLiteral("pliku")));
         QVERIFY(!app.ndb->ZConnection1->isConnected());
         QVERIFY(!app.ndb->tdyr->isActive());
+        QCOMPARE(app.Form1->windowTitle(), QStringLiteral("Ferolin"));
     }
 }
 

@@ -13,10 +13,12 @@
 #include "privateserver.h"
 #include "schoolusers.h"
 #include "testhelpers.h"
+#include "userspage.h"
 #include "errorbox.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void theLibrarianLends();
     void theHeadManagesUsersOnThePage();
     void aUserIsToldOfAChangedRole();
+    void theHeadChangesHerOwnPassword();
 
 private:
     // The program started and logged in as login; its main window.
@@ -280,6 +283,59 @@ void TestUsersPage::aUserIsToldOfAChangedRole()
     QVERIFY2(m_answers->messageBoxes()[0].text.contains(QStringLiteral("z „sekretariat” na „biblioteka”")),
              qPrintable(m_answers->messageBoxes()[0].text));
     QCOMPARE(m_answers->unexpected(), 0);
+}
+
+// Her own new password: the page goes on working with it (it logs in anew
+// for each change), without a restart.
+void TestUsersPage::theHeadChangesHerOwnPassword()
+{
+    const ServerLogin head = m_installation->addUser(Role::Dyrektor, QStringLiteral("dyr"));
+    QWidget *window = start(head);
+    QVERIFY(window);
+    window->findChild<QTabWidget *>(QStringLiteral("fdf"))
+        ->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("AdvSmoothTabPage4")));
+    auto *page = window->findChild<UsersPage *>(QStringLiteral("Uzytkownicy"));
+    window->findChild<QTabWidget *>(QStringLiteral("AdvOfficePager2"))->setCurrentWidget(page);
+    auto *list = page->findChild<QTableWidget *>(QStringLiteral("listaUzytkownikow"));
+    const auto rowOf = [&](const QString &user) {
+        for (int row = 0; row < list->rowCount(); ++row) {
+            if (list->item(row, 0)->text().compare(user, Qt::CaseInsensitive) == 0)
+                return row;
+        }
+        return -1;
+    };
+    QVERIFY(rowOf(head.user) >= 0);
+    list->selectRow(rowOf(head.user));
+
+    const QString newPassword = QStringLiteral("Moje-nowe-haslo-3");
+    m_answers->then([&](QWidget *dialog) {
+        typeInto(dialog, "haslo", newPassword);
+        typeInto(dialog, "hasloPowtorzone", newPassword);
+        dialog->findChild<QPushButton *>(QStringLiteral("ok"))->click();
+    });
+    page->findChild<QPushButton *>(QStringLiteral("noweHaslo"))->click();
+    QCOMPARE(m_answers->pending(), 0);
+    QVERIFY(roleAtLogin(*m_installation, {head.user, newPassword}) == Role::Dyrektor);
+
+    // The page's next change logs in with the new password.
+    const ServerLogin added = m_installation->server.freshLogin(QStringLiteral("po"));
+    m_answers->then([&](QWidget *dialog) {
+        typeInto(dialog, "nazwa", added.user.toLower());
+        typeInto(dialog, "haslo", added.password);
+        typeInto(dialog, "hasloPowtorzone", added.password);
+        chooseRole(dialog, Role::Biblioteka);
+        dialog->findChild<QPushButton *>(QStringLiteral("ok"))->click();
+        // Refused, the dialog would stay open: closed here, the test goes on.
+        if (dialog->isVisible())
+            static_cast<QDialog *>(dialog)->reject();
+    });
+    page->findChild<QPushButton *>(QStringLiteral("dodajUzytkownika"))->click();
+    QCOMPARE(m_answers->pending(), 0);
+    QVERIFY(rowOf(added.user) >= 0);
+    QVERIFY(roleAtLogin(*m_installation, added) == Role::Biblioteka);
+    QCOMPARE(errorOf([&] { page->refresh(); }), QString());
+    QCOMPARE(m_answers->unexpected(), 0);
+    QVERIFY(m_answers->messageBoxes().isEmpty());
 }
 
 QTEST_MAIN(TestUsersPage)
