@@ -1,6 +1,7 @@
 #include "dataedits.h"
 
 #include "dateformat.h"
+#include "datetyping.h"
 
 #include "connection.h"
 #include "dataset.h"
@@ -89,6 +90,7 @@ void preparePicker(QDateTimeEdit *picker)
                                                                                             : dateFormat());
     picker->setDateRange(earliestDate, latestDate);
     preparePopupCalendar(picker->calendarWidget());
+    DateTyping::install(picker);
 }
 
 int textColumnLength(DataSet *dataSet, const QString &column)
@@ -280,6 +282,7 @@ DataPicker::DataPicker(QMetaType::Type valueType, Qt::TimeSpec timeSpec, const Q
     setSpecialValueText(blank);
     preparePopupCalendar(calendarWidget());
     calendarWidget()->installEventFilter(this);
+    DateTyping::install(this);
 }
 
 void DataPicker::stepBy(int steps)

@@ -24,8 +24,8 @@ inline const QDate earliestDate{1900, 1, 1};
 inline const QDate latestDate{2100, 12, 31};
 
 // Makes a plain date picker the program's: the date as dateFormat() writes
-// it, a drop-down Polish calendar, and the days from earliestDate to
-// latestDate. A caller with a narrower range sets it afterwards.
+// it, a drop-down Polish calendar, the days from earliestDate to latestDate,
+// and the typing of DateTyping. A caller with a narrower range sets it afterwards.
 void preparePicker(QDateTimeEdit *picker);
 
 // Data-aware edits: each shows one column of its data source's current record
