@@ -56,9 +56,9 @@ protected:
 // long text, no such table), as the connection reads it once per table.
 int textColumnLength(DataSet *dataSet, const QString &column);
 
-// What a single line of text may hold: a line break pasted into it becomes a
-// blank, other control characters (a NUL, an escape) are dropped, a tab is
-// kept, and no more than a number of characters (code points, as the
+// What a single line of text may hold: a line break pasted into it (CR, LF,
+// the Unicode line and paragraph separators, a form feed) and a tab become a
+// blank, other control characters (a NUL, an escape) are dropped, and no more than a number of characters (code points, as the
 // database counts them, not QString's UTF-16 units: an emoji is one). What is
 // too long loses the end of what was just typed or pasted, as QLineEdit's own
 // limit does.
