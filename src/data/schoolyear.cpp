@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "textfold.h"
 #include "timetablefiles.h"
 #include "transaction.h"
 
@@ -229,9 +230,13 @@ TurnOutcome turnYear(Connection &main, Connection &plan, const QString &programF
 
 QList<Leaver> leavers(Connection &db, const QString &search)
 {
-    if (search.trimmed().isEmpty())
-        return readLeavers(db, {}, {});
-    return readLeavers(db, QStringLiteral(" and upper(u.nazwisko) containing upper(?)"), {search.trimmed()});
+    QList<Leaver> found = readLeavers(db, {}, {});
+    // Folded as every other search of the program folds: "dab" finds "Dąb",
+    // which the engine's upper() (of case alone) never matched.
+    const QString folded = foldedForSearch(search.trimmed());
+    if (!folded.isEmpty())
+        found.removeIf([&](const Leaver &leaver) { return !foldedForSearch(leaver.name).contains(folded); });
+    return found;
 }
 
 void bringBack(Connection &db, qint64 leaverId, const QVariant &classId)
