@@ -14,6 +14,7 @@
 #include "testinstallation.h"
 #include "upgrades.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace Ferolin;
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void rowsMarkedForTheUser_data();
     void rowsMarkedForTheUser();
     void exportedFormulasReadBackExactly();
+    void largeFileCostsItsTextNotItsCells();
 };
 
 void TestSheetImport::awkwardFiles_data()
@@ -473,6 +475,51 @@ void TestSheetImport::exportedFormulasReadBackExactly()
     for (int row = 1; row < sheet.rowCount(); ++row)
         read << sheet.row(row).value(0);
     QCOMPARE(read, names);
+}
+
+// The process's resident memory in KiB: now, or at its highest.
+qint64 residentKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void TestSheetImport::largeFileCostsItsTextNotItsCells()
+{
+    // 20,000 rows of 1,000 empty fields, as a spreadsheet saves a sheet with
+    // one stray cell far to the right: 20 MB of separators, 20 million cells.
+    constexpr int rowCount = 20000;
+    QByteArray bytes = "Nazwisko i imię;Klasa" + QByteArray(998, ';') + "\n";
+    bytes += QByteArray("Nowak Jan;1a") + QByteArray(998, ';') + "\n";
+    const QByteArray empty = QByteArray(999, ';') + "\n";
+    bytes.reserve(bytes.size() + empty.size() * rowCount);
+    for (int row = 0; row < rowCount; ++row)
+        bytes += empty;
+
+    School school;
+    const Existing existing = readExisting(school.db, People::Pupils);
+    // The highest mark set back to now (Linux: "5" to clear_refs).
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        QSKIP("the system keeps no resettable peak of resident memory");
+    clear.close();
+    const qint64 before = residentKb("VmRSS:");
+
+    const Sheet sheet = readSheet(bytes);
+    QCOMPARE(sheet.rowCount(), rowCount + 2);
+    QCOMPARE(sheet.columns, 1000);
+    const Plan pupils = plan(sheet, mappingOf(sheet, People::Pupils), existing, People::Pupils);
+    QCOMPARE(planned(pupils), QStringList{"2|Nowak Jan|1a|*"});
+
+    // Its text twice over (UTF-16) and the records' places: tens of MB,
+    // where a text for each cell took hundreds.
+    const qint64 grownMb = (residentKb("VmHWM:") - before) / 1024;
+    QVERIFY2(grownMb < 150, qPrintable(QStringLiteral("%1 MB").arg(grownMb)));
 }
 
 QTEST_GUILESS_MAIN(TestSheetImport)
