@@ -33,6 +33,53 @@ const QString unreadable = QStringLiteral("symbolu nie odczytano: sprawdź nowy 
 const QString headOnly = QStringLiteral("Rok szkolny zmienia dyrektor szkoły: przed zmianą program tworzy kopię "
                                         "zapasową danych, a tworzyć ją może tylko konto dyrektora. Zaloguj się na "
                                         "konto dyrektora, aby zmienić rok szkolny.");
+
+// The window's words for a school's classes and pupils, or a preschool's
+// groups and children.
+struct Wording
+{
+    QString about;
+    QStringList classHeaders;
+    QString newClassHeader;
+    QString addNewClass;
+    QString removeNewClass;
+    QString timetables;
+    QString stay; // "Klasy przechodzące dalej"
+    QString leave; // "Klasy kończące naukę"
+    QString pupils;
+    QString newClasses;
+};
+
+Wording wording(bool preschool)
+{
+    if (preschool)
+        return {QStringLiteral("Sprawdź nowe nazwy grup i grupy, których dzieci kończą przedszkole: przejdą one do "
+                               "archiwum „Absolwenci” z rokiem szkolnym, a ich grupy zostaną usunięte. Wypożyczone "
+                               "książki zostają przy dzieciach."),
+                {QStringLiteral("Grupa"), QStringLiteral("Dzieci"), QStringLiteral("Nowa nazwa"),
+                 QStringLiteral("Kończy przedszkole"), QStringLiteral("Uwagi")},
+                QStringLiteral("Nowa grupa"),
+                QStringLiteral("Dodaj nową grupę"),
+                QStringLiteral("Usuń nową grupę"),
+                QStringLiteral("Plany zajęć grup, które przechodzą dalej"),
+                QStringLiteral("Grupy przechodzące dalej"),
+                QStringLiteral("Grupy kończące przedszkole"),
+                QStringLiteral("dzieci"),
+                QStringLiteral("Nowe grupy")};
+    return {QStringLiteral("Sprawdź nowe symbole klas i klasy, których uczniowie kończą naukę: przejdą oni do "
+                           "archiwum „Absolwenci” z rokiem szkolnym, a ich klasy zostaną usunięte. Wypożyczone książki "
+                           "zostają przy uczniach."),
+            {QStringLiteral("Klasa"), QStringLiteral("Uczniów"), QStringLiteral("Nowy symbol"),
+             QStringLiteral("Kończy naukę"), QStringLiteral("Uwagi")},
+            QStringLiteral("Nowa klasa"),
+            QStringLiteral("Dodaj nową klasę"),
+            QStringLiteral("Usuń nową klasę"),
+            QStringLiteral("Plany zajęć klas, które przechodzą dalej"),
+            QStringLiteral("Klasy przechodzące dalej"),
+            QStringLiteral("Klasy kończące naukę"),
+            QStringLiteral("uczniów"),
+            QStringLiteral("Nowe klasy")};
+}
 constexpr int idRole = Qt::UserRole;
 constexpr int yearRole = Qt::UserRole + 1;
 
@@ -45,18 +92,17 @@ QTableWidgetItem *readOnlyItem(const QString &text)
 
 } // namespace
 
-NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent)
+NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent, bool preschool)
     : QDialog(parent)
     , m_windows(windows)
+    , m_preschool(preschool)
 {
+    const Wording words = wording(preschool);
     setObjectName(QStringLiteral("newSchoolYearDialog"));
     setWindowTitle(QStringLiteral("Nowy rok szkolny"));
     resize(820, 620);
 
-    auto *about = new QLabel(QStringLiteral("Sprawdź nowe symbole klas i klasy, których uczniowie kończą naukę: "
-                                            "przejdą oni do archiwum „Absolwenci” z rokiem szkolnym, a ich klasy "
-                                            "zostaną usunięte. Wypożyczone książki zostają przy uczniach."),
-                             this);
+    auto *about = new QLabel(words.about, this);
     about->setWordWrap(true);
 
     // The year after the last one closed, when that is closed already.
@@ -74,9 +120,7 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent)
 
     m_classTable = new QTableWidget(0, 5, this);
     m_classTable->setObjectName(QStringLiteral("classTable"));
-    m_classTable->setHorizontalHeaderLabels({QStringLiteral("Klasa"), QStringLiteral("Uczniów"),
-                                             QStringLiteral("Nowy symbol"), QStringLiteral("Kończy naukę"),
-                                             QStringLiteral("Uwagi")});
+    m_classTable->setHorizontalHeaderLabels(words.classHeaders);
     m_classTable->verticalHeader()->hide();
     m_classTable->horizontalHeader()->setSectionResizeMode(RemarkColumn, QHeaderView::Stretch);
     m_classTable->setColumnWidth(SymbolColumn, 150);
@@ -85,12 +129,12 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent)
 
     m_newClassTable = new QTableWidget(0, 1, this);
     m_newClassTable->setObjectName(QStringLiteral("newClassTable"));
-    m_newClassTable->setHorizontalHeaderLabels({QStringLiteral("Nowa klasa")});
+    m_newClassTable->setHorizontalHeaderLabels({words.newClassHeader});
     m_newClassTable->verticalHeader()->hide();
     m_newClassTable->horizontalHeader()->setStretchLastSection(true);
     m_newClassTable->setMaximumHeight(130);
-    auto *addButton = makeButton(QStringLiteral("addNewClassButton"), QStringLiteral("Dodaj nową klasę"), this);
-    auto *removeButton = makeButton(QStringLiteral("removeNewClassButton"), QStringLiteral("Usuń nową klasę"), this);
+    auto *addButton = makeButton(QStringLiteral("addNewClassButton"), words.addNewClass, this);
+    auto *removeButton = makeButton(QStringLiteral("removeNewClassButton"), words.removeNewClass, this);
     connect(addButton, &QPushButton::clicked, this, &NewSchoolYearDialog::addNewClass);
     connect(removeButton, &QPushButton::clicked, this, &NewSchoolYearDialog::removeNewClass);
     auto *newButtons = new QVBoxLayout;
@@ -101,7 +145,7 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent)
     newClasses->addWidget(m_newClassTable, 1);
     newClasses->addLayout(newButtons);
 
-    auto *timetables = new QGroupBox(QStringLiteral("Plany zajęć klas, które przechodzą dalej"), this);
+    auto *timetables = new QGroupBox(words.timetables, this);
     m_keepTimetables = new QRadioButton(QStringLiteral("zachowaj"), timetables);
     m_keepTimetables->setObjectName(QStringLiteral("keepTimetablesButton"));
     m_clearTimetables = new QRadioButton(QStringLiteral("wyczyść (godziny lekcji zostają)"), timetables);
@@ -196,7 +240,10 @@ void NewSchoolYearDialog::fillClasses()
         leaves->setFlags(leaves->flags() | Qt::ItemIsUserCheckable);
         leaves->setCheckState(Qt::Unchecked);
         m_classTable->setItem(row, LeavesColumn, leaves);
-        m_classTable->setItem(row, RemarkColumn, readOnlyItem(promotion.readable ? QString() : unreadable));
+        // A preschool's groups have names ("Biedronki"), kept from year to
+        // year: nothing to warn of.
+        m_classTable->setItem(row, RemarkColumn,
+                              readOnlyItem(promotion.readable || m_preschool ? QString() : unreadable));
     }
     proposeLeaving();
 }
@@ -271,15 +318,16 @@ void NewSchoolYearDialog::turnYear()
             leavers += m_classTable->item(row, PupilsColumn)->text().toInt();
         }
     }
+    const Wording words = wording(m_preschool);
     const QString question =
-        QStringLiteral("Zmienić rok szkolny %1?\n\nKlasy przechodzące dalej: %2\nKlasy kończące naukę: %3 "
-                       "(uczniów: %4)\nNowe klasy: %5\nPlany zajęć: %6")
+        QStringLiteral("Zmienić rok szkolny %1?\n\n%7: %2\n%8: %3 (%9: %4)\n%10: %5\nPlany zajęć: %6")
             .arg(turn.schoolYear)
             .arg(turn.classes.size() - leaving)
             .arg(leaving)
             .arg(leavers)
             .arg(turn.newClasses.size())
-            .arg(turn.clearTimetables ? QStringLiteral("wyczyszczone") : QStringLiteral("zachowane"));
+            .arg(turn.clearTimetables ? QStringLiteral("wyczyszczone") : QStringLiteral("zachowane"))
+            .arg(words.stay, words.leave, words.pupils, words.newClasses);
     if (!m_windows.confirm(question))
         return;
 
@@ -306,14 +354,16 @@ void NewSchoolYearDialog::turnYear()
     for (DataSet *dataSet : {ndb.tklasy, ndb.quczniowie, ndb.tplan, ndb.tgodz})
         dataSet->reopen();
 
-    QString summary = QStringLiteral("Rok szkolny %1 zamknięty.\n\nKlasy przechodzące dalej: %2\nAbsolwenci: %3\n"
-                                     "Usunięte klasy: %4\nNowe klasy: %5\n\nKopia zapasowa sprzed zmiany: %6")
+    QString summary = QStringLiteral("Rok szkolny %1 zamknięty.\n\n%7: %2\nAbsolwenci: %3\n"
+                                     "%8: %4\n%9: %5\n\nKopia zapasowa sprzed zmiany: %6")
                           .arg(turn.schoolYear)
                           .arg(outcome.promoted)
                           .arg(outcome.leavers)
                           .arg(outcome.removedClasses)
                           .arg(outcome.addedClasses)
-                          .arg(QDir::toNativeSeparators(backup));
+                          .arg(QDir::toNativeSeparators(backup))
+                          .arg(words.stay, m_preschool ? QStringLiteral("Usunięte grupy") : QStringLiteral("Usunięte klasy"),
+                               words.newClasses);
     if (!outcome.hoursLeft.isEmpty())
         summary += QStringLiteral("\n\nGodziny lekcji usuniętych klas zostały w bazie planów zajęć, gdzie nic ich "
                                   "nie pokazuje: ")

@@ -26,7 +26,9 @@ class NewSchoolYearDialog : public QDialog
     Q_OBJECT
 
 public:
-    NewSchoolYearDialog(Windows &windows, QWidget *parent);
+    // A preschool's window speaks of groups and children, and keeps their
+    // names without a warning.
+    NewSchoolYearDialog(Windows &windows, QWidget *parent, bool preschool = false);
 
     // The columns of the class table.
     enum Column { SymbolColumn, PupilsColumn, NewSymbolColumn, LeavesColumn, RemarkColumn };
@@ -45,6 +47,7 @@ private:
     void turnYear();
 
     Windows &m_windows;
+    bool m_preschool;
     QLineEdit *m_schoolYearEdit; // the school year that ends
     QSpinBox *m_lastYearBox; // the institution's last year of study; 0: none
     QTableWidget *m_classTable;

@@ -12,10 +12,8 @@ PupilImportWindow::PupilImportWindow(Windows &windows, const SheetImport::Sheet 
 {
     setObjectName(QStringLiteral("ImportUczniow"));
     setWindowTitle(QStringLiteral("Import uczniów"));
-    // The class on show, for a list of one class's pupils.
-    const DataSet *classes = windows.ndb->tklasy;
-    if (classes->isActive() && classes->currentRow() >= 0)
-        setDefaultClass(classes->value(QStringLiteral("klasa")).toString());
+    // Rows that name no class wait for the user's choice: the class on show
+    // on the page is no guess to make for them unseen.
 }
 
 void PupilImportWindow::importFile(Windows &windows, QWidget *parent)

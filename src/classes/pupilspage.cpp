@@ -330,7 +330,7 @@ void PupilsPage::showPupilLoans()
 
 void PupilsPage::showNewSchoolYear()
 {
-    NewSchoolYearDialog dialog(m_windows, window());
+    NewSchoolYearDialog dialog(m_windows, window(), m_preschool);
     dialog.exec();
 }
 

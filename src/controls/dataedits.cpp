@@ -2,6 +2,7 @@
 
 #include "controlerrors.h"
 #include "dateformat.h"
+#include "datetyping.h"
 
 #include "connection.h"
 #include "dataset.h"
@@ -90,6 +91,7 @@ void preparePicker(QDateTimeEdit *picker)
                                                                                             : dateFormat());
     picker->setDateRange(earliestDate, latestDate);
     preparePopupCalendar(picker->calendarWidget());
+    DateTyping::install(picker);
 }
 
 int textColumnLength(DataSet *dataSet, const QString &column)
@@ -133,14 +135,17 @@ QValidator::State SingleLineValidator::validate(QString &text, int &cursor) cons
         const QChar unit = text.at(i);
         if (unit == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
             continue; // the Windows break's CR; its LF becomes the blank
-        } else if (unit == u'\n' || unit == u'\r') {
+        } else if (unit == u'\n' || unit == u'\r' || unit == u'\t' || unit == u'\v' || unit == u'\f'
+                   || unit == QChar::LineSeparator || unit == QChar::ParagraphSeparator) {
+            // A break of any kind, or a tab that a printout or a spreadsheet
+            // would take for a column.
             line.append(u' ');
         } else if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             line.append(unit);
             line.append(text.at(++i));
         } else if (unit.isSurrogate()) {
             // Half a character (a cut-off pair) is no character at all.
-        } else if (unit.category() == QChar::Other_Control && unit != u'\t') {
+        } else if (unit.category() == QChar::Other_Control) {
             // A NUL or an escape has no place in a stored line.
         } else {
             line.append(unit);
@@ -289,6 +294,7 @@ DataPicker::DataPicker(QMetaType::Type valueType, Qt::TimeSpec timeSpec, const Q
     setSpecialValueText(blank);
     preparePopupCalendar(calendarWidget());
     calendarWidget()->installEventFilter(this);
+    DateTyping::install(this);
 }
 
 void DataPicker::stepBy(int steps)

@@ -24,8 +24,8 @@ inline const QDate earliestDate{1900, 1, 1};
 inline const QDate latestDate{2100, 12, 31};
 
 // Makes a plain date picker the program's: the date as dateFormat() writes
-// it, a drop-down Polish calendar, and the days from earliestDate to
-// latestDate. A caller with a narrower range sets it afterwards.
+// it, a drop-down Polish calendar, the days from earliestDate to latestDate,
+// and the typing of DateTyping. A caller with a narrower range sets it afterwards.
 void preparePicker(QDateTimeEdit *picker);
 
 // Data-aware edits: each shows one column of its data source's current record
@@ -56,9 +56,9 @@ protected:
 // long text, no such table), as the connection reads it once per table.
 int textColumnLength(DataSet *dataSet, const QString &column);
 
-// What a single line of text may hold: a line break pasted into it becomes a
-// blank, other control characters (a NUL, an escape) are dropped, a tab is
-// kept, and no more than a number of characters (code points, as the
+// What a single line of text may hold: a line break pasted into it (CR, LF,
+// the Unicode line and paragraph separators, a form feed) and a tab become a
+// blank, other control characters (a NUL, an escape) are dropped, and no more than a number of characters (code points, as the
 // database counts them, not QString's UTF-16 units: an emoji is one). What is
 // too long loses the end of what was just typed or pasted, as QLineEdit's own
 // limit does.

@@ -94,7 +94,7 @@ QByteArray sheetBytes(const QAbstractItemView &view)
         if (title.isEmpty())
             continue;
         columns << column;
-        titles << title;
+        titles << TabularText::sheetField(title);
     }
 
     TabularText::WriteOptions options;
@@ -108,7 +108,7 @@ QByteArray sheetBytes(const QAbstractItemView &view)
             continue;
         fields.clear();
         for (const int column : std::as_const(columns))
-            fields << cellText(model->index(row, column, root));
+            fields << TabularText::sheetField(cellText(model->index(row, column, root)));
         TabularText::appendRecord(text, fields, options);
     }
     return TabularText::encodeUtf8WithBom(text);

@@ -11,7 +11,8 @@ namespace Ferolin {
 // A list as a spreadsheet file: what the view shows, read through its model,
 // as a CSV file that a spreadsheet on a Polish desktop opens directly (UTF-8
 // with its byte-order mark, fields split by semicolons, dates as the program
-// writes them). The header texts make the first row; then the rows in the
+// writes them, a text a spreadsheet would take for a formula as
+// TabularText::sheetField writes it). The header texts make the first row; then the rows in the
 // view's order (hidden rows left out), the visible columns in their visual
 // order. A column without a header text is a margin, not data (the grid's
 // marker of the current row), and is left out too. Reading the model never

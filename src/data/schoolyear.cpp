@@ -3,6 +3,8 @@
 #include "connection.h"
 #include "dberror.h"
 #include "timetables.h"
+#include "textfold.h"
+#include "timetablefiles.h"
 #include "transaction.h"
 
 #include <QHash>
@@ -293,9 +295,13 @@ QString closingRefusal(Connection &db, const QString &schoolYear)
 
 QList<Leaver> leavers(Connection &db, const QString &search)
 {
-    if (search.trimmed().isEmpty())
-        return readLeavers(db, {}, {});
-    return readLeavers(db, QStringLiteral(" and upper(u.nazwisko) containing upper(?)"), {search.trimmed()});
+    QList<Leaver> found = readLeavers(db, {}, {});
+    // Folded as every other search of the program folds: "dab" finds "Dąb",
+    // which the engine's upper() (of case alone) never matched.
+    const QString folded = foldedForSearch(search.trimmed());
+    if (!folded.isEmpty())
+        found.removeIf([&](const Leaver &leaver) { return !foldedForSearch(leaver.name).contains(folded); });
+    return found;
 }
 
 void bringBack(Connection &db, qint64 leaverId, const QVariant &classId)

@@ -124,7 +124,8 @@ struct Leaver
 };
 
 // The leavers, newest year first, then by name; only those whose name holds
-// `search` (without regard to case) when it is not empty.
+// `search` (as foldedForSearch compares: without regard to case or to the
+// marks of letters) when it is not empty.
 QList<Leaver> leavers(Connection &db, const QString &search = {});
 
 // Brings a leaver back into a class (moved to the archive in error). Throws

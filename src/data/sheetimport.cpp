@@ -3,6 +3,7 @@
 #include "timetables.h"
 
 #include "connection.h"
+#include "dberror.h"
 #include "tabulartext.h"
 #include "textfold.h"
 #include "transaction.h"
@@ -21,37 +22,8 @@ using TabularText::Error;
 // spreadsheets, then the comma.
 constexpr QStringView separators = u"\t;,";
 
-// Every class has this many placeholder timetable rows, written with it.
-
 // Rows between two questions to the progress callback.
 constexpr qsizetype progressStep = 250;
-
-bool isBlank(const QStringList &fields)
-{
-    return std::all_of(fields.begin(), fields.end(), [](const QString &field) { return field.trimmed().isEmpty(); });
-}
-
-// Whether every non-blank row has as many fields as the first.
-bool oneShape(const QList<QStringList> &rows)
-{
-    qsizetype shape = -1;
-    for (const QStringList &row : rows) {
-        if (row.isEmpty())
-            continue;
-        if (shape >= 0 && row.size() != shape)
-            return false;
-        shape = row.size();
-    }
-    return true;
-}
-
-int firstNonBlank(const QList<QStringList> &rows)
-{
-    for (int row = 0; row < rows.size(); ++row)
-        if (!isBlank(rows.at(row)))
-            return row;
-    return int(rows.size());
-}
 
 void refuseBinary(QByteArrayView bytes, QStringView text)
 {
@@ -74,24 +46,41 @@ void refuseBinary(QByteArrayView bytes, QStringView text)
                     QStringLiteral("To nie jest arkusz w formacie CSV: plik zawiera dane binarne."));
 }
 
+// Whether every non-blank row has as many fields as the first.
+bool oneShape(const TabularText::Records &records)
+{
+    int shape = -1;
+    for (int row = 0; row < records.size(); ++row) {
+        const int fields = records.fieldCount(row);
+        if (fields == 0)
+            continue;
+        if (shape >= 0 && fields != shape)
+            return false;
+        shape = fields;
+    }
+    return true;
+}
+
 // The separator when the rows do not all have one shape (a row cut short, a
 // name with a comma in a file split by semicolons): the one that gives the
 // most rows the shape of the first, two fields or more.
-QChar likeliestSeparator(QStringView text)
+TabularText::Records likeliestRecords(const QString &text)
 {
-    QChar best;
+    TabularText::Records best(text, QChar(), {maxBytes, maxRows, maxFields});
     qsizetype bestRows = 0;
-    const TabularText::Limits limits{maxBytes, maxRows, maxFields};
     for (const QChar candidate : separators) {
-        const TabularText::Table table = TabularText::split(text, candidate, limits);
-        const int first = firstNonBlank(table.rows);
-        if (first >= table.rows.size() || table.rows.at(first).size() < 2)
+        TabularText::Records records(text, candidate, {maxBytes, maxRows, maxFields});
+        int first = 0;
+        while (first < records.size() && records.blank(first))
+            ++first;
+        if (first >= records.size() || records.fieldCount(first) < 2)
             continue;
-        const qsizetype shape = table.rows.at(first).size();
-        const qsizetype rows = std::count_if(table.rows.begin(), table.rows.end(),
-                                             [shape](const QStringList &row) { return row.size() == shape; });
+        const int shape = records.fieldCount(first);
+        qsizetype rows = 0;
+        for (int row = 0; row < records.size(); ++row)
+            rows += records.fieldCount(row) == shape ? 1 : 0;
         if (rows > bestRows) {
-            best = candidate;
+            best = std::move(records);
             bestRows = rows;
         }
     }
@@ -171,6 +160,46 @@ QVariant nullIfEmpty(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The planned rows written, with the new classes first; writing is the row
+// whose values went out last.
+void writeRows(Connection &db, const Plan &plan, const Existing &existing, People people,
+               const QList<const Row *> &rows, const std::function<void(qsizetype)> &askProgress,
+               const Row *&writing, Outcome &outcome)
+{
+    const qsizetype total = rows.size();
+    const auto next = [&](qsizetype i) -> const Row & {
+        if (i % progressStep == 0)
+            askProgress(i);
+        writing = rows.at(i);
+        return *writing;
+    };
+    if (people == People::Pupils) {
+        QHash<QString, QVariant> classIds = existing.classIds;
+        QVariantList newIds;
+        for (const QString &symbol : plan.newClasses) {
+            const QVariant id = db.nextValue(QStringLiteral("GEN_KLASY_ID"));
+            db.execute(QStringLiteral("insert into klasy (id, klasa) values (?, ?)"), {id, symbol});
+            classIds.insert(classKey(symbol), id);
+            newIds << id;
+        }
+        Timetables::addClassRows(db, newIds);
+        outcome.classesAdded = int(newIds.size());
+        db.executeEach(QStringLiteral("insert into uczniowie (idu, nazwisko) values (?, ?)"), total, [&](qsizetype i) {
+            const Row &row = next(i);
+            return QVariantList{classIds.value(classKey(row.classSymbol)), row.name};
+        });
+    } else {
+        db.executeEach(QStringLiteral("insert into pracownicy (nazwisko, imie, stanowisko, telefon, email, adres) "
+                                      "values (?, ?, ?, ?, ?, ?)"),
+                       total, [&](qsizetype i) {
+                           const Row &row = next(i);
+                           return QVariantList{row.name,           nullIfEmpty(row.firstName),
+                                               nullIfEmpty(row.position), nullIfEmpty(row.phone),
+                                               nullIfEmpty(row.email),    nullIfEmpty(row.address)};
+                       });
+    }
+}
+
 } // namespace
 
 QList<Field> fieldsFor(People people)
@@ -214,30 +243,38 @@ Sheet readSheet(QByteArrayView bytes)
     if (text.trimmed().isEmpty())
         throw Error(Error::Kind::Empty, QStringLiteral("Plik jest pusty."));
 
-    const TabularText::Limits limits{maxBytes, maxRows, maxFields};
-    QChar separator;
+    Sheet sheet;
     try {
-        separator = TabularText::chooseSeparator(text, separators);
+        sheet.records = TabularText::Records(text, TabularText::chooseSeparator(text, separators),
+                                             {maxBytes, maxRows, maxFields});
     } catch (const Error &error) {
         if (error.kind() != Error::Kind::Ambiguous)
             throw;
-        separator = likeliestSeparator(text);
     }
-    TabularText::Table table = TabularText::split(text, separator, limits);
-    if (!oneShape(table.rows)) {
-        // A separator met only here and there (a comma in a name of a list
-        // of one column) splits nothing.
-        const QChar likeliest = likeliestSeparator(text);
-        if (likeliest != separator)
-            table = TabularText::split(text, likeliest, limits);
-        separator = likeliest;
-    }
-    Sheet sheet;
-    sheet.rows = std::move(table.rows);
-    sheet.separator = separator;
-    for (const QStringList &row : std::as_const(sheet.rows))
-        sheet.columns = std::max(sheet.columns, int(row.size()));
+    // No separator gives every row one shape, or a separator met only here
+    // and there (a comma in a name of a list of one column) splits nothing.
+    if (sheet.records.size() == 0 || !oneShape(sheet.records))
+        sheet.records = likeliestRecords(text);
+    sheet.separator = sheet.records.separator();
+    sheet.columns = sheet.records.widest();
     return sheet;
+}
+
+QStringList Sheet::row(int index, int count) const
+{
+    QStringList fields = records.fields(index, count);
+    for (QString &field : fields)
+        if (field.startsWith(u'='))
+            field = TabularText::sheetFieldText(field);
+    return fields;
+}
+
+int Sheet::firstNonBlank() const
+{
+    int row = 0;
+    while (row < rowCount() && blank(row))
+        ++row;
+    return row;
 }
 
 Sheet readSheetFile(const QString &path)
@@ -250,9 +287,9 @@ Proposal propose(const Sheet &sheet, People people)
     Proposal proposal;
     proposal.columns.fill(Field::Skip, sheet.columns);
     const QList<Field> offered = fieldsFor(people);
-    const int first = firstNonBlank(sheet.rows);
-    if (first < sheet.rows.size()) {
-        const QStringList &header = sheet.rows.at(first);
+    const int first = sheet.firstNonBlank();
+    if (first < sheet.rowCount()) {
+        const QStringList header = sheet.row(first);
         for (int column = 0; column < header.size(); ++column) {
             const Field field = headerField(header.at(column));
             if (field != Field::Skip && offered.contains(field) && !proposal.columns.contains(field)) {
@@ -332,11 +369,16 @@ Plan plan(const Sheet &sheet, const Mapping &mapping, const Existing &existing, 
     QHash<QString, int> seen; // personKey -> record first met
     QSet<QString> unknown; // classKey
     QSet<QString> created; // classKey
-    const int header = firstNonBlank(sheet.rows);
-    for (int index = mapping.firstRowIsHeader ? header + 1 : 0; index < sheet.rows.size(); ++index) {
-        const QStringList &fields = sheet.rows.at(index);
-        if (isBlank(fields))
+    // Only the columns mapped are split out of each row.
+    int read = 0;
+    for (int column = 0; column < mapping.columns.size(); ++column)
+        if (mapping.columns.at(column) != Field::Skip)
+            read = column + 1;
+    const int header = sheet.firstNonBlank();
+    for (int index = mapping.firstRowIsHeader ? header + 1 : 0; index < sheet.rowCount(); ++index) {
+        if (sheet.blank(index))
             continue;
+        const QStringList fields = sheet.row(index, read);
         const auto value = [&fields](int column) {
             return column >= 0 && column < fields.size() ? fields.at(column).simplified() : QString();
         };
@@ -344,11 +386,15 @@ Plan plan(const Sheet &sheet, const Mapping &mapping, const Existing &existing, 
         row.record = index + 1;
         if (people == People::Pupils) {
             row.name = value(fullName);
-            if (row.name.isEmpty())
+            // A first name alone is no pupil's name: with the name in
+            // separate columns the surname must be there.
+            if (row.name.isEmpty() && !value(surname).isEmpty())
                 row.name = (value(surname) + QLatin1Char(' ') + value(firstName)).simplified();
             row.classSymbol = value(classSymbol);
-            if (row.classSymbol.isEmpty())
+            if (row.classSymbol.isEmpty()) {
                 row.classSymbol = mapping.defaultClass.simplified();
+                row.classChosen = !row.classSymbol.isEmpty();
+            }
         } else {
             row.name = value(surname);
             row.firstName = value(firstName);
@@ -374,9 +420,13 @@ Plan plan(const Sheet &sheet, const Mapping &mapping, const Existing &existing, 
                                      .arg(limit);
         };
         if (row.name.isEmpty()) {
-            row.skipReason = people == People::Pupils ? QStringLiteral("brak nazwiska i imienia")
-                                                      : QStringLiteral("brak nazwiska");
+            row.skipReason = people == People::Pupils && value(firstName).isEmpty()
+                                 ? QStringLiteral("brak nazwiska i imienia")
+                                 : QStringLiteral("brak nazwiska");
         }
+        for (const QString &text : {row.name, row.firstName, row.classSymbol, row.position, row.phone, row.email,
+                                    row.address})
+            row.formula = row.formula || TabularText::readAsFormula(text);
         tooLong(row.name, people == People::Pupils ? Field::FullName : Field::Surname);
         if (people == People::Staff) {
             tooLong(row.firstName, Field::FirstName);
@@ -427,6 +477,8 @@ Plan plan(const Sheet &sheet, const Mapping &mapping, const Existing &existing, 
                 seen.insert(key, row.record);
         }
 
+        if (people == People::Pupils && (row.classChosen || (row.classSymbol.isEmpty() && !row.name.isEmpty())))
+            ++result.withoutClass;
         if (row.skipped()) {
             row.newClass = false;
             ++result.skipped;
@@ -458,38 +510,20 @@ Outcome write(Connection &db, const Plan &plan, const Existing &existing, People
 
     Outcome outcome;
     outcome.skipped = plan.skipped;
-    Transaction transaction(&db);
-    if (people == People::Pupils) {
-        QHash<QString, QVariant> classIds = existing.classIds;
-        QVariantList newIds;
-        for (const QString &symbol : plan.newClasses) {
-            const QVariant id = db.nextValue(QStringLiteral("GEN_KLASY_ID"));
-            db.execute(QStringLiteral("insert into klasy (id, klasa) values (?, ?)"), {id, symbol});
-            classIds.insert(classKey(symbol), id);
-            newIds << id;
-        }
-        Timetables::addClassRows(db, newIds);
-        outcome.classesAdded = int(newIds.size());
-        db.executeEach(QStringLiteral("insert into uczniowie (idu, nazwisko) values (?, ?)"), total, [&](qsizetype i) {
-            if (i % progressStep == 0)
-                askProgress(i);
-            const Row &row = *rows.at(i);
-            return QVariantList{classIds.value(classKey(row.classSymbol)), row.name};
-        });
-    } else {
-        db.executeEach(QStringLiteral("insert into pracownicy (nazwisko, imie, stanowisko, telefon, email, adres) "
-                                      "values (?, ?, ?, ?, ?, ?)"),
-                       total, [&](qsizetype i) {
-                           if (i % progressStep == 0)
-                               askProgress(i);
-                           const Row &row = *rows.at(i);
-                           return QVariantList{row.name,           nullIfEmpty(row.firstName),
-                                               nullIfEmpty(row.position), nullIfEmpty(row.phone),
-                                               nullIfEmpty(row.email),    nullIfEmpty(row.address)};
-                       });
+    // The row being written, for a refusal to name the file's record.
+    const Row *writing = nullptr;
+    try {
+        Transaction transaction(&db);
+        writeRows(db, plan, existing, people, rows, askProgress, writing, outcome);
+        writing = nullptr;
+        askProgress(total);
+        transaction.commit();
+    } catch (const DbError &error) {
+        if (!writing || error.connectionLost())
+            throw;
+        throw DbError(QStringLiteral("Wiersz %1 pliku: %2").arg(writing->record).arg(error.message()),
+                      error.statement(), error.status());
     }
-    askProgress(total);
-    transaction.commit();
     outcome.added = int(total);
     return outcome;
 }

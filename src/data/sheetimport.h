@@ -6,6 +6,8 @@
 // duplicates found) before anything is written, and then all planned rows
 // written in one transaction or none.
 
+#include "tabulartext.h"
+
 #include <QByteArrayView>
 #include <QChar>
 #include <QHash>
@@ -48,12 +50,24 @@ inline constexpr qint64 maxBytes = 64 * 1024 * 1024;
 inline constexpr int maxRows = 200000;
 inline constexpr int maxFields = 1000;
 
-// The records of a file, as split. Blank lines are empty rows.
+// The records of a file, each split into its fields when it is read: a
+// large file costs its text, not a text for each of its cells. Blank lines
+// are rows without fields. A field that a spreadsheet shows as a text
+// (="00123", as the program writes "=1+1") is read as that text.
 struct Sheet
 {
-    QList<QStringList> rows;
+    TabularText::Records records;
     QChar separator; // null: one field per line
     int columns = 0; // of the longest row
+
+    int rowCount() const { return records.size(); }
+    // The fields of a row, the first `count` of them when count is not
+    // negative.
+    QStringList row(int index, int count = -1) const;
+    // Every field of the row is empty or white space.
+    bool blank(int index) const { return records.blank(index); }
+    // The first row that is not blank; rowCount() when there is none.
+    int firstNonBlank() const;
 };
 
 // The file's records. The text is UTF-8 (with or without its byte-order mark)
@@ -80,7 +94,7 @@ struct Mapping
 {
     QList<Field> columns; // by column; missing ones are skipped
     bool firstRowIsHeader = true;
-    QString defaultClass; // pupils: the class of rows that name none
+    QString defaultClass; // pupils: the class of rows that name none (empty: they are skipped)
     bool createClasses = true; // pupils: unknown classes are added
     bool addDuplicates = false; // "dodaj mimo to" instead of "pomiń"
 };
@@ -113,6 +127,8 @@ struct Row
     QString skipReason; // empty: the row is written
     bool duplicate = false; // found in the database or earlier in the file
     bool newClass = false;
+    bool classChosen = false; // pupils: the file names no class, the window's is taken
+    bool formula = false; // a value a spreadsheet would take for a formula ("=1+1")
 
     bool skipped() const { return !skipReason.isEmpty(); }
 };
@@ -125,6 +141,7 @@ struct Plan
     int toAdd = 0;
     int skipped = 0;
     int duplicates = 0;
+    int withoutClass = 0; // pupils named in rows that name no class
 };
 Plan plan(const Sheet &sheet, const Mapping &mapping, const Existing &existing, People people);
 

@@ -1,10 +1,13 @@
 #include "tabulartext.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +61,7 @@ public:
     }
 
     bool atEnd() const { return m_pos >= m_text.size(); }
+    qsizetype position() const { return m_pos; }
 
     // At the start of a record: whether it is a blank line (then passed).
     bool takeBlankLine()
@@ -239,8 +243,30 @@ QString decodeUtf16(QByteArrayView bytes, bool littleEndian)
     return text;
 }
 
+// UTF-16 saved without its mark, told by its zero bytes: text never holds a
+// zero, but every Latin letter, digit and separator of UTF-16 has one, all
+// on one side of its pairs (the second byte in little-endian). Nothing when
+// the zeros are few or on both sides (a binary file).
+std::optional<bool> unmarkedUtf16(QByteArrayView bytes)
+{
+    const QByteArrayView start = bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024) & ~qsizetype(1));
+    qsizetype zeros[2] = {0, 0};
+    for (qsizetype i = 0; i < start.size(); ++i)
+        if (start.at(i) == 0)
+            ++zeros[i % 2];
+    const qsizetype pairs = start.size() / 2;
+    for (const int side : {1, 0}) {
+        const qsizetype other = zeros[1 - side];
+        if (pairs > 0 && zeros[side] * 10 >= pairs && other * 100 <= zeros[side])
+            return side == 1; // zeros second: little-endian
+    }
+    return std::nullopt;
+}
+
 QString decodeUnmarked(QByteArrayView bytes)
 {
+    if (const std::optional<bool> littleEndian = unmarkedUtf16(bytes))
+        return decodeUtf16(bytes, *littleEndian);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (!utf8.hasError())
@@ -301,6 +327,66 @@ Table split(QStringView text, QChar separator, const Limits &limits)
         }
     }
     return table;
+}
+
+Records::Records(const QString &text, QChar separator, const Limits &limits)
+    : m_text(text)
+    , m_separator(separator)
+{
+    Scanner scanner(m_text, separator);
+    FieldSpan field;
+    while (!scanner.atEnd()) {
+        if (m_counts.size() >= limits.rows)
+            throw Error(Error::Kind::TooLarge, QStringLiteral("Plik ma więcej niż %1 wierszy").arg(limits.rows));
+        int fields = 0;
+        if (!scanner.takeBlankLine()) {
+            for (bool more = true; more; ++fields) {
+                if (fields >= limits.fields)
+                    throw Error(Error::Kind::TooLarge, QStringLiteral("Wiersz %1 pliku ma więcej niż %2 pól")
+                                                           .arg(m_counts.size() + 1)
+                                                           .arg(limits.fields));
+                more = scanner.nextField(field);
+            }
+        }
+        m_counts.append(fields);
+        m_starts.append(scanner.position());
+        m_widest = std::max(m_widest, fields);
+    }
+}
+
+QStringView Records::recordText(int record) const
+{
+    const qsizetype start = m_starts.at(record);
+    return QStringView(m_text).sliced(start, m_starts.at(record + 1) - start);
+}
+
+QStringList Records::fields(int record, int count) const
+{
+    QStringList result;
+    const int wanted = count < 0 ? m_counts.at(record) : std::min(count, m_counts.at(record));
+    if (wanted == 0)
+        return result;
+    result.reserve(wanted);
+    const QStringView text = recordText(record);
+    Scanner scanner(text, m_separator);
+    FieldSpan field;
+    for (bool more = true; more && result.size() < wanted;) {
+        more = scanner.nextField(field);
+        result.append(fieldText(text, field));
+    }
+    return result;
+}
+
+bool Records::blank(int record) const
+{
+    // Separators and blanks alone, the usual empty row, need no splitting.
+    const QStringView text = recordText(record);
+    const bool bare = std::all_of(text.begin(), text.end(),
+                                  [this](QChar character) { return character == m_separator || character.isSpace(); });
+    if (bare)
+        return true;
+    const QStringList all = fields(record);
+    return std::all_of(all.begin(), all.end(), [](const QString &field) { return field.trimmed().isEmpty(); });
 }
 
 Table parse(QStringView text, const Limits &limits, QStringView candidates)
@@ -491,6 +577,70 @@ void appendRecord(QString &out, const QStringList &fields, const WriteOptions &o
         out += quote;
     }
     out += QStringLiteral("\r\n");
+}
+
+bool readAsFormula(QStringView field)
+{
+    if (field.isEmpty() || !QStringView(u"=+-@").contains(field.front()))
+        return false;
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]\d+([.,]\d+)?$)"));
+    return !number.match(field.toString()).hasMatch();
+}
+
+QString sheetField(const QString &text)
+{
+    if (!readAsFormula(text))
+        return text;
+    constexpr qsizetype piece = 255;
+    QString field = QStringLiteral("=");
+    qsizetype from = 0;
+    while (from < text.size()) {
+        // A surrogate pair is never cut in two.
+        qsizetype length = std::min(piece, text.size() - from);
+        if (from + length < text.size() && text.at(from + length - 1).isHighSurrogate())
+            --length;
+        if (from > 0)
+            field += u'&';
+        field += quote;
+        for (const QChar character : QStringView(text).sliced(from, length)) {
+            field += character;
+            if (character == quote)
+                field += quote;
+        }
+        field += quote;
+        from += length;
+    }
+    return field;
+}
+
+QString sheetFieldText(const QString &field)
+{
+    if (!field.startsWith(QLatin1String("=\"")))
+        return field;
+    QString text;
+    qsizetype at = 1;
+    while (true) {
+        if (at >= field.size() || field.at(at) != quote)
+            return field;
+        for (++at;; ++at) {
+            if (at >= field.size())
+                return field;
+            if (field.at(at) != quote) {
+                text += field.at(at);
+            } else if (at + 1 < field.size() && field.at(at + 1) == quote) {
+                text += quote;
+                ++at;
+            } else {
+                break;
+            }
+        }
+        ++at; // past the closing mark
+        if (at == field.size())
+            return text;
+        if (field.at(at) != u'&')
+            return field;
+        ++at;
+    }
 }
 
 } // namespace Ferolin::TabularText

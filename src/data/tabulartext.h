@@ -81,12 +81,46 @@ QChar chooseSeparator(QStringView text, QStringView candidates = defaultCandidat
 // or the text more records, than the limits allow.
 Table split(QStringView text, QChar separator, const Limits &limits = {});
 
+// The records of a text, found once and split into fields one at a time:
+// what a large file needs, whose fields split all at once would cost far more
+// than its text (a row of 1,000 empty fields is 1,000 texts). Fields are as
+// split() makes them.
+class Records
+{
+public:
+    Records() = default;
+    // Throws Error (TooLarge) as split() does.
+    Records(const QString &text, QChar separator, const Limits &limits = {});
+
+    int size() const { return int(m_starts.size()) - 1; }
+    QChar separator() const { return m_separator; }
+    // The fields of the longest record.
+    int widest() const { return m_widest; }
+    // The number of fields of a record (none for a blank line).
+    int fieldCount(int record) const { return m_counts.at(record); }
+    // A record's fields, the first `count` of them when count is not negative.
+    QStringList fields(int record, int count = -1) const;
+    // Every field of the record is empty or white space.
+    bool blank(int record) const;
+
+private:
+    QStringView recordText(int record) const;
+
+    QString m_text;
+    QChar m_separator;
+    QList<qsizetype> m_starts{0}; // where each record starts, then the text's end
+    QList<int> m_counts;
+    int m_widest = 0;
+};
+
 // chooseSeparator, then split.
 Table parse(QStringView text, const Limits &limits = {}, QStringView candidates = defaultCandidates);
 
 // The text of a file's bytes, by its byte-order mark: UTF-16 little- or
-// big-endian, UTF-8. Without one: UTF-8 when the bytes are valid UTF-8, else
-// Windows-1250, the Polish code page of the desktops such files come from.
+// big-endian, UTF-8. Without one: UTF-16 when zero bytes stand on one side
+// of its pairs (one in ten pairs or more), UTF-8 when the bytes are valid
+// UTF-8, else Windows-1250, the Polish code page of the desktops such files
+// come from.
 // UTF-16 is taken unit by unit, a lone surrogate included.
 QString decode(QByteArrayView bytes);
 
@@ -130,5 +164,20 @@ struct WriteOptions
 // quotation marks (and its marks doubled) when it holds the separator or a
 // mark, or as the options say; then CR LF.
 void appendRecord(QString &out, const QStringList &fields, const WriteOptions &options = {});
+
+// Whether a spreadsheet opening the file takes the field for a formula: it
+// begins with '=', '+', '-' or '@' and is not a plain number ("-12,50").
+bool readAsFormula(QStringView field);
+
+// A field a spreadsheet would take for a formula, written so that it shows
+// the text it is: ="=1+1", a formula of nothing but a quoted text, cut in
+// pieces of at most 255 characters (a spreadsheet's longest text in a
+// formula) joined by '&'. Any other text stands as it is.
+QString sheetField(const QString &text);
+
+// The text of a field as a spreadsheet shows it: a formula of quoted texts
+// alone (as sheetField writes it) gives its texts joined; anything else
+// stands as it is. sheetFieldText(sheetField(text)) == text for every text.
+QString sheetFieldText(const QString &field);
 
 } // namespace Ferolin::TabularText

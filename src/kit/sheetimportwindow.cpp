@@ -12,6 +12,8 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QGridLayout>
@@ -25,7 +27,11 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
 
 namespace Ferolin {
 
@@ -40,6 +46,10 @@ constexpr int columnNameWidth = 220;
 constexpr int fieldBoxWidth = 200;
 // Unknown classes named in the check box, the rest counted.
 constexpr int classesNamed = 6;
+// Rows looked through for a column's sample value.
+constexpr int sampleRows = 1000;
+
+const QString formulaRemark = QStringLiteral("zaczyna się od „=”, „+”, „-” lub „@”: arkusz wziąłby to za formułę");
 
 QString separatorName(QChar separator)
 {
@@ -61,6 +71,33 @@ QString &lastFolder()
     return folder;
 }
 
+// The file read and split off the window's thread: a large one takes
+// seconds, while the windows go on painting themselves (the user's input
+// waits, so nothing else starts meanwhile). Throws what reading throws.
+SheetImport::Sheet readInBackground(const QString &path)
+{
+    SheetImport::Sheet sheet;
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        try {
+            sheet = SheetImport::readSheetFile(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    reader->start();
+    if (!reader->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    reader->wait();
+    QGuiApplication::restoreOverrideCursor();
+    if (failure)
+        std::rethrow_exception(failure);
+    return sheet;
+}
+
 } // namespace
 
 void openSheetFile(QWidget *parent, const QString &caption,
@@ -73,7 +110,7 @@ void openSheetFile(QWidget *parent, const QString &caption,
     lastFolder() = QFileInfo(path).absolutePath();
     SheetImport::Sheet sheet;
     try {
-        sheet = SheetImport::readSheetFile(path);
+        sheet = readInBackground(path);
     } catch (const TabularText::Error &error) {
         showError(QStringLiteral("Nie można wczytać pliku „%1”.").arg(QDir::toNativeSeparators(path)), error.reason());
         return;
@@ -160,12 +197,17 @@ private:
     QString remark(const Row &planned) const
     {
         if (planned.skipped())
-            return QStringLiteral("pominięty: ") + planned.skipReason;
+            return QStringLiteral("pominięty: ") + planned.skipReason
+                   + (planned.formula ? QStringLiteral("; ") + formulaRemark : QString());
         QStringList remarks;
         if (planned.duplicate)
             remarks << QStringLiteral("duplikat, dodany mimo to");
         if (planned.newClass)
             remarks << QStringLiteral("nowa klasa");
+        if (planned.classChosen)
+            remarks << QStringLiteral("bez klasy w pliku, klasa wybrana powyżej");
+        if (planned.formula)
+            remarks << formulaRemark;
         return remarks.join(QStringLiteral("; "));
     }
 
@@ -187,7 +229,7 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
 
     m_fileLabel = new QLabel(QStringLiteral("Plik: %1 · wierszy: %2 · pola oddzielone %3")
                                  .arg(fileName)
-                                 .arg(m_sheet.rows.size())
+                                 .arg(m_sheet.rowCount())
                                  .arg(separatorName(m_sheet.separator)),
                              this);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
@@ -345,22 +387,7 @@ Mapping SheetImportWindow::mapping() const
 
 void SheetImportWindow::replan()
 {
-    // The header row's names, or the columns' numbers, and a sample value.
-    const bool header = m_headerBox->isChecked();
-    const int first = int(std::find_if(m_sheet.rows.cbegin(), m_sheet.rows.cend(),
-                                       [](const QStringList &row) { return !row.isEmpty(); })
-                          - m_sheet.rows.cbegin());
-    for (int column = 0; column < m_sheet.columns; ++column) {
-        const QString name = header && first < m_sheet.rows.size() ? m_sheet.rows.at(first).value(column).simplified()
-                                                                   : QString();
-        m_columnTable->setItem(column, 0,
-                               new QTableWidgetItem(name.isEmpty() ? QStringLiteral("Kolumna %1").arg(column + 1) : name));
-        QString sample;
-        for (int row = header ? first + 1 : first; row < m_sheet.rows.size() && sample.isEmpty(); ++row)
-            sample = m_sheet.rows.at(row).value(column).simplified().left(80);
-        m_columnTable->setItem(column, 1, new QTableWidgetItem(sample));
-    }
-
+    showColumns();
     m_plan = SheetImport::plan(m_sheet, mapping(), m_existing, m_people);
     m_model->setPlan(&m_plan);
 
@@ -380,7 +407,38 @@ void SheetImportWindow::replan()
     if (pupils)
         summary += QStringLiteral(" · nowe klasy: %1").arg(m_plan.newClasses.size());
     summary += QStringLiteral(" · pominięte wiersze: %1 · duplikaty: %2").arg(m_plan.skipped).arg(m_plan.duplicates);
+    if (pupils && m_plan.withoutClass > 0 && mapping().defaultClass.trimmed().isEmpty())
+        summary += QStringLiteral("\nWiersze bez klasy: %1. Do której klasy dopisać tych uczniów? Wybierz ją w polu "
+                                  "„Klasa dla wierszy bez klasy”, inaczej zostaną pominięci.")
+                       .arg(m_plan.withoutClass);
     m_summaryLabel->setText(summary);
+}
+
+void SheetImportWindow::showColumns()
+{
+    // The header row's names, or the columns' numbers, and a sample value
+    // from the first rows: a column empty so far has none to show.
+    const bool header = m_headerBox->isChecked();
+    const int first = m_sheet.firstNonBlank();
+    const QStringList names = header && first < m_sheet.rowCount() ? m_sheet.row(first) : QStringList();
+    QStringList samples(m_sheet.columns);
+    qsizetype missing = samples.size();
+    const int last = std::min(m_sheet.rowCount(), first + 1 + sampleRows);
+    for (int row = header ? first + 1 : first; row < last && missing > 0; ++row) {
+        const QStringList fields = m_sheet.row(row);
+        for (qsizetype column = 0; column < fields.size(); ++column) {
+            if (!samples.at(column).isEmpty())
+                continue;
+            samples[column] = fields.at(column).simplified().left(80);
+            missing -= samples.at(column).isEmpty() ? 0 : 1;
+        }
+    }
+    for (int column = 0; column < m_sheet.columns; ++column) {
+        const QString name = names.value(column).simplified();
+        m_columnTable->setItem(column, 0,
+                               new QTableWidgetItem(name.isEmpty() ? QStringLiteral("Kolumna %1").arg(column + 1) : name));
+        m_columnTable->setItem(column, 1, new QTableWidgetItem(samples.at(column)));
+    }
 }
 
 void SheetImportWindow::importRows()

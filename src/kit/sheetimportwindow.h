@@ -61,6 +61,7 @@ protected:
 
 private:
     void fieldChosen(int column);
+    void showColumns();
     void replan();
     void importRows();
     SheetImport::Mapping mapping() const;

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void refusedRowKeepsNothing();
     void unreadableFileOpensNothing();
     void exportedPupilsComeBack();
+    void rowsWithoutAClassWaitForOne();
 };
 
 void TestPupilImport::previewAndImport_data()
@@ -258,7 +259,8 @@ void TestPupilImport::exportedPupilsComeBack()
         addClass(program, 2, symbols[1]);
         for (const auto &[classId, name] : {std::pair{1, "Żółć Łucja"}, std::pair{1, "Nowak; Jan"},
                                             std::pair{1, "Kos \"Kosik\" Ala"}, std::pair{2, "Lis, Ola"},
-                                            std::pair{2, "Źdźbło Ścibor"}})
+                                            std::pair{2, "Źdźbło Ścibor"}, std::pair{1, "=1+1"},
+                                            std::pair{2, "=SUM(A1) Formuła"}})
             exec(program.db(), "insert into uczniowie (idu, nazwisko) values (?, ?)", {classId, QString::fromUtf8(name)});
         program.start();
         showPage(program, pupilsPage);
@@ -291,6 +293,48 @@ void TestPupilImport::exportedPupilsComeBack()
     QCOMPARE(program.answers.unexpected(), 0);
     QCOMPARE(pupils(program), exported);
     QCOMPARE(gridTexts(grid(program, "DBAdvGrid8")), symbols);
+}
+
+void TestPupilImport::rowsWithoutAClassWaitForOne()
+{
+    StartedProgram program;
+    program.setType(TypeSchool);
+    addClass(program, 1, QStringLiteral("1a"));
+    addClass(program, 2, QStringLiteral("2b"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath("lista.csv");
+    writeFile(path, "Uczeń;Klasa\r\nLis Ola;\r\nKos Ala;2b\r\n");
+    program.start();
+    showPage(program, pupilsPage);
+    clickRow(grid(program, "DBAdvGrid8"), 0); // 1a on show: no class to guess from
+
+    QString offered;
+    QStringList waiting;
+    QString asked;
+    QStringList chosen;
+    program.answers.then(chooseFile(path))
+        .then([&](QWidget *modal) {
+            auto *window = qobject_cast<PupilImportWindow *>(modal);
+            QVERIFY(window);
+            auto *classBox = window->findChild<QComboBox *>("defaultClassBox");
+            offered = classBox->currentText();
+            waiting = previewRows(window);
+            asked = window->findChild<QLabel *>("summaryLabel")->text();
+            classBox->setCurrentText(QStringLiteral("2b"));
+            chosen = previewRows(window);
+            clickLater(window->findChild<QPushButton *>("importButton"));
+        })
+        .then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("importPupilsButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(program.answers.unexpected(), 0);
+
+    QCOMPARE(offered, QString());
+    QCOMPARE(waiting, (QStringList{"2|Lis Ola||pominięty: brak klasy", "3|Kos Ala|2b|"}));
+    QVERIFY2(asked.contains("Wiersze bez klasy: 1. Do której klasy dopisać tych uczniów?"), qPrintable(asked));
+    QCOMPARE(chosen, (QStringList{"2|Lis Ola|2b|bez klasy w pliku, klasa wybrana powyżej", "3|Kos Ala|2b|"}));
+    QCOMPARE(pupils(program), (QStringList{"2b|Kos Ala", "2b|Lis Ola"}));
 }
 
 QTEST_MAIN(TestPupilImport)

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void closedYearRefusedBeforeTheBackup();
     void noBackupNoTurn();
     void anonymiseAsksWithTheNumber();
+    void namedGroupsKeptInAPreschool_data();
+    void namedGroupsKeptInAPreschool();
 };
 
 void TestSchoolYearWindow::init()
@@ -355,6 +357,64 @@ void TestSchoolYearWindow::anonymiseAsksWithTheNumber()
              QStringList{"Absolwent 2019/2020 nr 1|<null>"});
     QCOMPARE(tableTexts(leavers->leaverTable(), LeaversPage::NameColumn),
              (QStringList{"Świeży Szymon", "Absolwent 2019/2020 nr 1", "Borek Bartek"}));
+}
+
+void TestSchoolYearWindow::namedGroupsKeptInAPreschool_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("remarks");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QString>("addButton");
+
+    const QString unread = QStringLiteral("symbolu nie odczytano: sprawdź nowy symbol");
+    QTest::newRow("school") << int(TypeSchool) << QStringList{unread, unread}
+                            << QStringList{"Klasa", "Uczniów", "Nowy symbol", "Kończy naukę", "Uwagi"}
+                            << "Dodaj nową klasę";
+    QTest::newRow("preschool") << int(TypePreschool) << QStringList{"", ""}
+                               << QStringList{"Grupa", "Dzieci", "Nowa nazwa", "Kończy przedszkole", "Uwagi"}
+                               << "Dodaj nową grupę";
+}
+
+void TestSchoolYearWindow::namedGroupsKeptInAPreschool()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, remarks);
+    QFETCH(QStringList, headers);
+    QFETCH(QString, addButton);
+
+    StartedProgram program;
+    program.setType(type);
+    for (const auto &[id, symbol] : {std::pair{1, "Biedronki"}, std::pair{2, "Grupa 3-latków"}}) {
+        exec(program.db(), "insert into klasy (id, klasa) values (?, ?)", {id, QString::fromUtf8(symbol)});
+        exec(program.db(), "insert into uczniowie (idu, nazwisko) values (?, 'Kos Ala')", {id});
+    }
+    program.start();
+    showPage(program, {{"fdf", "AdvSmoothTabPager12"}, {"AdvOfficePager1", "AdvOfficePage2"}});
+
+    QStringList proposed;
+    QStringList shownRemarks;
+    QStringList shownHeaders;
+    QString shownButton;
+    program.answers.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<NewSchoolYearDialog *>(modal);
+        QVERIFY(dialog);
+        QTableWidget *classes = dialog->classTable();
+        proposed = tableTexts(classes, NewSchoolYearDialog::NewSymbolColumn);
+        shownRemarks = tableTexts(classes, NewSchoolYearDialog::RemarkColumn);
+        for (int column = 0; column < classes->columnCount(); ++column)
+            shownHeaders << classes->horizontalHeaderItem(column)->text();
+        shownButton = dialog->findChild<QPushButton *>("addNewClassButton")->text();
+        closeWindow(modal);
+    });
+    program.named<QPushButton>("newSchoolYearButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+
+    // The names go on unchanged either way.
+    QCOMPARE(proposed, (QStringList{"Biedronki", "Grupa 3-latków"}));
+    QCOMPARE(shownRemarks, remarks);
+    QCOMPARE(shownHeaders, headers);
+    QCOMPARE(shownButton, addButton);
 }
 
 QTEST_MAIN(TestSchoolYearWindow)

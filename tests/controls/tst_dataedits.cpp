@@ -625,10 +625,14 @@ void TestDataEdits::lineEditTakesOneLineItsColumnHolds_data()
     QTest::newRow("501 emoji") << emoji.repeated(501) << emoji.repeated(500);
     QTest::newRow("500 emoji") << emoji.repeated(500) << emoji.repeated(500);
     QTest::newRow("a letter and 500 emoji") << "x" + emoji.repeated(500) << "x" + emoji.repeated(499);
-    // Control characters have no place in a line; a tab is kept.
+    // Control characters have no place in a line; a tab and the breaks of
+    // other systems are blanks, as a line break is.
     QTest::newRow("NUL") << QStringLiteral("Now") + QChar(0) + QStringLiteral("ak") << "Nowak";
     QTest::newRow("escape, DEL, a C1 control") << QStringLiteral("\x1B[1mNo\x7Fwak\u0085") << "[1mNowak";
-    QTest::newRow("tab") << "Nowak\tJan" << "Nowak\tJan";
+    QTest::newRow("tab") << "Nowak\tJan" << "Nowak Jan";
+    QTest::newRow("line separator") << QStringLiteral("Nowak\u2028Jan") << "Nowak Jan";
+    QTest::newRow("paragraph separator") << QStringLiteral("Nowak\u2029Jan") << "Nowak Jan";
+    QTest::newRow("form feed and vertical tab") << "Nowak\fJan\vKos" << "Nowak Jan Kos";
     QTest::newRow("half an emoji") << QStringLiteral("Nowak") + QChar(0xD83D) << "Nowak";
 }
 

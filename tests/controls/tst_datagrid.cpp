@@ -7,6 +7,7 @@
 #include "datagrid.h"
 #include "dateformat.h"
 #include "sheetexport.h"
+#include "sheetimport.h"
 #include "tabulartext.h"
 
 #include <QAction>
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void aFailedPostKeepsTheRecord();
     void savedSheetIsWhatTheGridShows();
     void savedSheetFollowsAPlainView();
+    void formulaTextsSavedAsText();
 };
 
 void TestDataGrid::choosingARowMovesTheRecord_data()
@@ -467,6 +469,34 @@ void TestDataGrid::savedSheetFollowsAPlainView()
     QCOMPARE(view.contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(view.actions().size(), 1);
     QCOMPARE(view.actions().constFirst()->text(), QStringLiteral("Zapisz jako arkusz…"));
+}
+
+// A text a spreadsheet would calculate ("=1+1" showing 2) or refuse
+// ("#VALUE!") is saved so that it shows as typed, and reads back the same.
+void TestDataGrid::formulaTextsSavedAsText()
+{
+    const QStringList texts{"=1+1", "=SUM(A1) Formuła", "+48 600 100 200", "@Kos", "-12,50", "Nowak"};
+    QStandardItemModel items(0, 1);
+    items.setHorizontalHeaderLabels({QStringLiteral("=Uczeń")});
+    for (const QString &text : texts)
+        items.appendRow(new QStandardItem(text));
+    QTableView view;
+    view.setModel(&items);
+
+    const QByteArray bytes = sheetBytes(view);
+    QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF"
+                               "\"=\"\"=Uczeń\"\"\"\r\n"
+                               "\"=\"\"=1+1\"\"\"\r\n"
+                               "\"=\"\"=SUM(A1) Formuła\"\"\"\r\n"
+                               "\"=\"\"+48 600 100 200\"\"\"\r\n"
+                               "\"=\"\"@Kos\"\"\"\r\n"
+                               "-12,50\r\n"
+                               "Nowak\r\n"));
+    const SheetImport::Sheet sheet = SheetImport::readSheet(bytes);
+    QStringList read;
+    for (int row = 0; row < sheet.rowCount(); ++row)
+        read << sheet.row(row).value(0);
+    QCOMPARE(read, QStringList{"=Uczeń"} + texts);
 }
 
 QTEST_MAIN(TestDataGrid)

@@ -197,6 +197,8 @@ private Q_SLOTS:
     void leaverBroughtBack();
     void settingsDefaults();
     void anonymisingLeavesNoNameBehind();
+    void leaversFoundAsOtherSearchesFind_data();
+    void leaversFoundAsOtherSearchesFind();
 };
 
 void TestSchoolYear::initTestCase()
@@ -638,6 +640,35 @@ void TestSchoolYear::anonymisingLeavesNoNameBehind()
     QCOMPARE(rows(school.main, QStringLiteral("select count(*) from wypozyczenia")), QStringList{"6"});
     // An anonymised leaver is not brought back.
     QVERIFY_THROWS_EXCEPTION(DbError, bringBack(school.main, due.first(), 1));
+}
+
+void TestSchoolYear::leaversFoundAsOtherSearchesFind_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("found");
+
+    QTest::newRow("no letter marks typed") << "dab" << QStringList{"Dąb Łucja"};
+    QTest::newRow("capitals and marks") << "ŁUCJA" << QStringList{"Dąb Łucja", "Żółć Łucja"};
+    QTest::newRow("marks typed, none stored") << "kośmider" << QStringList{"Kosmider Ola"};
+    QTest::newRow("inside the name, blanks around") << "  olc " << QStringList{"Żółć Łucja"};
+    QTest::newRow("nothing like it") << "xyz" << QStringList{};
+    QTest::newRow("empty: everyone") << "" << QStringList{"Dąb Łucja", "Kosmider Ola", "Żółć Łucja"};
+}
+
+void TestSchoolYear::leaversFoundAsOtherSearchesFind()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, found);
+    School school;
+    for (const char *name : {"Żółć Łucja", "Dąb Łucja", "Kosmider Ola"})
+        school.main.execute(QStringLiteral("insert into uczniowie (idu, nazwisko, absolwent_rok, absolwent_klasa) "
+                                           "values (null, ?, '2025/2026', '8a')"),
+                            {QString::fromUtf8(name)});
+    QStringList names;
+    for (const Leaver &leaver : leavers(school.main, search))
+        names << leaver.name;
+    names.sort();
+    QCOMPARE(names, found);
 }
 
 QTEST_GUILESS_MAIN(TestSchoolYear)

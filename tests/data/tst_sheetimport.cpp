@@ -14,6 +14,7 @@
 #include "testinstallation.h"
 #include "upgrades.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace Ferolin;
@@ -24,8 +25,8 @@ namespace {
 QStringList joined(const Sheet &sheet)
 {
     QStringList rows;
-    for (const QStringList &row : sheet.rows)
-        rows << row.join(QLatin1Char('|'));
+    for (int row = 0; row < sheet.rowCount(); ++row)
+        rows << sheet.row(row).join(QLatin1Char('|'));
     return rows;
 }
 
@@ -101,6 +102,10 @@ private Q_SLOTS:
     void writtenWholeOrNotAtAll();
     void refusedRowLeavesNothing();
     void cancelKeepsNothing();
+    void rowsMarkedForTheUser_data();
+    void rowsMarkedForTheUser();
+    void exportedFormulasReadBackExactly();
+    void largeFileCostsItsTextNotItsCells();
 };
 
 void TestSheetImport::awkwardFiles_data()
@@ -132,6 +137,16 @@ void TestSheetImport::awkwardFiles_data()
         << QByteArray("Uczeń\r\nLis, Ola\r\nKos Ala\r\n") << QStringList{"Uczeń", "Lis, Ola", "Kos Ala"} << "";
     QTest::newRow("one column, no separator")
         << QByteArray("Nowak Jan\nKos Ala\n\n") << QStringList{"Nowak Jan", "Kos Ala", ""} << "";
+    // UTF-16 saved without its mark ("Unicode text" of some spreadsheets):
+    // told by its zero bytes, not refused as binary.
+    const QString polish = QStringLiteral("Nazwisko i imię\tKlasa\r\nŻółć Łucja\t1a\r\nŚcibor Źdźbło\t2b\r\n");
+    const QByteArray littleEndian = TabularText::encodeUtf16Le(polish).sliced(2);
+    QByteArray bigEndian = littleEndian;
+    for (qsizetype i = 0; i + 1 < bigEndian.size(); i += 2)
+        std::swap(bigEndian[i], bigEndian[i + 1]);
+    const QStringList polishRows{"Nazwisko i imię|Klasa", "Żółć Łucja|1a", "Ścibor Źdźbło|2b"};
+    QTest::newRow("UTF-16 little-endian without its mark") << littleEndian << polishRows << "\t";
+    QTest::newRow("UTF-16 big-endian without its mark") << bigEndian << polishRows << "\t";
     const QString longName(10000, u'x');
     QTest::newRow("a field of 10,000 characters")
         << (QStringLiteral("Uczeń;Klasa\n%1;1a\n").arg(longName)).toUtf8()
@@ -355,6 +370,8 @@ void TestSheetImport::refusedRowLeavesNothing()
         QFAIL("the refused row was not reported");
     } catch (const DbError &error) {
         QVERIFY2(error.message().contains("Odrzucono ucznia"), qPrintable(error.message()));
+        // Which of the file's rows: "Uczeń 50" stands under the header.
+        QVERIFY2(error.message().startsWith("Wiersz 51 pliku: "), qPrintable(error.message()));
     }
     QCOMPARE(rows(school.db, QStringLiteral("select count(*) from uczniowie")), QStringList{"0"});
     QCOMPARE(rows(school.db, QStringLiteral("select id, klasa from klasy")), classesBefore);
@@ -365,7 +382,7 @@ void TestSheetImport::cancelKeepsNothing()
 {
     School school;
     const Sheet sheet = readSheet(pupilsFile(100000));
-    QCOMPARE(sheet.rows.size(), 100001);
+    QCOMPARE(sheet.rowCount(), 100001);
     const Existing existing = readExisting(school.db, People::Pupils);
     const Plan pupils = plan(sheet, mappingOf(sheet, People::Pupils), existing, People::Pupils);
     QCOMPARE(pupils.toAdd, 100000);
@@ -384,6 +401,125 @@ void TestSheetImport::cancelKeepsNothing()
     QCOMPARE(rows(school.db, QStringLiteral("select count(*) from uczniowie")), QStringList{"0"});
     QCOMPARE(rows(school.db, QStringLiteral("select count(*) from klasy")), QStringList{"0"});
     QCOMPARE(rows(school.db, QStringLiteral("select count(*) from planl")), QStringList{"0"});
+}
+
+void TestSheetImport::rowsMarkedForTheUser_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("defaultClass");
+    QTest::addColumn<QStringList>("rows"); // record|name|class|reason, then what the preview marks
+    QTest::addColumn<int>("withoutClass");
+
+    // A first name alone is no pupil: with separate columns the surname is
+    // needed; with no name at all the reason says so.
+    QTest::newRow("first name without a surname")
+        << QByteArray("Nazwisko;Imię;Klasa\n;Jan;1a\n;;1a\nNowak;;1a\n") << QString()
+        << QStringList{"2||1a|brak nazwiska", "3||1a|brak nazwiska i imienia", "4|Nowak|1a|"} << 0;
+    QTest::newRow("first name alone mapped")
+        << QByteArray("Imię;Klasa\nJan;1a\n") << QString() << QStringList{"2||1a|brak nazwiska"} << 0;
+    // Rows naming no class wait for the user's class, then are marked.
+    QTest::newRow("no class, none chosen")
+        << QByteArray("Nazwisko i imię;Klasa\nLis Ola;\nKos Ala;1a\n") << QString()
+        << QStringList{"2|Lis Ola||brak klasy", "3|Kos Ala|1a|"} << 1;
+    QTest::newRow("no class column, a class chosen")
+        << QByteArray("Uczeń\nLis Ola\nKos Ala\n") << QStringLiteral("1a")
+        << QStringList{"2|Lis Ola|1a||chosen", "3|Kos Ala|1a||chosen"} << 2;
+    // What a spreadsheet would take for a formula, kept and marked.
+    QTest::newRow("formula signs")
+        << QByteArray("Uczeń;Klasa\n=1+1;1a\n@Kos;1a\n+48 Lis;1a\nNowak-Kos Ala;1a\n-5;1a\n;=2a\n")
+        << QString()
+        << QStringList{"2|=1+1|1a||formula", "3|@Kos|1a||formula", "4|+48 Lis|1a||formula", "5|Nowak-Kos Ala|1a|",
+                       "6|-5|1a|", "7||=2a|brak nazwiska i imienia|formula"}
+        << 0;
+}
+
+void TestSheetImport::rowsMarkedForTheUser()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, defaultClass);
+    QFETCH(QStringList, rows);
+    QFETCH(int, withoutClass);
+
+    School school;
+    school.addClass(QStringLiteral("1a"));
+    const Existing existing = readExisting(school.db, People::Pupils);
+    const Sheet sheet = readSheet(bytes);
+    Mapping mapping = mappingOf(sheet, People::Pupils);
+    mapping.defaultClass = defaultClass;
+    const Plan pupils = plan(sheet, mapping, existing, People::Pupils);
+    QStringList marked;
+    for (const Row &row : pupils.rows) {
+        QStringList marks;
+        if (row.classChosen)
+            marks << QStringLiteral("chosen");
+        if (row.formula)
+            marks << QStringLiteral("formula");
+        marked << QStringList{QString::number(row.record), row.name, row.classSymbol, row.skipReason}.join('|')
+                      + (marks.isEmpty() ? QString() : QLatin1Char('|') + marks.join(','));
+    }
+    QCOMPARE(marked, rows);
+    QCOMPARE(pupils.withoutClass, withoutClass);
+}
+
+void TestSheetImport::exportedFormulasReadBackExactly()
+{
+    // As the program saves a list: each field as a spreadsheet must show it.
+    const QStringList names{"=1+1", "=SUM(A1) Formuła", "+48 600", "@dom", "=\"x\"", "-", "Nowak; \"Jan\"",
+                            "=" + QString(300, u'ż')};
+    QString text;
+    TabularText::appendRecord(text, {"Nazwisko i imię", "Klasa"}, {u';'});
+    for (const QString &name : names)
+        TabularText::appendRecord(text, {TabularText::sheetField(name), "1a"}, {u';'});
+    const Sheet sheet = readSheet(TabularText::encodeUtf8WithBom(text));
+    QStringList read;
+    for (int row = 1; row < sheet.rowCount(); ++row)
+        read << sheet.row(row).value(0);
+    QCOMPARE(read, names);
+}
+
+// The process's resident memory in KiB: now, or at its highest.
+qint64 residentKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void TestSheetImport::largeFileCostsItsTextNotItsCells()
+{
+    // 20,000 rows of 1,000 empty fields, as a spreadsheet saves a sheet with
+    // one stray cell far to the right: 20 MB of separators, 20 million cells.
+    constexpr int rowCount = 20000;
+    QByteArray bytes = "Nazwisko i imię;Klasa" + QByteArray(998, ';') + "\n";
+    bytes += QByteArray("Nowak Jan;1a") + QByteArray(998, ';') + "\n";
+    const QByteArray empty = QByteArray(999, ';') + "\n";
+    bytes.reserve(bytes.size() + empty.size() * rowCount);
+    for (int row = 0; row < rowCount; ++row)
+        bytes += empty;
+
+    School school;
+    const Existing existing = readExisting(school.db, People::Pupils);
+    // The highest mark set back to now (Linux: "5" to clear_refs).
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        QSKIP("the system keeps no resettable peak of resident memory");
+    clear.close();
+    const qint64 before = residentKb("VmRSS:");
+
+    const Sheet sheet = readSheet(bytes);
+    QCOMPARE(sheet.rowCount(), rowCount + 2);
+    QCOMPARE(sheet.columns, 1000);
+    const Plan pupils = plan(sheet, mappingOf(sheet, People::Pupils), existing, People::Pupils);
+    QCOMPARE(planned(pupils), QStringList{"2|Nowak Jan|1a|*"});
+
+    // Its text twice over (UTF-16) and the records' places: tens of MB,
+    // where a text for each cell took hundreds.
+    const qint64 grownMb = (residentKb("VmHWM:") - before) / 1024;
+    QVERIFY2(grownMb < 150, qPrintable(QStringLiteral("%1 MB").arg(grownMb)));
 }
 
 QTEST_GUILESS_MAIN(TestSheetImport)

@@ -55,6 +55,10 @@ private Q_SLOTS:
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
     void writingIsWholeOrNothing();
+    void formulasWrittenAsText_data();
+    void formulasWrittenAsText();
+    void textFormulasRead_data();
+    void textFormulasRead();
 };
 
 void TestTabularText::separatorGivesEveryLineOneShape_data()
@@ -281,6 +285,74 @@ void TestTabularText::writingIsWholeOrNothing()
     file.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), thrown ? QByteArray("a") : QByteArray("b"));
+}
+
+void TestTabularText::formulasWrittenAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field"); // as written; empty: the text itself
+
+    // What a spreadsheet would calculate, or refuse as a broken formula.
+    QTest::newRow("a sum") << "=1+1" << "=\"=1+1\"";
+    QTest::newRow("a function and a word") << "=SUM(A1) Formuła" << "=\"=SUM(A1) Formuła\"";
+    QTest::newRow("a phone number with its plus") << "+48 600 100 200" << "=\"+48 600 100 200\"";
+    QTest::newRow("a dash") << "-" << "=\"-\"";
+    QTest::newRow("an at sign") << "@Kos" << "=\"@Kos\"";
+    QTest::newRow("quotation marks") << "=\"a\"\"b\"" << "=\"=\"\"a\"\"\"\"b\"\"\"";
+    QTest::newRow("what the program writes, as a text") << "=\"x\"&\"y\"" << "=\"=\"\"x\"\"&\"\"y\"\"\"";
+    // Numbers stay numbers; other texts stand as they are.
+    QTest::newRow("a negative amount") << "-12,50" << "";
+    QTest::newRow("a signed whole number") << "+5" << "";
+    QTest::newRow("a name") << "Nowak-Kos Anna" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("a formula sign inside") << "Kos =1+1" << "";
+    // A spreadsheet takes at most 255 characters in one quoted text.
+    const QString pieces = "=" + QString(599, u'x');
+    QTest::newRow("600 characters")
+        << pieces << "=\"" + pieces.left(255) + "\"&\"" + pieces.mid(255, 255) + "\"&\"" + pieces.mid(510) + "\"";
+    // An emoji across the cut stays whole, in the second piece.
+    const QString emoji = "=" + QString(253, u'x') + QString::fromUtf8("\U0001F600") + "y";
+    QTest::newRow("an emoji at the cut") << emoji << "=\"" + emoji.left(254) + "\"&\"" + emoji.mid(254) + "\"";
+}
+
+void TestTabularText::formulasWrittenAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    if (field.isEmpty())
+        field = text;
+    QCOMPARE(TabularText::sheetField(text), field);
+    QCOMPARE(TabularText::readAsFormula(text), field != text);
+    // Read back, the text comes out as it went in, through a whole file too.
+    QCOMPARE(TabularText::sheetFieldText(field), text);
+    QString file;
+    TabularText::appendRecord(file, {TabularText::sheetField(text), QStringLiteral("1a")}, {u';'});
+    const TabularText::Table table = TabularText::split(file, u';');
+    QCOMPARE(TabularText::sheetFieldText(table.rows.value(0).value(0)), text);
+}
+
+void TestTabularText::textFormulasRead_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+
+    // A spreadsheet shows these as the texts they quote.
+    QTest::newRow("leading zeros kept by a spreadsheet") << "=\"00123\"" << "00123";
+    QTest::newRow("two pieces") << "=\"Nowak \"&\"Jan\"" << "Nowak Jan";
+    QTest::newRow("an empty text") << "=\"\"" << "";
+    // Anything else is no text of a spreadsheet's: it stands as it is.
+    QTest::newRow("a reference") << "=A1" << "=A1";
+    QTest::newRow("a text and a reference") << "=\"a\"&B1" << "=\"a\"&B1";
+    QTest::newRow("never closed") << "=\"abc" << "=\"abc";
+    QTest::newRow("something after the text") << "=\"a\"x" << "=\"a\"x";
+    QTest::newRow("a join at the end") << "=\"a\"&" << "=\"a\"&";
+}
+
+void TestTabularText::textFormulasRead()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QCOMPARE(TabularText::sheetFieldText(field), text);
 }
 
 QTEST_GUILESS_MAIN(TestTabularText)
