@@ -103,6 +103,8 @@ void ChangeNotifier::setGapTimeout(int milliseconds)
     m_gapTimeout = milliseconds;
     for (ChangeLog &log : m_logs)
         log.setGapTimeout(milliseconds);
+    // The gaps waiting now wait by the new time.
+    scheduleGapCheck();
 }
 
 int ChangeNotifier::openGaps() const
