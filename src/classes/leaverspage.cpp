@@ -1,6 +1,7 @@
 #include "leaverspage.h"
 
 #include "buttonbar.h"
+#include "countedtext.h"
 #include "datamodule.h"
 #include "errorbox.h"
 #include "loans.h"
@@ -26,7 +27,26 @@ namespace Ferolin {
 
 namespace {
 
+// The engine frees a changed row's old version for reuse, but does not wipe
+// it: the old text stays in the file's bytes until other data take its place,
+// and in every backup made before.
+const QString leftInFilesNote =
+    QStringLiteral("Uwaga: dawne nazwiska i notatki pozostaną zapisane w pliku bazy danych, dopóki nie zajmą ich "
+                   "miejsca inne dane, oraz we wszystkich kopiach zapasowych sprzed anonimizacji, także w tej, którą "
+                   "program utworzy teraz. Usuń te kopie, gdy minie okres przechowywania danych.");
+
 const QString readFailed = QStringLiteral("Nie udało się odczytać listy absolwentów.");
+
+// "3 lata", "5 lat": the keeping period as the count takes it.
+QString yearsText(int years)
+{
+    return countedText(years, QStringLiteral("rok"), QStringLiteral("lata"), QStringLiteral("lat"));
+}
+
+QString yearsNoun(int years)
+{
+    return countedNoun(years, QStringLiteral("rok"), QStringLiteral("lata"), QStringLiteral("lat"));
+}
 
 QTableWidgetItem *cellItem(const QString &text)
 {
@@ -85,7 +105,9 @@ LeaversPage::LeaversPage(Windows &windows, QWidget *parent)
     barLayout->addSpacing(24);
     barLayout->addWidget(new QLabel(QStringLiteral("Dane absolwentów przechowuj przez"), bar));
     barLayout->addWidget(m_keepYearsBox);
-    barLayout->addWidget(new QLabel(QStringLiteral("lat"), bar));
+    m_keepYearsUnit = new QLabel(yearsNoun(m_keepYearsBox->value()), bar);
+    m_keepYearsUnit->setObjectName(QStringLiteral("keepYearsUnit"));
+    barLayout->addWidget(m_keepYearsUnit);
     barLayout->addStretch();
     barLayout->addWidget(m_summary);
 
@@ -135,6 +157,10 @@ LeaversPage::LeaversPage(Windows &windows, QWidget *parent)
 
     connect(m_searchEdit, &QLineEdit::textChanged, this, [this] { guard(readFailed, [this] { refresh(); }); });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &LeaversPage::showNotes);
+    // The unit follows the number (refresh() sets it too, reading the
+    // number with the box's signals blocked).
+    connect(m_keepYearsBox, &QSpinBox::valueChanged, m_keepYearsUnit,
+            [this](int years) { m_keepYearsUnit->setText(yearsNoun(years)); });
     connect(m_keepYearsBox, &QSpinBox::valueChanged, this, [this](int years) {
         guard(QStringLiteral("Nie udało się zapisać okresu przechowywania danych absolwentów."),
               [&] { SchoolYear::setKeepYears(*m_windows.ndb->ZConnection1, years); });
@@ -155,6 +181,7 @@ void LeaversPage::refresh()
     {
         const QSignalBlocker blocker(m_keepYearsBox);
         m_keepYearsBox->setValue(SchoolYear::keepYears(*db));
+        m_keepYearsUnit->setText(yearsNoun(m_keepYearsBox->value()));
     }
     const SchoolYear::Leaver *before = selected();
     const qint64 selectedId = before ? before->id : 0;
@@ -251,17 +278,17 @@ void LeaversPage::anonymise()
         waiting > 0 ? QStringLiteral("\n\nAbsolwenci, którzy nie zwrócili jeszcze książek, czekają na zwrot: %1.").arg(waiting)
                     : QString();
     if (due.isEmpty()) {
-        showMessage(QStringLiteral("Nie ma absolwentów, których dane przechowuje się dłużej niż %1 lat.").arg(years)
+        showMessage(QStringLiteral("Nie ma absolwentów, których dane przechowuje się dłużej niż %1.").arg(yearsText(years))
                     + waitingNote);
         return;
     }
     const QString question =
-        QStringLiteral("Dane absolwentów przechowywane dłużej niż %1 lat: %2.\n\nZastąpić ich nazwiska numerami "
-                       "(„Absolwent 2019/2020 nr 1”), także w historii wypożyczeń, i usunąć ich notatki? "
-                       "Tego nie można cofnąć; przedtem program utworzy kopię zapasową.")
-            .arg(years)
+        QStringLiteral("Dane absolwentów przechowywane dłużej niż %1: %2.\n\nZastąpić ich nazwiska numerami "
+                       "(„Absolwent 2019/2020 nr 1”), także w historii wypożyczeń i w rejestrze ubytków, i usunąć "
+                       "ich notatki? Tego nie można cofnąć; przedtem program utworzy kopię zapasową.")
+            .arg(yearsText(years))
             .arg(due.size())
-        + waitingNote;
+        + waitingNote + QStringLiteral("\n\n") + leftInFilesNote;
     if (!m_windows.confirm(question))
         return;
     const QString backup = m_windows.makeVerifiedBackup();

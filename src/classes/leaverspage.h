@@ -50,6 +50,7 @@ private:
     Windows &m_windows;
     QLineEdit *m_searchEdit;
     QSpinBox *m_keepYearsBox; // "Dane absolwentów przechowuj przez N lat"
+    QLabel *m_keepYearsUnit; // "rok", "lata" or "lat", as the number takes
     QLabel *m_summary;
     QTableWidget *m_table;
     QPlainTextEdit *m_notes; // read-only

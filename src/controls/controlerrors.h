@@ -1,5 +1,7 @@
 #pragma once
 
+#include "errortext.h"
+
 #include <QString>
 
 #include <exception>
@@ -8,10 +10,6 @@
 namespace Ferolin {
 
 class DbError;
-
-// The one text for a failure of which nothing is known (an exception that is
-// not a std::exception).
-inline const QString unknownErrorText = QStringLiteral("Nieznany błąd.");
 
 // Where the data-aware controls send what the data layer throws while they
 // handle a user's action (a record that fails to post when the grid moves, an

@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "errorlog.h"
+#include "errortext.h"
 #include "heldrows.h"
 #include "rowfetch.h"
 
@@ -47,8 +48,11 @@ struct BackgroundRead::Gate::Shared
     QWaitCondition changed;
     QString readName;
     bool open = false;
+    bool holdAtConnect = false;
     QString failure;
+    std::exception_ptr exception;
     int waiting = 0;
+    int statementsRun = 0;
 };
 
 BackgroundRead::Gate::Gate(const QString &readName)
@@ -71,10 +75,40 @@ void BackgroundRead::Gate::failNextRead(const QString &message)
     m_shared->changed.wakeAll();
 }
 
+void BackgroundRead::Gate::throwInNextRead(std::exception_ptr exception)
+{
+    const QMutexLocker locker(&m_shared->lock);
+    m_shared->exception = std::move(exception);
+    m_shared->changed.wakeAll();
+}
+
+void BackgroundRead::Gate::holdAtConnect()
+{
+    const QMutexLocker locker(&m_shared->lock);
+    m_shared->holdAtConnect = true;
+}
+
 int BackgroundRead::Gate::waiting() const
 {
     const QMutexLocker locker(&m_shared->lock);
     return m_shared->waiting;
+}
+
+int BackgroundRead::Gate::statementsRun() const
+{
+    const QMutexLocker locker(&m_shared->lock);
+    return m_shared->statementsRun;
+}
+
+void BackgroundRead::Gate::connecting(const QString &readName, const std::atomic_bool &stopping)
+{
+    QMutexLocker locker(&m_shared->lock);
+    if (!m_shared->holdAtConnect || (!m_shared->readName.isEmpty() && m_shared->readName != readName))
+        return;
+    ++m_shared->waiting;
+    while (!m_shared->open && !stopping)
+        m_shared->changed.wait(&m_shared->lock);
+    --m_shared->waiting;
 }
 
 void BackgroundRead::Gate::pass(const QString &readName, const std::atomic_bool &stopping)
@@ -82,14 +116,17 @@ void BackgroundRead::Gate::pass(const QString &readName, const std::atomic_bool 
     QMutexLocker locker(&m_shared->lock);
     if (!m_shared->readName.isEmpty() && m_shared->readName != readName)
         return;
+    ++m_shared->statementsRun;
     ++m_shared->waiting;
-    while (!m_shared->open && m_shared->failure.isEmpty() && !stopping)
+    while (!m_shared->open && m_shared->failure.isEmpty() && !m_shared->exception && !stopping)
         m_shared->changed.wait(&m_shared->lock);
     --m_shared->waiting;
     if (stopping)
         throw Stopped{};
     if (!m_shared->failure.isEmpty())
         throw DbError(std::exchange(m_shared->failure, {}));
+    if (m_shared->exception)
+        std::rethrow_exception(std::exchange(m_shared->exception, {}));
 }
 
 void BackgroundRead::Gate::wake()
@@ -159,6 +196,10 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         QMetaObject::invokeMethod(read, [read, generation, percent] { read->workerProgressed(generation, percent); },
                                   Qt::QueuedConnection);
     };
+    const auto fail = [&](const QString &message) {
+        QMetaObject::invokeMethod(
+            read, [read, generation, message] { read->workerFailed(generation, message); }, Qt::QueuedConnection);
+    };
     try {
         // Made, used and closed on this thread only.
         Connection connection(name);
@@ -166,12 +207,18 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         connection.setRole(role);
         connection.setDatabase(database);
         connection.connect();
+        if (gate)
+            gate->connecting(name, *stopping);
         {
             const QMutexLocker locker(&attachmentLock);
             const QVariant handle = connection.sqlDatabase().driver()->handle();
             if (handle.isValid() && handle.metaType().sizeOf() == int(sizeof(isc_db_handle)))
                 attachment = *static_cast<const isc_db_handle *>(handle.constData());
         }
+        // A stop while connecting found no attachment to cancel: without
+        // this the whole count would run before the stop is seen.
+        if (*stopping)
+            throw Stopped{};
         std::shared_ptr<FetchedRows> rows;
         try {
             const int total = countRows(&connection, statement, parameters);
@@ -210,14 +257,16 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         QMetaObject::invokeMethod(
             read, [read, generation, rows] { read->workerFinished(generation, rows); }, Qt::QueuedConnection);
     } catch (const Stopped &) {
-    } catch (const DbError &error) {
+    } catch (const std::exception &error) {
         // A read that was stopped ends with the engine's "cancelled": no
-        // failure of the user's.
-        if (*stopping)
-            return;
-        const QString message = error.message();
-        QMetaObject::invokeMethod(
-            read, [read, generation, message] { read->workerFailed(generation, message); }, Qt::QueuedConnection);
+        // failure of the user's. Anything else, out of memory among 300,000
+        // rows too, is the read's failure: escaping this thread it would end
+        // the program with the user's typing unsaved.
+        if (!*stopping)
+            fail(errorText(error));
+    } catch (...) {
+        if (!*stopping)
+            fail(unknownErrorText);
     }
 }
 

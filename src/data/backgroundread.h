@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -69,19 +70,29 @@ public:
     // For tests: while a gate is set, every read it holds waits at it once
     // its statement has run (its snapshot taken, no row fetched yet), until
     // the gate opens or the read is stopped; a failure set on the gate ends
-    // the next read that passes it as the engine's error would. A gate
-    // given a read's name (its objectName) holds that read only.
+    // the next read that passes it as the engine's error would, or as
+    // whatever else it is given to throw (out of memory). A gate given a
+    // read's name (its objectName) holds that read only.
     class Gate
     {
     public:
         explicit Gate(const QString &readName = {});
         void open();
         void failNextRead(const QString &message);
+        void throwInNextRead(std::exception_ptr exception);
+        // Holds the reads at their connect as well, as a slow connect
+        // would: until the gate opens, or the read is stopped, when the
+        // connect ends as it would have.
+        void holdAtConnect();
         // Reads waiting at the gate now.
         int waiting() const;
+        // Reads that have run their statement (come to the gate before
+        // their rows), since the gate was made.
+        int statementsRun() const;
 
     private:
         friend class BackgroundRead;
+        void connecting(const QString &readName, const std::atomic_bool &stopping);
         void pass(const QString &readName, const std::atomic_bool &stopping);
         void wake();
 

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "schemarights.h"
 #include "upgrades.h"
 
 #include <QSqlQuery>
@@ -30,8 +31,7 @@ void ChangeLog::purge(Connection &connection)
     try {
         // A shared server: two computers at it at once may both try; the one
         // that loses (or may not delete) leaves it to the next time.
-        connection.execute(QStringLiteral("delete from %1 where kiedy < dateadd(-1 day to current_timestamp)")
-                               .arg(Schema::changeLogTable()));
+        connection.execute(QStringLiteral("execute procedure %1").arg(Schema::changeLogPurgeProcedure));
     } catch (const DbError &) {
     }
 }
@@ -41,7 +41,7 @@ void ChangeLog::begin(Connection &connection)
     const QString table = Schema::changeLogTable();
     purge(connection);
     qint64 top = 0;
-    connection.run(QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(Schema::changeLogGenerator()), {},
+    connection.run(QStringLiteral("select numer from %1").arg(Schema::changeLogTopProcedure), {},
                    [&](QSqlQuery &query) {
                        if (query.next())
                            top = query.value(0).toLongLong();

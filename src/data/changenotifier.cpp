@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "dataset.h"
 #include "dberror.h"
+#include "schemarights.h"
 #include "upgrades.h"
 
 #include <QSqlDriver>
@@ -68,7 +69,7 @@ void ChangeNotifier::follow(DataSet *dataSet)
     Connection *connection = dataSet->connection();
     if (!connection->isOnServer())
         return;
-    const QString table = Connection::storedName(dataSet->writtenTable());
+    const QString table = Schema::changedTableOf(Connection::storedName(dataSet->writtenTable()));
     watch(connection, table);
     m_followed.append({dataSet, connection, table});
     // A dataset back in browse state may free a stale one linked to it, and
@@ -137,6 +138,8 @@ void ChangeNotifier::setGapTimeout(int milliseconds)
     m_gapTimeout = milliseconds;
     for (ChangeLog &log : m_logs)
         log.setGapTimeout(milliseconds);
+    // The gaps waiting now wait by the new time.
+    scheduleGapCheck();
 }
 
 int ChangeNotifier::openGaps() const

@@ -5,6 +5,7 @@
 #include "firebirdstatus.h"
 #include "firebirdtools.h"
 #include "notesearch.h"
+#include "schemarights.h"
 #include "schoolusers.h"
 #include "upgrades.h"
 
@@ -26,6 +27,18 @@ struct HeartbeatReply
 
 
 namespace {
+
+const char *const pupilsStatement = "select * from uczniowie order by nazwisko";
+
+// The pupils are read with their notes, or through the view without them
+// for a role that may read only that (the library's).
+void readPupilsWithoutNotes(DataSet *pupils, bool withoutNotes)
+{
+    const QStringList sql{withoutNotes ? QStringLiteral("select * from %1 order by nazwisko").arg(Schema::pupilsWithoutNotes)
+                                       : QString::fromLatin1(pupilsStatement)};
+    if (pupils->sql() != sql)
+        pupils->setSql(sql);
+}
 
 DataSet *table(Connection *connection, const char *name, const char *tableName, QObject *parent)
 {
@@ -61,7 +74,7 @@ DataModule::DataModule(QObject *parent)
     , qksiazki(query(ZConnection1, "qksiazki", "select * from ksiazki order by tytul", this))
     , qpracow(query(ZConnection1, "qpracow", "select * from pracownicy order by nazwisko", this))
     , tklasy(table(ZConnection1, "tklasy", "KLASY", this))
-    , quczniowie(query(ZConnection1, "quczniowie", "select * from uczniowie order by nazwisko", this))
+    , quczniowie(query(ZConnection1, "quczniowie", pupilsStatement, this))
     , tbhp(table(ZConnection1, "tbhp", "BHP", this))
     , tposiedz(table(ZConnection1, "tposiedz", "posiedzenia", this))
     , tremont(table(ZConnection1, "tremont", "remonty", this))
@@ -137,7 +150,8 @@ DataModule::DataModule(QObject *parent)
     connect(m_changes, &ChangeNotifier::tableChanged, this, [this](Connection *connection, const QString &table) {
         for (BackgroundRead *read : {m_catalogueRead, m_pupilsRead}) {
             const DataSet *dataSet = read->dataSet();
-            if (connection == dataSet->connection() && table == Connection::storedName(dataSet->writtenTable()))
+            if (connection == dataSet->connection()
+                && table == Schema::changedTableOf(Connection::storedName(dataSet->writtenTable())))
                 read->readAgainWhenDone();
         }
     });
@@ -427,9 +441,14 @@ void DataModule::openDataSets(Opening opening)
 {
     stopBackgroundReads();
     m_readable = dataSets();
+    if (!m_location.isServer())
+        readPupilsWithoutNotes(quczniowie, false);
     if (m_location.isServer()) {
         const QSet<QString> main = Roles::readableByCurrentRole(*ZConnection1);
         const QSet<QString> plan = Roles::readableByCurrentRole(*ZConnection2);
+        // A role that may not read the pupils' confidential notes (the
+        // library's) reads the pupils through the view without them.
+        readPupilsWithoutNotes(quczniowie, !main.contains(QStringLiteral("UCZNIOWIE")) && main.contains(Schema::pupilsWithoutNotes));
         m_readable.removeIf([&](DataSet *dataSet) {
             const QSet<QString> &readable = dataSet->connection() == ZConnection1 ? main : plan;
             return !readable.contains(Connection::storedName(dataSet->writtenTable()));

@@ -2,6 +2,7 @@
 
 #include "collation.h"
 #include "connection.h"
+#include "schemarights.h"
 #include "dberror.h"
 
 #include <QCollator>
@@ -36,8 +37,8 @@ const QString loanColumns = QStringLiteral(
     "w.id, w.idk, w.iducz, w.uczen, w.klasa, %1, w.data_wyp, w.termin, w.data_zwr, "
     "k.rid, k.nrinw, k.tytul, k.autor, w.nrinw, w.tytul, w.autor, u.absolwent_rok "
     "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
-    "left join uczniowie u on u.rid = w.iducz left join klasy kl on kl.id = u.idu ")
-                                .arg(currentClass);
+    "left join %2 u on u.rid = w.iducz left join klasy kl on kl.id = u.idu ")
+                                .arg(currentClass, Schema::pupilsWithoutNotes);
 
 // A loan whose book went before its title was kept with it.
 const QString bookDeleted = QStringLiteral("(książka usunięta z katalogu)");
@@ -261,8 +262,9 @@ QStringList openLoanClasses(Connection &db)
 {
     QStringList symbols;
     db.run(QStringLiteral("select distinct ") + currentClass
-               + QStringLiteral(" from wypozyczenia w left join uczniowie u on u.rid = w.iducz "
-                                "left join klasy kl on kl.id = u.idu where w.data_zwr is null"),
+               + QStringLiteral(" from wypozyczenia w left join %1 u on u.rid = w.iducz "
+                                "left join klasy kl on kl.id = u.idu where w.data_zwr is null")
+                     .arg(Schema::pupilsWithoutNotes),
            {}, [&](QSqlQuery &query) {
                while (query.next())
                    if (const QString symbol = text(query.value(0)); !symbol.isEmpty())
@@ -352,8 +354,9 @@ int booksOutForClass(Connection &db, const QVariant &classId)
     if (classId.isNull())
         return 0;
     return count(db,
-                 QStringLiteral("select count(*) from wypozyczenia w join uczniowie u on u.rid = w.iducz "
-                                "where u.idu = ? and w.data_zwr is null"),
+                 QStringLiteral("select count(*) from wypozyczenia w join %1 u on u.rid = w.iducz "
+                                "where u.idu = ? and w.data_zwr is null")
+                     .arg(Schema::pupilsWithoutNotes),
                  {classId});
 }
 

@@ -2,7 +2,6 @@
 
 #include "connection.h"
 
-#include <QHash>
 #include <QSqlQuery>
 
 namespace Ferolin::Roles {
@@ -55,31 +54,6 @@ std::optional<Role> named(const QString &engineName)
             return role;
     }
     return std::nullopt;
-}
-
-Access libraryAccess(const QString &object)
-{
-    static const QHash<QString, Access> library{
-        {QStringLiteral("KSIAZKI"), Access::Write},     {QStringLiteral("WYPOZYCZENIA"), Access::Write},
-        {QStringLiteral("AUTORZY"), Access::Write},     {QStringLiteral("WYDAWNICTWA"), Access::Write},
-        // The pupils a book is lent to, found by class.
-        {QStringLiteral("KLASY"), Access::Read},        {QStringLiteral("UCZNIOWIE"), Access::Read},
-        // The institution type: a preschool's library lends to children.
-        {QStringLiteral("VER"), Access::Read},          {QStringLiteral("WERSJA_SCHEMATU"), Access::Read},
-        // The school's name and address head the reminder letters and the
-        // library's yearly report.
-        {QStringLiteral("SZKOLA"), Access::Read},
-        // The school's settings hold the loan period, set on the library tab.
-        {QStringLiteral("USTAWIENIA"), Access::Write},
-        // The librarian withdraws books and runs the stocktakes.
-        {QStringLiteral("UBYTKI"), Access::Write},      {QStringLiteral("SKONTRA"), Access::Write},
-        {QStringLiteral("SKONTRUM_SKANY"), Access::Write},
-        // The catalogue's change log and its numbers: the triggers write it as
-        // the librarian lends; every program reads and purges it.
-        {QStringLiteral("ZMIANY"), Access::Write},      {QStringLiteral("GEN_ZMIANY_ID"), Access::Write},
-        // A library table of a later step goes here too.
-    };
-    return library.value(object.toUpper(), Access::None);
 }
 
 bool managesUsers(Role role)

@@ -12,15 +12,18 @@ class Connection;
 
 // The school's roles on a server installation. Each is a role of the engine
 // in both databases, with its rights granted by the schema's upgrade steps
-// (upgrades.h, grantTable and friends), so that the engine itself refuses
+// from one list (schemarights.h), so that the engine itself refuses
 // what a role may not do, whatever the client sends. A user works in exactly
 // one of them, and connects with it.
 //
 //   DYREKTOR     everything, the school's users included (and backups);
-//   SEKRETARIAT  everything but the users and the backups;
+//   SEKRETARIAT  everything but the users and the backups (their settings
+//                included);
 //   BIBLIOTEKA   the library: books, authors, publishers and the loan
-//                register; reads the classes and pupils it lends to, and the
-//                institution type for its wording; nothing else.
+//                register; reads the classes and the pupils it lends to
+//                (without their notes), and the institution type for its
+//                wording; nothing else.
+// No role changes the schema's version or the change log.
 //
 // An embedded installation has one user, the head, who may do everything: it
 // counts as DYREKTOR without a users page.
@@ -46,12 +49,6 @@ inline QString administrator()
 {
     return QStringLiteral("RDB$ADMIN");
 }
-
-// What BIBLIOTEKA may do with a table or sequence of the schema (None for one not
-// listed); DYREKTOR and SEKRETARIAT may do everything with every table. A
-// table the library works with gets its line here, whether the step making
-// it comes before the roles' step or after it (Schema::grantTable).
-Access libraryAccess(const QString &object);
 
 bool managesUsers(Role role);
 bool makesBackups(Role role);

@@ -1,6 +1,7 @@
 #include "schoolsettings.h"
 
 #include "connection.h"
+#include "schemarights.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -55,8 +56,15 @@ QVariant value(Connection &db, const QString &key)
 void setValues(Connection &db, const QList<std::pair<QString, QVariant>> &values)
 {
     Transaction transaction(&db);
-    for (const auto &[key, value] : values)
-        db.execute(upsert, {key, storedText(value)});
+    for (const auto &[key, value] : values) {
+        // The library's own settings, which roles that may not write the
+        // table set too, go through the procedure that has the right.
+        if (key.startsWith(Schema::librarySettingsKeyPrefix))
+            db.execute(QStringLiteral("execute procedure %1 (?, ?)").arg(Schema::librarySettingProcedure),
+                       {key, storedText(value)});
+        else
+            db.execute(upsert, {key, storedText(value)});
+    }
     transaction.commit();
 }
 

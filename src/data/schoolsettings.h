@@ -36,7 +36,9 @@ inline const QString backupsFirstStart = QStringLiteral("kopie/pierwsze_uruchomi
 QVariant value(Connection &db, const QString &key);
 
 // Stores every value (as text; a bool as "true" or "false") in one
-// transaction: all of them or none. Throws DbError.
+// transaction: all of them or none. The library's keys ("biblioteka/...")
+// every role may set; the others only a role that may write the table (the
+// head). Throws DbError.
 void setValues(Connection &db, const QList<std::pair<QString, QVariant>> &values);
 
 // The upgrade step's work: the values the former files of the installation

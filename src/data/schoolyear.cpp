@@ -390,6 +390,8 @@ int anonymise(Connection &db, const QList<qint64> &leaverIds)
                    {name, number, id});
         db.execute(QStringLiteral("update wypozyczenia set uczen = ? where iducz = ? and data_zwr is not null"),
                    {name, id});
+        // A book he lost stays in the withdrawal register, under the number.
+        db.execute(QStringLiteral("update ubytki set uczen = ? where iducznia = ?"), {name, id});
         ++done;
     }
     transaction.commit();

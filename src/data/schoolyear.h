@@ -155,7 +155,8 @@ QList<Leaver> pastKeeping(Connection &db, const QDate &day, int years);
 
 // Replaces each leaver's name by "Absolwent <school year> nr <n>" (n counting
 // on within the year), clears the notes, and puts the same name in place of
-// theirs in their returned loans. One transaction. Returns how many.
+// theirs in their returned loans and in the withdrawal register (a book they
+// lost). One transaction. Returns how many.
 int anonymise(Connection &db, const QList<qint64> &leaverIds);
 
 } // namespace SchoolYear

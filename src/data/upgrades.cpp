@@ -5,6 +5,7 @@
 #include "dberror.h"
 #include "inventorynumbers.h"
 #include "notesearch.h"
+#include "schemarights.h"
 #include "schoolsettings.h"
 #include "timetables.h"
 #include "transaction.h"
@@ -310,7 +311,7 @@ QStringList catalogue(Connection &db, const QString &sql)
 
 void grantTable(Connection &db, const QString &table)
 {
-    grantTable(db, table, Roles::libraryAccess(table));
+    grantByList(db, table, ObjectKind::Table);
 }
 
 void grantTable(Connection &db, const QString &table, Access library)
@@ -359,17 +360,17 @@ UpgradeStep schoolRoles(const QString &description)
                     db, QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
                                        "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
                 for (const QString &table : tables)
-                    grantTable(db, table);
+                    grantByList(db, table, ObjectKind::Table);
                 const QStringList sequences = catalogue(
                     db, QStringLiteral("select trim(rdb$generator_name) from rdb$generators "
                                        "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
                 for (const QString &sequence : sequences)
-                    grantSequence(db, sequence, Roles::libraryAccess(sequence));
+                    grantByList(db, sequence, ObjectKind::Sequence);
                 const QStringList procedures = catalogue(
                     db, QStringLiteral("select trim(rdb$procedure_name) from rdb$procedures "
                                        "where coalesce(rdb$system_flag, 0) = 0 order by 1"));
                 for (const QString &procedure : procedures)
-                    grantProcedure(db, procedure);
+                    grantByList(db, procedure, ObjectKind::Procedure);
             }};
 }
 
@@ -547,9 +548,9 @@ const UpgradeSteps &upgradeSteps()
             tablesWithChangeEvents(QStringLiteral("dziennik zmienionych wierszy dla list innych komputerów"),
                                    {changeLogTable()}, changeLogStatements()),
             // Roles are kept per file by the engine: each file gets its own.
-            // Last: it grants what every step above made. A step after it
-            // grants its own tables (Schema::grantTable; what the library may
-            // do with them goes into Roles::libraryAccess).
+            // It grants what every step above made. A step after it grants
+            // its own tables (Schema::grantTable; what each role may do with
+            // them is their line in Schema::objectRights).
             schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
             // A withdrawal keeps the register's number given when it was made:
             // its year's (of its date) next, never given again.
@@ -562,6 +563,10 @@ const UpgradeSteps &upgradeSteps()
                        {QStringLiteral("alter table skontra add protokol blob sub_type 0")}),
             closedSchoolYears(),
             timetablesToDrop(),
+            // The library reads no pupil's notes nor writes the backups'
+            // settings, no role alters the schema's version or the change
+            // log: what was granted more widely before is taken back.
+            rightsByList(QStringLiteral("uprawnienia ról według listy obiektów bazy"), SchemaFile::Main),
         },
         // bazadyrplan.fdb
         {
@@ -576,8 +581,9 @@ const UpgradeSteps &upgradeSteps()
                                                 "wersja integer not null, "
                                                 "zmieniono timestamp not null, "
                                                 "zmienil varchar(63) character set utf8)")),
-            // Last, as in the main list: steps after it grant their own tables.
+            // As in the main list: steps after it grant their own tables.
             schoolRoles(QStringLiteral("role użytkowników szkoły i ich uprawnienia")),
+            rightsByList(QStringLiteral("uprawnienia ról według listy obiektów bazy"), SchemaFile::Plan),
         },
     };
     return steps;

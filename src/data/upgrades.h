@@ -63,33 +63,32 @@ UpgradeStep changeEvents(const QString &description, const QStringList &tables);
 QString changeLogTable();
 QString changeLogGenerator();
 QStringList changeLoggedTables();
-// The school's roles (roles.h) and their rights on the objects of a file.
-// DYREKTOR and SEKRETARIAT get every right on each table, sequence and
-// procedure; BIBLIOTEKA what Roles::libraryAccess says of a table (the one
-// list of the library's rights) and nothing on sequences and procedures
-// unless a step says so. schoolRoles, the last step of each list, grants
-// every object the steps before it made. A step appended after it creates
-// its objects and grants them in the same step (the engine takes a grant on
-// an object made earlier in the same transaction), e.g.
+// The school's roles (roles.h) and their rights on the objects of a file,
+// each granted what its line of Schema::objectRights (schemarights.h) says,
+// the one list of the roles' rights. schoolRoles, a step near the end of
+// each list, grants every object the steps before it made; a step appended
+// after it creates its objects and grants them in the same step (the engine
+// takes a grant on an object made earlier in the same transaction), e.g.
 //     {QStringLiteral("rejestr czegoś nowego"), [](Connection &db) {
 //          db.run(QStringLiteral("create table nowa_tabela (...)"), {}, [](QSqlQuery &) {});
-//          grantTable(db, QStringLiteral("nowa_tabela")); // the library: Roles::libraryAccess
+//          grantTable(db, QStringLiteral("nowa_tabela")); // its line in objectRights
 //      }},
 // or, for objects made by an earlier step, a step of grantTables. A step made
 // with tablesWithChangeEvents (upgrades.cpp) grants its tables itself when the
 // file already has the roles, wherever it stands in the list. Without the
 // grant no user of a server installation can read the table:
 // tst_upgrade::everyObjectIsGrantedToTheSchoolRoles names each object left
-// without its grants.
+// without its grants, and each object missing from the list.
 void grantTable(Connection &db, const QString &table);
+// For a table outside the list: every right to the head and the office, to
+// the library what `library` says.
 void grantTable(Connection &db, const QString &table, Access library);
 void grantSequence(Connection &db, const QString &sequence, Access library = Access::None);
 void grantProcedure(Connection &db, const QString &procedure, Access library = Access::None);
 UpgradeStep grantTables(const QString &description, const QList<std::pair<QString, Access>> &tables);
 
 // The step that makes the school's roles in a file and grants them every
-// object the file has at that moment (BIBLIOTEKA: Roles::libraryAccess);
-// the last of each file's list.
+// object the file has at that moment, as Schema::objectRights says.
 UpgradeStep schoolRoles(const QString &description);
 
 struct UpgradeSteps

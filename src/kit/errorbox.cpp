@@ -7,6 +7,7 @@
 #include "dberror.h"
 #include "diskspace.h"
 #include "errorlog.h"
+#include "errortext.h"
 
 #include <new>
 #include <stdexcept>
@@ -49,16 +50,7 @@ void showMessage(const QString &message)
 
 QString errorMessage(const std::exception &error)
 {
-    if (const auto *dbError = dynamic_cast<const DbError *>(&error))
-        return dbError->message();
-    // The program's own failures are runtime errors with a Polish text; what
-    // the C++ library throws (out of memory, an index out of range, a system
-    // call's error) carries an English one, which the user never reads.
-    if (dynamic_cast<const std::bad_alloc *>(&error))
-        return QStringLiteral("Zabrakło pamięci operacyjnej, więc czynności nie dokończono");
-    if (dynamic_cast<const std::runtime_error *>(&error) && !dynamic_cast<const std::system_error *>(&error))
-        return QString::fromUtf8(error.what());
-    return unknownErrorText;
+    return errorText(error);
 }
 
 GuardOutcome guardWrite(const QString &headline, const std::function<void()> &handler)

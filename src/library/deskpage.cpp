@@ -2,6 +2,7 @@
 
 #include "buttonbar.h"
 #include "connection.h"
+#include "schemarights.h"
 #include "dataedits.h"
 #include "datagrid.h"
 #include "datamodule.h"
@@ -74,8 +75,9 @@ DeskPage::DeskPage(Windows &windows, QWidget *parent)
 
     // Every pupil, the leavers too: a leaver typed is told, not just missing.
     m_pupils = new DataSet(DataSet::Kind::Query, windows.ndb->ZConnection1, QStringLiteral("qdeskpupils"), this);
-    m_pupils->setSql({QStringLiteral("select u.rid, u.nazwisko, kl.klasa, u.absolwent_rok from uczniowie u "
-                                     "left join klasy kl on kl.id = u.idu order by u.nazwisko")});
+    m_pupils->setSql({QStringLiteral("select u.rid, u.nazwisko, kl.klasa, u.absolwent_rok from %1 u "
+                                     "left join klasy kl on kl.id = u.idu order by u.nazwisko")
+                          .arg(Schema::pupilsWithoutNotes)});
     m_pupils->setReadOnly(true);
     m_pupils->keepFolded(nameColumn);
     m_pupilSource = new DataSource(m_pupils, QStringLiteral("deskPupilSource"), this);

@@ -2,6 +2,7 @@
 
 #include "buttonbar.h"
 #include "connection.h"
+#include "schemarights.h"
 #include "dataedits.h"
 #include "datamodule.h"
 #include "dateformat.h"
@@ -36,8 +37,9 @@ struct Pupil
 QList<Pupil> pupilsNow(Connection &db)
 {
     QList<Pupil> pupils;
-    db.run(QStringLiteral("select u.rid, u.nazwisko, kl.klasa from uczniowie u left join klasy kl on kl.id = u.idu "
-                          "where u.absolwent_rok is null and u.nazwisko is not null order by u.nazwisko"),
+    db.run(QStringLiteral("select u.rid, u.nazwisko, kl.klasa from %1 u left join klasy kl on kl.id = u.idu "
+                          "where u.absolwent_rok is null and u.nazwisko is not null order by u.nazwisko")
+               .arg(Schema::pupilsWithoutNotes),
            {}, [&](QSqlQuery &query) {
                while (query.next())
                    pupils.append({query.value(0), query.value(1).toString().trimmed(), query.value(2).toString()});

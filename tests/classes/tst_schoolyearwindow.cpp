@@ -114,6 +114,7 @@ private Q_SLOTS:
     void sameSymbolRefusedBeforeTheBackup();
     void closedYearRefusedBeforeTheBackup();
     void noBackupNoTurn();
+    void anonymiseAsksWithTheNumber_data();
     void anonymiseAsksWithTheNumber();
     void namedGroupsKeptInAPreschool_data();
     void namedGroupsKeptInAPreschool();
@@ -328,8 +329,20 @@ void TestSchoolYearWindow::noBackupNoTurn()
     QCOMPARE(everyRecord(program), before);
 }
 
+void TestSchoolYearWindow::anonymiseAsksWithTheNumber_data()
+{
+    QTest::addColumn<int>("years");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("5 lat") << 5 << "5 lat" << "lat";
+    QTest::newRow("3 lata") << 3 << "3 lata" << "lata";
+}
+
 void TestSchoolYearWindow::anonymiseAsksWithTheNumber()
 {
+    QFETCH(int, years);
+    QFETCH(QString, period);
+    QFETCH(QString, unit);
     StartedProgram program;
     fillSchool(program);
     // Two who left long ago, one with a book still out, and one recent.
@@ -344,13 +357,20 @@ void TestSchoolYearWindow::anonymiseAsksWithTheNumber()
     showPage(program, {{"fdf", "AdvSmoothTabPager12"}, {"AdvOfficePager1", "leaversPage"}});
     auto *leavers = program.named<LeaversPage>("leaversPage");
     QCOMPARE(leavers->leaverTable()->rowCount(), 3);
+    auto *keepYears = leavers->findChild<QSpinBox *>("keepYearsBox");
+    keepYears->setValue(years);
+    QCOMPARE(leavers->findChild<QLabel *>("keepYearsUnit")->text(), unit);
 
     QString asked;
     program.answers.then(answerQuestion("okButton", asked)).then(ModalAnswers::pressOkInMessageBox());
     leavers->findChild<QPushButton *>("anonymiseButton")->click();
     QTRY_COMPARE(program.answers.pending(), 0);
-    QVERIFY2(asked.startsWith("Dane absolwentów przechowywane dłużej niż 5 lat: 1.")
+    QVERIFY2(asked.startsWith("Dane absolwentów przechowywane dłużej niż " + period + ": 1.")
                  && asked.contains("czekają na zwrot: 1"),
+             qPrintable(asked));
+    // The user is told plainly where the old names still are.
+    QVERIFY2(asked.contains("dawne nazwiska i notatki pozostaną zapisane w pliku bazy danych")
+                 && asked.contains("we wszystkich kopiach zapasowych sprzed anonimizacji"),
              qPrintable(asked));
     QCOMPARE(Backup::itemsIn(backupFolderOf(program)).size(), 1);
     QCOMPARE(rows(program, "select nazwisko, notatki from uczniowie where absolwent_nr is not null"),

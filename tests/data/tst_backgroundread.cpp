@@ -12,7 +12,12 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 using namespace Ferolin;
 
@@ -107,6 +112,9 @@ private slots:
     void actionsWaitForTheRowsAndRunAsLastAsked();
     void aFailureIsToldOnceAndAStartAnewReads();
     void stoppingAHeldReadEndsItsWorkerAndAttachment();
+    void aStopWhileConnectingRunsNoStatement();
+    void anyExceptionInTheWorkerIsTheReadsFailure_data();
+    void anyExceptionInTheWorkerIsTheReadsFailure();
     void aChangeNoticedDuringTheReadIsReadAgain_data();
     void aChangeNoticedDuringTheReadIsReadAgain();
 };
@@ -225,6 +233,64 @@ void TestBackgroundRead::stoppingAHeldReadEndsItsWorkerAndAttachment()
     // The data module going while a read is held stops it too.
     fixture.startHeld();
     QCOMPARE(attachments(fixture.db), before + 1);
+}
+
+// The stop comes while the worker connects, before its attachment can be
+// cancelled: the worker must see it once connected, not count and read first.
+void TestBackgroundRead::aStopWhileConnectingRunsNoStatement()
+{
+    Fixture fixture(10);
+    const int before = attachments(fixture.db);
+    fixture.gate->holdAtConnect();
+    fixture.ndb.openDataSets(DataModule::Opening::LargeInBackground);
+    QTRY_COMPARE(fixture.gate->waiting(), 1);
+    QSignalSpy failed(fixture.read(), &BackgroundRead::failed);
+
+    fixture.read()->stop();
+    QCOMPARE(fixture.gate->statementsRun(), 0);
+    QCOMPARE(fixture.read()->state(), BackgroundRead::State::Idle);
+    QCOMPARE(attachments(fixture.db), before);
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(!fixture.ndb.qksiazki->isActive());
+}
+
+void TestBackgroundRead::anyExceptionInTheWorkerIsTheReadsFailure_data()
+{
+    QTest::addColumn<std::exception_ptr>("exception");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("out of memory") << std::make_exception_ptr(std::bad_alloc())
+                                   << QStringLiteral("Zabrakło pamięci operacyjnej, więc czynności nie dokończono");
+    // The C++ library's English is never shown.
+    QTest::newRow("index out of range") << std::make_exception_ptr(std::out_of_range("vector::at"))
+                                        << QStringLiteral("Nieznany błąd.");
+    QTest::newRow("not a std::exception") << std::make_exception_ptr(42) << QStringLiteral("Nieznany błąd.");
+}
+
+// Escaping the worker's thread, any of these ended the whole program.
+void TestBackgroundRead::anyExceptionInTheWorkerIsTheReadsFailure()
+{
+    QFETCH(std::exception_ptr, exception);
+    QFETCH(QString, message);
+    Fixture fixture(10);
+    BackgroundRead *read = fixture.read();
+    QSignalSpy failed(read, &BackgroundRead::failed);
+    fixture.startHeld();
+    bool ran = false;
+    read->whenReady(this, [&] { ran = true; });
+    fixture.gate->throwInNextRead(exception);
+    QTRY_COMPARE(read->state(), BackgroundRead::State::Failed);
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), message);
+    QVERIFY(!fixture.ndb.qksiazki->isActive());
+    QVERIFY(!ran);
+
+    // The read can be tried again, and then reads.
+    fixture.gate->open();
+    read->start();
+    QTRY_COMPARE(read->state(), BackgroundRead::State::Ready);
+    QCOMPARE(fixture.ndb.qksiazki->recordCount(), 10);
 }
 
 void TestBackgroundRead::aChangeNoticedDuringTheReadIsReadAgain_data()

@@ -16,6 +16,7 @@
 #include "timetablefiles.h"
 #include "timetables.h"
 #include "upgrades.h"
+#include "withdrawals.h"
 
 #include <QDir>
 #include <QFile>
@@ -606,6 +607,20 @@ void TestSchoolYear::anonymisingLeavesNoNameBehind()
         school.main.execute(QStringLiteral("update uczniowie set idu = null, absolwent_rok = ?, absolwent_klasa = '8a' "
                                            "where rid = ?"),
                             {pupil.year, id});
+        // A book the leaver lost and paid for: the withdrawal register
+        // names the reader.
+        if (pupil.name == QStringLiteral("Wrona Wiktor") || pupil.name == QStringLiteral("Sowa Stefan")) {
+            school.lend(QStringLiteral("Quo vadis"), id, pupil.name, QStringLiteral("8a"), QDate(2021, 5, 4));
+            Withdrawals::Withdrawal lost;
+            lost.bookId = rows(school.main, QStringLiteral("select max(rid) from ksiazki")).first().toLongLong();
+            lost.date = QDate(2021, 6, 1);
+            lost.reason = Withdrawals::lostByReader;
+            lost.pupilId = id;
+            lost.pupil = pupil.name;
+            lost.classSymbol = QStringLiteral("8a");
+            lost.settlement = Withdrawals::paid;
+            Withdrawals::withdraw(school.main, lost, true);
+        }
     }
     const QDate day(2026, 12, 13);
     QList<qint64> due;
@@ -634,10 +649,15 @@ void TestSchoolYear::anonymisingLeavesNoNameBehind()
                                               "where absolwent_nr is not null order by rid")),
              (QStringList{"Absolwent 2019/2020 nr 1|2019/2020|1|-", "Absolwent 2020/2021 nr 2|2020/2021|2|-",
                           "Absolwent 2020/2021 nr 1|2020/2021|1|-"}));
-    // Loans still count: the returned ones carry the new name.
+    // Loans still count: the returned ones (and the one ended by the loss)
+    // carry the new name.
     QCOMPARE(rows(school.main, QStringLiteral("select count(*) from wypozyczenia where uczen starting with 'Absolwent'")),
-             QStringList{"3"});
-    QCOMPARE(rows(school.main, QStringLiteral("select count(*) from wypozyczenia")), QStringList{"6"});
+             QStringList{"4"});
+    QCOMPARE(rows(school.main, QStringLiteral("select count(*) from wypozyczenia")), QStringList{"8"});
+    // The withdrawal register keeps the reader's loss and class, under the
+    // new name; the leaver kept still has his own.
+    QCOMPARE(rows(school.main, QStringLiteral("select uczen, klasa, rozliczenie from ubytki order by id")),
+             (QStringList{"Absolwent 2020/2021 nr 1|8a|zapłacona", "Sowa Stefan|8a|zapłacona"}));
     // An anonymised leaver is not brought back.
     QVERIFY_THROWS_EXCEPTION(DbError, bringBack(school.main, due.first(), 1));
 }

@@ -190,43 +190,27 @@ void TestServerConnection::theConnectionIsEncrypted()
 
 // A second private server, configured to let connections go unencrypted:
 // the program refuses to work over such a link.
+// On a machine whose own firebird.conf requires encryption (as the README's
+// server steps set it) as on one whose does not: the test's client has a
+// configuration of its own.
 void TestServerConnection::aServerWithoutEncryptionIsRefused()
 {
-    QTemporaryDir temp;
-    const QString state = temp.filePath(QStringLiteral("serwer"));
-    const auto script = [&](const QString &command) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("FEROLIN_TEST_WIRECRYPT"), QStringLiteral("Disabled"));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(FIREBIRD_SERVER_SCRIPT), {command, state});
-        process.waitForFinished(120000);
-        return process.exitCode() == 0;
-    };
-    QVERIFY(script(QStringLiteral("start")));
-    const auto readFile = [&](const char *name) {
-        QFile file(state + QLatin1Char('/') + QLatin1String(name));
-        file.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(file.readAll()).trimmed();
-    };
-    const int port = readFile("port").toInt();
-    const Ferolin::ServerLogin sysdba{QStringLiteral("SYSDBA"), readFile("password")};
-    const QString name = state + QStringLiteral("/db/jawna.fdb");
-    QString message;
-    bool connected = true;
-    {
-        Ferolin::Setup::createServerDatabase({QStringLiteral("127.0.0.1"), port, name, sysdba},
+    // Stopped when the test ends, however it ends.
+    OwnServer own(QStringLiteral("Disabled"));
+    const PrivateServer &server = own.server();
+    const QString name = server.freshDatabaseName(QStringLiteral("jawna"));
+    const QString made = errorOf([&] {
+        Ferolin::Setup::createServerDatabase({server.host(), server.port(), name, server.sysdba()},
                                              QStringLiteral("create table t (a integer);"));
-        Ferolin::Connection db(QStringLiteral("unencrypted"));
-        db.setServer(QStringLiteral("127.0.0.1"), port, sysdba.user, sysdba.password);
-        db.setDatabase(name);
-        message = errorOf([&] { db.connect(); });
-        connected = db.isConnected();
-    }
-    QVERIFY(script(QStringLiteral("stop")));
+    });
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    Ferolin::Connection db(QStringLiteral("unencrypted"));
+    db.setServer(server.host(), server.port(), server.sysdba().user, server.sysdba().password);
+    db.setDatabase(name);
+    const QString message = errorOf([&] { db.connect(); });
     QVERIFY2(message.contains(QStringLiteral("nie jest szyfrowane")), qPrintable(message));
     QVERIFY(message.contains(QStringLiteral("WireCrypt = Required")));
-    QVERIFY(!connected);
+    QVERIFY(!db.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestServerConnection)

@@ -9,8 +9,10 @@
 #include "firebirdenv.h"
 #include "firebirdscript.h"
 #include "installer.h"
+#include "schemarights.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
+#include "transaction.h"
 #include "upgrades.h"
 
 #include <QCryptographicHash>
@@ -20,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Ferolin;
 
@@ -77,6 +81,7 @@ private Q_SLOTS:
     void everyObjectIsGrantedToTheSchoolRoles();
     void aTableOfALaterStepIsGranted();
     void tablesOfStepsAfterTheRolesAreGranted();
+    void rightsTooBroadBeforeAreTakenBack();
     void failedStepPutsBothFilesBack_data();
     void failedStepPutsBothFilesBack();
     void interruptedStartsKeepTheNewestPairPerVersion();
@@ -233,7 +238,8 @@ void TestUpgrade::embeddedChangesAreNotLogged()
 namespace {
 
 // The rights of a role on the objects of a file, by object: the letters of
-// the engine's rights on a table ("SIUDR"), "G" (usage) on a sequence.
+// the engine's rights on a table ("SIUDR"), "G" (usage) on a sequence, "X"
+// (execute) on a procedure, each sorted.
 QMap<QString, QString> rightsOf(Connection &db, const QString &role)
 {
     QMap<QString, QString> rights;
@@ -243,6 +249,8 @@ QMap<QString, QString> rightsOf(Connection &db, const QString &role)
                while (query.next())
                    rights[query.value(0).toString()] += query.value(1).toString();
            });
+    for (QString &letters : rights)
+        std::sort(letters.begin(), letters.end());
     return rights;
 }
 
@@ -256,64 +264,86 @@ QStringList catalogue(Connection &db, const QString &sql)
     return names;
 }
 
-// The library: its own tables (every right), what it reads to lend and to
-// word its pages, nothing else.
-const QMap<QString, QString> libraryInMain{
-    {"KSIAZKI", "DIRSU"},    {"WYPOZYCZENIA", "DIRSU"}, {"AUTORZY", "DIRSU"}, {"WYDAWNICTWA", "DIRSU"},
-    {"USTAWIENIA", "DIRSU"}, {"KLASY", "S"},            {"UCZNIOWIE", "S"},   {"VER", "S"},
-    {"WERSJA_SCHEMATU", "S"}, {"UBYTKI", "DIRSU"},      {"SKONTRA", "DIRSU"}, {"SKONTRUM_SKANY", "DIRSU"},
-    // The catalogue's change log: written by its triggers as the librarian
-    // lends, read and purged by every program.
-    {"ZMIANY", "DIRSU"},      {"GEN_ZMIANY_ID", "G"},
-    // The school's name and address for the reminder letters.
-    {"SZKOLA", "S"}};
-const QMap<QString, QString> libraryInPlan{{"WERSJA_SCHEMATU", "S"}};
-
 const QString tablesQuery =
     QStringLiteral("select rdb$relation_name from rdb$relations where coalesce(rdb$system_flag, 0) = 0 order by 1");
 const QString sequencesQuery =
     QStringLiteral("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0 order by 1");
+const QString proceduresQuery =
+    QStringLiteral("select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 order by 1");
 
-// What the school's roles lack in a file, a line per object and role:
-// DYREKTOR and SEKRETARIAT every right on every table and the use of every
-// sequence; BIBLIOTEKA the rights `library` gives it (sorted, as
-// "DIRSU") and none elsewhere.
-QStringList grantProblems(Connection &db, const QMap<QString, QString> &library)
+// The letters the engine shows for what a role may do with an object.
+QString letters(Schema::ObjectKind kind, Access access)
 {
-    const QStringList tables = catalogue(db, tablesQuery);
-    const QStringList sequences = catalogue(db, sequencesQuery);
-    QStringList problems;
-    for (const QString &role : {QStringLiteral("DYREKTOR"), QStringLiteral("SEKRETARIAT")}) {
-        const QMap<QString, QString> rights = rightsOf(db, role);
-        for (const QString &table : tables) {
-            QString granted = rights.value(table);
-            std::sort(granted.begin(), granted.end());
-            if (granted != QStringLiteral("DIRSU"))
-                problems << QStringLiteral("table %1: %2 has \"%3\", not every right").arg(table, role, granted);
-        }
-        for (const QString &sequence : sequences) {
-            if (rights.value(sequence) != QStringLiteral("G"))
-                problems << QStringLiteral("sequence %1: %2 has no usage").arg(sequence, role);
-        }
+    if (access == Access::None)
+        return {};
+    switch (kind) {
+    case Schema::ObjectKind::Table:
+    case Schema::ObjectKind::View:
+        return access == Access::Write ? QStringLiteral("DIRSU") : QStringLiteral("S");
+    case Schema::ObjectKind::Sequence:
+        return QStringLiteral("G");
+    case Schema::ObjectKind::Procedure:
+        return QStringLiteral("X");
     }
-    QMap<QString, QString> granted = rightsOf(db, QStringLiteral("BIBLIOTEKA"));
-    for (QString &rights : granted)
-        std::sort(rights.begin(), rights.end());
-    QStringList objects = tables + sequences + granted.keys();
-    objects.removeDuplicates();
-    for (const QString &object : std::as_const(objects)) {
-        if (granted.value(object) != library.value(object))
-            problems << QStringLiteral("%1: BIBLIOTEKA has \"%2\", not \"%3\"")
-                            .arg(object, granted.value(object), library.value(object));
+    return {};
+}
+
+// Objects a test makes outside the program's list, with what each role of
+// DYREKTOR, SEKRETARIAT, BIBLIOTEKA is to have ("DIRSU", "S", "G" or "").
+using Outside = QMap<QString, QStringList>;
+
+// What the school's roles have in a file against the list of the roles'
+// rights (Schema::objectRights): a line per object and role whose rights
+// differ, an object of the file the list lacks, and one the list puts in
+// the file that the file lacks.
+QStringList grantProblems(Connection &db, Schema::SchemaFile file, const Outside &outside = {})
+{
+    QMap<QString, QStringList> expected; // object -> letters per role
+    QStringList problems;
+    const QStringList objects = catalogue(db, tablesQuery) + catalogue(db, sequencesQuery)
+                                + catalogue(db, proceduresQuery);
+    for (const QString &object : objects) {
+        if (outside.contains(object)) {
+            expected.insert(object, outside.value(object));
+            continue;
+        }
+        const Schema::ObjectRights *line = Schema::rightsOf(object);
+        if (!line || (line->file != file && line->file != Schema::SchemaFile::Both)) {
+            problems << QStringLiteral("%1: not in the list of the roles' rights for this file").arg(object);
+            continue;
+        }
+        QStringList roles;
+        for (Role role : Roles::all())
+            roles << letters(line->kind, line->of(role));
+        expected.insert(object, roles);
+    }
+    for (const Schema::ObjectRights &line : Schema::objectRights()) {
+        if ((line.file == file || line.file == Schema::SchemaFile::Both) && !objects.contains(line.name))
+            problems << QStringLiteral("%1: in the list, not in the file").arg(line.name);
+    }
+    for (qsizetype r = 0; r < Roles::all().size(); ++r) {
+        const QString role = Roles::name(Roles::all().at(r));
+        const QMap<QString, QString> granted = rightsOf(db, role);
+        QStringList seen = granted.keys() + expected.keys();
+        seen.removeDuplicates();
+        for (const QString &object : std::as_const(seen)) {
+            if (!expected.contains(object) && !objects.contains(object))
+                continue; // a system object's grant is none of the list's
+            const QString want = expected.value(object).value(r);
+            if (granted.value(object) != want && expected.contains(object))
+                problems << QStringLiteral("%1: %2 has \"%3\", not \"%4\"")
+                                .arg(object, role, granted.value(object), want);
+        }
     }
     return problems;
 }
 
 QString grantAdvice(const QString &file, const QStringList &problems)
 {
-    return file + QStringLiteral(": the school's roles lack grants\n  ") + problems.join(QStringLiteral("\n  "))
-        + QStringLiteral("\nA step after the roles' step grants what it makes, in the same step: "
-                         "Schema::grantTable (the library's rights: Roles::libraryAccess).");
+    return file + QStringLiteral(": the school's roles' rights differ from the list\n  ")
+        + problems.join(QStringLiteral("\n  "))
+        + QStringLiteral("\nEach object has its line in Schema::objectRights; a step after the roles' step grants "
+                         "what it makes, in the same step: Schema::grantTable.");
 }
 
 } // namespace
@@ -326,8 +356,8 @@ void TestUpgrade::everyObjectIsGrantedToTheSchoolRoles()
         db.setDatabase(installation.filePath(name));
         db.connect();
         QVERIFY(!catalogue(db, tablesQuery).isEmpty() && !catalogue(db, sequencesQuery).isEmpty());
-        const QStringList problems =
-            grantProblems(db, name == Schema::mainDatabaseFile ? libraryInMain : libraryInPlan);
+        const QStringList problems = grantProblems(
+            db, name == Schema::mainDatabaseFile ? Schema::SchemaFile::Main : Schema::SchemaFile::Plan);
         QVERIFY2(problems.isEmpty(), qPrintable(grantAdvice(name, problems)));
     }
 }
@@ -345,11 +375,17 @@ void TestUpgrade::aTableOfALaterStepIsGranted()
                                      {QStringLiteral("create table zapomniana (a integer)"),
                                       QStringLiteral("create sequence gen_zapomniana")});
     Schema::upgradeDatabase(db, steps.main);
-    const QStringList forgotten = grantProblems(db, libraryInMain);
-    QCOMPARE(forgotten, (QStringList{QStringLiteral("table ZAPOMNIANA: DYREKTOR has \"\", not every right"),
-                                     QStringLiteral("sequence GEN_ZAPOMNIANA: DYREKTOR has no usage"),
-                                     QStringLiteral("table ZAPOMNIANA: SEKRETARIAT has \"\", not every right"),
-                                     QStringLiteral("sequence GEN_ZAPOMNIANA: SEKRETARIAT has no usage")}));
+    // Not in the program's list: named as such.
+    QCOMPARE(grantProblems(db, Schema::SchemaFile::Main),
+             (QStringList{QStringLiteral("ZAPOMNIANA: not in the list of the roles' rights for this file"),
+                          QStringLiteral("GEN_ZAPOMNIANA: not in the list of the roles' rights for this file")}));
+    const Outside forgottenRights{{QStringLiteral("ZAPOMNIANA"), {"DIRSU", "DIRSU", ""}},
+                                  {QStringLiteral("GEN_ZAPOMNIANA"), {"G", "G", ""}}};
+    const QStringList forgotten = grantProblems(db, Schema::SchemaFile::Main, forgottenRights);
+    QCOMPARE(forgotten, (QStringList{QStringLiteral("GEN_ZAPOMNIANA: DYREKTOR has \"\", not \"G\""),
+                                     QStringLiteral("ZAPOMNIANA: DYREKTOR has \"\", not \"DIRSU\""),
+                                     QStringLiteral("GEN_ZAPOMNIANA: SEKRETARIAT has \"\", not \"G\""),
+                                     QStringLiteral("ZAPOMNIANA: SEKRETARIAT has \"\", not \"DIRSU\"")}));
 
     // As a later step does it: the table and its grants together; what
     // came before it, in a step of its own.
@@ -366,12 +402,11 @@ void TestUpgrade::aTableOfALaterStepIsGranted()
                                           Schema::grantSequence(db, QStringLiteral("gen_zapomniana"));
                                       }};
     Schema::upgradeDatabase(db, steps.main);
-    QMap<QString, QString> withProba = libraryInMain;
-    withProba.insert(QStringLiteral("PROBA"), QStringLiteral("S"));
-    const QStringList problems = grantProblems(db, withProba);
+    Outside withProba = forgottenRights;
+    withProba.insert(QStringLiteral("PROBA"), {"DIRSU", "DIRSU", "S"});
+    withProba.insert(QStringLiteral("GEN_PROBA"), {"G", "G", ""});
+    const QStringList problems = grantProblems(db, Schema::SchemaFile::Main, withProba);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
-    QVERIFY(!rightsOf(db, QStringLiteral("BIBLIOTEKA")).contains(QStringLiteral("GEN_PROBA")));
-    QCOMPARE(rightsOf(db, QStringLiteral("DYREKTOR")).value(QStringLiteral("PROBA")).size(), 5);
 }
 
 // A file that got the roles before the library's withdrawal and stocktake
@@ -395,8 +430,49 @@ void TestUpgrade::tablesOfStepsAfterTheRolesAreGranted()
     QCOMPARE(steps.size(), Schema::upgradeSteps().main.size() + later.size());
     Schema::upgradeDatabase(db, steps);
     QCOMPARE(Schema::storedVersion(db), steps.size());
-    const QStringList problems = grantProblems(db, libraryInMain);
+    const QStringList problems = grantProblems(db, Schema::SchemaFile::Main);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+}
+
+// An installation of the program before the list: the library read the
+// pupils' notes and wrote every setting, every role wrote the schema's
+// version and the change log. The step taking the rights to the list takes
+// all that back, whoever granted it.
+void TestUpgrade::rightsTooBroadBeforeAreTakenBack()
+{
+    TestInstallation installation;
+    const QList<std::pair<QString, QStringList>> files{
+        {Schema::mainDatabaseFile,
+         {"drop procedure zapisz_ustawienie_biblioteki", "drop procedure usun_stare_zmiany",
+          "drop procedure zmiany_numer", "drop exception ustawienie_dyrektora", "drop view uczniowie_bez_notatek",
+          "grant all on ustawienia to biblioteka", "grant select on uczniowie to biblioteka",
+          "grant all on zmiany to biblioteka", "grant usage on sequence gen_zmiany_id to biblioteka",
+          "grant all on ustawienia to sekretariat", "grant all on wersja_schematu to sekretariat",
+          "grant all on zmiany to sekretariat", "grant usage on sequence gen_zmiany_id to sekretariat",
+          "grant all on wersja_schematu to dyrektor", "grant all on zmiany to dyrektor"}},
+        {Schema::planDatabaseFile,
+         {"grant all on wersja_schematu to sekretariat", "grant all on wersja_schematu to dyrektor"}}};
+    for (const auto &[name, older] : files) {
+        const bool isMain = name == Schema::mainDatabaseFile;
+        Connection db(QStringLiteral("probe"));
+        db.setDatabase(installation.filePath(name));
+        db.connect();
+        for (const QString &sql : older)
+            db.run(sql, {}, [](QSqlQuery &) {});
+        QVERIFY(!grantProblems(db, isMain ? Schema::SchemaFile::Main : Schema::SchemaFile::Plan).isEmpty());
+
+        // The step alone, as an installation one step behind gets it.
+        const QList<Schema::UpgradeStep> &steps = isMain ? Schema::upgradeSteps().main : Schema::upgradeSteps().plan;
+        const auto step = std::find_if(steps.cbegin(), steps.cend(), [](const Schema::UpgradeStep &each) {
+            return each.description == QStringLiteral("uprawnienia ról według listy obiektów bazy");
+        });
+        QVERIFY(step != steps.cend());
+        Transaction transaction(&db);
+        step->apply(db);
+        transaction.commit();
+        const QStringList problems = grantProblems(db, isMain ? Schema::SchemaFile::Main : Schema::SchemaFile::Plan);
+        QVERIFY2(problems.isEmpty(), qPrintable(grantAdvice(name, problems)));
+    }
 }
 
 void TestUpgrade::failedStepPutsBothFilesBack_data()

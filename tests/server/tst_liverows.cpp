@@ -180,7 +180,9 @@ void TestLiveRows::rolledBackChangeIsNoLongerAwaited()
     OtherComputer &secretary = school.secretary;
     OtherComputer &librarian = school.librarian;
     Head &head = school.head;
-    head.notifier()->setGapTimeout(300);
+    // The gap is awaited while the secretary's transaction is open, however
+    // long a busy machine takes to get the librarian's change here.
+    head.notifier()->setGapTimeout(3600 * 1000);
     QTRY_COMPARE_WITH_TIMEOUT(head.books->recordCount(), 2, liveChangeWait);
 
     {
@@ -190,7 +192,9 @@ void TestLiveRows::rolledBackChangeIsNoLongerAwaited()
         QTRY_COMPARE_WITH_TIMEOUT(head.titles(), (QStringList{"Lalka", "Potop (2)"}), liveChangeWait);
         QVERIFY(head.notifier()->openGaps() > 0);
     }
-    // No event comes for a rollback: the wait ends by itself.
+    // No event comes for a rollback: the wait ends by itself, once its time
+    // is over (shortened now, for the test).
+    head.notifier()->setGapTimeout(300);
     QTRY_COMPARE_WITH_TIMEOUT(head.notifier()->openGaps(), 0, liveChangeWait);
     QCOMPARE(head.titles(), (QStringList{"Lalka", "Potop (2)"}));
     // And the log is followed on.

@@ -10,6 +10,8 @@
 #include "dberror.h"
 #include "privateserver.h"
 #include "reminderletters.h"
+#include "schemarights.h"
+#include "schoolsettings.h"
 #include "schoolusers.h"
 #include "testhelpers.h"
 #include "transaction.h"
@@ -19,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 using namespace Ferolin;
@@ -60,9 +63,17 @@ class TestRoles : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { m_installation.reset(); }
+    void cleanupTestCase()
+    {
+        m_clients.clear();
+        m_installation.reset();
+    }
     void theEngineRefusesWhatTheRoleMayNot_data();
     void theEngineRefusesWhatTheRoleMayNot();
+    void everyObjectAndRoleAsTheListSays_data();
+    void everyObjectAndRoleAsTheListSays();
+    void settingsEachRoleMayWrite_data();
+    void settingsEachRoleMayWrite();
     void eachUserWorksInTheRoleGranted();
     void sysdbaAndLoginsWithoutARoleAreRefused();
     void theLibraryOpensOnlyItsDataSets();
@@ -78,9 +89,21 @@ private Q_SLOTS:
     void newUserRefusals();
 
 private:
+    // A plain client in role, to the main or the plan file, kept for the test.
+    Connection &client(Role role, bool planDatabase);
+
     std::unique_ptr<ServerInstallation> m_installation;
     QMap<Role, ServerLogin> m_users;
+    std::map<std::pair<Role, bool>, std::unique_ptr<Connection>> m_clients;
 };
+
+Connection &TestRoles::client(Role role, bool planDatabase)
+{
+    std::unique_ptr<Connection> &kept = m_clients[{role, planDatabase}];
+    if (!kept)
+        kept = connectAs(*m_installation, m_users.value(role), role, planDatabase);
+    return *kept;
+}
 
 void TestRoles::initTestCase()
 {
@@ -115,7 +138,9 @@ void TestRoles::theEngineRefusesWhatTheRoleMayNot_data()
     row("library adds a class", Role::Biblioteka, false, "insert into klasy (id, klasa) values (9, '9a')", false);
     row("library takes a class key", Role::Biblioteka, false, "select gen_id(gen_klasy_id, 1) from rdb$database", false);
     row("library reads lesson hours", Role::Biblioteka, true, "select count(*) from godziny", false);
-    row("library reads pupils", Role::Biblioteka, false, "select count(*) from uczniowie", true);
+    // Their notes are confidential: the library reads the pupils without them.
+    row("library reads pupils' notes", Role::Biblioteka, false, "select count(*) from uczniowie", false);
+    row("library reads pupils", Role::Biblioteka, false, "select count(*) from uczniowie_bez_notatek", true);
     row("library reads classes", Role::Biblioteka, false, "select count(*) from klasy", true);
     row("library lends", Role::Biblioteka, false, "update ksiazki set wypoz = 1, wypozyczyl = 'Kowalska Ala'", true);
     row("library registers a loan", Role::Biblioteka, false,
@@ -154,6 +179,133 @@ void TestRoles::theEngineRefusesWhatTheRoleMayNot()
         QVERIFY2(error.isEmpty(), qPrintable(error));
     else
         QVERIFY2(error.contains(QStringLiteral("no permission")), qPrintable(error.isEmpty() ? sql : error));
+}
+
+namespace {
+
+// The engine's refusal for want of a right, told from any other failure.
+bool refusedForRights(const QString &error)
+{
+    return error.contains(QStringLiteral("no permission"));
+}
+
+// How a procedure of the list is called, with arguments it accepts.
+const QMap<QString, QString> procedureCalls{
+    {Schema::librarySettingProcedure,
+     QStringLiteral("execute procedure %1 ('biblioteka/proba', '1')").arg(Schema::librarySettingProcedure)},
+    {Schema::changeLogPurgeProcedure, QStringLiteral("execute procedure %1").arg(Schema::changeLogPurgeProcedure)},
+    {Schema::changeLogTopProcedure, QStringLiteral("select numer from %1").arg(Schema::changeLogTopProcedure)},
+};
+
+} // namespace
+
+void TestRoles::everyObjectAndRoleAsTheListSays_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<Role>("role");
+    for (const Schema::ObjectRights &line : Schema::objectRights()) {
+        for (Role role : Roles::all())
+            QTest::addRow("%s %s", qPrintable(line.name), qPrintable(Roles::name(role))) << line.name << role;
+    }
+}
+
+// What the engine lets each role do with each object of the list, tried by
+// a plain client in the role, as any program could: reading and writing
+// a table or view, using a sequence, calling a procedure.
+void TestRoles::everyObjectAndRoleAsTheListSays()
+{
+    QFETCH(QString, object);
+    QFETCH(Role, role);
+    const Schema::ObjectRights &line = *Schema::rightsOf(object);
+    const Access access = line.of(role);
+    QList<std::pair<QString, bool>> tries; // statement, whether the role may
+    switch (line.kind) {
+    case Schema::ObjectKind::Table:
+    case Schema::ObjectKind::View: {
+        QString column;
+        client(Role::Dyrektor, line.file == Schema::SchemaFile::Plan).run(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = ? "
+                                 "order by rdb$field_position"),
+                  {object}, [&](QSqlQuery &query) {
+                      if (query.next())
+                          column = query.value(0).toString();
+                  });
+        QVERIFY(!column.isEmpty());
+        tries << std::pair{QStringLiteral("select count(*) from %1").arg(object), access != Access::None}
+              << std::pair{QStringLiteral("update %1 set %2 = %2 where 1 = 0").arg(object, column),
+                           access == Access::Write}
+              << std::pair{QStringLiteral("delete from %1 where 1 = 0").arg(object), access == Access::Write}
+              << std::pair{QStringLiteral("insert into %1 (%2) select %2 from %1 where 1 = 0").arg(object, column),
+                           access == Access::Write};
+        break;
+    }
+    case Schema::ObjectKind::Sequence:
+        tries << std::pair{QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(object), access != Access::None};
+        break;
+    case Schema::ObjectKind::Procedure:
+        QVERIFY2(procedureCalls.contains(object), "say here how the procedure is called");
+        tries << std::pair{procedureCalls.value(object), access != Access::None};
+        break;
+    }
+    // Both files when the object is in both.
+    QList<bool> files;
+    if (line.file != Schema::SchemaFile::Plan)
+        files << false;
+    if (line.file != Schema::SchemaFile::Main)
+        files << true;
+    for (bool plan : std::as_const(files)) {
+        Connection &db = client(role, plan);
+        for (const auto &[sql, allowed] : std::as_const(tries)) {
+            // Nothing of the test's data changes: every statement is rolled back.
+            Transaction transaction(&db);
+            // The engine checks the rights as it prepares the statement.
+            const QString error = errorOf([&] { db.run(sql, {}, [](QSqlQuery &) {}); });
+            if (allowed)
+                QVERIFY2(error.isEmpty(), qPrintable(sql + QStringLiteral(": ") + error));
+            else
+                QVERIFY2(refusedForRights(error), qPrintable(sql + QStringLiteral(": ") + (error.isEmpty() ? "allowed" : error)));
+        }
+    }
+}
+
+void TestRoles::settingsEachRoleMayWrite_data()
+{
+    QTest::addColumn<Role>("role");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("allowed");
+    // The library's own settings every role sets; the backups' the head
+    // alone (one backup kept, set by another role, would have the head's
+    // next backup delete the others).
+    for (Role role : Roles::all()) {
+        const QString name = Roles::name(role);
+        QTest::addRow("%s loan period", qPrintable(name)) << role << SchoolSettings::loanPeriodDays << true;
+        QTest::addRow("%s next number", qPrintable(name)) << role << SchoolSettings::nextInventoryNumber << true;
+        for (const QString &key : {SchoolSettings::backupsKept, SchoolSettings::backupOnClose})
+            QTest::addRow("%s %s", qPrintable(name), qPrintable(key)) << role << key << (role == Role::Dyrektor);
+    }
+}
+
+void TestRoles::settingsEachRoleMayWrite()
+{
+    QFETCH(Role, role);
+    QFETCH(QString, key);
+    QFETCH(bool, allowed);
+    Connection &db = client(role, false);
+    Transaction transaction(&db); // rolled back
+    const QString error = errorOf([&] { SchoolSettings::setValues(db, {{key, QStringLiteral("1")}}); });
+    if (allowed) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(SchoolSettings::value(db, key).toString(), QStringLiteral("1"));
+    } else {
+        QVERIFY2(refusedForRights(error), qPrintable(error.isEmpty() ? QStringLiteral("allowed") : error));
+    }
+    // The procedure the others write through takes nothing but the library's.
+    if (key.startsWith(Schema::librarySettingsKeyPrefix)) {
+        const QString other = errorOf([&] {
+            db.execute(QStringLiteral("execute procedure %1 (?, ?)").arg(Schema::librarySettingProcedure),
+                       {SchoolSettings::backupsKept, QStringLiteral("1")});
+        });
+        QVERIFY2(other.contains(QStringLiteral("To ustawienie szkoły może zmienić tylko dyrektor.")), qPrintable(other));
+    }
 }
 
 void TestRoles::eachUserWorksInTheRoleGranted()
@@ -203,8 +355,11 @@ void TestRoles::theLibraryOpensOnlyItsDataSets()
     QCOMPARE(open, (QStringList{QStringLiteral("tszkola"), QStringLiteral("qwyd"), QStringLiteral("qaut"), QStringLiteral("qksiazki"),
                                 QStringLiteral("tklasy"), QStringLiteral("quczniowie"), QStringLiteral("ttyp")}));
     QCOMPARE(ndb.readableDataSets().size(), open.size());
-    // The pupils of the class follow it, as the lending window shows them.
+    // The pupils of the class follow it, as the lending window shows them,
+    // without their confidential notes.
     QCOMPARE(ndb.quczniowie->recordCount(), 1);
+    QVERIFY(ndb.quczniowie->columnNames().contains(QStringLiteral("NAZWISKO")));
+    QVERIFY(!ndb.quczniowie->columnNames().contains(QStringLiteral("NOTATKI")));
 }
 
 // The reminder letters and the library's yearly report name the school

@@ -15,7 +15,9 @@
 #                                    same port, with the same databases.
 #
 # FEROLIN_TEST_WIRECRYPT (default Required) sets the server's wire encryption,
-# for the test that a server without it is refused.
+# for the test that a server without it is refused. FEROLIN_TEST_SERVER_OWNER,
+# a process id, has the server stopped (and STATE removed) once that process
+# has ended: a test that aborts runs none of its own cleanup.
 #
 # The server's own root folder (FIREBIRD) is STATE, so nothing of the system's
 # /etc/firebird is read or changed; only the engine's plugins are shared.
@@ -163,6 +165,17 @@ printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s' us
 }
 
 launch "$port"
+
+# Polls once a second: cleanup after a test that ended, never a test's wait.
+watch_owner() {
+    while kill -0 "$1" 2>/dev/null && [ -d "$state" ]; do
+        sleep 1
+    done
+    if [ -d "$state" ]; then stop; fi
+}
+if [ -n "${FEROLIN_TEST_SERVER_OWNER:-}" ]; then
+    (watch_owner "$FEROLIN_TEST_SERVER_OWNER"; exit 0) </dev/null >/dev/null 2>&1 &
+fi
 
 echo "$port" >"$state/port"
 echo "$password" >"$state/password"

@@ -16,7 +16,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstdlib>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +31,50 @@ QString readLine(const QString &path)
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
+QString &clientFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+void removeClientFolder()
+{
+    if (!clientFolder().isEmpty())
+        QDir(clientFolder()).removeRecursively();
+}
+
+// Before main, so before the client library reads any configuration (it
+// reads it once, at its first use).
+void makeClientConfiguration()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/ferolin-klient-firebird-%1").arg(::getpid());
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        return;
+    const auto write = [&](const char *name, const QByteArray &text) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    // The client's defaults: it encrypts when the server lets it and
+    // connects to a server that does not, whose refusal is the program's.
+    write("firebird.conf", "WireCrypt = Enabled\nAuthClient = Srp\n");
+    write("databases.conf", "");
+    QFile plugins(QStringLiteral("/etc/firebird/3.0/plugins.conf"));
+    write("plugins.conf", plugins.open(QIODevice::ReadOnly) ? plugins.readAll() : QByteArray());
+    QFile::link(QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/firebird.msg"),
+                QDir(folder).filePath(QStringLiteral("firebird.msg")));
+    qputenv("FIREBIRD", QFile::encodeName(folder));
+    clientFolder() = folder;
+    std::atexit(removeClientFolder);
+}
+Q_CONSTRUCTOR_FUNCTION(makeClientConfiguration)
+
 } // namespace
+
+QString testClientConfiguration()
+{
+    return clientFolder();
+}
 
 PrivateServer::PrivateServer()
     : PrivateServer(qEnvironmentVariable("FEROLIN_TEST_SERVER"))
@@ -73,7 +119,8 @@ Ferolin::ServerLogin PrivateServer::freshLogin(const QString &stem) const
             QStringLiteral("Haslo-%1-%2!").arg(made).arg(QCoreApplication::applicationPid())};
 }
 
-OwnServer::OwnServer()
+OwnServer::OwnServer(const QString &wireCrypt)
+    : m_wireCrypt(wireCrypt)
 {
     script(QStringLiteral("start"));
     m_server = std::make_unique<PrivateServer>(m_dir.filePath(QStringLiteral("serwer")));
@@ -102,6 +149,11 @@ void OwnServer::script(const QString &command)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FEROLIN_TEST_WIRECRYPT"), m_wireCrypt);
+    // A test that aborts runs no destructor: the server watches for its end.
+    environment.insert(QStringLiteral("FEROLIN_TEST_SERVER_OWNER"), QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(FIREBIRD_SERVER_SCRIPT), {command, m_dir.filePath(QStringLiteral("serwer"))});
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error("firebird-server.sh " + command.toStdString() + " failed");

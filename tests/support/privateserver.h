@@ -14,6 +14,13 @@ class Connection;
 class DataModule;
 }
 
+// The Firebird client of every process that links this (a test and what it
+// starts) reads a configuration of its own, made when it loads, instead of
+// the machine's /etc/firebird/3.0/firebird.conf: a machine set up as the
+// README says (WireCrypt = Required there) would otherwise change what the
+// tests see. Its folder, named by FIREBIRD.
+QString testClientConfiguration();
+
 // How long a test waits for a change to come back from the server and be
 // acted on: on an idle machine well within a second (the live-list
 // benchmarks measure it), here with room for a machine busy with other
@@ -59,8 +66,10 @@ private:
 class OwnServer
 {
 public:
-    // Starts it; throws std::runtime_error when it does not start.
-    OwnServer();
+    // Starts it; throws std::runtime_error when it does not start. It ends
+    // with this process even when the test aborts. wireCrypt is the
+    // server's WireCrypt setting.
+    explicit OwnServer(const QString &wireCrypt = QStringLiteral("Required"));
     // Stops it and removes its folder with its databases.
     ~OwnServer();
 
@@ -80,6 +89,7 @@ private:
     void script(const QString &command);
 
     QTemporaryDir m_dir;
+    QString m_wireCrypt;
     std::unique_ptr<PrivateServer> m_server;
 };
 

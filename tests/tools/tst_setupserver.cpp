@@ -161,6 +161,10 @@ void TestSetupServer::refusals_data()
     // after it made the first: the first goes again.
     QTest::newRow("plan database refused") << "" << "/nie/wolno/tutaj.fdb" << QStringList() << ""
                                            << "nie pozwala na bazę danych „/nie/wolno/tutaj.fdb”";
+    // A mistyped alias ("ferolin_plany" is the server's) would be a file in
+    // the server's own folder: refused, with where it would have gone.
+    QTest::newRow("alias the server does not know")
+        << "" << "ferolin_plny" << QStringList() << "" << "nie zna aliasu bazy danych „ferolin_plny”";
 }
 
 void TestSetupServer::refusals()
@@ -186,6 +190,8 @@ void TestSetupServer::refusals()
     QVERIFY(!run.err.contains(secret));
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(!onServer(*m_server, main));
+    if (!plan.isEmpty())
+        QVERIFY(!onServer(*m_server, plan));
 }
 
 void TestSetupServer::refusesADatabaseTheServerHasAlready()

@@ -10,6 +10,8 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+
 namespace Ferolin::Setup {
 
 namespace {
@@ -104,6 +106,21 @@ public:
               QStringLiteral("Nie można zatwierdzić polecenia:\n%1").arg(statement));
     }
 
+    // The file the server keeps the attached database in, as it names it.
+    QString fileOnServer()
+    {
+        const char items[] = {char(isc_info_db_id), char(isc_info_end)};
+        char buffer[1024] = {};
+        check(isc_database_info(m_status, &m_db, short(sizeof items), items, short(sizeof buffer), buffer),
+              QStringLiteral("Serwer nie podał, gdzie jest baza danych"));
+        // isc_info_db_id, its length (2 bytes), the count of names, then
+        // each name as its length (1 byte) and bytes: the file first.
+        if (buffer[0] != char(isc_info_db_id))
+            return {};
+        const int length = int(static_cast<unsigned char>(buffer[4]));
+        return QString::fromUtf8(buffer + 5, std::min(length, int(sizeof buffer) - 5));
+    }
+
     // Removes the database file; the attachment is gone afterwards.
     void drop()
     {
@@ -119,6 +136,25 @@ private:
     isc_db_handle m_db = 0;
     isc_tr_handle m_tr = 0;
 };
+
+// A name without a folder is meant as an alias of the server's
+// databases.conf. One the server does not know it takes for a file name in
+// its working folder (or in the first folder DatabaseAccess allows): a
+// mistyped alias would put the school's data there, unseen.
+void refuseUnknownAlias(Attachment &db, const ServerDatabase &database)
+{
+    static const QRegularExpression folder(QStringLiteral("[/\\\\:]"));
+    if (database.name.contains(folder))
+        return;
+    const QString file = db.fileOnServer();
+    const qsizetype folderEnd = std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\')));
+    if (file.mid(folderEnd + 1) != database.name)
+        return;
+    throw DbError(QStringLiteral("Serwer %1 nie zna aliasu bazy danych „%2” (nie ma go w pliku databases.conf "
+                                 "serwera), więc utworzyłby plik „%3”. Niczego nie zmieniono: popraw nazwę, dopisz "
+                                 "alias do databases.conf serwera albo podaj pełną ścieżkę pliku na serwerze.")
+                      .arg(database.host, database.name, file));
+}
 
 } // namespace
 
@@ -175,6 +211,7 @@ void createServerDatabase(const ServerDatabase &database, const QString &script)
     Attachment db;
     db.onServer(database, true);
     try {
+        refuseUnknownAlias(db, database);
         for (const QString &statement : scriptStatements(script))
             db.executeCommitted(statement);
     } catch (...) {
