@@ -245,10 +245,14 @@ QString decodeUtf16(QByteArrayView bytes, bool littleEndian)
 
 // UTF-16 saved without its mark, told by its zero bytes: text never holds a
 // zero, but every Latin letter, digit and separator of UTF-16 has one, all
-// on one side of its pairs (the second byte in little-endian). Nothing when
-// the zeros are few or on both sides (a binary file).
+// on one side of its pairs (the second byte in little-endian), in most
+// pairs of a list's text. Nothing when the file is of an odd size (no whole
+// UTF-16), or the zeros are few (a text that holds a NUL) or on both sides (a
+// binary file).
 std::optional<bool> unmarkedUtf16(QByteArrayView bytes)
 {
+    if (bytes.size() % 2)
+        return std::nullopt;
     const QByteArrayView start = bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024) & ~qsizetype(1));
     qsizetype zeros[2] = {0, 0};
     for (qsizetype i = 0; i < start.size(); ++i)
@@ -257,7 +261,7 @@ std::optional<bool> unmarkedUtf16(QByteArrayView bytes)
     const qsizetype pairs = start.size() / 2;
     for (const int side : {1, 0}) {
         const qsizetype other = zeros[1 - side];
-        if (pairs > 0 && zeros[side] * 10 >= pairs && other * 100 <= zeros[side])
+        if (pairs > 0 && zeros[side] * 2 >= pairs && other * 100 <= zeros[side])
             return side == 1; // zeros second: little-endian
     }
     return std::nullopt;
