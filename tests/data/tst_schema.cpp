@@ -113,7 +113,7 @@ void TestSchema::everyTableHasAPrimaryKey()
         QSqlDatabase db = installation.connect(file);
         const QStringList withoutKey = column(
             db, QStringLiteral("select r.rdb$relation_name from rdb$relations r "
-                               "where coalesce(r.rdb$system_flag, 0) = 0 and not exists ("
+                               "where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$view_blr is null and not exists ("
                                "select 1 from rdb$relation_constraints c where c.rdb$relation_name = r.rdb$relation_name "
                                "and c.rdb$constraint_type = 'PRIMARY KEY')"));
         QVERIFY2(withoutKey.isEmpty(), qPrintable(withoutKey.join(QLatin1Char(' '))));

@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QFile>
 #include <QTest>
 
 #include <functional>
@@ -248,10 +249,20 @@ void TestDocumentation::refusedTextStaysInTheMemo()
     clickInto(safety);
     typeText(safety, "Gaśnice co rok");
     program.answers.then(ModalAnswers::pressOkInMessageBox());
-    if (leaveBy == "tab")
-        showPage(program, {{"fdf", "AdvSmoothTabPager12"}});
-    else
-        QVERIFY(!form.close());
+    if (leaveBy != "tab") {
+        // Closing ends whatever the database says: the text is kept in the
+        // file the message names, for the next start to show.
+        QVERIFY(form.close());
+        QCOMPARE(program.answers.pending(), 0);
+        QCOMPARE(program.answers.messageBoxes().size(), 1);
+        const ModalAnswers::Seen box = program.answers.messageBoxes()[0];
+        QVERIFY2((box.text + box.details).contains("Teksty zablokowane"), qPrintable(box.text + box.details));
+        QFile kept(program.installation.filePath(QStringLiteral("odzyskane-teksty.txt")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(kept.readAll()).contains(QStringLiteral("Gaśnice co rok")));
+        return;
+    }
+    showPage(program, {{"fdf", "AdvSmoothTabPager12"}});
     QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.messageBoxes().size(), 1);
     QVERIFY2(program.answers.messageBoxes()[0].text.contains("Teksty zablokowane"),

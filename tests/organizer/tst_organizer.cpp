@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QFile>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -496,15 +497,22 @@ void TestOrganizer::textTypedInPlaceStaysWhenItCannotBeStored()
     QSqlQuery(program.db()).exec(QStringLiteral("delete from org where id = %1").arg(id));
 
     // Asked what to do, the user goes back to the text; closing the window
-    // says why it stays open.
+    // ends it all the same, the text kept in the file the message names.
     program.answers.then(then == "close" ? ModalAnswers::pressOkInMessageBox()
                                          : ModalAnswers::clickButton("keepEditingButton"));
+    if (then == "close") {
+        QVERIFY(form.close());
+        QCOMPARE(program.answers.pending(), 0);
+        QCOMPARE(program.answers.messageBoxes().size(), 1);
+        QFile kept(program.installation.filePath(QStringLiteral("odzyskane-teksty.txt")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(kept.readAll()).contains(QStringLiteral("Ważne")));
+        return;
+    }
     if (then == "calendar")
         clickDay(page, today.addDays(1));
-    else if (then == "all")
-        page.AdvGlowButton22->click();
     else
-        QVERIFY(!form.close());
+        page.AdvGlowButton22->click();
     QCOMPARE(program.answers.pending(), 0);
     QCOMPARE(program.answers.messageBoxes().size(), 1);
     QVERIFY(form.isVisible());

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -390,7 +391,13 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
     // the first upgrade step completes.
     QSqlQuery query(program.db());
     QVERIFY(query.exec("drop table wersja_schematu"));
-    // What the later steps add goes too, or those steps could not add it again.
+    // What the later steps add goes too, or those steps could not add it again:
+    // the roles' view and procedures first, which depend on the tables.
+    for (const char *statement :
+         {"drop view uczniowie_bez_notatek", "drop procedure zapisz_ustawienie_biblioteki",
+          "drop procedure usun_stare_zmiany", "drop procedure zmiany_numer", "drop exception ustawienie_dyrektora",
+          "drop table zamkniete_lata", "drop table plany_do_usuniecia"})
+        QVERIFY2(query.exec(QLatin1String(statement)), qPrintable(query.lastError().text()));
     QVERIFY(query.exec("drop table wypozyczenia"));
     QVERIFY(query.exec("drop table ustawienia"));
     QVERIFY(query.exec("drop table ubytki"));
@@ -406,7 +413,7 @@ void TestStartup::olderInstallationIsUpgradedAtStart()
         changeTriggers << query.value(0).toString();
     QVERIFY(!changeTriggers.isEmpty());
     for (const QString &trigger : std::as_const(changeTriggers))
-        QVERIFY(query.exec("drop trigger " + trigger));
+        QVERIFY2(query.exec("drop trigger " + trigger), qPrintable(trigger + ": " + query.lastError().text()));
     QVERIFY(query.exec("drop trigger org_do_szukania"));
     QVERIFY(query.exec("alter table org drop do_szukania"));
     QVERIFY(query.exec("alter table uczniowie drop absolwent_rok, drop absolwent_klasa, drop absolwent_nr"));
