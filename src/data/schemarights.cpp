@@ -120,15 +120,11 @@ QString changedTableOf(const QString &object)
     return stored == pupilsWithoutNotes ? QStringLiteral("UCZNIOWIE") : stored;
 }
 
-namespace {
-
 void runDdl(Connection &db, const QString &sql)
 {
     db.run(sql, {}, [](QSqlQuery &) {});
 }
 
-// Names come from the program's own list and the engine's catalogue; still,
-// only plain identifiers are put into a statement.
 QString identifier(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
@@ -136,6 +132,8 @@ QString identifier(const QString &name)
         throw DbError(QStringLiteral("Niepoprawna nazwa obiektu bazy danych: %1").arg(name));
     return name.toUpper();
 }
+
+namespace {
 
 QString kindWord(ObjectKind kind)
 {

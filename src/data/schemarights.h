@@ -56,6 +56,13 @@ inline const QString changeLogTopProcedure = QStringLiteral("ZMIANY_NUMER");
 // view shows (a view posts no event of its own), the object itself otherwise.
 QString changedTableOf(const QString &object);
 
+// A statement of the schema's own, with no rows (DDL, grants).
+void runDdl(Connection &db, const QString &sql);
+// A name checked to be a plain identifier, upper case, before it goes into a
+// statement (names come from the program's own lists and the engine's
+// catalogue; still, nothing else is put into one). Throws DbError.
+QString identifier(const QString &name);
+
 // Grants each school role what the list gives it on object (a name of the
 // list's kind in the catalogue, in any case).
 void grantByList(Connection &db, const QString &object, ObjectKind kind);

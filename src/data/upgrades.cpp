@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <optional>
@@ -270,21 +269,6 @@ void moveSchoolSettings(Connection &db)
 } // namespace
 
 namespace {
-
-void runDdl(Connection &db, const QString &sql)
-{
-    db.run(sql, {}, [](QSqlQuery &) {});
-}
-
-// Names come from the program's own steps and the engine's catalogue; still,
-// only plain identifiers are put into a statement.
-QString identifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
-    if (!plain.match(name).hasMatch())
-        throw DbError(QStringLiteral("Niepoprawna nazwa obiektu bazy danych: %1").arg(name));
-    return name.toUpper();
-}
 
 // `rights` for DYREKTOR and SEKRETARIAT, `libraryRights` (when not empty)
 // for BIBLIOTEKA.

@@ -1,6 +1,7 @@
 // Windows on the usual laptop screen (1366×768): what the user works with is
 // in sight without scrolling.
 
+#include "laptopscreen.h"
 #include "application.h"
 #include "startedprogram.h"
 #include "timetablegrid.h"
@@ -42,16 +43,14 @@ void TestLaptopScreen::theTimetableShowsTheWholeWeek()
 
 int main(int argc, char *argv[])
 {
-    QTemporaryFile screens;
-    if (!screens.open())
+    // On the usual laptop screen, where the windows must fit.
+    const auto screen = useLaptopScreen();
+    if (!screen)
         return 1;
-    screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96}]})");
-    screens.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
     TestLaptopScreen test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
 #include "tst_laptopscreen.moc"

@@ -5,6 +5,7 @@
 // window's width, and the deletion question. The staff and pupils lists
 // saved as spreadsheets from their context menus.
 
+#include "laptopscreen.h"
 #include "application.h"
 #include "datagrid.h"
 #include "dataedits.h"
@@ -556,17 +557,14 @@ void TestStaff::listSavedAsSpreadsheet()
 
 int main(int argc, char *argv[])
 {
-    // On the usual laptop screen, where the employee dialog must fit.
-    QTemporaryFile screens;
-    if (!screens.open())
+    // On the usual laptop screen, where the windows must fit.
+    const auto screen = useLaptopScreen();
+    if (!screen)
         return 1;
-    screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96}]})");
-    screens.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
     TestStaff test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
 #include "tst_staff.moc"
