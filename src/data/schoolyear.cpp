@@ -4,7 +4,6 @@
 #include "dberror.h"
 #include "timetables.h"
 #include "textfold.h"
-#include "timetablefiles.h"
 #include "transaction.h"
 
 #include <QHash>

@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryFile>
 #include <QTest>
 
 using namespace Ferolin;
