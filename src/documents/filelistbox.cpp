@@ -52,6 +52,11 @@ public:
             return document.name;
         if (role == Qt::DecorationRole)
             return icon(document);
+        // Names that read alike, told apart by their bytes.
+        if (role == Qt::ToolTipRole) {
+            if (const QString escaped = escapedName(document.fileName); !escaped.isEmpty())
+                return escaped;
+        }
         return {};
     }
 

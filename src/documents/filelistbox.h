@@ -23,7 +23,8 @@ class DocumentsModel;
 // thread, so that a folder of any size never stops the window; changes on
 // disk that come in a burst are read once, and only the lines that changed
 // move, the selection and the scrolled place kept. A double click, or Enter,
-// hands the current file to the desktop's application for it.
+// hands the current file to the desktop's application for it. A name that is
+// no text shows with replacement characters, its bytes in the tool tip.
 class FileListBox : public QListView
 {
     Q_OBJECT

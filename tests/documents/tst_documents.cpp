@@ -411,6 +411,11 @@ void TestDocuments::nameThatIsNoTextOpensItsOwnFile()
     read(&list);
     // Shown with the replacement character, as the desktop shows them.
     QCOMPARE(lines(&list), QStringList(3, QStringLiteral("raport\uFFFD.txt")));
+    // Told apart by their bytes written out.
+    QSet<QString> toolTips;
+    for (int row = 0; row < 3; ++row)
+        toolTips.insert(list.model()->index(row, 0).data(Qt::ToolTipRole).toString());
+    QCOMPARE(toolTips, QSet<QString>({QStringLiteral("raport\\xFF.txt"), QStringLiteral("raport\\xFE.txt"), QString()}));
 
     OpenedUrls opened;
     for (int row = 0; row < 3; ++row)
