@@ -101,6 +101,7 @@ private:
     void copyFrozenDatabases(const Progress &progress);
     void backUpServerDatabases(const Progress &progress);
     QString abandon();
+    qint64 roomNeeded() const;
 
     QString m_programFolder;
     DatabaseLocation m_location;

@@ -60,13 +60,14 @@ inline void syncFolder(const QString &folder)
 }
 
 // Writes bytes to a new file and makes sure they reached the medium: a full
-// disk or a stick pulled out fails here, not later.
-inline void writeFile(const QString &path, const QByteArray &bytes)
+// disk or a stick pulled out fails here, not later. `needed` is the room the
+// whole work takes, where the file is one part of it.
+inline void writeFile(const QString &path, const QByteArray &bytes, qint64 needed = 0)
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
         || ::fsync(out.handle()) != 0)
-        failWriting(path, bytes.size());
+        failWriting(path, qMax(needed, bytes.size()));
 }
 
 // Restores put files in the installation's folder; a server installation's

@@ -178,6 +178,16 @@ Answer readAnswer(const QByteArray &buffer, const QString &sentence)
     return answer;
 }
 
+// A failed write of a backup's stream from the server: how long the stream
+// is, the server does not tell, so a full disk (the system says so, or the
+// disk has less room than what had come by then) is said without a figure.
+[[noreturn]] void failStreamWrite(const QString &file, qint64 meant)
+{
+    const int error = errno;
+    const bool full = DiskSpace::isFullError(error) || DiskSpace::isShortOfRoom(file, meant);
+    throw DbError(DiskSpace::writeFailure(file, 0, full ? ENOSPC : error));
+}
+
 } // namespace
 
 Services::Services()
@@ -217,7 +227,7 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     for (bool more = true; more;) {
         const Answer answer = readAnswer(service.query({}, receive, sentence), sentence);
         if (out.write(answer.output) != answer.output.size())
-            throw DbError(DiskSpace::writeFailure(file, written + answer.output.size(), errno));
+            failStreamWrite(file, written + answer.output.size());
         written += answer.output.size();
         if (progress && !answer.output.isEmpty())
             progress(written);
@@ -231,7 +241,7 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     if (written == 0)
         throw DbError(sentence + QStringLiteral(" Serwer nie przesłał żadnych danych."));
     if (!out.commit())
-        throw DbError(DiskSpace::writeFailure(file, written, errno));
+        failStreamWrite(file, written);
     return written;
 }
 

@@ -139,7 +139,6 @@ public:
     }
 
     int failure() const { return m_failure; }
-    qint64 bytesMeant() const { return m_meant; }
 
     // Makes what was written reach the medium: a full disk may tell only now.
     bool sync()
@@ -154,7 +153,6 @@ protected:
 
     qint64 writeData(const char *data, qint64 length) override
     {
-        m_meant += length;
         if (m_failure != 0)
             return -1;
         for (qint64 done = 0; done < length;) {
@@ -173,7 +171,6 @@ protected:
 private:
     int m_handle;
     int m_failure = 0;
-    qint64 m_meant = 0;
 };
 
 } // namespace
@@ -193,9 +190,10 @@ QString writePdf(const LaidOutReport &report, const QString &fileName, const std
         file.cancelWriting();
         if (!DiskSpace::isFullError(output.failure()))
             return failed;
-        // Said once the unfinished file is gone, with the room it took back.
+        // Said once the unfinished file is gone, with the room it took back;
+        // how big the whole file would have been is not known.
         file.commit();
-        return failed + QLatin1Char(' ') + DiskSpace::fullMessage(fileName, output.bytesMeant());
+        return failed + QLatin1Char(' ') + DiskSpace::fullMessage(fileName, 0);
     };
     {
         QPdfWriter writer(&output);
