@@ -10,6 +10,7 @@
 #include "dberror.h"
 #include "firebirdservices.h"
 #include "gridfile.h"
+#include "killedmove.h"
 #include "privateserver.h"
 #include "servermove.h"
 #include "testhelpers.h"
@@ -182,23 +183,7 @@ private slots:
 private:
     // An embedded installation with two rows in every table of both files.
     void fill(const TestInstallation &installation);
-    // Moves the installation to target and kills the move once both
-    // databases are on the server, before the settings are written; false
-    // when it ended otherwise.
-    bool killMove(const TestInstallation &installation, const PrivateServer &server, const DatabaseLocation &target,
-                  const ServerLogin &login);
 };
-
-bool TestServerMove::killMove(const TestInstallation &installation, const PrivateServer &server,
-                              const DatabaseLocation &target, const ServerLogin &login)
-{
-    QProcess cutter;
-    cutter.setProcessChannelMode(QProcess::ForwardedChannels);
-    cutter.start(QStringLiteral(CUTTER_PATH),
-                 {QStringLiteral("move"), installation.folder(), server.host(), QString::number(server.port()),
-                  login.user, login.password, target.mainDatabase(), target.planDatabase()});
-    return cutter.waitForFinished(300000) && cutter.exitStatus() == QProcess::CrashExit;
-}
 
 void TestServerMove::initTestCase()
 {
@@ -430,7 +415,7 @@ void TestServerMove::moveKilledHalfWayIsNamedAndClearedByTheNext()
     const DatabaseLocation target = server.freshLocation();
     ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
     const ServerMover mover;
-    QVERIFY(killMove(installation, server, target, mover.login));
+    QVERIFY(killMoveHalfWay(QStringLiteral(CUTTER_PATH), installation.folder(), server, target, mover.login));
     QVERIFY(services.exists(target.mainDatabase()));
     QVERIFY(services.exists(target.planDatabase()));
     QCOMPARE(DatabaseLocation::read(installation.folder()), DatabaseLocation::embedded());
@@ -458,7 +443,7 @@ void TestServerMove::leftoversStayNamedUntilTheyAreDropped()
     const DatabaseLocation target = server.freshLocation();
     ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
     ServerMover mover;
-    QVERIFY(killMove(installation, server, target, mover.login));
+    QVERIFY(killMoveHalfWay(QStringLiteral(CUTTER_PATH), installation.folder(), server, target, mover.login));
     const QString folder = installation.folder();
     const QStringList both{target.mainDatabase(), target.planDatabase()};
     const auto stillNamed = [&] {
