@@ -229,6 +229,43 @@ QString leftDatabasesNotice(const QList<LeftDatabase> &left)
         .arg(names.join(QLatin1Char('\n')));
 }
 
+// A move failed with error: what it made on the server goes again, and
+// what the server keeps stays journalled and named. Throws the error, told
+// for the user.
+[[noreturn]] void undoMove(const QString &programFolder, const DatabaseLocation &target,
+                           const Firebird::Services &server, const QStringList &made, const DbError &error)
+{
+    QStringList left;
+    for (const QString &name : std::as_const(made)) {
+        try {
+            server.dropIfPresent(name);
+        } catch (const DbError &) {
+            left << QStringLiteral("„%1”").arg(name);
+        }
+    }
+    // Only what stays on the server stays in the journal.
+    QList<LeftDatabase> journal = readMoveJournal(programFolder);
+    for (const QString &name : std::as_const(made)) {
+        if (!left.contains(QStringLiteral("„%1”").arg(name)))
+            journal.removeAll(LeftDatabase{target.host(), target.port(), name});
+    }
+    try {
+        writeMoveJournal(programFolder, journal);
+    } catch (const DbError &) {
+    }
+    if (!left.isEmpty())
+        throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w "
+                                     "swoim folderze. Nie udało się usunąć z serwera %3 baz %2 utworzonych "
+                                     "podczas przenoszenia; usunie je ponowne przeniesienie na ten serwer, a "
+                                     "przy następnym uruchomieniu program zaproponuje ich usunięcie.")
+                          .arg(error.message(), left.join(QStringLiteral(", ")), target.host()),
+                      error.statement(), error.status());
+    throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w swoim "
+                                 "folderze, a z serwera usunięto to, co zdążono na nim utworzyć.")
+                      .arg(error.message()),
+                  error.statement(), error.status());
+}
+
 } // namespace
 
 QString unfinishedMoveNotice(const QString &programFolder)
@@ -359,35 +396,7 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
         target.write(programFolder);
         writeMoveJournal(programFolder, {});
     } catch (const DbError &error) {
-        QStringList left;
-        for (const QString &name : std::as_const(made)) {
-            try {
-                server.dropIfPresent(name);
-            } catch (const DbError &) {
-                left << QStringLiteral("„%1”").arg(name);
-            }
-        }
-        // Only what stays on the server stays in the journal.
-        QList<LeftDatabase> journal = readMoveJournal(programFolder);
-        for (const QString &name : std::as_const(made)) {
-            if (!left.contains(QStringLiteral("„%1”").arg(name)))
-                journal.removeAll(LeftDatabase{target.host(), target.port(), name});
-        }
-        try {
-            writeMoveJournal(programFolder, journal);
-        } catch (const DbError &) {
-        }
-        if (!left.isEmpty())
-            throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w "
-                                         "swoim folderze. Nie udało się usunąć z serwera %3 baz %2 utworzonych "
-                                         "podczas przenoszenia; usunie je ponowne przeniesienie na ten serwer, a "
-                                         "przy następnym uruchomieniu program zaproponuje ich usunięcie.")
-                              .arg(error.message(), left.join(QStringLiteral(", ")), target.host()),
-                          error.statement(), error.status());
-        throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w swoim "
-                                     "folderze, a z serwera usunięto to, co zdążono na nim utworzyć.")
-                          .arg(error.message()),
-                      error.statement(), error.status());
+        undoMove(programFolder, target, server, made, error);
     }
     report(progress, 100, QStringLiteral("Instalacja przeniesiona na serwer."));
 }
