@@ -398,4 +398,57 @@ void Services::drop(const QString &database) const
     }
 }
 
+namespace {
+
+// The engine could not find the file at all: not there, as opposed to
+// there but out of reach. A server sends the system's words, not its number.
+bool noSuchDatabase(const ISC_STATUS *status)
+{
+    const EngineStatus codes = statusOf(status);
+    if (!codes.has(isc_io_error) || !codes.has(isc_io_open_err))
+        return false;
+    if (codes.osError != 0)
+        return codes.osError == ENOENT;
+    const QString words = statusText(status);
+    return words.contains(QLatin1String("No such file or directory"))
+           || words.contains(QLatin1String("cannot find the file"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool Services::present(const QString &database) const
+{
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle handle = 0;
+    if (attach(status, m_host, m_port, m_login, m_role, database, &handle)) {
+        if (noSuchDatabase(status))
+            return false;
+        if (!isOnServer())
+            fail(QStringLiteral("Nie udało się otworzyć bazy danych „%1”.").arg(QDir::toNativeSeparators(database)),
+                 status);
+        throw DbError(serverConnectionMessage(statusText(status), m_host, m_port, database), {}, statusOf(status));
+    }
+    isc_detach_database(status, &handle);
+    return true;
+}
+
+bool Services::dropIfPresent(const QString &database) const
+{
+    if (!present(database))
+        return false;
+    const QString shown = QDir::toNativeSeparators(database);
+    const QString where = isOnServer() ? QStringLiteral(" na serwerze %1").arg(m_host) : QString();
+    try {
+        drop(database);
+    } catch (const DbError &error) {
+        if (!error.status().has(isc_no_priv))
+            throw;
+        throw DbError(QStringLiteral("Konto %1 nie ma prawa usunąć bazy danych „%2”%3: może ją usunąć jej "
+                                     "właściciel (konto, które ją utworzyło) albo administrator serwera (SYSDBA).")
+                          .arg(m_login.user, shown, where),
+                      {}, error.status());
+    }
+    return true;
+}
+
 } // namespace Ferolin::Firebird
