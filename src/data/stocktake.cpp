@@ -246,12 +246,16 @@ QList<Book> Comparison::missing() const
 
 QStringList Comparison::unknownNumbers() const
 {
-    return m_unknown;
+    QStringList numbers = m_unknown;
+    std::stable_sort(numbers.begin(), numbers.end(), InventoryNumbers::inOrder);
+    return numbers;
 }
 
 QStringList Comparison::twiceNumbers() const
 {
-    return m_twiceNumbers;
+    QStringList numbers = m_twiceNumbers;
+    std::stable_sort(numbers.begin(), numbers.end(), InventoryNumbers::inOrder);
+    return numbers;
 }
 
 QList<Book> Comparison::foundLent() const

@@ -82,9 +82,10 @@ public:
     Counts counts() const;
     // The books neither scanned nor lent, in inventory order.
     QList<Book> missing() const;
-    // The numbers scanned that no book in stock holds, as first typed.
+    // The numbers scanned that no book in stock holds, as first typed, in
+    // inventory order.
     QStringList unknownNumbers() const;
-    // The numbers scanned more than once, as first typed.
+    // The numbers scanned more than once, as first typed, in inventory order.
     QStringList twiceNumbers() const;
     // The books scanned on the shelf that the catalogue has as lent.
     QList<Book> foundLent() const;
