@@ -26,10 +26,10 @@ struct Column
     Qt::Alignment alignment;
 };
 
-// A list of framed columns side by side, a row of text each, headed once
-// and under each page's top. The title's field 0 follows its text. A row
-// has room for two lines: a register shows a long title, publisher or
-// document number whole rather than cut off.
+// A list of framed columns side by side, a row of text each, headed on
+// every page, each page numbered. The title's field 0 follows its text. A
+// row has room for two lines: a register shows a long title, publisher or
+// document number whole where it can, and ends it with "…" where not.
 ReportDefinition tableReport(const QString &name, QPageLayout::Orientation orientation, const QString &title,
                              const QList<Column> &columns, qreal rowHeight = 9)
 {
@@ -40,6 +40,8 @@ ReportDefinition tableReport(const QString &name, QPageLayout::Orientation orien
     report.title = Band{10, {cell(0, 0, width, 8, title, 0, titleStyle, centred, false, false, false)}};
     report.headings = Band{8, {}};
     report.detail = Band{rowHeight, {}};
+    report.headingsOnEveryPage = true;
+    report.numberedPages = true;
     qreal left = 0;
     for (int i = 0; i < columns.size(); ++i) {
         const Column &column = columns.at(i);
