@@ -261,9 +261,14 @@ ReportDefinition stocktakeRecordDefinition()
 
 QString stocktakeBookNote(const Stocktakes::Book &book)
 {
-    return book.returned.isValid()
-               ? QStringLiteral("zwrócona w czasie skontrum %1, nie zeskanowana").arg(dateText(book.returned))
-               : QString();
+    if (book.returned.isValid())
+        return QStringLiteral("zwrócona w czasie skontrum %1, nie zeskanowana").arg(dateText(book.returned));
+    if (book.lentOn.isValid() && book.scannedOn.isValid())
+        return QStringLiteral("zeskanowana %1, wypożyczona %2")
+            .arg(dateText(book.scannedOn), dateText(book.lentOn));
+    if (book.lentOn.isValid())
+        return QStringLiteral("wypożyczona %1, nie zeskanowana").arg(dateText(book.lentOn));
+    return {};
 }
 
 namespace {
@@ -305,6 +310,11 @@ ReportData stocktakeRecordData(const Stocktakes::Record &record)
     for (const Stocktakes::Book &book : record.foundLent)
         books.append({book.number.trimmed(), book.author, book.title, book.value});
     appendSection(data, QStringLiteral("Na półce, choć zapisane jako wypożyczone"), books);
+    books.clear();
+    for (const Stocktakes::Book &book : record.lentDuring)
+        books.append({book.number.trimmed(), book.author,
+                      QStringLiteral("%1 (%2)").arg(book.title, stocktakeBookNote(book)), book.value});
+    appendSection(data, QStringLiteral("Wypożyczone w czasie skontrum (nie brakują)"), books);
 
     QStringList fields(WithdrawnField + 1);
     fields[StartedField] = dateTimeText(record.header.started);
