@@ -1,9 +1,16 @@
 // The order lists are given in: inventory numbers as a librarian reads
 // them (digits by value, letters by the Polish alphabet), wherever numbers
-// are listed.
+// are listed; titles by the Polish alphabet with an opening quote passed
+// over, in memory and by the engine alike.
 
+#include "collation.h"
+#include "connection.h"
+#include "firebirdenv.h"
 #include "inventorynumbers.h"
+#include "testinstallation.h"
+#include "upgrades.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 #include <algorithm>
@@ -19,7 +26,28 @@ private slots:
     void inventoryNumbersInNaturalOrder_data();
     void inventoryNumbersInNaturalOrder();
     void sortedListWhateverItsStart();
+    void titlesPassOverAnOpeningQuote();
 };
+
+namespace {
+
+// Titles in the order a reader looks them up.
+const QStringList orderedTitles{"1984",
+                                "Ania z Zielonego Wzgórza",
+                                "Kamienie na szaniec",
+                                "„Kamienie na szaniec”",
+                                "Kamizelka",
+                                "Lalka",
+                                "«Lalka»",
+                                "Nad Niemnem",
+                                "(Nie)boska komedia",
+                                "Pan Tadeusz",
+                                "\"Potop\"",
+                                "'Quo vadis'",
+                                "Ziemia obiecana",
+                                "Żona modna"};
+
+} // namespace
 
 void TestListOrder::inventoryNumbersInNaturalOrder_data()
 {
@@ -71,6 +99,33 @@ void TestListOrder::sortedListWhateverItsStart()
         std::sort(shuffled.begin(), shuffled.end(), InventoryNumbers::inOrder);
         QCOMPARE(shuffled, ordered);
     }
+}
+
+void TestListOrder::titlesPassOverAnOpeningQuote()
+{
+    QStringList sorted = orderedTitles;
+    std::reverse(sorted.begin(), sorted.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return collatedCompare(a, b) < 0; });
+    QCOMPARE(sorted, orderedTitles);
+
+    // The engine orders the catalogue's statement the same: a book held in
+    // memory goes where a new read would put it.
+    Firebird::prepareEnvironment();
+    TestInstallation installation;
+    Connection db(QStringLiteral("listorder"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    for (qsizetype i = orderedTitles.size() - 1; i >= 0; --i)
+        db.execute(QStringLiteral("insert into ksiazki (nrinw, tytul) values (?, ?)"),
+                   {QString::number(i), orderedTitles.at(i)});
+    QStringList read;
+    db.run(QStringLiteral("select tytul from ksiazki order by ") + orderedBy(QStringLiteral("tytul")), {},
+           [&](QSqlQuery &query) {
+               while (query.next())
+                   read << query.value(0).toString();
+           });
+    QCOMPARE(read, orderedTitles);
 }
 
 QTEST_GUILESS_MAIN(TestListOrder)
