@@ -231,7 +231,9 @@ QList<Loan> openLoans(Connection &db, const QString &classSymbol, const QDate &o
         values << overdueOn;
     }
     QList<Loan> loans =
-        readLoans(db, where + QStringLiteral(" order by w.termin nulls last, w.uczen, k.tytul, w.id"), values);
+        readLoans(db,
+                  where + QStringLiteral(" order by w.termin nulls last, w.uczen, %1, w.id").arg(orderedBy(QStringLiteral("k.tytul"))),
+                  values);
     // The classes in their own order, which the engine's cannot give; the
     // pupils stay in the engine's order within each.
     std::stable_sort(loans.begin(), loans.end(), [](const Loan &a, const Loan &b) {

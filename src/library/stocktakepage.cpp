@@ -156,10 +156,16 @@ QString StocktakePage::missingList(const QList<Stocktakes::Book> &missing)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString StocktakePage::closingQuestion(const QList<Stocktakes::Book> &missing)
+QString StocktakePage::closingQuestion(const QList<Stocktakes::Book> &missing, qsizetype lentDuring)
 {
+    // Books lent meanwhile are named apart: the librarian sees they are not
+    // among those withdrawn.
+    const QString lent = lentDuring > 0
+                             ? QStringLiteral(" Wypożyczone w czasie skontrum (%1) nie brakują i nie zostaną wycofane.")
+                                   .arg(lentDuring)
+                             : QString();
     if (missing.isEmpty())
-        return QStringLiteral("Zakończyć skontrum? Brakujących książek nie ma.");
+        return QStringLiteral("Zakończyć skontrum? Brakujących książek nie ma.") + lent;
     const auto returned = std::count_if(missing.cbegin(), missing.cend(),
                                         [](const Stocktakes::Book &book) { return book.returned.isValid(); });
     QString text = QStringLiteral("Zakończyć skontrum? Brakujących książek: %1. Można je od razu wycofać "
@@ -168,7 +174,7 @@ QString StocktakePage::closingQuestion(const QList<Stocktakes::Book> &missing)
     if (returned > 0)
         text += QStringLiteral(" Uwaga: %1 z nich zwrócono w czasie skontrum i nie zeskanowano; mogą stać na półce.")
                     .arg(returned);
-    return text;
+    return text + lent;
 }
 
 void StocktakePage::showEvent(QShowEvent *event)
@@ -277,19 +283,28 @@ void StocktakePage::closeStocktake()
     // What closing would find, as the file holds it now: the books it would
     // withdraw, listed, those returned meanwhile marked.
     Connection &db = *m_windows.ndb->ZConnection1;
-    const QList<Stocktakes::Book> missing =
-        Stocktakes::missingBooks(db, m_stocktake->compareNow(), m_stocktake->header().started);
-    QMessageBox question(QMessageBox::Question, applicationTitle, closingQuestion(missing), QMessageBox::NoButton,
-                         window());
+    const Stocktakes::Comparison now = m_stocktake->compareNow();
+    const QList<Stocktakes::Book> missing = Stocktakes::missingBooks(db, now, m_stocktake->header().started);
+    const QList<Stocktakes::Book> lent = Stocktakes::lentDuring(db, now, m_stocktake->header().started);
+    QMessageBox question(QMessageBox::Question, applicationTitle, closingQuestion(missing, lent.size()),
+                         QMessageBox::NoButton, window());
     question.setObjectName(QStringLiteral("closeStocktakeQuestion"));
-    if (!missing.isEmpty()) {
-        QString named = QStringLiteral("Brakujące książki:\n") + missingList(missing.mid(0, namedMissing));
-        if (missing.size() > namedMissing) {
-            named += QStringLiteral("\n… i jeszcze %1 (cała lista w szczegółach).").arg(missing.size() - namedMissing);
-            question.setDetailedText(missingList(missing));
-        }
-        question.setInformativeText(named);
-    }
+    QStringList named;
+    QStringList whole;
+    const auto name = [&](const QString &heading, const QList<Stocktakes::Book> &books) {
+        if (books.isEmpty())
+            return;
+        named << heading + missingList(books.mid(0, namedMissing));
+        whole << heading + missingList(books);
+        if (books.size() > namedMissing)
+            named.last() += QStringLiteral("\n… i jeszcze %1 (cała lista w szczegółach).").arg(books.size() - namedMissing);
+    };
+    name(QStringLiteral("Brakujące książki:\n"), missing);
+    name(QStringLiteral("Wypożyczone w czasie skontrum (nie brakują):\n"), lent);
+    if (!named.isEmpty())
+        question.setInformativeText(named.join(QStringLiteral("\n\n")));
+    if (whole != named)
+        question.setDetailedText(whole.join(QStringLiteral("\n\n")));
     QPushButton *withdraw = nullptr;
     if (!missing.isEmpty())
         withdraw = question.addButton(QStringLiteral("Wycofaj brakujące"), QMessageBox::YesRole);

@@ -47,7 +47,7 @@ public:
     // One scan as the list says it.
     static QString scanText(const Stocktakes::ScanResult &result);
     // The closing question's words for the books missing.
-    static QString closingQuestion(const QList<Stocktakes::Book> &missing);
+    static QString closingQuestion(const QList<Stocktakes::Book> &missing, qsizetype lentDuring);
     static QString missingList(const QList<Stocktakes::Book> &missing);
 
 protected:

@@ -155,7 +155,8 @@ void TestStocktake::countsOfTheFixture()
         QVERIFY2(result.outcome == outcome, qPrintable(typed));
     }
     QCOMPARE(describe(stocktake.counts()), describe(fixtureCounts()));
-    QCOMPARE(stocktake.comparison().unknownNumbers(), QStringList({"999", "7"}));
+    // Listed in inventory order, not as scanned.
+    QCOMPARE(stocktake.comparison().unknownNumbers(), QStringList({"7", "999"}));
     QCOMPARE(stocktake.comparison().missing().size(), 1);
     QCOMPARE(stocktake.comparison().missing().first().title, QString("Zgubiona"));
     // An empty Enter is no scan.

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void newBookGetsTheNextFreeNumber();
     void stocktakeScannedResumedAndClosed();
     void closingNamesTheMissingAndKeepsTheRecord();
+    void booksLentDuringTheStocktakeAreNotMissing();
     void valuesSummedAsWritten();
     void withdrawalCancelledWhenTheBookTurnsUp();
 };
@@ -510,6 +511,77 @@ void TestLibraryStock::closingNamesTheMissingAndKeepsTheRecord()
     exec(program.db(), "update ksiazki set tytul = 'Inny tytuł', wartosc = '1' where nrinw = '5'");
     QCOMPARE(page->closedList()->count(), 1);
     QVERIFY(page->reprintButton()->isEnabled());
+    printed.clear();
+    program.answers.then(readPreview);
+    page->reprintButton()->click();
+    QCOMPARE(printed, record);
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLibraryStock::booksLentDuringTheStocktakeAreNotMissing()
+{
+    StartedProgram program;
+    addClass(program, 1, "2a", {"Nowak Jan"});
+    addBook(program, "1", "Pan Tadeusz", {}, "25");
+    const qint64 lentUnscanned = addBook(program, "2", "Lalka", {}, "30");
+    const qint64 lentAfterScan = addBook(program, "3", "Potop", {}, "22");
+    const qint64 lentBefore = addBook(program, "4", "Chłopi", {}, "40");
+    addBook(program, "5", "Zgubiona", {}, "12,50");
+    lend(program, lentBefore, "Nowak Jan", "2a");
+    program.startSchool();
+    showPage(program, stocktakePage);
+    auto *page = program.named<StocktakePage>("stocktakePage");
+    page->startButton()->click();
+    // "Chłopi" is on the shelf though lent before the stocktake began.
+    scan(page, {"1", "3", "4"});
+    // While the stocktake is open the desk lends "Lalka", its shelf not
+    // reached yet, and "Potop", found on its shelf already.
+    const QDate day = QDate::currentDate();
+    const QVariant pupil = program.scalar(QStringLiteral("select rid from uczniowie where nazwisko = 'Nowak Jan'"));
+    for (const qint64 book : {lentUnscanned, lentAfterScan}) {
+        exec(program.db(), "update ksiazki set wypoz = 1, wypozyczyl = 'Nowak Jan' where rid = ?", {book});
+        exec(program.db(), "insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp) values (?, ?, ?, ?, ?)",
+             {book, pupil, "Nowak Jan", "2a", day});
+    }
+
+    // Closed withdrawing the missing: only "Zgubiona" goes, the question
+    // naming the two lent meanwhile apart from it.
+    program.answers.then([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == "Wycofaj brakujące")
+                button->click();
+    });
+    QList<QStringList> printed;
+    const auto readPreview = [&](QWidget *modal) {
+        auto *preview = qobject_cast<Reports::ReportPreview *>(modal);
+        QVERIFY(preview);
+        printed = preview->report().data().rows;
+        preview->reject();
+    };
+    program.answers.then(readPreview);
+    page->closeButton()->click();
+    QCOMPARE(program.answers.pending(), 0);
+    const QString dayText = day.toString("dd.MM.yyyy");
+    const ModalAnswers::Seen question = program.answers.seen().value(0);
+    QCOMPARE(question.headline, "Zakończyć skontrum? Brakujących książek: 1. Można je od razu wycofać z księgozbioru "
+                                "jako zagubione. Wypożyczone w czasie skontrum (2) nie brakują i nie zostaną "
+                                "wycofane.");
+    QCOMPARE(question.details, "Brakujące książki:\n5 – „Zgubiona”\n\n"
+                               "Wypożyczone w czasie skontrum (nie brakują):\n"
+                               "2 – „Lalka” — wypożyczona " + dayText + ", nie zeskanowana\n"
+                               "3 – „Potop” — zeskanowana " + dayText + ", wypożyczona " + dayText);
+    const QList<QStringList> record{
+        {"1", "5", "", "Zgubiona", "12,50"},
+        {"", "", "", "Na półce, choć zapisane jako wypożyczone", ""},
+        {"1", "4", "", "Chłopi", "40"},
+        {"", "", "", "Wypożyczone w czasie skontrum (nie brakują)", ""},
+        {"1", "2", "", "Lalka (wypożyczona " + dayText + ", nie zeskanowana)", "30"},
+        {"2", "3", "", "Potop (zeskanowana " + dayText + ", wypożyczona " + dayText + ")", "22"}};
+    QCOMPARE(printed, record);
+    QCOMPARE(rows(program, "select k.nrinw from ubytki u join ksiazki k on k.rid = u.idksiazki"), QStringList{"5"});
+    // Reprinted the same from the record kept.
     printed.clear();
     program.answers.then(readPreview);
     page->reprintButton()->click();
