@@ -13,11 +13,25 @@ QStringView withoutTrailingBlanks(const QString &text)
     return QStringView(text).left(length);
 }
 
-int collatedCompare(const QString &a, const QString &b)
+namespace {
+
+const QCollator &polish()
 {
     // Made once for each thread that orders: making a collator is costly.
-    thread_local const QCollator polish{QLocale(QLocale::Polish, QLocale::Poland)};
-    return polish.compare(withoutTrailingBlanks(a), withoutTrailingBlanks(b));
+    thread_local const QCollator collator{QLocale(QLocale::Polish, QLocale::Poland)};
+    return collator;
+}
+
+} // namespace
+
+int collatedCompare(const QString &a, const QString &b)
+{
+    return polish().compare(withoutTrailingBlanks(a), withoutTrailingBlanks(b));
+}
+
+QCollatorSortKey collatedSortKey(const QString &text)
+{
+    return polish().sortKey(withoutTrailingBlanks(text).toString());
 }
 
 int collatedCompare(const QVariant &a, const QVariant &b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -16,6 +17,9 @@ namespace Ferolin {
 // Negative, zero or positive as a is before, equal to or after b.
 int collatedCompare(const QVariant &a, const QVariant &b);
 int collatedCompare(const QString &a, const QString &b);
+// The key that orders texts as collatedCompare does, for ordering many
+// texts at once: made once for each text, compared cheaply.
+QCollatorSortKey collatedSortKey(const QString &text);
 // The text as the database compares it: its trailing blanks left out.
 QStringView withoutTrailingBlanks(const QString &text);
 
