@@ -24,6 +24,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -142,15 +143,59 @@ private:
 };
 
 // The page "Wypożyczenia" opened as the user opens it, every class, every
-// loan: shown, which reads the open loans (the class list taken from them), fills the list and
-// lays the view out, all events handled.
+// loan: shown, which reads the open loans on its worker (the class list taken
+// from them); then the list filled and painted, all events handled.
 std::unique_ptr<LoansPage> openPage(Windows &windows)
 {
     auto page = std::make_unique<LoansPage>(windows);
     page->resize(1280, 720);
     page->show();
     QCoreApplication::processEvents();
+    while (page->isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    page->loanView()->viewport()->repaint();
+    QCoreApplication::processEvents();
     return page;
+}
+
+// The window pinged while the page opens (Heartbeat): the longest stall until
+// its list is filled and painted, against the floor (the window idle for as
+// long) and against the same rows read on the window's thread (the bare
+// query: what opening the page stalled when it read there).
+void comparePageStalls(const QString &folder, QSqlDatabase db, int runs)
+{
+    PageWindows windows(folder);
+    QObject receiver;
+    Heartbeat heartbeat(&receiver);
+    QList<double> filled, pageStall, floor, bareStall;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        heartbeat.restart();
+        std::unique_ptr<LoansPage> page = openPage(windows);
+        filled << clock.nsecsElapsed() / 1e6;
+        pageStall << heartbeat.longestMs();
+        page.reset();
+        floor << idleStallMs(heartbeat, int(filled.last()));
+        heartbeat.restart();
+        readBareLoans(db);
+        QCoreApplication::processEvents();
+        bareStall << heartbeat.longestMs();
+    }
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    const auto longest = [](const QList<double> &values) { return *std::max_element(values.cbegin(), values.cend()); };
+    Table table({QStringLiteral("\"Wypożyczenia\" opened, window pinged"), QStringLiteral("page"),
+                 QStringLiteral("floor (idle)"), QStringLiteral("rows read on the window's thread"),
+                 QStringLiteral("target")});
+    table.addRow({QStringLiteral("to the list filled and painted, ms (median)"), ms(median(filled)), QString(),
+                  QString(), QString()});
+    table.addRow({QStringLiteral("longest stall, ms (worst of %1)").arg(runs), ms(longest(pageStall)),
+                  ms(longest(floor)), ms(longest(bareStall)), QStringLiteral("<= 100")});
+    out() << "\n";
+    table.print(out());
 }
 
 // The page's read, kept as bare rows: every open loan with its book and the
@@ -402,6 +447,7 @@ int main(int argc, char *argv[])
               << ms(returnMs.last()) << " ms\n";
 
         comparePageOpening(folder, db, runs);
+        comparePageStalls(folder, db, runs);
     } catch (const DbError &error) {
         out() << "failed: " << error.message() << "\n";
         return 1;
