@@ -28,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -158,6 +159,37 @@ std::unique_ptr<LoansPage> openPage(Windows &windows)
     return page;
 }
 
+// The page's read, kept as bare rows: every open loan with its book and the
+// pupil's class now (the page takes its class list from them).
+struct BareLoans
+{
+    Rows loans;
+};
+
+BareLoans readBareLoans(QSqlDatabase db)
+{
+    const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa when u.absolwent_rok is not null "
+                                                "then '%1' || u.absolwent_rok else kl.klasa end)")
+                                     .arg(Loans::leaverClassPrefix);
+    BareLoans rows;
+    rows.loans = fetchRows(db, QStringLiteral("select w.id, w.idk, w.iducz, w.uczen, w.klasa, ") + currentClass
+                                   + QStringLiteral(", w.data_wyp, w.termin, w.data_zwr, k.rid, k.nrinw, k.tytul, "
+                                                    "k.autor, w.nrinw, w.tytul, w.autor, u.absolwent_rok "
+                                                    "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
+                                                    "left join uczniowie u on u.rid = w.iducz "
+                                                    "left join klasy kl on kl.id = u.idu where w.data_zwr is null "
+                                                    "order by w.termin nulls last, w.uczen, k.tytul, w.id"));
+    return rows;
+}
+
+// The resident memory after handing freed heap back, in KiB.
+qint64 settledMemoryKb()
+{
+    QCoreApplication::processEvents();
+    restartPeak();
+    return residentMemory().currentKb;
+}
+
 // The window pinged while the page opens (Heartbeat): the longest stall until
 // its list is filled and painted, against the floor (the window idle for as
 // long) and against the same rows read on the window's thread (the bare
@@ -196,37 +228,6 @@ void comparePageStalls(const QString &folder, QSqlDatabase db, int runs)
                   ms(longest(floor)), ms(longest(bareStall)), QStringLiteral("<= 100")});
     out() << "\n";
     table.print(out());
-}
-
-// The page's read, kept as bare rows: every open loan with its book and the
-// pupil's class now (the page takes its class list from them).
-struct BareLoans
-{
-    Rows loans;
-};
-
-BareLoans readBareLoans(QSqlDatabase db)
-{
-    const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa when u.absolwent_rok is not null "
-                                                "then '%1' || u.absolwent_rok else kl.klasa end)")
-                                     .arg(Loans::leaverClassPrefix);
-    BareLoans rows;
-    rows.loans = fetchRows(db, QStringLiteral("select w.id, w.idk, w.iducz, w.uczen, w.klasa, ") + currentClass
-                                   + QStringLiteral(", w.data_wyp, w.termin, w.data_zwr, k.rid, k.nrinw, k.tytul, "
-                                                    "k.autor, w.nrinw, w.tytul, w.autor, u.absolwent_rok "
-                                                    "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
-                                                    "left join uczniowie u on u.rid = w.iducz "
-                                                    "left join klasy kl on kl.id = u.idu where w.data_zwr is null "
-                                                    "order by w.termin nulls last, w.uczen, k.tytul, w.id"));
-    return rows;
-}
-
-// The resident memory after handing freed heap back, in KiB.
-qint64 settledMemoryKb()
-{
-    QCoreApplication::processEvents();
-    restartPeak();
-    return residentMemory().currentKb;
 }
 
 // The loans page opened against its bare query: time, and the
