@@ -166,7 +166,9 @@ struct BareLoans
     Rows loans;
 };
 
-BareLoans readBareLoans(QSqlDatabase db)
+// ordered: in the list's order by the engine, as the page read them before
+// it sorted the rows it holds; otherwise as the page reads them now.
+BareLoans readBareLoans(QSqlDatabase db, bool ordered = true)
 {
     const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa when u.absolwent_rok is not null "
                                                 "then '%1' || u.absolwent_rok else kl.klasa end)")
@@ -177,8 +179,9 @@ BareLoans readBareLoans(QSqlDatabase db)
                                                     "k.autor, w.nrinw, w.tytul, w.autor, u.absolwent_rok "
                                                     "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
                                                     "left join uczniowie u on u.rid = w.iducz "
-                                                    "left join klasy kl on kl.id = u.idu where w.data_zwr is null "
-                                                    "order by w.termin nulls last, w.uczen, k.tytul, w.id"));
+                                                    "left join klasy kl on kl.id = u.idu where w.data_zwr is null ")
+                                   + (ordered ? QStringLiteral("order by w.termin nulls last, w.uczen, k.tytul, w.id")
+                                              : QString()));
     return rows;
 }
 
@@ -239,7 +242,8 @@ void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
     BareLoans bare;
     const QList<Timing> timings =
         compare(runs, {{[&] { page.reset(); }, [&] { page = openPage(windows); }},
-                       {[&] { bare = {}; }, [&] { bare = readBareLoans(db); }}});
+                       {[&] { bare = {}; }, [&] { bare = readBareLoans(db); }},
+                       {[&] { bare = {}; }, [&] { bare = readBareLoans(db, false); }}});
     const int rows = int(page->shownLoans().size());
     page.reset();
     bare = {};
@@ -259,6 +263,10 @@ void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
                   ms(timings.at(0).medianMs), ms(timings.at(1).medianMs),
                   QString::number(timings.at(0).medianMs / std::max(0.001, timings.at(1).medianMs), 'f', 2),
                   QStringLiteral("<= 1.10")});
+    table.addRow({QStringLiteral("  against the bare query unordered"), QString::number(rows),
+                  ms(timings.at(0).medianMs), ms(timings.at(2).medianMs),
+                  QString::number(timings.at(0).medianMs / std::max(0.001, timings.at(2).medianMs), 'f', 2),
+                  QString()});
     table.addRow({QStringLiteral("resident memory added, MB (rows held)"), QString::number(rows), mb(pageKb),
                   mb(bareKb), QString::number(double(pageKb) / std::max<qint64>(1, bareKb), 'f', 2),
                   QStringLiteral("<= 2.00")});
