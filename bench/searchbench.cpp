@@ -52,53 +52,6 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-// A thread that asks the event loop for an answer every few milliseconds,
-// as the window system does with input and paint events, and keeps the
-// longest wait for one.
-class Heartbeat
-{
-public:
-    explicit Heartbeat(QObject *receiver)
-        : m_receiver(receiver)
-    {
-        m_clock.start();
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                if (!m_waiting.exchange(true)) {
-                    const qint64 sent = m_clock.nsecsElapsed();
-                    QMetaObject::invokeMethod(
-                        m_receiver,
-                        [this, sent] {
-                            const qint64 waited = m_clock.nsecsElapsed() - sent;
-                            qint64 longest = m_longestNs;
-                            while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) {}
-                            m_waiting = false;
-                        },
-                        Qt::QueuedConnection);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    ~Heartbeat()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-    void restart() { m_longestNs = 0; }
-    // While a ping is unanswered it counts as well.
-    double longestMs() const { return m_longestNs / 1e6; }
-
-private:
-    QObject *m_receiver;
-    QElapsedTimer m_clock;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_waiting{false};
-    std::atomic<qint64> m_longestNs{0};
-    std::thread m_thread;
-};
-
 struct Typing
 {
     double lastKeyToGridMs = 0;

@@ -23,17 +23,27 @@ QStringView withoutOpeningMark(QStringView text)
     return !text.isEmpty() && openingMarks.contains(text.front()) ? text.mid(1) : text;
 }
 
+const QCollator &polish()
+{
+    // Made once for each thread that orders: making a collator is costly.
+    thread_local const QCollator collator{QLocale(QLocale::Polish, QLocale::Poland)};
+    return collator;
+}
+
 } // namespace
 
 int collatedCompare(const QString &a, const QString &b)
 {
-    // Made once for each thread that orders: making a collator is costly.
-    thread_local const QCollator polish{QLocale(QLocale::Polish, QLocale::Poland)};
     const QStringView first = withoutTrailingBlanks(a);
     const QStringView second = withoutTrailingBlanks(b);
-    if (const int order = polish.compare(withoutOpeningMark(first), withoutOpeningMark(second)); order != 0)
+    if (const int order = polish().compare(withoutOpeningMark(first), withoutOpeningMark(second)); order != 0)
         return order;
-    return polish.compare(first, second);
+    return polish().compare(first, second);
+}
+
+QCollatorSortKey collatedSortKey(const QString &text)
+{
+    return polish().sortKey(withoutOpeningMark(withoutTrailingBlanks(text)).toString());
 }
 
 QString orderedBy(const QString &column)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -25,6 +26,10 @@ int collatedCompare(const QString &a, const QString &b);
 // The "order by" items that order a text column of a statement as
 // collatedCompare does.
 QString orderedBy(const QString &column);
+// The key that orders texts as collatedCompare does, for ordering many
+// texts at once: made once for each text, compared cheaply. Texts that
+// differ only by an opening mark get equal keys.
+QCollatorSortKey collatedSortKey(const QString &text);
 // The text as the database compares it: its trailing blanks left out.
 QStringView withoutTrailingBlanks(const QString &text);
 

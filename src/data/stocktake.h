@@ -172,6 +172,10 @@ public:
     // the same one. Reads the catalogue and the scans so far.
     static Stocktake openOrStart(Connection &db, const QDateTime &now, bool *resumed = nullptr);
 
+    // A stocktake opened on one connection (a worker's) is written
+    // through db from now on: its scans and its close.
+    void useConnection(Connection &db) { m_db = &db; }
+
     const Header &header() const { return m_header; }
     const Comparison &comparison() const { return m_comparison; }
     Counts counts() const { return m_comparison.counts(); }

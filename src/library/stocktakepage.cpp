@@ -1,6 +1,8 @@
 #include "stocktakepage.h"
 
+#include "backgroundwork.h"
 #include "buttonbar.h"
+#include "connection.h"
 #include "datamodule.h"
 #include "dateformat.h"
 #include "errorbox.h"
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +31,8 @@ constexpr int shownScans = 500;
 // The closing question names this many missing books; the rest are in its
 // details.
 constexpr int namedMissing = 30;
+// Work shorter than this passes without a word.
+constexpr int workingDelayMs = 300;
 
 QString bookText(const Stocktakes::Book &book)
 {
@@ -74,7 +79,11 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
     bar->setProperty("role", QStringLiteral("buttonBar"));
     auto *top = new QHBoxLayout(bar);
     top->setContentsMargins(10, 6, 10, 6);
+    m_workingText = new QLabel(QStringLiteral("Porównuję skontrum z katalogiem…"), bar);
+    m_workingText->setObjectName(QStringLiteral("stocktakeWorkingText"));
+    m_workingText->hide();
     top->addWidget(m_status, 1);
+    top->addWidget(m_workingText);
     top->addWidget(m_start);
     top->addWidget(m_close);
 
@@ -107,7 +116,43 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
     // A scanner types the number and presses Enter, as a person would.
     connect(m_number, &QLineEdit::returnPressed, this,
             [this] { guard(QStringLiteral("Nie udało się zapisać numeru."), [this] { scan(); }); });
+
+    m_work = new BackgroundWork(this);
+    m_work->setObjectName(QStringLiteral("stocktakeWork"));
+    m_workingDelay = new QTimer(this);
+    m_workingDelay->setSingleShot(true);
+    m_workingDelay->setInterval(workingDelayMs);
+    connect(m_workingDelay, &QTimer::timeout, m_workingText, &QWidget::show);
+    connect(m_work, &BackgroundWork::finished, this, [this] { showState(); });
+    connect(m_work, &BackgroundWork::failed, this, [this](const QString &message) {
+        showState();
+        showError(m_workHeadline, message);
+    });
     showState();
+}
+
+StocktakePage::~StocktakePage()
+{
+    // The worker's hand-over fills this page: it ends before the page does.
+    m_work->stop();
+}
+
+bool StocktakePage::isWorking() const
+{
+    return m_work->isRunning();
+}
+
+void StocktakePage::runOnWorker(
+    const QString &headline,
+    std::function<std::function<void()>(Connection &db, const std::atomic_bool &stopping)> work)
+{
+    m_workHeadline = headline;
+    m_work->start(*m_windows.ndb->ZConnection1, std::move(work));
+    m_start->setEnabled(false);
+    m_close->setEnabled(false);
+    m_number->setEnabled(false);
+    if (!m_workingDelay->isActive() && m_workingText->isHidden())
+        m_workingDelay->start();
 }
 
 QString StocktakePage::countsText(const Stocktakes::Counts &counts)
@@ -188,8 +233,14 @@ void StocktakePage::showEvent(QShowEvent *event)
 void StocktakePage::showState()
 {
     const bool open = m_stocktake.has_value();
-    m_number->setEnabled(open);
-    m_close->setEnabled(open);
+    const bool working = isWorking();
+    if (!working) {
+        m_workingDelay->stop();
+        m_workingText->hide();
+    }
+    m_number->setEnabled(open && !working);
+    m_close->setEnabled(open && !working);
+    m_start->setEnabled(!working);
     m_start->setVisible(!open);
     if (open) {
         m_status->setText(QStringLiteral("Skontrum rozpoczęte %1").arg(dateTimeText(m_stocktake->header().started)));
@@ -215,15 +266,24 @@ void StocktakePage::showState()
 
 void StocktakePage::start()
 {
-    bool resumed = false;
-    m_stocktake = Stocktakes::Stocktake::openOrStart(*m_windows.ndb->ZConnection1, QDateTime::currentDateTime(),
-                                                     &resumed);
-    m_scans->clear();
-    m_scans->addItem(resumed ? QStringLiteral("Wznowiono skontrum: zeskanowano już %1 numerów.")
-                                   .arg(m_stocktake->counts().scans)
-                             : QStringLiteral("Rozpoczęto skontrum."));
-    showState();
-    m_number->setFocus();
+    const QDateTime now = QDateTime::currentDateTime();
+    runOnWorker(QStringLiteral("Nie udało się rozpocząć skontrum."),
+                [this, now](Connection &db, const std::atomic_bool &) -> std::function<void()> {
+                    bool resumed = false;
+                    auto opened = std::make_shared<Stocktakes::Stocktake>(
+                        Stocktakes::Stocktake::openOrStart(db, now, &resumed));
+                    return [this, opened, resumed] {
+                        m_stocktake = *opened;
+                        // The worker's connection is gone: scans are written through the page's.
+                        m_stocktake->useConnection(*m_windows.ndb->ZConnection1);
+                        m_scans->clear();
+                        m_scans->addItem(resumed ? QStringLiteral("Wznowiono skontrum: zeskanowano już %1 numerów.")
+                                                       .arg(m_stocktake->counts().scans)
+                                                 : QStringLiteral("Rozpoczęto skontrum."));
+                        showState();
+                        m_number->setFocus();
+                    };
+                });
 }
 
 void StocktakePage::scan()
@@ -282,10 +342,20 @@ void StocktakePage::closeStocktake()
         return;
     // What closing would find, as the file holds it now: the books it would
     // withdraw, listed, those returned meanwhile marked.
-    Connection &db = *m_windows.ndb->ZConnection1;
-    const Stocktakes::Comparison now = m_stocktake->compareNow();
-    const QList<Stocktakes::Book> missing = Stocktakes::missingBooks(db, now, m_stocktake->header().started);
-    const QList<Stocktakes::Book> lent = Stocktakes::lentDuring(db, now, m_stocktake->header().started);
+    const Stocktakes::Header header = m_stocktake->header();
+    runOnWorker(QStringLiteral("Nie udało się zakończyć skontrum."),
+                [this, header](Connection &db, const std::atomic_bool &) -> std::function<void()> {
+                    const Stocktakes::Comparison now = Stocktakes::readComparison(db, header.id);
+                    const QList<Stocktakes::Book> missing = Stocktakes::missingBooks(db, now, header.started);
+                    const QList<Stocktakes::Book> lent = Stocktakes::lentDuring(db, now, header.started);
+                    return [this, missing, lent] { askAndClose(missing, lent); };
+                });
+}
+
+void StocktakePage::askAndClose(const QList<Stocktakes::Book> &missing, const QList<Stocktakes::Book> &lent)
+{
+    if (!m_stocktake)
+        return;
     QMessageBox question(QMessageBox::Question, applicationTitle, closingQuestion(missing, lent.size()),
                          QMessageBox::NoButton, window());
     question.setObjectName(QStringLiteral("closeStocktakeQuestion"));
@@ -317,17 +387,34 @@ void StocktakePage::closeStocktake()
     if (question.clickedButton() != closeOnly && (!withdraw || question.clickedButton() != withdraw))
         return;
     const bool withdrawMissing = withdraw && question.clickedButton() == withdraw;
-    const QDateTime closed = QDateTime::currentDateTime();
-    const QString document = QStringLiteral("protokół skontrum z %1").arg(dateText(closed.date()));
-    m_stocktake->close(closed, withdrawMissing, document);
-    const qint64 id = m_stocktake->header().id;
+    const QDateTime closedAt = QDateTime::currentDateTime();
+    const QString document = QStringLiteral("protokół skontrum z %1").arg(dateText(closedAt.date()));
+    // The close compares again inside its one transaction, on the worker;
+    // a stop rolls the whole of it back.
+    const Stocktakes::Stocktake closing = *m_stocktake;
+    runOnWorker(QStringLiteral("Nie udało się zakończyć skontrum."),
+                [this, closing, closedAt, withdrawMissing, document](Connection &db,
+                                                                     const std::atomic_bool &) -> std::function<void()> {
+                    Stocktakes::Stocktake stocktake = closing;
+                    stocktake.useConnection(db);
+                    stocktake.close(closedAt, withdrawMissing, document);
+                    const qint64 id = stocktake.header().id;
+                    const std::optional<Stocktakes::Record> record = Stocktakes::record(db, id);
+                    return [this, id, withdrawMissing, record] { closed(id, withdrawMissing, record); };
+                });
+}
+
+void StocktakePage::closed(qint64 id, bool withdrawn, const std::optional<Stocktakes::Record> &record)
+{
+    if (!m_stocktake || m_stocktake->header().id != id)
+        return;
     m_stocktake.reset();
     m_scans->clear();
     showState();
     // The catalogue shows the books withdrawn as such.
-    if (withdrawMissing)
+    if (withdrawn)
         m_windows.ndb->qksiazki->refresh();
-    if (const std::optional<Stocktakes::Record> record = Stocktakes::record(db, id))
+    if (record)
         Reports::printStocktakeRecord(*record, window());
 }
 

@@ -6,9 +6,11 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 
@@ -101,8 +103,12 @@ void paintPage(QPainter &painter, const Page &page, qreal zoom)
             if (cell.alignment & (Qt::AlignHCenter | Qt::AlignRight)) {
                 const qreal width = line.width * xScale;
                 // A line too long for its cell shows its beginning.
+                // A right-aligned line keeps a padding more where it has room: a
+                // last glyph reaching past its advance ("ł" of "zł") would
+                // otherwise touch the frame.
                 if (width < innerWidth)
-                    x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2 : innerWidth - width;
+                    x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2
+                                                           : std::max(qreal(0), innerWidth - width - cell.padding * xScale);
             }
             const qreal baseline = cell.textTop * yScale + i * lineHeight + baselineOffset;
             if (line.layout) {

@@ -12,6 +12,9 @@
 #include "reportpreview.h"
 #include "stockpages.h"
 #include "stocktakepage.h"
+#include "backgroundwork.h"
+#include "connection.h"
+#include "datamodule.h"
 #include "withdrawaldialog.h"
 #include "withdrawals.h"
 
@@ -24,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 using namespace Ferolin;
 using namespace LibraryFixture;
@@ -103,6 +107,7 @@ private Q_SLOTS:
     void booksLentDuringTheStocktakeAreNotMissing();
     void valuesSummedAsWritten();
     void withdrawalCancelledWhenTheBookTurnsUp();
+    void stocktakeComparedOnAWorker();
 };
 
 void TestLibraryStock::withdrawingALentBookLostByItsReader()
@@ -387,6 +392,7 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
     auto *page = program.named<StocktakePage>("stocktakePage");
     QVERIFY(!page->numberEdit()->isEnabled());
     page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     QVERIFY(page->numberEdit()->isEnabled());
 
     scan(page, {"  1", "2", "0001", "777"});
@@ -403,6 +409,7 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
     page = program.named<StocktakePage>("stocktakePage");
     QCOMPARE(page->startButton()->text(), QString("Wznów skontrum"));
     page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     QCOMPARE(page->countsLabel()->text(), StocktakePage::countsText(counts));
     scan(page, {"3"});
     counts = {5, 3, 1, 1, 1, 1, 5};
@@ -426,6 +433,7 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
         preview->reject();
     });
     page->closeButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     QCOMPARE(program.answers.pending(), 0);
     // The missing book, then the number nobody holds and the one scanned twice.
     QCOMPARE(printed, (QList<QStringList>{{"1", "5", "", "Zgubiona", "12,50"},
@@ -463,6 +471,7 @@ void TestLibraryStock::closingNamesTheMissingAndKeepsTheRecord()
     QCOMPARE(page->closedList()->count(), 0);
     QVERIFY(!page->reprintButton()->isEnabled());
     page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     // "Chłopi" is on the shelf though recorded as lent; "Lalka" is out.
     scan(page, {"1", "3", "4", "3", "X-9"});
     // "Lalka" comes back while the stocktake is open, its shelf scanned already.
@@ -489,6 +498,7 @@ void TestLibraryStock::closingNamesTheMissingAndKeepsTheRecord()
     };
     program.answers.then(readPreview);
     page->closeButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     QCOMPARE(program.answers.pending(), 0);
     const ModalAnswers::Seen question = program.answers.seen().value(0);
     QCOMPARE(question.headline, "Zakończyć skontrum? Brakujących książek: 2. Można je od razu wycofać z księgozbioru "
@@ -644,6 +654,69 @@ void TestLibraryStock::withdrawalCancelledWhenTheBookTurnsUp()
     QCOMPARE(rows(program, "select wycofana from ksiazki where rid = " + QString::number(lost)), QStringList{"<null>"});
     showPage(program, libraryPage);
     QVERIFY(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4).contains("Zagubiona"));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// Resuming and closing compare every scan with the catalogue on a worker:
+// the window answers meanwhile, the buttons wait, "Porównuję…" shows when it
+// takes a while, and the counts are those the comparison gives on the
+// window's own connection; a close cancelled changes nothing.
+void TestLibraryStock::stocktakeComparedOnAWorker()
+{
+    StartedProgram program;
+    addBook(program, "1", "Pan Tadeusz", {}, "25");
+    addBook(program, "2", "Lalka", {}, "30");
+    addBook(program, "3", "Potop", {}, "22");
+    program.startSchool();
+    showPage(program, stocktakePage);
+    auto *page = program.named<StocktakePage>("stocktakePage");
+    page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
+    scan(page, {"1", "1", "9"});
+
+    const auto gate = std::make_shared<BackgroundWork::Gate>();
+    BackgroundWork::setGate(gate);
+    const auto ungate = qScopeGuard([] { BackgroundWork::setGate({}); });
+    program.app.reset();
+    program.start();
+    showPage(program, stocktakePage);
+    page = program.named<StocktakePage>("stocktakePage");
+    page->startButton()->click();
+    QVERIFY(page->isWorking());
+    QVERIFY(!page->startButton()->isEnabled());
+    bool ticked = false;
+    QTimer::singleShot(0, page, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QTRY_VERIFY(program.named<QLabel>("stocktakeWorkingText")->isVisible());
+    QVERIFY(!page->numberEdit()->isEnabled());
+    gate->open();
+    QTRY_VERIFY(!page->isWorking());
+    QVERIFY(!program.named<QLabel>("stocktakeWorkingText")->isVisible());
+    QVERIFY(page->numberEdit()->isEnabled());
+    const Stocktakes::Counts counts =
+        Stocktakes::readComparison(*program.app->ndb->ZConnection1, page->stocktake()->header().id).counts();
+    QCOMPARE(counts, (Stocktakes::Counts{3, 1, 0, 2, 1, 1, 3}));
+    QCOMPARE(page->countsLabel()->text(), StocktakePage::countsText(counts));
+
+    // Scans go on through the window's connection after the worker's is gone.
+    scan(page, {"2"});
+    QCOMPARE(page->stocktake()->counts().found, 2);
+
+    // The question cancelled: still open, nothing written.
+    program.answers.then([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == "Anuluj")
+                button->click();
+    });
+    page->closeButton()->click();
+    QVERIFY(!page->closeButton()->isEnabled());
+    QTRY_VERIFY(!page->isWorking());
+    QCOMPARE(program.answers.pending(), 0);
+    QVERIFY(page->closeButton()->isEnabled());
+    QVERIFY(page->stocktake().has_value());
+    QCOMPARE(rows(program, "select count(*) from skontra where otwarte = 1"), QStringList{"1"});
     QCOMPARE(program.answers.unexpected(), 0);
 }
 
