@@ -78,12 +78,6 @@ void clickLater(QPushButton *button)
     QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
 }
 
-// The window comes up again when a window over it closes and events are
-// handled before the next one opens (while a backup is made).
-void backInFront(QWidget *)
-{
-}
-
 void closeWindow(QWidget *window)
 {
     static_cast<QDialog *>(window)->reject();
@@ -162,8 +156,9 @@ void TestSchoolYearWindow::turnFromTheWindow()
             dialog->findChild<QRadioButton *>("clearTimetablesButton")->setChecked(true);
             clickLater(dialog->findChild<QPushButton *>("turnYearButton"));
         })
+        // The window is in front again while the backup is made, between
+        // the question and the summary: it takes no answer then.
         .then(answerQuestion("okButton", asked))
-        .then(backInFront)
         .then(ModalAnswers::pressOkInMessageBox());
     program.named<QPushButton>("newSchoolYearButton")->click();
     QTRY_COMPARE(program.answers.pending(), 0);
