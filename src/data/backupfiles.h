@@ -22,6 +22,8 @@ namespace Ferolin::Backup::Files {
 inline const QString nameStamp = QStringLiteral("yyyy-MM-dd-HHmmss");
 inline const QString partialSuffix = QStringLiteral(".tworzona");
 inline const QString safetyPrefix = QStringLiteral("przed-przywroceniem-");
+// A compaction's: the previous file goes once the new one is in place.
+inline const QString compactionSafetyPrefix = QStringLiteral("przed-zageszczeniem-");
 inline const QString stagingName = QStringLiteral(".przywracanie");
 inline const QString checkPrefix = QStringLiteral(".sprawdzanie-");
 
