@@ -62,8 +62,8 @@ QString dataState(Fixture &fixture)
 void checkNothingLeft(Fixture &fixture)
 {
     const QDir program(fixture.installation.folder());
-    for (const QString &name : {".przywracanie.dziennik", ".przywracanie.dziennik.nowy", ".przywracanie"})
-        QVERIFY2(!program.exists(name), qPrintable(name));
+    for (const char *name : {".przywracanie.dziennik", ".przywracanie.dziennik.nowy", ".przywracanie"})
+        QVERIFY2(!program.exists(name), name);
     QCOMPARE(QDir(program.filePath("kopie")).entryList({"przed-*"}, QDir::Dirs), QStringList());
 }
 

@@ -252,7 +252,7 @@ bool TestStocktake::running(const QString &text)
 void TestStocktake::scanDuringACloseWaitsAndIsRefused()
 {
     Stocktake here = Stocktake::openOrStart(*m_db, started);
-    for (const QString &typed : {"1", "2", "3", "4", "6"})
+    for (const char *typed : {"1", "2", "3", "4", "6"})
         here.scan(typed);
     const qint64 id = here.header().id;
 
@@ -305,7 +305,7 @@ void TestStocktake::scanDuringACloseWaitsAndIsRefused()
 void TestStocktake::closeDuringAScanCountsIt()
 {
     Stocktake here = Stocktake::openOrStart(*m_db, started);
-    for (const QString &typed : {"1", "2", "3", "4", "6"})
+    for (const char *typed : {"1", "2", "3", "4", "6"})
         here.scan(typed);
     const qint64 id = here.header().id;
 
@@ -434,7 +434,7 @@ void TestStocktake::closeWithdrawsTheCopyNotScanned()
     m_db->execute("insert into ksiazki (nrinw, tytul) values ('10', 'Dziesiąta')");
     m_db->execute("insert into ksiazki (nrinw, tytul) values ('0010', 'Z zerami')");
     Stocktake stocktake = Stocktake::openOrStart(*m_db, started);
-    for (const QString &typed : {"1", "2", "3", "4", "6", "8", "0010"})
+    for (const char *typed : {"1", "2", "3", "4", "6", "8", "0010"})
         stocktake.scan(typed);
     stocktake.close(ended, true, "Skontrum 1/2026");
     QCOMPARE(rows(*m_db, "select k.nrinw, k.tytul from ubytki u join ksiazki k on k.rid = u.idksiazki "

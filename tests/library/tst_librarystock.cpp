@@ -542,6 +542,7 @@ void TestLibraryStock::booksLentDuringTheStocktakeAreNotMissing()
     showPage(program, stocktakePage);
     auto *page = program.named<StocktakePage>("stocktakePage");
     page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     // "Chłopi" is on the shelf though lent before the stocktake began.
     scan(page, {"1", "3", "4"});
     // While the stocktake is open the desk lends "Lalka", its shelf not
@@ -572,7 +573,9 @@ void TestLibraryStock::booksLentDuringTheStocktakeAreNotMissing()
     };
     program.answers.then(readPreview);
     page->closeButton()->click();
-    QCOMPARE(program.answers.pending(), 0);
+    // The comparison and the close run on a worker, the question between them.
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QTRY_VERIFY(!page->isWorking());
     const QString dayText = day.toString("dd.MM.yyyy");
     const ModalAnswers::Seen question = program.answers.seen().value(0);
     QCOMPARE(question.headline, "Zakończyć skontrum? Brakujących książek: 1. Można je od razu wycofać z księgozbioru "
