@@ -3,15 +3,15 @@
 #include "connection.h"
 #include "dberror.h"
 #include "errortext.h"
-#include "firebirdtools.h"
+#include "workerconnection.h"
 
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWaitCondition>
 
-#include <ibase.h>
 
 namespace Ferolin {
 
@@ -83,22 +83,14 @@ void BackgroundWork::setGate(const std::shared_ptr<Gate> &gate)
 // starts, and what the two threads share while it runs.
 struct BackgroundWork::Worker
 {
-    QString name;
-    QString database;
-    QString host;
-    int port = 0;
-    QString user;
-    QString password;
-    // Without the role the server gives the worker none of its rights.
-    QString role;
+    Worker(const Connection &like, const QString &name)
+        : link(like, name)
+    {}
+
+    WorkerConnection link;
     Work work;
     std::atomic_bool stopping{false};
     std::shared_ptr<Gate> gate;
-
-    // The worker's attachment while it is open, so that a stop can cancel
-    // the statement the engine is busy with.
-    QMutex attachmentLock;
-    quint64 attachment = 0;
 
     void cancel();
     void run(BackgroundWork *owner, quint64 generation);
@@ -109,12 +101,7 @@ void BackgroundWork::Worker::cancel()
     stopping = true;
     if (gate)
         gate->wake();
-    const QMutexLocker locker(&attachmentLock);
-    if (!attachment)
-        return;
-    isc_db_handle handle = isc_db_handle(attachment);
-    ISC_STATUS_ARRAY status;
-    fb_cancel_operation(status, &handle, fb_cancel_raise);
+    link.cancel();
 }
 
 void BackgroundWork::Worker::run(BackgroundWork *owner, quint64 generation)
@@ -129,30 +116,14 @@ void BackgroundWork::Worker::run(BackgroundWork *owner, quint64 generation)
         if (stopping)
             throw Stopped{};
         // Made, used and closed on this thread only.
-        Connection connection(name);
-        connection.setServer(host, port, user, password);
-        connection.setRole(role);
-        connection.setDatabase(database);
-        connection.connect();
-        {
-            const QMutexLocker locker(&attachmentLock);
-            attachment = Firebird::attachmentHandle(connection.sqlDatabase());
-        }
+        Connection connection(link.name());
+        link.connect(connection);
+        const auto forget = qScopeGuard([this] { link.forget(); });
         // A stop while connecting found no attachment to cancel.
         if (stopping)
             throw Stopped{};
-        std::function<void()> handOver;
-        try {
-            handOver = work(connection, stopping);
-        } catch (...) {
-            const QMutexLocker locker(&attachmentLock);
-            attachment = 0;
-            throw;
-        }
-        {
-            const QMutexLocker locker(&attachmentLock);
-            attachment = 0;
-        }
+        const std::function<void()> handOver = work(connection, stopping);
+        link.forget();
         connection.disconnect();
         if (stopping)
             return;
@@ -184,15 +155,8 @@ void BackgroundWork::start(const Connection &like, Work work)
     stop();
     if (!like.isConnected())
         throw DbError(QStringLiteral("Brak połączenia z bazą danych (%1)").arg(like.objectName()));
-    auto worker = std::make_shared<Worker>();
-    worker->name = objectName().isEmpty() ? QStringLiteral("backgroundWork") : objectName();
-    worker->database = like.database();
-    worker->host = like.host();
-    worker->port = like.port();
-    const QSqlDatabase db = like.sqlDatabase();
-    worker->user = db.userName();
-    worker->password = db.password();
-    worker->role = like.role();
+    auto worker =
+        std::make_shared<Worker>(like, objectName().isEmpty() ? QStringLiteral("backgroundWork") : objectName());
     worker->work = std::move(work);
     worker->gate = gate();
 
