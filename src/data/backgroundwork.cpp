@@ -12,7 +12,6 @@
 #include <QThread>
 #include <QWaitCondition>
 
-
 namespace Ferolin {
 
 namespace {

@@ -59,7 +59,7 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
                     static const QStringList shownTables{QStringLiteral("WYPOZYCZENIA"), QStringLiteral("KSIAZKI"),
                                                          QStringLiteral("UCZNIOWIE"), QStringLiteral("KLASY")};
                     if (isVisible() && shownTables.contains(table))
-                        guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
+                        guard(readFailure, [this] { refresh(); });
                 });
     }
 
@@ -109,7 +109,7 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     if (windows.Form18) {
         connect(windows.Form18, &LendDialog::lent, this, [this] {
             if (isVisible())
-                guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
+                guard(readFailure, [this] { refresh(); });
         });
     }
 
@@ -186,8 +186,8 @@ QWidget *LoansPage::makeTopBar()
     layout->addWidget(m_readingText);
     layout->addWidget(m_summary);
 
-    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
-    connect(m_classList, &QComboBox::activated, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
+    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard(readFailure, [this] { refresh(); }); });
+    connect(m_classList, &QComboBox::activated, this, [this] { guard(readFailure, [this] { refresh(); }); });
     connectGuarded(m_printButton, this, &LoansPage::printOverdue, QStringLiteral("Nie udało się wydrukować listy zaległych wypożyczeń."));
     connectGuarded(m_remindersButton, this, &LoansPage::printReminders, QStringLiteral("Nie udało się wydrukować upomnień."));
     return bar;
