@@ -264,7 +264,7 @@ void TestLoginDialog::withoutAKeyStoreThePasswordIsKeptNowhere()
         auto *remember = dialog->findChild<QCheckBox *>(QStringLiteral("zapamietajHaslo"));
         remember->setChecked(remember->isEnabled());
         if (!dialog->keyStoreChecked())
-            QVERIFY(QSignalSpy(dialog, &LoginDialog::keyStoreAnswered).wait());
+            QVERIFY(QSignalSpy(dialog, &LoginDialog::keyStoreAnswered).wait(patientWait));
         auto *note = dialog->findChild<QLabel *>(QStringLiteral("magazynHasel"));
         notes << (note->isVisibleTo(dialog) ? note->text() : QString());
         boxEnabled << remember->isEnabled();

@@ -472,7 +472,7 @@ void TestRoles::aChangeOfTheAccountIsToldAtOnce()
     ndb.changeNotifier()->watch(ndb.ZConnection1, SchoolUsers::changeEventTable());
     QSignalSpy changes(ndb.changeNotifier(), &ChangeNotifier::tableChanged);
     const auto announced = [&] {
-        while (changes.wait()) {
+        while (changes.wait(patientWait)) {
             if (changes.constLast().at(1).toString() == SchoolUsers::changeEventTable())
                 return true;
         }

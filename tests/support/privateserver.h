@@ -24,8 +24,9 @@ QString testClientConfiguration();
 // How long a test waits for a change to come back from the server and be
 // acted on: on an idle machine well within a second (the live-list
 // benchmarks measure it), here with room for a machine busy with other
-// tests; a test that passes waits no longer than it takes.
-constexpr int liveChangeWait = 5000;
+// tests; a test that passes waits no longer than it takes. Four suites at
+// once beside a busy processor on two cores took over five seconds.
+constexpr int liveChangeWait = 30000;
 
 // The private Firebird server the server-mode tests run against: started
 // for the run by firebird-server.sh (a CTest fixture) on 127.0.0.1, on a port
