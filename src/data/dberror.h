@@ -103,6 +103,11 @@ public:
         return false;
     }
 
+    // The engine refused a row another transaction has changed or holds
+    // (a deadlock or an update conflict, SQLCODE -913): trying again after
+    // the other has ended may succeed.
+    bool isUpdateConflict() const { return m_status.sqlCode == -913; }
+
     RowConflict rowConflict() const { return m_conflict; }
     // The dataset whose record met the conflict, so that whoever shows it can
     // read the record as it is now and do what the user chooses.

@@ -3,20 +3,15 @@
 #include "connection.h"
 #include "inventorynumbers.h"
 #include "loans.h"
+#include "storedtext.h"
 #include "transaction.h"
 #include "withdrawals.h"
 
 #include <QSqlQuery>
 
-
 namespace Ferolin::Desk {
 
 namespace {
-
-QString text(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
 
 // The open loans of a book, by key.
 QList<qint64> openLoanIds(Connection &db, qint64 bookId)
@@ -45,11 +40,11 @@ QList<Book> findBooks(Connection &db, const QString &typed)
                while (query.next()) {
                    Book book;
                    book.id = query.value(0).toLongLong();
-                   book.inventoryNumber = text(query.value(1));
-                   book.title = text(query.value(2));
-                   book.author = text(query.value(3));
+                   book.inventoryNumber = storedText(query.value(1));
+                   book.title = storedText(query.value(2));
+                   book.author = storedText(query.value(3));
                    book.lent = !query.value(4).isNull() && query.value(4).toLongLong() == 1;
-                   book.borrower = text(query.value(5));
+                   book.borrower = storedText(query.value(5));
                    book.withdrawn = Withdrawals::isWithdrawn(query.value(6));
                    found << book;
                }

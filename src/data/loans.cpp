@@ -5,6 +5,7 @@
 #include "schemarights.h"
 #include "dberror.h"
 #include "inventorynumbers.h"
+#include "storedtext.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -47,11 +48,6 @@ const QString loanColumns = QStringLiteral(
 // A loan whose book went before its title was kept with it.
 const QString bookDeleted = QStringLiteral("(książka usunięta z katalogu)");
 
-QString text(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
 QList<Loan> readLoans(Connection &db, const QString &sql, const QVariantList &values)
 {
     QList<Loan> loans;
@@ -61,24 +57,24 @@ QList<Loan> readLoans(Connection &db, const QString &sql, const QVariantList &va
             loan.id = query.value(0).toLongLong();
             loan.bookId = query.value(1).toLongLong();
             loan.pupilId = query.value(2).isNull() ? QVariant() : QVariant(query.value(2).toLongLong());
-            loan.pupil = text(query.value(3));
-            loan.classAtLending = text(query.value(4));
-            loan.classSymbol = text(query.value(5));
+            loan.pupil = storedText(query.value(3));
+            loan.classAtLending = storedText(query.value(4));
+            loan.classSymbol = storedText(query.value(5));
             loan.lent = query.value(6).toDate();
             loan.due = query.value(7).toDate();
             loan.returned = query.value(8).toDate();
-            loan.leftInYear = text(query.value(16));
+            loan.leftInYear = storedText(query.value(16));
             loan.bookDeleted = query.value(9).isNull();
             if (!loan.bookDeleted) {
-                loan.inventoryNumber = text(query.value(10));
-                loan.title = text(query.value(11));
-                loan.author = text(query.value(12));
+                loan.inventoryNumber = storedText(query.value(10));
+                loan.title = storedText(query.value(11));
+                loan.author = storedText(query.value(12));
             } else {
                 // The book as it stood when it was deleted, saying so.
-                loan.inventoryNumber = text(query.value(13));
-                const QString title = text(query.value(14));
+                loan.inventoryNumber = storedText(query.value(13));
+                const QString title = storedText(query.value(14));
                 loan.title = title.isEmpty() ? bookDeleted : title + QStringLiteral(" (usunięta z katalogu)");
-                loan.author = text(query.value(15));
+                loan.author = storedText(query.value(15));
             }
             loans.append(loan);
         }
@@ -155,11 +151,10 @@ QVariantList claimValues(const QVariant &bookId, bool lent, const QString &borro
 // the row another transaction holds.
 bool claimed(Connection &db, const QString &sql, const QVariantList &values)
 {
-    constexpr int concurrentUpdate = -913;
     try {
         return db.execute(sql, values) == 1;
     } catch (const DbError &error) {
-        if (error.status().sqlCode == concurrentUpdate)
+        if (error.isUpdateConflict())
             return false;
         throw;
     }
@@ -428,7 +423,7 @@ QStringList openLoanClasses(Connection &db)
                      .arg(Schema::pupilsWithoutNotes),
            {}, [&](QSqlQuery &query) {
                while (query.next())
-                   if (const QString symbol = text(query.value(0)); !symbol.isEmpty())
+                   if (const QString symbol = storedText(query.value(0)); !symbol.isEmpty())
                        symbols << symbol;
            });
     return orderedClasses(symbols);

@@ -49,9 +49,6 @@ QString managementMessage(const QString &engine, const QString &user)
     return message + QStringLiteral("\n\nKomunikat serwera: ") + engine;
 }
 
-// The engine's SQLCODE for a deadlock or an update conflict.
-constexpr int conflictSqlCode = -913;
-
 QStringList schoolRoleNames()
 {
     QStringList names;
@@ -231,7 +228,7 @@ void SchoolUsers::changeAccount(const QString &sql, const QString &user)
             runSecret(*m_main, sql, user);
             return;
         } catch (const DbError &error) {
-            if (attempt == tries || error.status().sqlCode != conflictSqlCode || m_main->inTransaction())
+            if (attempt == tries || !error.isUpdateConflict() || m_main->inTransaction())
                 throw;
         }
         QThread::msleep(50 * attempt);

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "storedtext.h"
 #include "timetables.h"
 #include "textfold.h"
 #include "transaction.h"
@@ -41,11 +42,6 @@ int romanValue(const QString &text)
     return 0;
 }
 
-QString text(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
 int scalar(Connection &db, const QString &sql, const QVariantList &values = {})
 {
     int result = 0;
@@ -75,10 +71,10 @@ QList<Leaver> readLeavers(Connection &db, const QString &where, const QVariantLi
                while (query.next()) {
                    Leaver leaver;
                    leaver.id = query.value(0).toLongLong();
-                   leaver.name = text(query.value(1));
-                   leaver.classSymbol = text(query.value(2));
-                   leaver.schoolYear = text(query.value(3));
-                   leaver.notes = text(query.value(4));
+                   leaver.name = storedText(query.value(1));
+                   leaver.classSymbol = storedText(query.value(2));
+                   leaver.schoolYear = storedText(query.value(3));
+                   leaver.notes = storedText(query.value(4));
                    leaver.anonymised = !query.value(5).isNull();
                    leaver.booksOut = query.value(6).toInt();
                    result.append(leaver);
@@ -236,8 +232,8 @@ QList<ClosedYear> closedYears(Connection &db)
     QList<ClosedYear> years;
     db.run(QStringLiteral("select rok, zamknieto, zamknal from zamkniete_lata"), {}, [&](QSqlQuery &query) {
         while (query.next()) {
-            const QString by = text(query.value(2)).trimmed();
-            years.append({text(query.value(0)).trimmed(), query.value(1).toDateTime(),
+            const QString by = storedText(query.value(2)).trimmed();
+            years.append({storedText(query.value(0)).trimmed(), query.value(1).toDateTime(),
                           by.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0 ? QString() : by});
         }
     });
@@ -246,8 +242,8 @@ QList<ClosedYear> closedYears(Connection &db)
                           "and not exists (select 1 from zamkniete_lata z where z.rok = trim(u.absolwent_rok))"),
            {}, [&](QSqlQuery &query) {
                while (query.next()) {
-                   if (schoolYearEnd(text(query.value(0))))
-                       years.append({text(query.value(0)), {}, {}});
+                   if (schoolYearEnd(storedText(query.value(0))))
+                       years.append({storedText(query.value(0)), {}, {}});
                }
            });
     std::sort(years.begin(), years.end(), [](const ClosedYear &a, const ClosedYear &b) {
@@ -307,7 +303,7 @@ QList<BookOut> booksOutInClasses(Connection &db, const QVariantList &classIds)
                .arg(marks.join(QLatin1Char(','))),
            classIds, [&](QSqlQuery &query) {
                while (query.next())
-                   books.append({text(query.value(0)), text(query.value(1)), text(query.value(2))});
+                   books.append({storedText(query.value(0)), storedText(query.value(1)), storedText(query.value(2))});
            });
     return books;
 }

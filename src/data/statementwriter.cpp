@@ -101,11 +101,10 @@ QString StatementWriter::rowAsRead(const PackedRow &asRead, QVariantList &values
 // waited for that one to commit) is the same conflict.
 int StatementWriter::sendToRowAsRead(const QString &sql, const QVariantList &values) const
 {
-    constexpr int concurrentUpdate = -913;
     try {
         return m_connection->execute(sql, values);
     } catch (const DbError &error) {
-        if (error.status().sqlCode == concurrentUpdate)
+        if (error.isUpdateConflict())
             throw DbError(RowConflict::Changed, changedMeanwhile, sql);
         throw;
     }

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "dberror.h"
 #include "inventorynumbers.h"
+#include "storedtext.h"
 #include "transaction.h"
 #include "withdrawals.h"
 
@@ -17,14 +18,7 @@ namespace Ferolin::Stocktakes {
 
 namespace {
 
-QString text(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
 constexpr int uniqueViolation = -803;
-// The engine's refusal of a row another transaction changed or holds.
-constexpr int concurrentUpdate = -913;
 constexpr int closeAttempts = 3;
 
 // Takes the stocktake's row for this transaction while it is open; false
@@ -35,7 +29,7 @@ bool holdOpen(Connection &db, qint64 id)
         return db.execute(QStringLiteral("update skontra set otwarte = otwarte where id = ? and otwarte = 1"), {id})
                == 1;
     } catch (const DbError &error) {
-        if (error.status().sqlCode == concurrentUpdate)
+        if (error.isUpdateConflict())
             return false;
         throw;
     }
@@ -49,10 +43,10 @@ void readCatalogue(Connection &db, Comparison &comparison)
                while (query.next()) {
                    Book book;
                    book.id = query.value(0).toLongLong();
-                   book.number = text(query.value(1));
-                   book.title = text(query.value(2));
-                   book.author = text(query.value(3));
-                   book.value = text(query.value(4)).trimmed();
+                   book.number = storedText(query.value(1));
+                   book.title = storedText(query.value(2));
+                   book.author = storedText(query.value(3));
+                   book.value = storedText(query.value(4)).trimmed();
                    book.lent = !query.value(5).isNull() && query.value(5).toInt() == 1;
                    comparison.addBook(book, !query.value(6).isNull());
                }
@@ -431,7 +425,7 @@ Comparison Stocktake::close(const QDateTime &now, bool withdrawMissing, const QS
         try {
             return closeOnce(now, withdrawMissing, documentNumber);
         } catch (const DbError &error) {
-            if (error.status().sqlCode != concurrentUpdate || attempt == closeAttempts)
+            if (!error.isUpdateConflict() || attempt == closeAttempts)
                 throw;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "storedtext.h"
 #include "transaction.h"
 
 #include <QSqlQuery>
@@ -9,11 +10,6 @@
 namespace Ferolin::Withdrawals {
 
 namespace {
-
-QString text(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
 
 struct BookState
 {
@@ -33,7 +29,7 @@ BookState bookState(Connection &db, const QVariant &bookId)
                state.found = true;
                state.withdrawn = !query.value(0).isNull();
                state.lent = !query.value(1).isNull() && query.value(1).toInt() == 1;
-               state.value = text(query.value(2));
+               state.value = storedText(query.value(2));
            });
     return state;
 }
@@ -183,17 +179,17 @@ QList<Withdrawal> registerOfYear(Connection &db, int year)
             w.id = query.value(0).toLongLong();
             w.bookId = query.value(1);
             w.date = query.value(2).toDate();
-            w.reason = text(query.value(3));
-            w.documentNumber = text(query.value(4));
+            w.reason = storedText(query.value(3));
+            w.documentNumber = storedText(query.value(4));
             w.pupilId = query.value(5);
-            w.pupil = text(query.value(6));
-            w.classSymbol = text(query.value(7));
-            w.settlement = text(query.value(8));
+            w.pupil = storedText(query.value(6));
+            w.classSymbol = storedText(query.value(7));
+            w.settlement = storedText(query.value(8));
             w.stocktakeId = query.value(9);
-            w.inventoryNumber = text(query.value(10)).trimmed();
-            w.title = text(query.value(11));
-            w.author = text(query.value(12));
-            w.value = text(query.value(13)).trimmed();
+            w.inventoryNumber = storedText(query.value(10)).trimmed();
+            w.title = storedText(query.value(11));
+            w.author = storedText(query.value(12));
+            w.value = storedText(query.value(13)).trimmed();
             w.number = query.value(14).toInt();
             w.cancelled = query.value(15).toDate();
             rows.append(w);

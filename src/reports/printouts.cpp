@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "dberror.h"
+#include "storedtext.h"
 #include "transaction.h"
 
 #include <algorithm>
@@ -24,11 +25,6 @@ void requireOpen(const DataSet &dataSet)
                           .arg(dataSet.objectName()));
 }
 
-QString text(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
 // Every stored row the dataset shows, as the texts of the given columns.
 QList<QStringList> storedRows(const DataSet &dataSet, const QStringList &columns)
 {
@@ -48,7 +44,7 @@ QList<QStringList> storedRows(const DataSet &dataSet, const QStringList &columns
         QStringList values;
         values.reserve(indexes.size());
         for (int index : std::as_const(indexes))
-            values.append(text(dataSet.storedValueAt(row, index)));
+            values.append(storedText(dataSet.storedValueAt(row, index)));
         rows.append(values);
     }
     return rows;
@@ -146,7 +142,7 @@ ReportData timetableData(const DataSet &tklasy, const DataSet &tgodz, const Data
     ReportData data;
     requireOpen(tklasy);
     const int klasa = tklasy.columnIndex(QStringLiteral("KLASA"));
-    data.titleValues = {text(tklasy.storedValueAt(tklasy.currentRow(), klasa))};
+    data.titleValues = {storedText(tklasy.storedValueAt(tklasy.currentRow(), klasa))};
 
     const QList<QStringList> hours = storedRows(tgodz, dayColumns);
     if (hours.isEmpty())
