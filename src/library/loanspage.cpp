@@ -8,6 +8,7 @@
 #include "datamodule.h"
 #include "dateformat.h"
 #include "errorbox.h"
+#include "latesign.h"
 #include "lending.h"
 #include "loanhistory.h"
 #include "loansettings.h"
@@ -29,7 +30,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,8 +41,6 @@ namespace {
 // The first item of the class list: no class chosen.
 const QString everyClass = QStringLiteral("wszystkie");
 const QString readFailure = QStringLiteral("Nie udało się odczytać listy wypożyczeń.");
-// A read shorter than this passes without a word.
-constexpr int readingDelayMs = 300;
 
 } // namespace
 
@@ -126,17 +124,10 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
 
     m_read = new BackgroundWork(this);
     m_read->setObjectName(QStringLiteral("loansRead"));
-    m_readingDelay = new QTimer(this);
-    m_readingDelay->setSingleShot(true);
-    m_readingDelay->setInterval(readingDelayMs);
-    connect(m_readingDelay, &QTimer::timeout, m_readingText, &QWidget::show);
-    const auto readEnded = [this] {
-        m_readingDelay->stop();
-        m_readingText->hide();
-    };
-    connect(m_read, &BackgroundWork::finished, this, readEnded);
-    connect(m_read, &BackgroundWork::failed, this, [readEnded](const QString &message) {
-        readEnded();
+    m_readingSign = new LateSign(m_readingText, this);
+    connect(m_read, &BackgroundWork::finished, m_readingSign, &LateSign::end);
+    connect(m_read, &BackgroundWork::failed, this, [this](const QString &message) {
+        m_readingSign->end();
         showError(readFailure, message);
     });
 }
@@ -169,7 +160,6 @@ QWidget *LoansPage::makeTopBar()
     m_summary->setObjectName(QStringLiteral("loansSummary"));
     m_readingText = new QLabel(QStringLiteral("Wczytuję…"), bar);
     m_readingText->setObjectName(QStringLiteral("loansReadingText"));
-    m_readingText->hide();
 
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -221,8 +211,7 @@ void LoansPage::refresh()
         return std::function<void()>(
             [this, loans, classes, selected] { fillList(std::move(*loans), classes, selected); });
     });
-    if (!m_readingDelay->isActive() && m_readingText->isHidden())
-        m_readingDelay->start();
+    m_readingSign->begin();
 }
 
 bool LoansPage::isReading() const

@@ -12,11 +12,11 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
-class QTimer;
 
 namespace Ferolin {
 
 class BackgroundWork;
+class LateSign;
 class LoanTableModel;
 class Windows;
 
@@ -78,7 +78,7 @@ private:
     QPushButton *m_remindersButton; // "Upomnienia"
     QLabel *m_summary;
     QLabel *m_readingText; // "Wczytuję…", while a read takes a while
-    QTimer *m_readingDelay;
+    LateSign *m_readingSign;
     BackgroundWork *m_read;
     QTableView *m_loanView;
     LoanTableModel *m_model;
