@@ -5,6 +5,8 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -13,10 +15,14 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QTableWidget;
+class QTimer;
 
 namespace Ferolin {
 
+class BackgroundWork;
 class ImportPlanModel;
+class LateSign;
+class ProgressWindow;
 
 // Asks for a CSV file (caption: the button's text) and reads it; then
 // show(sheet, fileName). A file that cannot be read or is no sheet is
@@ -29,8 +35,10 @@ void openSheetFile(QWidget *parent, const QString &caption,
 // as it will be stored or skipped with its reason, duplicates skipped
 // ("pomiń") or added ("dodaj mimo to"), and for pupils the class of rows that
 // name none and whether unknown classes are made. "Importuj" writes all rows
-// in one transaction, with a progress window whose cancel keeps nothing, and
-// then says how many were added and skipped.
+// in one transaction on a worker with a connection of its own, the window
+// answering meanwhile; a progress window comes when it takes a while, and
+// its "Przerwij" (or closing this window) keeps nothing. Then it says how
+// many were added and skipped.
 class SheetImportWindow : public QDialog
 {
     Q_OBJECT
@@ -52,7 +60,15 @@ public:
     // by "|"; for tests and for reading the window in one glance.
     QString previewRow(int row) const;
 
+    // "Importuj" is under way on its worker.
+    bool isImporting() const;
+    // "Przerwij": the import under way ends with nothing written.
+    void stopImport();
+
 protected:
+    // Closing the window while rows are written stops the import instead.
+    void reject() override;
+
     // Called once the rows are committed, before the summary: the feature
     // reads its lists again.
     virtual void imported(const SheetImport::Outcome &outcome) = 0;
@@ -64,7 +80,12 @@ private:
     void showColumns();
     void fitPreviewColumns();
     void replan();
+    void showPlan();
     void importRows();
+    void importDone(SheetImport::Existing existing, SheetImport::Plan plan,
+                    const std::optional<SheetImport::Outcome> &outcome);
+    void showImportProgress();
+    void endImportProgress();
     SheetImport::Mapping mapping() const;
 
     Connection &m_db;
@@ -85,6 +106,13 @@ private:
     QLabel *m_summaryLabel; // what "Importuj" will do
     QPushButton *m_importButton; // "Importuj"
     QPushButton *m_cancelButton; // "Anuluj"
+    QWidget *m_body; // everything the user may change, shut while rows are written
+    BackgroundWork *m_import;
+    ProgressWindow *m_progress; // "Przerwij"
+    LateSign *m_progressSign;
+    QTimer *m_progressTimer;
+    struct Count;
+    std::shared_ptr<Count> m_count; // rows written so far by the worker
 };
 
 } // namespace Ferolin
