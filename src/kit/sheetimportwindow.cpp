@@ -56,6 +56,10 @@ constexpr int previewColumnMaxWidth = 440;
 constexpr int classesNamed = 6;
 // Rows looked through for a column's sample value.
 constexpr int sampleRows = 1000;
+// A file of more rows is planned off the window's thread (a plan takes some
+// 3 µs a row, more on a busy computer): the window answers while it opens
+// and while its options change.
+constexpr int plannedAtOnce = 20000;
 // How often the progress window looks at the rows written.
 constexpr int progressIntervalMs = 100;
 
@@ -125,6 +129,11 @@ void openSheetFile(QWidget *parent, const QString &caption,
     if (path.isEmpty())
         return;
     lastFolder() = QFileInfo(path).absolutePath();
+    openSheetPath(path, show);
+}
+
+void openSheetPath(const QString &path, const std::function<void(const SheetImport::Sheet &, const QString &)> &show)
+{
     SheetImport::Sheet sheet;
     try {
         sheet = readInBackground(path);
@@ -335,6 +344,9 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
     m_summaryLabel = new QLabel(this);
     m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
     m_summaryLabel->setWordWrap(true);
+    m_planningText = new QLabel(QStringLiteral("Przygotowuję podgląd…"), this);
+    m_planningText->setObjectName(QStringLiteral("planningText"));
+    m_planningSign = new LateSign(m_planningText, this);
 
     m_importButton = makeButton(QStringLiteral("importButton"), QStringLiteral("Importuj"), this);
     m_cancelButton = makeButton(QStringLiteral("cancelButton"), QStringLiteral("Anuluj"), this);
@@ -351,6 +363,7 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
     layout->addLayout(options);
     layout->addWidget(m_preview, 1);
     layout->addWidget(m_summaryLabel);
+    layout->addWidget(m_planningText);
     layout->addWidget(makeButtonBar({m_importButton, m_cancelButton}, this));
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(m_body);
@@ -381,6 +394,10 @@ SheetImportWindow::~SheetImportWindow()
 {
     // The worker's hand-over fills this window: it ends before the window does.
     m_import->stop();
+    for (QThread *planner : std::as_const(m_planners)) {
+        planner->wait();
+        delete planner;
+    }
 }
 
 void SheetImportWindow::setDefaultClass(const QString &symbol)
@@ -431,13 +448,50 @@ Mapping SheetImportWindow::mapping() const
 void SheetImportWindow::replan()
 {
     showColumns();
+    if (m_sheet.rowCount() > plannedAtOnce) {
+        planInBackground();
+        return;
+    }
     m_model->setPlan(nullptr);
     m_plan = SheetImport::plan(m_sheet, mapping(), m_existing, m_people);
     showPlan();
 }
 
+void SheetImportWindow::planInBackground()
+{
+    const quint64 generation = ++m_planGeneration;
+    m_importButton->setEnabled(false);
+    m_planningSign->begin();
+    // An earlier plan still being made runs on, and is not shown.
+    QThread *planner = QThread::create(
+        [this, generation, sheet = m_sheet, mapping = mapping(), existing = m_existing, people = m_people] {
+            auto planned = std::make_shared<Plan>(SheetImport::plan(sheet, mapping, existing, people));
+            QMetaObject::invokeMethod(
+                this, [this, generation, planned] { planReady(generation, std::move(*planned)); },
+                Qt::QueuedConnection);
+        });
+    m_planners << planner;
+    connect(planner, &QThread::finished, this, [this, planner] {
+        m_planners.removeOne(planner);
+        planner->deleteLater();
+    });
+    planner->start();
+}
+
+void SheetImportWindow::planReady(quint64 generation, Plan plan)
+{
+    if (generation != m_planGeneration)
+        return;
+    m_model->setPlan(nullptr);
+    m_plan = std::move(plan);
+    showPlan();
+}
+
 void SheetImportWindow::showPlan()
 {
+    m_shownPlan = m_planGeneration;
+    m_planningSign->end();
+    m_importButton->setEnabled(true);
     m_model->setPlan(&m_plan);
     fitPreviewColumns();
 
@@ -510,7 +564,7 @@ struct SheetImportWindow::Count
 
 void SheetImportWindow::importRows()
 {
-    if (m_import->isRunning())
+    if (m_import->isRunning() || isPlanning())
         return;
     if (m_plan.toAdd == 0) {
         showMessage(nothingToAdd(m_people));

@@ -15,6 +15,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QTableWidget;
+class QThread;
 class QTimer;
 
 namespace Ferolin {
@@ -29,6 +30,8 @@ class ProgressWindow;
 // reported with the file's name and the reason, and show is not called.
 void openSheetFile(QWidget *parent, const QString &caption,
                    const std::function<void(const SheetImport::Sheet &, const QString &)> &show);
+// The same once the path is chosen.
+void openSheetPath(const QString &path, const std::function<void(const SheetImport::Sheet &, const QString &)> &show);
 
 // The preview of a spreadsheet's rows before they are read in: each column
 // of the file mapped to a field (the first row's names proposed), every row
@@ -60,6 +63,9 @@ public:
     // by "|"; for tests and for reading the window in one glance.
     QString previewRow(int row) const;
 
+    // A large file's rows are being planned anew off the window's thread;
+    // the preview shows the plan when they are in.
+    bool isPlanning() const { return m_shownPlan != m_planGeneration; }
     // "Importuj" is under way on its worker.
     bool isImporting() const;
     // "Przerwij": the import under way ends with nothing written.
@@ -80,6 +86,8 @@ private:
     void showColumns();
     void fitPreviewColumns();
     void replan();
+    void planInBackground();
+    void planReady(quint64 generation, SheetImport::Plan plan);
     void showPlan();
     void importRows();
     void importDone(SheetImport::Existing existing, SheetImport::Plan plan,
@@ -106,6 +114,11 @@ private:
     QLabel *m_summaryLabel; // what "Importuj" will do
     QPushButton *m_importButton; // "Importuj"
     QPushButton *m_cancelButton; // "Anuluj"
+    QLabel *m_planningText; // "Przygotowuję podgląd…", while a large file is planned
+    LateSign *m_planningSign;
+    QList<QThread *> m_planners; // running; the newest one's plan is shown
+    quint64 m_planGeneration = 0;
+    quint64 m_shownPlan = 0;
     QWidget *m_body; // everything the user may change, shut while rows are written
     BackgroundWork *m_import;
     ProgressWindow *m_progress; // "Przerwij"

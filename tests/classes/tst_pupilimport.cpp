@@ -87,6 +87,7 @@ private Q_SLOTS:
     void exportedPupilsComeBack();
     void wholeSchoolComesBackInItsClasses();
     void rowsWithoutAClassWaitForOne();
+    void largeFilePlannedWhileTheWindowAnswers();
     void stoppedImportKeepsNothing_data();
     void stoppedImportKeepsNothing();
 };
@@ -391,6 +392,49 @@ void TestPupilImport::rowsWithoutAClassWaitForOne()
     QVERIFY2(asked.contains("Wiersze bez klasy: 1. Do której klasy dopisać tych uczniów?"), qPrintable(asked));
     QCOMPARE(chosen, (QStringList{"2|Lis Ola|2b|bez klasy w pliku, klasa wybrana powyżej", "3|Kos Ala|2b|"}));
     QCOMPARE(pupils(program), (QStringList{"2b|Kos Ala", "2b|Lis Ola"}));
+}
+
+// A file of tens of thousands of rows is planned off the window's thread: the
+// window opens at once and answers, "Importuj" waits for the plan, and an
+// option changed meanwhile is the one the preview shows, whichever plan
+// ends first.
+void TestPupilImport::largeFilePlannedWhileTheWindowAnswers()
+{
+    StartedProgram program;
+    program.setType(TypeSchool);
+    addClass(program, 1, QStringLiteral("1a"));
+    QByteArray bytes = "Nazwisko i imię;Klasa\n";
+    constexpr int pupils = 30000;
+    for (int i = 1; i <= pupils; ++i)
+        bytes += QStringLiteral("Uczeń %1;1a\n").arg(i % 2 ? i : i - 1).toUtf8(); // each name twice
+    program.start();
+
+    PupilImportWindow window(*program.app, SheetImport::readSheet(bytes), QStringLiteral("uczniowie.csv"),
+                             program.app->mainWindow);
+    window.show();
+    auto *importButton = window.findChild<QPushButton *>("importButton");
+    QVERIFY(window.isPlanning());
+    QVERIFY(!importButton->isEnabled());
+    bool ticked = false;
+    QTimer::singleShot(0, &window, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    window.findChild<QRadioButton *>("addDuplicatesButton")->click();
+    QVERIFY(window.isPlanning());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isPlanning(), 60000);
+
+    QVERIFY(importButton->isEnabled());
+    QVERIFY(!window.findChild<QLabel *>("planningText")->isVisible());
+    QCOMPARE(window.plan().toAdd, pupils);
+    QCOMPARE(window.previewTable()->model()->rowCount(), pupils);
+    QCOMPARE(window.previewRow(1), "3|Uczeń 1|1a|duplikat, dodany mimo to");
+    QCOMPARE(window.findChild<QLabel *>("summaryLabel")->text(),
+             "Do dodania uczniów: 30000 · nowe klasy: 0 · pominięte wiersze: 0 · duplikaty: 15000");
+
+    window.findChild<QRadioButton *>("skipDuplicatesButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isPlanning(), 60000);
+    QCOMPARE(window.plan().toAdd, pupils / 2);
+    QCOMPARE(window.previewRow(1), "3|Uczeń 1|1a|pominięty: powtarza wiersz 2");
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 void TestPupilImport::stoppedImportKeepsNothing_data()
