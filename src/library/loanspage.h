@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -16,6 +17,7 @@ class QTableView;
 namespace Ferolin {
 
 class BackgroundWork;
+class Connection;
 class LateSign;
 class LoanTableModel;
 class Windows;
@@ -69,6 +71,10 @@ private:
     // "Upomnienia": the letters to the pupils chosen among those with books overdue.
     void printReminders();
     void showBookHistory();
+    // Reads on the print worker; show runs on the window's thread with what it read.
+    void readForPrinting(const QString &failure,
+                         std::function<std::function<void()>(Connection &db)> read);
+    void readingEnded();
 
     Windows &m_windows;
     QCheckBox *m_overdueOnlyBox; // "Tylko przeterminowane"
@@ -80,6 +86,8 @@ private:
     QLabel *m_readingText; // "Wczytuję…", while a read takes a while
     LateSign *m_readingSign;
     BackgroundWork *m_read;
+    BackgroundWork *m_printRead; // the rows of "Drukuj przeterminowane" and "Upomnienia"
+    QString m_printFailure;
     QTableView *m_loanView;
     LoanTableModel *m_model;
     QPushButton *m_returnButton; // "Zwrot"
