@@ -44,8 +44,7 @@ public:
     QTableWidget *classTable() const { return m_classTable; }
     QTableWidget *newClassTable() const { return m_newClassTable; }
     bool isBackingUp() const { return m_backingUp; }
-
-protected:
+    // Closed while the backup is made: the backup is stopped first.
     void reject() override;
 
 private:

@@ -369,11 +369,17 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
     outer->addWidget(m_body);
     resize(900, 640);
 
+    prepareImportWork();
+    replan();
+}
+
+void SheetImportWindow::prepareImportWork()
+{
     m_import = new BackgroundWork(this);
     m_import->setObjectName(QStringLiteral("importWork"));
     m_progress = new ProgressWindow(windowTitle(),
-                                    pupils ? QStringLiteral("Zapisywanie uczniów…")
-                                           : QStringLiteral("Zapisywanie pracowników…"),
+                                    m_people == People::Pupils ? QStringLiteral("Zapisywanie uczniów…")
+                                                               : QStringLiteral("Zapisywanie pracowników…"),
                                     this);
     m_progress->setObjectName(QStringLiteral("importProgress"));
     m_progress->offerStop(QStringLiteral("Przerwij"));
@@ -386,8 +392,6 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
         endImportProgress();
         showError(failureHeadline(), message);
     });
-
-    replan();
 }
 
 SheetImportWindow::~SheetImportWindow()

@@ -70,10 +70,10 @@ public:
     bool isImporting() const;
     // "Przerwij": the import under way ends with nothing written.
     void stopImport();
-
-protected:
     // Closing the window while rows are written stops the import instead.
     void reject() override;
+
+protected:
 
     // Called once the rows are committed, before the summary: the feature
     // reads its lists again.
@@ -89,6 +89,7 @@ private:
     void planInBackground();
     void planReady(quint64 generation, SheetImport::Plan plan);
     void showPlan();
+    void prepareImportWork();
     void importRows();
     void importDone(SheetImport::Existing existing, SheetImport::Plan plan,
                     const std::optional<SheetImport::Outcome> &outcome);
