@@ -2,19 +2,30 @@
 // of a school of 300 classes and 10,000 pupils, each class with its timetable
 // rows, hours and file, against the bare statements that change the same rows
 // (prepared once, one transaction per file) and the same files removed. Each
-// run starts from a fresh copy of the school, untimed.
+// run starts from a fresh copy of the school, untimed. Then the verified
+// backup the window makes and waits for before the turn (rows counted,
+// databases frozen, copied with their SHA-256, restored and checked) against
+// the bare copy of the same two files with their SHA-256; and the longest
+// stall of the window's thread while it waits for that backup, with its first
+// step on the worker (as now) and on the window's thread (as before).
 //   ferolin-schoolyearbench [--classes N] [--pupils N] [--runs N]
 
+#include "backup.h"
 #include "connection.h"
 #include "installer.h"
 #include "measure.h"
 #include "schoolyear.h"
 #include "timetablefiles.h"
+#include "upgrades.h"
 
 #include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QThread>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -182,6 +193,66 @@ void bareTurn(Connection &main, Connection &plan, const QString &folder, const S
         QFile::remove(timetableFile(folder, id));
 }
 
+// The backup's bare side: both database files copied chunk by chunk and
+// hashed as they are read, the copies hashed again as a check reads them.
+void bareCopy(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QString &name : Backup::databaseFiles) {
+        QFile in(from + name);
+        QFile out(to + name);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot copy a database");
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            out.write(chunk);
+            hash.addData(chunk);
+        }
+        out.close();
+        QFile back(to + name);
+        QCryptographicHash check(QCryptographicHash::Sha256);
+        if (!back.open(QIODevice::ReadOnly) || !check.addData(&back) || check.result() != hash.result())
+            throw std::runtime_error("the copy differs");
+    }
+}
+
+QDateTime nextMoment()
+{
+    // Items are named by the second: each run its own.
+    static QDateTime moment = QDateTime::currentDateTime();
+    moment = moment.addSecs(1);
+    return moment;
+}
+
+// The verified backup as the school year's window waits for it: the event
+// loop runs while a thread makes it; its first step (the rows counted, the
+// databases frozen) on that thread too, or before it on this one.
+void waitedBackup(const QString &folder, const QString &backups, bool countHere)
+{
+    std::unique_ptr<Backup::Run> run;
+    if (countHere)
+        run = std::make_unique<Backup::Run>(folder, backups, nextMoment(), Schema::installationVersion());
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            if (!run)
+                run = std::make_unique<Backup::Run>(folder, backups, nextMoment(), Schema::installationVersion());
+            run->finish({});
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    run.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -226,6 +297,22 @@ int main(int argc, char *argv[])
         const QList<Timing> timings =
             compare(runs, {{freshSchool, [&] { outcome = SchoolYear::turnYear(main, plan, work, turn); }},
                            {freshSchool, [&] { bareTurn(main, plan, work, turn); }}});
+        const QString backups = dir.path() + QStringLiteral("/kopie/");
+        const auto noBackups = [&] { QDir(backups).removeRecursively(); };
+        const QList<Timing> backupTimings =
+            compare(runs, {{noBackups, [&] { waitedBackup(work, backups, false); }},
+                           {noBackups, [&] { bareCopy(work, backups + QStringLiteral("kopia/")); }}});
+        Heartbeat heartbeat(&app);
+        const double idleStall = idleStallMs(heartbeat, 500);
+        noBackups();
+        heartbeat.restart();
+        waitedBackup(work, backups, false);
+        const double workerStall = heartbeat.longestMs();
+        noBackups();
+        heartbeat.restart();
+        waitedBackup(work, backups, true);
+        const double countedHereStall = heartbeat.longestMs();
+        noBackups();
         main.disconnect();
         plan.disconnect();
 
@@ -239,6 +326,20 @@ int main(int argc, char *argv[])
         out() << QStringLiteral("  the turn (SchoolYear::turnYear): %1 ms\n").arg(timings.at(0).medianMs, 0, 'f', 1);
         out() << QStringLiteral("  the bare statements:             %1 ms\n").arg(timings.at(1).medianMs, 0, 'f', 1);
         out() << QStringLiteral("  ratio: %1\n").arg(timings.at(0).medianMs / timings.at(1).medianMs, 0, 'f', 2);
+        qint64 bytes = 0;
+        for (const QString &name : Backup::databaseFiles)
+            bytes += QFileInfo(work + name).size();
+        out() << QStringLiteral("The backup before the turn (databases of %1 MB), median of %2 runs\n")
+                     .arg(double(bytes) / (1024 * 1024), 0, 'f', 1)
+                     .arg(runs);
+        out() << QStringLiteral("  verified backup (Backup::Run): %1 ms\n").arg(backupTimings.at(0).medianMs, 0, 'f', 1);
+        out() << QStringLiteral("  bare copy with SHA-256:        %1 ms\n").arg(backupTimings.at(1).medianMs, 0, 'f', 1);
+        out() << QStringLiteral("  ratio: %1\n")
+                     .arg(backupTimings.at(0).medianMs / backupTimings.at(1).medianMs, 0, 'f', 2);
+        out() << "Longest stall of the window's thread while it waits for the backup (one run each)\n";
+        out() << QStringLiteral("  idle, for comparison:                 %1 ms\n").arg(idleStall, 0, 'f', 1);
+        out() << QStringLiteral("  rows counted on the worker (now):     %1 ms\n").arg(workerStall, 0, 'f', 1);
+        out() << QStringLiteral("  rows counted on the window's thread:  %1 ms\n").arg(countedHereStall, 0, 'f', 1);
     } catch (const std::exception &error) {
         out() << "failed: " << error.what() << "\n";
         return 1;

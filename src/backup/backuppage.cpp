@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QThread>
@@ -36,6 +37,20 @@
 namespace Ferolin {
 
 namespace {
+
+// Thrown out of a backup's progress on the worker once a stop was asked.
+struct BackupStopped : std::runtime_error
+{
+    BackupStopped()
+        : std::runtime_error("backup stopped")
+    {}
+};
+
+std::function<void(int)> &workerStepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
 
 // The outcome of work done in the background, read on the UI thread.
 struct Outcome
@@ -343,10 +358,17 @@ void BackupPage::setBusy(bool busy)
         m_createButton->setFocus(); // not the folder field, next in line
 }
 
+void BackupPage::setWorkerStepHook(std::function<void(int percent)> hook)
+{
+    workerStepHook() = std::move(hook);
+}
+
 void BackupPage::showProgress(int percent, const QString &step)
 {
     m_progressBar->setValue(percent);
     m_stepLabel->setText(step);
+    if (m_waitProgress)
+        m_waitProgress(percent, step);
     if (m_restoreProgress) {
         m_restoreProgress->setProgress(percent, step);
     }
@@ -383,27 +405,68 @@ void BackupPage::waitForWork()
 
 bool BackupPage::createBackup()
 {
+    return startBackup(false);
+}
+
+// countOnWorker: the first step runs on the worker while the caller keeps
+// the user's input waiting; otherwise here, on the thread that writes the
+// databases, so that the moment it records is one moment.
+bool BackupPage::startBackup(bool countOnWorker)
+{
     if (m_worker)
         return false; // one at a time; the buttons say so too
     // How many to keep, as the school chose it last.
     readChoices();
     const QString folder = m_settings.backupFolder(programFolder());
-    std::shared_ptr<Backup::Run> run;
-    // The quick first step runs here, on the thread that writes the
-    // databases, so that the moment it records is one moment.
-    if (!guard(QStringLiteral("Nie udało się utworzyć kopii zapasowej."), [&] { run = std::make_shared<Backup::Run>(programFolder(), folder, QDateTime::currentDateTime(),
-                                                         Schema::installationVersion(), serverLogin()); }))
+    const QString installation = programFolder();
+    const QDateTime now = QDateTime::currentDateTime();
+    const int schemaVersion = Schema::installationVersion();
+    const ServerLogin login = serverLogin();
+    // Made on the worker or here; ended here, once the worker is done.
+    auto run = std::make_shared<std::shared_ptr<Backup::Run>>();
+    if (!countOnWorker
+        && !guard(QStringLiteral("Nie udało się utworzyć kopii zapasowej."), [&] {
+               *run = std::make_shared<Backup::Run>(installation, folder, now, schemaVersion, login);
+           }))
         return false;
 
     setBusy(true);
     m_stepLabel->setText(QStringLiteral("Tworzenie kopii…"));
     auto outcome = std::make_shared<Outcome>();
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stopBackup = stop;
+    m_counted = !countOnWorker;
     const auto progress = progressReporter();
+    const auto step = [progress, stop, hook = workerStepHook()](int percent, const QString &text) {
+        if (hook)
+            hook(percent);
+        if (*stop)
+            throw BackupStopped();
+        progress(percent, text);
+    };
     runInBackground(
-        [run, outcome, progress] { capture(*outcome, [&] { outcome->result = run->finish(progress).path; }); },
-        [this, run, outcome, folder]() mutable {
+        [this, run, outcome, step, stop, installation, folder, now, schemaVersion, login] {
+            capture(*outcome, [&] {
+                if (!*run) {
+                    *run = std::make_shared<Backup::Run>(installation, folder, now, schemaVersion, login);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            m_counted = true;
+                            emit backupCounted();
+                        },
+                        Qt::QueuedConnection);
+                }
+                if (*stop)
+                    throw BackupStopped();
+                outcome->result = (*run)->finish(step).path;
+            });
+        },
+        [this, run, outcome, folder, stop]() mutable {
             run.reset(); // an unfinished item goes now
+            m_stopBackup.reset();
             setBusy(false);
+            const bool stopped = *stop && !outcome->error.isEmpty();
             const bool succeeded = outcome->error.isEmpty();
             m_lastMade = succeeded ? outcome->result : QString();
             if (succeeded) {
@@ -414,24 +477,48 @@ bool BackupPage::createBackup()
                 m_stepLabel->setText(QStringLiteral("Kopia utworzona i sprawdzona: %1")
                                          .arg(QDir::toNativeSeparators(outcome->result)));
             } else {
-                m_stepLabel->setText(QStringLiteral("Kopii nie utworzono."));
+                m_stepLabel->setText(stopped ? QStringLiteral("Kopię przerwano; nic z niej nie zostało.")
+                                             : QStringLiteral("Kopii nie utworzono."));
             }
             refreshLastBackup();
             emit workFinished(succeeded);
-            if (!succeeded)
+            if (!succeeded && !stopped)
                 reportFailure(QStringLiteral("Nie udało się utworzyć kopii zapasowej."), outcome->error);
         });
     return true;
 }
 
-QString BackupPage::createBackupAndWait()
+QString BackupPage::createBackupAndWait(const std::function<void(int percent, const QString &step)> &progress)
 {
     waitForWork();
     m_lastMade.clear();
-    if (!createBackup())
+    m_waitProgress = progress;
+    const auto forget = qScopeGuard([this] { m_waitProgress = {}; });
+    if (!startBackup(true))
         return {};
+    waitForCounting();
     waitForWork();
     return m_lastMade;
+}
+
+void BackupPage::waitForCounting()
+{
+    if (!m_worker || m_counted)
+        return;
+    // Nothing the user does is written between the rows counted and the
+    // databases frozen: the input waits (the windows still paint).
+    QEventLoop loop;
+    connect(this, &BackupPage::backupCounted, &loop, &QEventLoop::quit);
+    connect(this, &BackupPage::workFinished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void BackupPage::stopBackup()
+{
+    if (!m_stopBackup)
+        return;
+    *m_stopBackup = true;
+    m_stepLabel->setText(QStringLiteral("Przerywanie kopii…"));
 }
 
 void BackupPage::restoreBackup()

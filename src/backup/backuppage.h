@@ -43,7 +43,11 @@ public:
     // A backup made now and waited for, before work that changes much at
     // once: the verified backup's folder, or empty when none was made (the
     // reason has been shown).
-    QString createBackupAndWait();
+    // Its first step (counting the rows, freezing the databases) runs on the
+    // worker too, the user's input held until it is done; progress hears
+    // how far it has got. stopBackup() ends it with no item left.
+    QString createBackupAndWait(const std::function<void(int percent, const QString &step)> &progress = {});
+    void stopBackup();
     // Chooses a backup and puts it in place of the current data.
     void restoreBackup();
     // The main database written anew (Backup::compactMainDatabase) with the
@@ -58,6 +62,9 @@ public:
     void backupOnClose();
 
     bool isBusy() const { return m_worker != nullptr; }
+    // For tests: called on the worker at each step of a backup being made,
+    // with how far it has got.
+    static void setWorkerStepHook(std::function<void(int percent)> hook);
     // Returns when the work running now has ended and been reported.
     void waitForWork();
 
@@ -71,6 +78,8 @@ public:
 
 signals:
     void workFinished(bool succeeded);
+    // The first step of a backup waited for is done.
+    void backupCounted();
     // One backup of the list checked in the background: damage is empty
     // when its files are as they were written.
     void itemChecked(const QString &path, const QString &damage);
@@ -97,7 +106,13 @@ private:
     QLabel *m_stepLabel;
     ProgressWindow *m_restoreProgress = nullptr;
 
+    bool startBackup(bool countOnWorker);
+    void waitForCounting();
+
     QThread *m_worker = nullptr;
+    std::shared_ptr<std::atomic_bool> m_stopBackup; // of the backup being made
+    bool m_counted = false;
+    std::function<void(int, const QString &)> m_waitProgress;
     // Checks the listed backups' files while the page is shown.
     QThread *m_checker = nullptr;
     std::shared_ptr<std::atomic_bool> m_stopChecking;

@@ -4,6 +4,7 @@
 #include "countedtext.h"
 #include "datamodule.h"
 #include "errorbox.h"
+#include "latesign.h"
 #include "loans.h"
 #include "roles.h"
 #include "windows.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -215,9 +217,14 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent, bool
     auto *columns = new QHBoxLayout;
     columns->addWidget(m_classTable, 3);
     columns->addLayout(side, 2);
+    m_body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addLayout(columns, 1);
+    bodyLayout->addLayout(buttons);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(m_body, 1);
+    layout->addWidget(makeBackupProgress());
     fitToScreen();
 
     // A leaving class gets no new symbol: shown greyed, not editable.
@@ -234,6 +241,26 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent, bool
     });
     fillClasses();
     connect(m_lastYearBox, &QSpinBox::valueChanged, this, &NewSchoolYearDialog::proposeLeaving);
+}
+
+QWidget *NewSchoolYearDialog::makeBackupProgress()
+{
+    m_backupProgress = new QWidget(this);
+    m_backupProgress->setObjectName(QStringLiteral("backupProgress"));
+    m_backupStep = new QLabel(QStringLiteral("Tworzenie kopii…"), m_backupProgress);
+    m_backupStep->setObjectName(QStringLiteral("backupStepText"));
+    m_backupBar = new QProgressBar(m_backupProgress);
+    m_backupBar->setObjectName(QStringLiteral("backupProgressBar"));
+    m_backupBar->setRange(0, 100);
+    m_stopBackupButton = makeButton(QStringLiteral("stopBackupButton"), QStringLiteral("Przerwij"), m_backupProgress);
+    connect(m_stopBackupButton, &QPushButton::clicked, this, &NewSchoolYearDialog::stopBackup);
+    auto *row = new QHBoxLayout(m_backupProgress);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_backupStep, 1);
+    row->addWidget(m_backupBar, 1);
+    row->addWidget(m_stopBackupButton);
+    m_backupSign = new LateSign(m_backupProgress, this);
+    return m_backupProgress;
 }
 
 void NewSchoolYearDialog::fitToScreen()
@@ -376,10 +403,16 @@ void NewSchoolYearDialog::turnYear()
     if (!m_windows.confirm(question))
         return;
 
-    m_backupLabel->setText(QStringLiteral("Tworzenie i sprawdzanie kopii zapasowej…"));
-    setEnabled(false);
-    const QString backup = m_windows.makeVerifiedBackup();
-    setEnabled(true);
+    const QString backup = makeBackup();
+    if (m_backupStopped) {
+        const QString stopped = QStringLiteral("Kopię zapasową przerwano, więc rok szkolny nie został zmieniony.");
+        m_backupLabel->setText(stopped);
+        if (m_closeWhenStopped)
+            QDialog::reject();
+        else
+            showMessage(stopped);
+        return;
+    }
     if (backup.isEmpty()) {
         m_backupLabel->setText(QStringLiteral("Kopii zapasowej nie utworzono."));
         showMessage(QStringLiteral("Nie utworzono kopii zapasowej, więc rok szkolny nie został zmieniony."));
@@ -420,6 +453,47 @@ void NewSchoolYearDialog::turnYear()
     // The summary over the main window: the new year is there to see.
     accept();
     showMessage(summary);
+}
+
+QString NewSchoolYearDialog::makeBackup()
+{
+    m_backupLabel->setText(QStringLiteral("Tworzenie i sprawdzanie kopii zapasowej…"));
+    m_body->setEnabled(false);
+    m_stopBackupButton->setEnabled(true);
+    m_backupBar->setValue(0);
+    m_backingUp = true;
+    m_backupStopped = false;
+    m_closeWhenStopped = false;
+    m_backupSign->begin();
+    const QString backup = m_windows.makeVerifiedBackup([this](int percent, const QString &step) {
+        m_backupBar->setValue(percent);
+        m_backupStep->setText(step);
+    });
+    m_backingUp = false;
+    m_backupSign->end();
+    m_body->setEnabled(true);
+    return backup;
+}
+
+void NewSchoolYearDialog::stopBackup()
+{
+    if (!m_backingUp || m_backupStopped)
+        return;
+    m_backupStopped = true;
+    m_stopBackupButton->setEnabled(false);
+    m_backupStep->setText(QStringLiteral("Przerywanie kopii…"));
+    m_windows.stopBackup();
+}
+
+void NewSchoolYearDialog::reject()
+{
+    // Closed while the backup is made: it ends first, the year not turned.
+    if (m_backingUp) {
+        m_closeWhenStopped = true;
+        stopBackup();
+        return;
+    }
+    QDialog::reject();
 }
 
 } // namespace Ferolin

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -13,6 +14,7 @@ class QTableWidget;
 
 namespace Ferolin {
 
+class LateSign;
 class Windows;
 
 // "Nowy rok szkolny": every class with the symbol it is promoted to
@@ -20,7 +22,10 @@ class Windows;
 // institution's last year), new empty classes, and whether the timetables of
 // the classes that stay are kept or cleared. "Zmień rok szkolny" checks the
 // table, makes a verified backup, then turns the year in one transaction
-// (SchoolYear::turnYear) and reads the classes and pupils again.
+// (SchoolYear::turnYear) and reads the classes and pupils again. The backup
+// runs on a worker, the window answering; its progress shows when it takes
+// a while, and "Przerwij" (or closing the window) ends it with nothing kept
+// and the year not turned.
 class NewSchoolYearDialog : public QDialog
 {
     Q_OBJECT
@@ -38,6 +43,9 @@ public:
 
     QTableWidget *classTable() const { return m_classTable; }
     QTableWidget *newClassTable() const { return m_newClassTable; }
+    bool isBackingUp() const { return m_backingUp; }
+    // Closed while the backup is made: the backup is stopped first.
+    void reject() override;
 
 private:
     void fitToScreen();
@@ -46,6 +54,9 @@ private:
     void addNewClass();
     void removeNewClass();
     void turnYear();
+    QString makeBackup();
+    void stopBackup();
+    QWidget *makeBackupProgress();
 
     Windows &m_windows;
     bool m_preschool;
@@ -57,6 +68,15 @@ private:
     QRadioButton *m_clearTimetables;
     QLabel *m_backupLabel;
     QPushButton *m_turnButton; // "Zmień rok szkolny"
+    QWidget *m_body; // all but the backup's progress, shut while it is made
+    QWidget *m_backupProgress;
+    QLabel *m_backupStep;
+    QProgressBar *m_backupBar;
+    QPushButton *m_stopBackupButton; // "Przerwij"
+    LateSign *m_backupSign;
+    bool m_backingUp = false;
+    bool m_backupStopped = false;
+    bool m_closeWhenStopped = false;
 };
 
 } // namespace Ferolin

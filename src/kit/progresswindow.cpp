@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Ferolin {
@@ -32,6 +34,20 @@ void ProgressWindow::setProgress(int percent, const QString &text)
 int ProgressWindow::percent() const
 {
     return m_progressBar->value();
+}
+
+void ProgressWindow::offerStop(const QString &caption)
+{
+    if (m_stopButton)
+        return;
+    m_stopButton = new QPushButton(caption, this);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    m_stopButton->setAutoDefault(false);
+    connect(m_stopButton, &QPushButton::clicked, this, &ProgressWindow::stopPressed);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_stopButton);
+    static_cast<QVBoxLayout *>(layout())->addLayout(row);
 }
 
 void ProgressWindow::closeEvent(QCloseEvent *event)

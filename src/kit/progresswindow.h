@@ -4,6 +4,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace Ferolin {
 
@@ -11,8 +12,8 @@ namespace Ferolin {
 // Unlike QProgressDialog it never runs the event loop from setProgress(): the
 // work's end arrives through that loop and may close this very window, which
 // must not happen while one of its own functions is still on the stack.
-// It has no button and cannot be closed by the user; its owner deletes it
-// when the work is done.
+// It cannot be closed by the user; its owner hides or deletes it when the
+// work is done. Work that can be stopped offers a button for it.
 class ProgressWindow : public QDialog
 {
     Q_OBJECT
@@ -22,6 +23,11 @@ public:
 
     void setProgress(int percent, const QString &text);
     int percent() const;
+    // A button ("stopButton") under the bar: pressing it emits stopPressed.
+    void offerStop(const QString &caption);
+
+Q_SIGNALS:
+    void stopPressed();
 
 protected:
     void reject() override {} // Esc waits for the work like everything else
@@ -30,6 +36,7 @@ protected:
 private:
     QLabel *m_textLabel;
     QProgressBar *m_progressBar;
+    QPushButton *m_stopButton = nullptr;
 };
 
 } // namespace Ferolin

@@ -1,8 +1,11 @@
 #include "sheetimportwindow.h"
 
+#include "backgroundwork.h"
 #include "buttonbar.h"
 #include "errorbox.h"
 #include "filedialogs.h"
+#include "latesign.h"
+#include "progresswindow.h"
 #include "tabulartext.h"
 
 #include <algorithm>
@@ -24,14 +27,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -52,6 +56,12 @@ constexpr int previewColumnMaxWidth = 440;
 constexpr int classesNamed = 6;
 // Rows looked through for a column's sample value.
 constexpr int sampleRows = 1000;
+// A file of more rows is planned off the window's thread (a plan takes some
+// 3 µs a row, more on a busy computer): the window answers while it opens
+// and while its options change.
+constexpr int plannedAtOnce = 20000;
+// How often the progress window looks at the rows written.
+constexpr int progressIntervalMs = 100;
 
 const QString formulaRemark = QStringLiteral("zaczyna się od „=”, „+”, „-” lub „@”: arkusz wziąłby to za formułę");
 
@@ -67,6 +77,13 @@ QString separatorName(QChar separator)
     default:
         return QStringLiteral("— (jedna kolumna)");
     }
+}
+
+QString nothingToAdd(People people)
+{
+    return people == People::Pupils
+               ? QStringLiteral("Żaden uczeń nie zostanie dodany: wszystkie wiersze są pominięte.")
+               : QStringLiteral("Żaden pracownik nie zostanie dodany: wszystkie wiersze są pominięte.");
 }
 
 QString &lastFolder()
@@ -112,6 +129,11 @@ void openSheetFile(QWidget *parent, const QString &caption,
     if (path.isEmpty())
         return;
     lastFolder() = QFileInfo(path).absolutePath();
+    openSheetPath(path, show);
+}
+
+void openSheetPath(const QString &path, const std::function<void(const SheetImport::Sheet &, const QString &)> &show)
+{
     SheetImport::Sheet sheet;
     try {
         sheet = readInBackground(path);
@@ -322,6 +344,9 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
     m_summaryLabel = new QLabel(this);
     m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
     m_summaryLabel->setWordWrap(true);
+    m_planningText = new QLabel(QStringLiteral("Przygotowuję podgląd…"), this);
+    m_planningText->setObjectName(QStringLiteral("planningText"));
+    m_planningSign = new LateSign(m_planningText, this);
 
     m_importButton = makeButton(QStringLiteral("importButton"), QStringLiteral("Importuj"), this);
     m_cancelButton = makeButton(QStringLiteral("cancelButton"), QStringLiteral("Anuluj"), this);
@@ -329,20 +354,55 @@ SheetImportWindow::SheetImportWindow(Connection &db, People people, const Sheet 
             [this] { guard(failureHeadline(), [this] { importRows(); }); });
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *layout = new QVBoxLayout(this);
+    m_body = new QWidget(this);
+    auto *layout = new QVBoxLayout(m_body);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_fileLabel);
     layout->addWidget(m_headerBox);
     layout->addWidget(m_columnTable);
     layout->addLayout(options);
     layout->addWidget(m_preview, 1);
     layout->addWidget(m_summaryLabel);
+    layout->addWidget(m_planningText);
     layout->addWidget(makeButtonBar({m_importButton, m_cancelButton}, this));
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(m_body);
     resize(900, 640);
 
+    prepareImportWork();
     replan();
 }
 
-SheetImportWindow::~SheetImportWindow() = default;
+void SheetImportWindow::prepareImportWork()
+{
+    m_import = new BackgroundWork(this);
+    m_import->setObjectName(QStringLiteral("importWork"));
+    m_progress = new ProgressWindow(windowTitle(),
+                                    m_people == People::Pupils ? QStringLiteral("Zapisywanie uczniów…")
+                                                               : QStringLiteral("Zapisywanie pracowników…"),
+                                    this);
+    m_progress->setObjectName(QStringLiteral("importProgress"));
+    m_progress->offerStop(QStringLiteral("Przerwij"));
+    connect(m_progress, &ProgressWindow::stopPressed, this, &SheetImportWindow::stopImport);
+    m_progressSign = new LateSign(m_progress, this);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(progressIntervalMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &SheetImportWindow::showImportProgress);
+    connect(m_import, &BackgroundWork::failed, this, [this](const QString &message) {
+        endImportProgress();
+        showError(failureHeadline(), message);
+    });
+}
+
+SheetImportWindow::~SheetImportWindow()
+{
+    // The worker's hand-over fills this window: it ends before the window does.
+    m_import->stop();
+    for (QThread *planner : std::as_const(m_planners)) {
+        planner->wait();
+        delete planner;
+    }
+}
 
 void SheetImportWindow::setDefaultClass(const QString &symbol)
 {
@@ -392,7 +452,50 @@ Mapping SheetImportWindow::mapping() const
 void SheetImportWindow::replan()
 {
     showColumns();
+    if (m_sheet.rowCount() > plannedAtOnce) {
+        planInBackground();
+        return;
+    }
+    m_model->setPlan(nullptr);
     m_plan = SheetImport::plan(m_sheet, mapping(), m_existing, m_people);
+    showPlan();
+}
+
+void SheetImportWindow::planInBackground()
+{
+    const quint64 generation = ++m_planGeneration;
+    m_importButton->setEnabled(false);
+    m_planningSign->begin();
+    // An earlier plan still being made runs on, and is not shown.
+    QThread *planner = QThread::create(
+        [this, generation, sheet = m_sheet, mapping = mapping(), existing = m_existing, people = m_people] {
+            auto planned = std::make_shared<Plan>(SheetImport::plan(sheet, mapping, existing, people));
+            QMetaObject::invokeMethod(
+                this, [this, generation, planned] { planReady(generation, std::move(*planned)); },
+                Qt::QueuedConnection);
+        });
+    m_planners << planner;
+    connect(planner, &QThread::finished, this, [this, planner] {
+        m_planners.removeOne(planner);
+        planner->deleteLater();
+    });
+    planner->start();
+}
+
+void SheetImportWindow::planReady(quint64 generation, Plan plan)
+{
+    if (generation != m_planGeneration)
+        return;
+    m_model->setPlan(nullptr);
+    m_plan = std::move(plan);
+    showPlan();
+}
+
+void SheetImportWindow::showPlan()
+{
+    m_shownPlan = m_planGeneration;
+    m_planningSign->end();
+    m_importButton->setEnabled(true);
     m_model->setPlan(&m_plan);
     fitPreviewColumns();
 
@@ -456,47 +559,122 @@ void SheetImportWindow::showColumns()
     }
 }
 
+// Rows written so far, as the worker counts them.
+struct SheetImportWindow::Count
+{
+    std::atomic<qsizetype> done{0};
+    std::atomic<qsizetype> total{0};
+};
+
 void SheetImportWindow::importRows()
 {
-    // What another computer wrote since the window opened counts too.
-    m_existing = readExisting(m_db, m_people);
-    replan();
-    const bool pupils = m_people == People::Pupils;
+    if (m_import->isRunning() || isPlanning())
+        return;
     if (m_plan.toAdd == 0) {
-        showMessage(pupils ? QStringLiteral("Żaden uczeń nie zostanie dodany: wszystkie wiersze są pominięte.")
-                           : QStringLiteral("Żaden pracownik nie zostanie dodany: wszystkie wiersze są pominięte."));
+        showMessage(nothingToAdd(m_people));
         return;
     }
+    auto count = std::make_shared<Count>();
+    m_count = count;
+    m_import->start(m_db, [this, sheet = m_sheet, mapping = mapping(), people = m_people,
+                           count](Connection &own, const std::atomic_bool &stopping) -> std::function<void()> {
+        try {
+            // What another computer wrote since the window opened counts too.
+            Existing existing = readExisting(own, people);
+            Plan planned = SheetImport::plan(sheet, mapping, existing, people);
+            std::optional<Outcome> outcome;
+            if (planned.toAdd > 0 && !stopping) {
+                outcome = SheetImport::write(own, planned, existing, people, [&](qsizetype done, qsizetype total) {
+                    count->done = done;
+                    count->total = total;
+                    return !stopping;
+                });
+            }
+            return [this, existing = std::move(existing), planned = std::move(planned), outcome]() mutable {
+                importDone(std::move(existing), std::move(planned), outcome);
+            };
+        } catch (...) {
+            // Told as every handler's failure is (a full disk, a lost
+            // server in their own words); the transaction is gone already.
+            return [this, failure = std::current_exception()] {
+                endImportProgress();
+                guard(failureHeadline(), [&] { std::rethrow_exception(failure); });
+            };
+        }
+    });
+    m_body->setEnabled(false);
+    m_progress->setWindowTitle(windowTitle());
+    m_progress->setProgress(0, {});
+    m_progressSign->begin();
+    m_progressTimer->start();
+}
 
-    QProgressDialog progress(pupils ? QStringLiteral("Zapisywanie uczniów…") : QStringLiteral("Zapisywanie pracowników…"),
-                             QStringLiteral("Przerwij"), 0, m_plan.toAdd, this);
-    progress.setObjectName(QStringLiteral("importProgress"));
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    Outcome outcome;
-    try {
-        outcome = SheetImport::write(m_db, m_plan, m_existing, m_people, [&progress](qsizetype done, qsizetype) {
-            progress.setValue(int(done));
-            return !progress.wasCanceled();
-        });
-    } catch (const Cancelled &) {
-        progress.close();
-        showMessage(QStringLiteral("Import przerwano. Nic nie zapisano."));
+bool SheetImportWindow::isImporting() const
+{
+    return m_import->isRunning();
+}
+
+void SheetImportWindow::stopImport()
+{
+    if (!m_import->isRunning())
+        return;
+    // The statement is cancelled and the transaction rolled back.
+    m_import->stop();
+    endImportProgress();
+    showMessage(QStringLiteral("Import przerwano. Nic nie zapisano."));
+}
+
+void SheetImportWindow::reject()
+{
+    if (m_import->isRunning()) {
+        stopImport();
         return;
     }
-    progress.close();
-    imported(outcome);
+    QDialog::reject();
+}
+
+void SheetImportWindow::showImportProgress()
+{
+    const qsizetype total = m_count->total;
+    const qsizetype done = m_count->done;
+    if (total > 0)
+        m_progress->setProgress(int(done * 100 / total),
+                                (m_people == People::Pupils ? QStringLiteral("Zapisywanie uczniów… %1 z %2")
+                                                            : QStringLiteral("Zapisywanie pracowników… %1 z %2"))
+                                    .arg(done)
+                                    .arg(total));
+}
+
+void SheetImportWindow::endImportProgress()
+{
+    m_progressTimer->stop();
+    m_progressSign->end();
+    m_body->setEnabled(true);
+}
+
+void SheetImportWindow::importDone(Existing existing, Plan plan, const std::optional<Outcome> &outcome)
+{
+    endImportProgress();
+    const bool pupils = m_people == People::Pupils;
+    if (!outcome) {
+        // Nothing to add after all: the preview shows why.
+        m_existing = std::move(existing);
+        m_model->setPlan(nullptr);
+        m_plan = std::move(plan);
+        showPlan();
+        showMessage(nothingToAdd(m_people));
+        return;
+    }
+    imported(*outcome);
     accept();
     showMessage(pupils ? QStringLiteral("Import zakończony.\n\nDodani uczniowie: %1\nDodane klasy: %2\n"
                                         "Pominięte wiersze: %3")
-                             .arg(outcome.added)
-                             .arg(outcome.classesAdded)
-                             .arg(outcome.skipped)
+                             .arg(outcome->added)
+                             .arg(outcome->classesAdded)
+                             .arg(outcome->skipped)
                        : QStringLiteral("Import zakończony.\n\nDodani pracownicy: %1\nPominięte wiersze: %2")
-                             .arg(outcome.added)
-                             .arg(outcome.skipped));
+                             .arg(outcome->added)
+                             .arg(outcome->skipped));
 }
 
 } // namespace Ferolin

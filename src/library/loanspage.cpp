@@ -8,12 +8,14 @@
 #include "datamodule.h"
 #include "dateformat.h"
 #include "errorbox.h"
+#include "latesign.h"
 #include "lending.h"
 #include "loanhistory.h"
 #include "loansettings.h"
 #include "loantablemodel.h"
 #include "overduelist.h"
 #include "reminderdialog.h"
+#include "reminderletters.h"
 #include "sheetexport.h"
 #include "thenalways.h"
 #include "windows.h"
@@ -29,7 +31,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,8 +42,8 @@ namespace {
 // The first item of the class list: no class chosen.
 const QString everyClass = QStringLiteral("wszystkie");
 const QString readFailure = QStringLiteral("Nie udało się odczytać listy wypożyczeń.");
-// A read shorter than this passes without a word.
-constexpr int readingDelayMs = 300;
+const QString overduePrintFailure = QStringLiteral("Nie udało się wydrukować listy zaległych wypożyczeń.");
+const QString remindersFailure = QStringLiteral("Nie udało się wydrukować upomnień.");
 
 } // namespace
 
@@ -126,25 +127,53 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
 
     m_read = new BackgroundWork(this);
     m_read->setObjectName(QStringLiteral("loansRead"));
-    m_readingDelay = new QTimer(this);
-    m_readingDelay->setSingleShot(true);
-    m_readingDelay->setInterval(readingDelayMs);
-    connect(m_readingDelay, &QTimer::timeout, m_readingText, &QWidget::show);
-    const auto readEnded = [this] {
-        m_readingDelay->stop();
-        m_readingText->hide();
-    };
-    connect(m_read, &BackgroundWork::finished, this, readEnded);
-    connect(m_read, &BackgroundWork::failed, this, [readEnded](const QString &message) {
-        readEnded();
+    m_readingSign = new LateSign(m_readingText, this);
+    connect(m_read, &BackgroundWork::finished, this, &LoansPage::readingEnded);
+    connect(m_read, &BackgroundWork::failed, this, [this](const QString &message) {
+        readingEnded();
         showError(readFailure, message);
+    });
+    m_printRead = new BackgroundWork(this);
+    m_printRead->setObjectName(QStringLiteral("loansPrintRead"));
+    connect(m_printRead, &BackgroundWork::finished, this, &LoansPage::readingEnded);
+    connect(m_printRead, &BackgroundWork::failed, this, [this](const QString &message) {
+        readingEnded();
+        showError(m_printFailure, message);
     });
 }
 
 LoansPage::~LoansPage()
 {
-    // The worker's hand-over fills this page: it ends before the page does.
+    // The workers' hand-overs fill this page: they end before the page does.
     m_read->stop();
+    m_printRead->stop();
+}
+
+void LoansPage::readingEnded()
+{
+    const bool printing = m_printRead->isRunning();
+    m_printButton->setEnabled(!printing);
+    m_remindersButton->setEnabled(!printing);
+    if (!printing && !m_read->isRunning())
+        m_readingSign->end();
+}
+
+void LoansPage::readForPrinting(const QString &failure, std::function<std::function<void()>(Connection &db)> read)
+{
+    Connection *db = m_windows.ndb->ZConnection1;
+    if (!db->isConnected() || m_printRead->isRunning())
+        return;
+    m_printFailure = failure;
+    m_printRead->start(*db, [this, read = std::move(read)](Connection &own, const std::atomic_bool &) {
+        // The rows are in: the page is itself again while the preview shows.
+        return std::function<void()>([this, show = read(own)] {
+            readingEnded();
+            show();
+        });
+    });
+    m_printButton->setEnabled(false);
+    m_remindersButton->setEnabled(false);
+    m_readingSign->begin();
 }
 
 QWidget *LoansPage::makeTopBar()
@@ -169,7 +198,6 @@ QWidget *LoansPage::makeTopBar()
     m_summary->setObjectName(QStringLiteral("loansSummary"));
     m_readingText = new QLabel(QStringLiteral("Wczytuję…"), bar);
     m_readingText->setObjectName(QStringLiteral("loansReadingText"));
-    m_readingText->hide();
 
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -188,8 +216,8 @@ QWidget *LoansPage::makeTopBar()
 
     connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard(readFailure, [this] { refresh(); }); });
     connect(m_classList, &QComboBox::activated, this, [this] { guard(readFailure, [this] { refresh(); }); });
-    connectGuarded(m_printButton, this, &LoansPage::printOverdue, QStringLiteral("Nie udało się wydrukować listy zaległych wypożyczeń."));
-    connectGuarded(m_remindersButton, this, &LoansPage::printReminders, QStringLiteral("Nie udało się wydrukować upomnień."));
+    connectGuarded(m_printButton, this, &LoansPage::printOverdue, overduePrintFailure);
+    connectGuarded(m_remindersButton, this, &LoansPage::printReminders, remindersFailure);
     return bar;
 }
 
@@ -221,8 +249,7 @@ void LoansPage::refresh()
         return std::function<void()>(
             [this, loans, classes, selected] { fillList(std::move(*loans), classes, selected); });
     });
-    if (!m_readingDelay->isActive() && m_readingText->isHidden())
-        m_readingDelay->start();
+    m_readingSign->begin();
 }
 
 bool LoansPage::isReading() const
@@ -331,23 +358,35 @@ void LoansPage::extendSelected()
 void LoansPage::printOverdue()
 {
     const QString classSymbol = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
-    Reports::printOverdueList(*m_windows.ndb, classSymbol, Loans::today(), m_pagePerClassBox->isChecked(), window());
+    const QDate today = Loans::today();
+    const bool pagePerClass = m_pagePerClassBox->isChecked();
+    readForPrinting(overduePrintFailure, [this, classSymbol, today, pagePerClass](Connection &db) {
+        auto loans = std::make_shared<QList<Loans::Loan>>(Loans::openLoans(db, classSymbol, today));
+        return std::function<void()>([this, loans, classSymbol, today, pagePerClass] {
+            Reports::showOverdueList(*loans, classSymbol, today, pagePerClass, window());
+        });
+    });
 }
 
 void LoansPage::printReminders()
 {
     const QDate today = Loans::today();
-    // Every class's, whatever the list shows now.
-    const QList<Reports::OverduePupil> pupils =
-        Reports::overduePupils(Loans::openLoans(*m_windows.ndb->ZConnection1, {}, today), today);
-    if (pupils.isEmpty()) {
-        showMessage(QStringLiteral("Nikt nie ma książek po terminie: nie ma komu wysłać upomnienia."));
-        return;
-    }
-    ReminderDialog dialog(pupils, window());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    Reports::printReminderLetters(*m_windows.ndb, dialog.chosenKeys(), today, window());
+    readForPrinting(remindersFailure, [this, today](Connection &db) {
+        // Every class's, whatever the list shows now.
+        auto loans = std::make_shared<QList<Loans::Loan>>(Loans::openLoans(db, {}, today));
+        const Reports::SchoolParticulars school = Reports::schoolParticulars(db);
+        return std::function<void()>([this, loans, school, today] {
+            const QList<Reports::OverduePupil> pupils = Reports::overduePupils(*loans, today);
+            if (pupils.isEmpty()) {
+                showMessage(QStringLiteral("Nikt nie ma książek po terminie: nie ma komu wysłać upomnienia."));
+                return;
+            }
+            ReminderDialog dialog(pupils, window());
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            Reports::showReminderLetters(*loans, school, dialog.chosenKeys(), today, window());
+        });
+    });
 }
 
 void LoansPage::showBookHistory()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -12,11 +13,12 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
-class QTimer;
 
 namespace Ferolin {
 
 class BackgroundWork;
+class Connection;
+class LateSign;
 class LoanTableModel;
 class Windows;
 
@@ -69,6 +71,10 @@ private:
     // "Upomnienia": the letters to the pupils chosen among those with books overdue.
     void printReminders();
     void showBookHistory();
+    // Reads on the print worker; show runs on the window's thread with what it read.
+    void readForPrinting(const QString &failure,
+                         std::function<std::function<void()>(Connection &db)> read);
+    void readingEnded();
 
     Windows &m_windows;
     QCheckBox *m_overdueOnlyBox; // "Tylko przeterminowane"
@@ -78,8 +84,10 @@ private:
     QPushButton *m_remindersButton; // "Upomnienia"
     QLabel *m_summary;
     QLabel *m_readingText; // "Wczytuję…", while a read takes a while
-    QTimer *m_readingDelay;
+    LateSign *m_readingSign;
     BackgroundWork *m_read;
+    BackgroundWork *m_printRead; // the rows of "Drukuj przeterminowane" and "Upomnienia"
+    QString m_printFailure;
     QTableView *m_loanView;
     LoanTableModel *m_model;
     QPushButton *m_returnButton; // "Zwrot"

@@ -6,6 +6,7 @@
 #include "datamodule.h"
 #include "dateformat.h"
 #include "errorbox.h"
+#include "latesign.h"
 #include "librarystock.h"
 #include "windows.h"
 
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,8 +31,6 @@ constexpr int shownScans = 500;
 // The closing question names this many missing books; the rest are in its
 // details.
 constexpr int namedMissing = 30;
-// Work shorter than this passes without a word.
-constexpr int workingDelayMs = 300;
 
 QString bookText(const Stocktakes::Book &book)
 {
@@ -81,7 +79,6 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
     top->setContentsMargins(10, 6, 10, 6);
     m_workingText = new QLabel(QStringLiteral("Porównuję skontrum z katalogiem…"), bar);
     m_workingText->setObjectName(QStringLiteral("stocktakeWorkingText"));
-    m_workingText->hide();
     top->addWidget(m_status, 1);
     top->addWidget(m_workingText);
     top->addWidget(m_start);
@@ -119,10 +116,7 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
 
     m_work = new BackgroundWork(this);
     m_work->setObjectName(QStringLiteral("stocktakeWork"));
-    m_workingDelay = new QTimer(this);
-    m_workingDelay->setSingleShot(true);
-    m_workingDelay->setInterval(workingDelayMs);
-    connect(m_workingDelay, &QTimer::timeout, m_workingText, &QWidget::show);
+    m_workingSign = new LateSign(m_workingText, this);
     connect(m_work, &BackgroundWork::finished, this, [this] { showState(); });
     connect(m_work, &BackgroundWork::failed, this, [this](const QString &message) {
         showState();
@@ -151,8 +145,7 @@ void StocktakePage::runOnWorker(
     m_start->setEnabled(false);
     m_close->setEnabled(false);
     m_number->setEnabled(false);
-    if (!m_workingDelay->isActive() && m_workingText->isHidden())
-        m_workingDelay->start();
+    m_workingSign->begin();
 }
 
 QString StocktakePage::countsText(const Stocktakes::Counts &counts)
@@ -234,10 +227,8 @@ void StocktakePage::showState()
 {
     const bool open = m_stocktake.has_value();
     const bool working = isWorking();
-    if (!working) {
-        m_workingDelay->stop();
-        m_workingText->hide();
-    }
+    if (!working)
+        m_workingSign->end();
     m_number->setEnabled(open && !working);
     m_close->setEnabled(open && !working);
     m_start->setEnabled(!working);

@@ -12,12 +12,12 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTimer;
 
 namespace Ferolin {
 
 class BackgroundWork;
 class Connection;
+class LateSign;
 class Windows;
 
 // "Skontrum": the stocktake. "Rozpocznij skontrum" starts one, or goes on
@@ -87,7 +87,7 @@ private:
     QListWidget *m_closed;
     QPushButton *m_reprint;
     QLabel *m_workingText; // "Porównuję z katalogiem…", while the worker takes a while
-    QTimer *m_workingDelay;
+    LateSign *m_workingSign;
     BackgroundWork *m_work;
     QString m_workHeadline;
 };

@@ -146,7 +146,12 @@ ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, co
 void printOverdueList(const DataModule &ndb, const QString &classSymbol, const QDate &day, bool pagePerClass,
                       QWidget *parent)
 {
-    const QList<Loans::Loan> loans = Loans::openLoans(*ndb.ZConnection1, classSymbol, day);
+    showOverdueList(Loans::openLoans(*ndb.ZConnection1, classSymbol, day), classSymbol, day, pagePerClass, parent);
+}
+
+void showOverdueList(const QList<Loans::Loan> &loans, const QString &classSymbol, const QDate &day,
+                     bool pagePerClass, QWidget *parent)
+{
     auto report = std::make_unique<LaidOutReport>(overdueListDefinition(pagePerClass),
                                                   overdueListData(loans, day, classSymbol));
     showReport(std::move(report), QStringLiteral("Przeterminowane wypożyczenia"), parent);

@@ -35,5 +35,8 @@ ReportData overdueListData(const QList<Loans::Loan> &loans, const QDate &day, co
 // preview shows.
 void printOverdueList(const DataModule &ndb, const QString &classSymbol, const QDate &day, bool pagePerClass,
                       QWidget *parent);
+// The same from the loans read already (Loans::openLoans of the class and day).
+void showOverdueList(const QList<Loans::Loan> &loans, const QString &classSymbol, const QDate &day,
+                     bool pagePerClass, QWidget *parent);
 
 } // namespace Ferolin::Reports

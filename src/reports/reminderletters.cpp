@@ -198,9 +198,14 @@ ReportData reminderLetterData(const QList<Loans::Loan> &loans, const QStringList
 void printReminderLetters(const DataModule &ndb, const QStringList &keys, const QDate &day, QWidget *parent)
 {
     Connection &db = *ndb.ZConnection1;
-    const QList<Loans::Loan> loans = Loans::openLoans(db, {}, day);
+    showReminderLetters(Loans::openLoans(db, {}, day), schoolParticulars(db), keys, day, parent);
+}
+
+void showReminderLetters(const QList<Loans::Loan> &loans, const SchoolParticulars &school, const QStringList &keys,
+                         const QDate &day, QWidget *parent)
+{
     auto report = std::make_unique<LaidOutReport>(reminderLetterDefinition(),
-                                                  reminderLetterData(loans, keys, schoolParticulars(db), day));
+                                                  reminderLetterData(loans, keys, school, day));
     showReport(std::move(report), QStringLiteral("Upomnienia"), parent);
 }
 

@@ -56,5 +56,8 @@ ReportData reminderLetterData(const QList<Loans::Loan> &loans, const QStringList
 // to the pupils of keys in the preview. DbError is thrown before any preview
 // shows.
 void printReminderLetters(const DataModule &ndb, const QStringList &keys, const QDate &day, QWidget *parent);
+// The same from the loans (Loans::openLoans of every class) and particulars read already.
+void showReminderLetters(const QList<Loans::Loan> &loans, const SchoolParticulars &school, const QStringList &keys,
+                         const QDate &day, QWidget *parent);
 
 } // namespace Ferolin::Reports

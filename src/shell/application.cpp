@@ -119,9 +119,15 @@ void Application::reopenDatabases()
     Form1->reopenDatabases();
 }
 
-QString Application::makeVerifiedBackup()
+QString Application::makeVerifiedBackup(const std::function<void(int percent, const QString &step)> &progress)
 {
-    return backupPage ? backupPage->createBackupAndWait() : QString();
+    return backupPage ? backupPage->createBackupAndWait(progress) : QString();
+}
+
+void Application::stopBackup()
+{
+    if (backupPage)
+        backupPage->stopBackup();
 }
 
 bool Application::compactDatabase()

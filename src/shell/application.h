@@ -39,7 +39,8 @@ public:
 
     void closeDatabases() override;
     void reopenDatabases() override;
-    QString makeVerifiedBackup() override;
+    QString makeVerifiedBackup(const std::function<void(int percent, const QString &step)> &progress = {}) override;
+    void stopBackup() override;
     bool compactDatabase() override;
     QString backupFolder() const override;
 

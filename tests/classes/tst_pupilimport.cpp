@@ -3,8 +3,10 @@
 // or added as chosen, the pupils and their new class written and on the page
 // at once; a row the engine refuses leaving nothing behind; and the pupils
 // of a school saved with "Zapisz jako arkusz…" read into an empty
-// installation as they were.
+// installation as they were; the rows written on a worker while the window
+// answers, and "Przerwij" (or closing the window) keeping nothing.
 
+#include "backgroundwork.h"
 #include "datagrid.h"
 #include "institutiontypedialog.h"
 #include "programhelpers.h"
@@ -19,7 +21,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +87,9 @@ private Q_SLOTS:
     void exportedPupilsComeBack();
     void wholeSchoolComesBackInItsClasses();
     void rowsWithoutAClassWaitForOne();
+    void largeFilePlannedWhileTheWindowAnswers();
+    void stoppedImportKeepsNothing_data();
+    void stoppedImportKeepsNothing();
 };
 
 void TestPupilImport::previewAndImport_data()
@@ -385,6 +392,140 @@ void TestPupilImport::rowsWithoutAClassWaitForOne()
     QVERIFY2(asked.contains("Wiersze bez klasy: 1. Do której klasy dopisać tych uczniów?"), qPrintable(asked));
     QCOMPARE(chosen, (QStringList{"2|Lis Ola|2b|bez klasy w pliku, klasa wybrana powyżej", "3|Kos Ala|2b|"}));
     QCOMPARE(pupils(program), (QStringList{"2b|Kos Ala", "2b|Lis Ola"}));
+}
+
+// A file of tens of thousands of rows is planned off the window's thread: the
+// window opens at once and answers, "Importuj" waits for the plan, and an
+// option changed meanwhile is the one the preview shows, whichever plan
+// ends first.
+void TestPupilImport::largeFilePlannedWhileTheWindowAnswers()
+{
+    StartedProgram program;
+    program.setType(TypeSchool);
+    addClass(program, 1, QStringLiteral("1a"));
+    QByteArray bytes = "Nazwisko i imię;Klasa\n";
+    constexpr int pupils = 30000;
+    for (int i = 1; i <= pupils; ++i)
+        bytes += QStringLiteral("Uczeń %1;1a\n").arg(i % 2 ? i : i - 1).toUtf8(); // each name twice
+    program.start();
+
+    PupilImportWindow window(*program.app, SheetImport::readSheet(bytes), QStringLiteral("uczniowie.csv"),
+                             program.app->mainWindow);
+    window.show();
+    auto *importButton = window.findChild<QPushButton *>("importButton");
+    QVERIFY(window.isPlanning());
+    QVERIFY(!importButton->isEnabled());
+    bool ticked = false;
+    QTimer::singleShot(0, &window, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    window.findChild<QRadioButton *>("addDuplicatesButton")->click();
+    QVERIFY(window.isPlanning());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isPlanning(), 60000);
+
+    QVERIFY(importButton->isEnabled());
+    QVERIFY(!window.findChild<QLabel *>("planningText")->isVisible());
+    QCOMPARE(window.plan().toAdd, pupils);
+    QCOMPARE(window.previewTable()->model()->rowCount(), pupils);
+    QCOMPARE(window.previewRow(1), "3|Uczeń 1|1a|duplikat, dodany mimo to");
+    QCOMPARE(window.findChild<QLabel *>("summaryLabel")->text(),
+             "Do dodania uczniów: 30000 · nowe klasy: 0 · pominięte wiersze: 0 · duplikaty: 15000");
+
+    window.findChild<QRadioButton *>("skipDuplicatesButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isPlanning(), 60000);
+    QCOMPARE(window.plan().toAdd, pupils / 2);
+    QCOMPARE(window.previewRow(1), "3|Uczeń 1|1a|pominięty: powtarza wiersz 2");
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestPupilImport::stoppedImportKeepsNothing_data()
+{
+    QTest::addColumn<bool>("midWrite"); // else before the worker has connected
+    QTest::addColumn<bool>("byClosing"); // else by "Przerwij"
+
+    QTest::newRow("przed połączeniem, Przerwij") << false << false;
+    QTest::newRow("przed połączeniem, zamknięcie okna") << false << true;
+    QTest::newRow("w trakcie zapisu, Przerwij") << true << false;
+    QTest::newRow("w trakcie zapisu, zamknięcie okna") << true << true;
+}
+
+// The rows go out on a worker: the window answers throughout, the progress
+// window comes once the work takes a while, and stopping it (held before it
+// connects, or by the engine waiting in the middle of the rows) writes
+// nothing, not even the new class; the window stays for another try.
+void TestPupilImport::stoppedImportKeepsNothing()
+{
+    QFETCH(bool, midWrite);
+    QFETCH(bool, byClosing);
+
+    StartedProgram program;
+    program.setType(TypeSchool);
+    addClass(program, 1, QStringLiteral("1a"));
+    // Row 300 waits for a key the test's own transaction holds.
+    exec(program.db(), "create table blokada (id integer not null primary key)", {});
+    exec(program.db(), "create trigger czekaj for uczniowie before insert as begin "
+                       "if (new.nazwisko = 'Uczeń 300') then insert into blokada (id) values (1); end",
+         {});
+    QByteArray bytes = "Nazwisko i imię;Klasa\n";
+    for (int i = 1; i <= 600; ++i)
+        bytes += QStringLiteral("Uczeń %1;%2\n").arg(i).arg(i % 2 ? "1a" : "2a").toUtf8();
+    program.start();
+
+    const auto gate = std::make_shared<BackgroundWork::Gate>();
+    if (!midWrite)
+        BackgroundWork::setGate(gate);
+    const auto ungate = qScopeGuard([] { BackgroundWork::setGate({}); });
+    QSqlDatabase holder = program.db();
+    if (midWrite) {
+        QVERIFY(holder.transaction());
+        exec(holder, "insert into blokada (id) values (1)", {});
+    }
+    const auto release = qScopeGuard([&] {
+        if (midWrite)
+            holder.rollback();
+    });
+
+    PupilImportWindow window(*program.app, SheetImport::readSheet(bytes), QStringLiteral("uczniowie.csv"),
+                             program.app->mainWindow);
+    window.show();
+    QCOMPARE(window.plan().toAdd, 600);
+    QString shown;
+    program.answers.then([&](QWidget *modal) { shown = modal->objectName(); }) // the progress, left to the work
+        .then(ModalAnswers::pressOkInMessageBox());
+    window.findChild<QPushButton *>("importButton")->click();
+    QVERIFY(window.isImporting());
+    QVERIFY(!window.findChild<QPushButton *>("importButton")->isEnabled());
+
+    auto *progress = window.findChild<QWidget *>("importProgress");
+    QTRY_VERIFY(progress->isVisible());
+    QTRY_COMPARE(shown, "importProgress");
+    if (midWrite) {
+        // The first 250 rows are out, the next ones wait on the engine.
+        QTRY_COMPARE(progress->findChild<QProgressBar *>()->value(), 250 * 100 / 600);
+    } else {
+        QCOMPARE(gate->waiting(), 1);
+    }
+    bool ticked = false;
+    QTimer::singleShot(0, &window, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(window.isImporting());
+
+    if (byClosing)
+        window.close();
+    else
+        progress->findChild<QPushButton *>("stopButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 1);
+    QCOMPARE(program.answers.messageBoxes().at(0).text, "Import przerwano. Nic nie zapisano.");
+    QVERIFY(!window.isImporting());
+    QVERIFY(window.isVisible());
+    QVERIFY(!progress->isVisible());
+    QVERIFY(window.findChild<QPushButton *>("importButton")->isEnabled());
+
+    holder.rollback();
+    QCOMPARE(rows(program, "select count(*) from uczniowie"), QStringList{"0"});
+    QCOMPARE(rows(program, "select id, klasa from klasy"), QStringList{"1|1a"});
+    QCOMPARE(rows(program, "select count(*) from planl"), QStringList{"16"});
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 QTEST_MAIN(TestPupilImport)

@@ -2,11 +2,13 @@
 // proposal, a turn confirmed after a verified backup, the leaver gone from
 // the pupils' list and found in the archive with his book; the same window
 // refusing two classes with one symbol or a year closed already before
-// anything is made, and doing nothing without a backup; anonymising asked for
+// anything is made, and doing nothing without a backup (nor when the backup
+// is stopped, the window answering while it is made); anonymising asked for
 // with the number of leavers.
 
 #include "application.h"
 #include "backup.h"
+#include "backuppage.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "institutiontypedialog.h"
@@ -24,7 +26,10 @@
 #include <QLineEdit>
 #include <QInputDialog>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -108,6 +113,8 @@ private Q_SLOTS:
     void sameSymbolRefusedBeforeTheBackup();
     void closedYearRefusedBeforeTheBackup();
     void noBackupNoTurn();
+    void stoppedBackupTurnsNothing_data();
+    void stoppedBackupTurnsNothing();
     void questionNamesTheLeaversBooks_data();
     void questionNamesTheLeaversBooks();
     void anonymiseAsksWithTheNumber_data();
@@ -326,6 +333,87 @@ void TestSchoolYearWindow::noBackupNoTurn()
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes[1].text, "Nie utworzono kopii zapasowej, więc rok szkolny nie został zmieniony.");
+    QCOMPARE(everyRecord(program), before);
+}
+
+void TestSchoolYearWindow::stoppedBackupTurnsNothing_data()
+{
+    QTest::addColumn<int>("holdAt"); // the worker held at its first step this far (percent)
+    QTest::addColumn<bool>("byClosing"); // else by "Przerwij"
+
+    QTest::newRow("kopiowanie, Przerwij") << 0 << false;
+    QTest::newRow("kopiowanie, zamknięcie okna") << 0 << true;
+    QTest::newRow("sprawdzanie, Przerwij") << 50 << false;
+    QTest::newRow("sprawdzanie, zamknięcie okna") << 50 << true;
+}
+
+// The backup before the turn is made on a worker: the window answers, its
+// progress shows, and "Przerwij" or closing the window while the databases
+// are copied or the copy checked leaves no item, no frozen database and the
+// year as it was.
+void TestSchoolYearWindow::stoppedBackupTurnsNothing()
+{
+    QFETCH(int, holdAt);
+    QFETCH(bool, byClosing);
+
+    StartedProgram program;
+    fillSchool(program);
+    program.start();
+    const QStringList before = everyRecord(program);
+
+    std::atomic_bool holding{false};
+    QSemaphore released;
+    BackupPage::setWorkerStepHook([&](int percent) {
+        if (percent >= holdAt && !holding.exchange(true))
+            released.acquire();
+    });
+    const auto unhook = qScopeGuard([&] {
+        released.release();
+        BackupPage::setWorkerStepHook({});
+    });
+
+    // Once the worker is held and the progress shows, the window is stopped.
+    QPointer<NewSchoolYearDialog> dialog;
+    bool stopped = false;
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, [&] {
+        if (stopped || !dialog || !holding || !dialog->findChild<QWidget *>("backupProgress")->isVisible())
+            return;
+        QVERIFY(dialog->isBackingUp());
+        stopped = true;
+        if (byClosing)
+            dialog->close();
+        else
+            dialog->findChild<QPushButton *>("stopBackupButton")->click();
+        released.release();
+    });
+    driver.start();
+
+    QString asked;
+    program.answers
+        .then([&](QWidget *modal) {
+            dialog = qobject_cast<NewSchoolYearDialog *>(modal);
+            QVERIFY(dialog);
+            clickLater(dialog->findChild<QPushButton *>("turnYearButton"));
+        })
+        .then(answerQuestion("okButton", asked));
+    if (!byClosing)
+        program.answers.then(ModalAnswers::pressOkInMessageBox()).then(closeWindow);
+    program.named<QPushButton>("newSchoolYearButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(program.answers.unexpected(), 0);
+    QVERIFY(stopped);
+
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), byClosing ? 0 : 1);
+    if (!byClosing)
+        QCOMPARE(boxes[0].text, "Kopię zapasową przerwano, więc rok szkolny nie został zmieniony.");
+    QCOMPARE(QDir(backupFolderOf(program)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    for (const QString &file : Backup::databaseFiles)
+        QVERIFY2(!QFile::exists(program.installation.filePath(file + ".delta")), qPrintable(file));
     QCOMPARE(everyRecord(program), before);
 }
 

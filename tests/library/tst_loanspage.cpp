@@ -182,6 +182,8 @@ private Q_SLOTS:
     void sortedByEachColumn_data();
     void sortedByEachColumn();
     void readWhileTheWindowAnswers();
+    void printsReadWhileTheWindowAnswers_data();
+    void printsReadWhileTheWindowAnswers();
     void closedOrStoppedDuringTheRead();
     void headerSortKeptAcrossARead();
 };
@@ -437,6 +439,7 @@ void TestLoansPage::remindersForThePupilsChosen()
         preview->reject();
     });
     program.named<QPushButton>("remindersButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
 
     QCOMPARE(offered, (QStringList{"Adamska Ala, klasa 1a — po terminie: 2 książki [x]",
                                    "Cichy Czesław, klasa 2b — po terminie: 1 książka [x]"}));
@@ -521,6 +524,7 @@ void TestLoansPage::classOfTodayThroughThePupil()
         preview->reject();
     });
     program.named<QPushButton>("printOverdueButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
     QStringList printedClasses;
     for (const QStringList &row : std::as_const(printed))
         printedClasses << row.first();
@@ -786,6 +790,59 @@ void TestLoansPage::readWhileTheWindowAnswers()
     QCOMPARE(page->loanView()->model()->rowCount(), 4);
     QVERIFY(!reading->isVisible());
     QCOMPARE(program.named<QLabel>("loansSummary")->text(), "Na liście: 4, po terminie: 2");
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLoansPage::printsReadWhileTheWindowAnswers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("shown"); // the window the rows read open
+
+    QTest::newRow("Drukuj przeterminowane") << "printOverdueButton" << "Ferolin::Reports::ReportPreview";
+    QTest::newRow("Upomnienia") << "remindersButton" << "Ferolin::ReminderDialog";
+}
+
+// The rows of a printout are read on a worker: the page answers, says
+// "Wczytuję…" when it takes a while and takes no second print meanwhile;
+// the preview (or the choice of pupils) comes when they are in.
+void TestLoansPage::printsReadWhileTheWindowAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, shown);
+
+    const FixedToday fixed(today);
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    const Page page(program);
+    const auto gate = std::make_shared<BackgroundWork::Gate>();
+    BackgroundWork::setGate(gate);
+    const auto ungate = qScopeGuard([] { BackgroundWork::setGate({}); });
+    auto *reading = program.named<QLabel>("loansReadingText");
+    auto *print = program.named<QPushButton>(button);
+    auto *other = program.named<QPushButton>(button == "remindersButton" ? "printOverdueButton" : "remindersButton");
+
+    QString seen;
+    program.answers.then([&](QWidget *modal) {
+        seen = QString::fromLatin1(modal->metaObject()->className());
+        static_cast<QDialog *>(modal)->reject();
+    });
+    print->click();
+    QTRY_COMPARE(gate->waiting(), 1);
+    QVERIFY(!print->isEnabled());
+    QVERIFY(!other->isEnabled());
+    bool ticked = false;
+    QTimer::singleShot(0, page.page, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QTRY_VERIFY(reading->isVisible());
+    QCOMPARE(program.answers.pending(), 1);
+
+    gate->open();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QCOMPARE(seen, shown);
+    QTRY_VERIFY(print->isEnabled());
+    QVERIFY(other->isEnabled());
+    QVERIFY(!reading->isVisible());
     QCOMPARE(program.answers.unexpected(), 0);
 }
 

@@ -246,6 +246,8 @@ void TestServerPages::eachButtonOpensItsWindow()
             beside->close();
         QTRY_VERIFY(!beside->isVisible());
     }
+    // A printout's rows are read on a worker first.
+    QTRY_COMPARE(answers.pending(), 0);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     noErrorBox(answers);
     QCOMPARE(answers.pending(), 0);
