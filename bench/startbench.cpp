@@ -164,6 +164,24 @@ CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceS
     return {inMs, longest, handOver, idle, pupilsMs};
 }
 
+// The catalogue closed and read again in the background with the window
+// idle, as after a reconnection: from the start of the read to the rows
+// handed over (the list filled, what waited for them run).
+double readCatalogueAgain(const Application &app)
+{
+    BackgroundRead *read = app.ndb->catalogueRead();
+    app.ndb->qksiazki->close();
+    QElapsedTimer clock;
+    clock.start();
+    read->start();
+    while (read->isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double spent = double(clock.nsecsElapsed()) / 1e6;
+    if (read->state() != BackgroundRead::State::Ready)
+        throw std::runtime_error(QStringLiteral("the catalogue was not read again: %1").arg(read->failure()).toStdString());
+    return spent;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -232,7 +250,7 @@ int main(int argc, char *argv[])
         // As the installer leaves them: else the start stops on its notice.
         PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
 
-        QList<double> usable, bare, booksBare, pupilsBare, catalogueIn, pupilsIn, stalls, handOvers, idles;
+        QList<double> usable, bare, booksBare, pupilsBare, catalogueIn, pupilsIn, stalls, handOvers, idles, readAgain;
         QMap<QString, QList<double>> statements;
         for (int run = -1; run < runs; ++run) {
             // The order alternates, so that a slow moment falls on both.
@@ -246,6 +264,7 @@ int main(int argc, char *argv[])
                 app->start();
                 const double usableMs = double(clock.nsecsElapsed()) / 1e6;
                 const CatalogueIn in = waitForCatalogue(*app, clock);
+                const double againMs = readCatalogueAgain(*app);
                 app.reset();
                 if (run >= 0) {
                     usable << usableMs;
@@ -254,6 +273,7 @@ int main(int argc, char *argv[])
                     stalls << in.longestStallMs;
                     handOvers << in.handOverStallMs;
                     idles << in.idleStallMs;
+                    readAgain << againMs;
                 }
             };
             const auto timeBare = [&] {
@@ -271,10 +291,11 @@ int main(int argc, char *argv[])
                 timeBare();
                 timeProgram();
             }
-            // What start-up used to wait for: the catalogue read bare.
-            QSqlDatabase main = bareConnection(QStringLiteral("bare-books"), folder + Setup::mainDatabaseFile);
+            // What start-up used to wait for: the catalogue read bare into
+            // memory, its attachment included as the worker's is.
             QElapsedTimer clock;
             clock.start();
+            QSqlDatabase main = bareConnection(QStringLiteral("bare-books"), folder + Setup::mainDatabaseFile);
             const int books = int(fetchRows(main, booksSql).size());
             if (run >= 0)
                 booksBare << double(clock.nsecsElapsed()) / 1e6;
@@ -307,6 +328,9 @@ int main(int argc, char *argv[])
         table.addRow({QStringLiteral("catalogue in, from the start (info) vs bare read of the books"),
                       ms(median(catalogueIn)), ms(median(booksBare)),
                       QString::number(median(catalogueIn) / median(booksBare), 'f', 2)});
+        table.addRow({QStringLiteral("catalogue read again in the background (started to rows handed over) vs bare read of the books"),
+                      ms(median(readAgain)), ms(median(booksBare)),
+                      QString::number(median(readAgain) / median(booksBare), 'f', 2)});
         table.addRow({QStringLiteral("pupils in, from the start (info) vs bare read of the pupils"),
                       ms(median(pupilsIn)), ms(median(pupilsBare)),
                       QString::number(median(pupilsIn) / median(pupilsBare), 'f', 2)});
