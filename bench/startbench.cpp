@@ -2,10 +2,13 @@
 // library, side by side with a bare program reading the same small tables
 // (both databases connected, every list but the catalogue and the pupils
 // fetched); the catalogue's and the pupils' reads in the background after it, how long the window then went
-// without answering, and the process's memory with the books held.
+// without answering, and the process's memory with the books held. The
+// catalogue is also read again alone, against a bare attach and forward-only
+// read of the same statement's rows into memory.
 //   ferolin-startbench [--books N] [--runs N]
 
 #include "application.h"
+#include "collation.h"
 #include "datamodule.h"
 #include "firebirdenv.h"
 #include "installer.h"
@@ -49,7 +52,11 @@ const QStringList smallMainTables = {
     QStringLiteral("select * from ver"),
 };
 const QStringList smallPlanTables = {QStringLiteral("select * from plang"), QStringLiteral("select * from godziny")};
-const QString booksSql = QStringLiteral("select * from ksiazki order by tytul");
+// The catalogue's own statement: the titles ordered as the program orders
+// them (an opening quote passed over).
+const QString booksSql = QStringLiteral("select * from ksiazki order by ") + orderedBy(QStringLiteral("tytul"));
+// The same rows in the order of the titles' index: no sort at all.
+const QString booksByIndexSql = QStringLiteral("select * from ksiazki order by tytul");
 const QString pupilsSql = QStringLiteral("select * from uczniowie order by nazwisko");
 
 QSqlDatabase bareConnection(const QString &name, const QString &file)
@@ -250,7 +257,7 @@ int main(int argc, char *argv[])
         // As the installer leaves them: else the start stops on its notice.
         PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
 
-        QList<double> usable, bare, booksBare, pupilsBare, catalogueIn, pupilsIn, stalls, handOvers, idles, readAgain;
+        QList<double> usable, bare, booksBare, pupilsBare, catalogueIn, pupilsIn, stalls, handOvers, idles, readAgain, booksByIndex;
         QMap<QString, QList<double>> statements;
         for (int run = -1; run < runs; ++run) {
             // The order alternates, so that a slow moment falls on both.
@@ -300,6 +307,10 @@ int main(int argc, char *argv[])
             if (run >= 0)
                 booksBare << double(clock.nsecsElapsed()) / 1e6;
             clock.restart();
+            fetchRows(main, booksByIndexSql);
+            if (run >= 0)
+                booksByIndex << double(clock.nsecsElapsed()) / 1e6;
+            clock.restart();
             fetchRows(main, pupilsSql);
             if (run >= 0)
                 pupilsBare << double(clock.nsecsElapsed()) / 1e6;
@@ -325,12 +336,15 @@ int main(int argc, char *argv[])
                      QStringLiteral("ratio")});
         table.addRow({QStringLiteral("start-up to a usable main window vs bare read of the small tables"),
                       ms(median(usable)), ms(median(bare)), QString::number(median(usable) / median(bare), 'f', 2)});
-        table.addRow({QStringLiteral("catalogue in, from the start (info) vs bare read of the books"),
+        table.addRow({QStringLiteral("catalogue in, from the start (info) vs bare read of the same books, same statement"),
                       ms(median(catalogueIn)), ms(median(booksBare)),
                       QString::number(median(catalogueIn) / median(booksBare), 'f', 2)});
-        table.addRow({QStringLiteral("catalogue read again in the background (started to rows handed over) vs bare read of the books"),
+        table.addRow({QStringLiteral("catalogue read again in the background (started to rows handed over) vs the same bare read"),
                       ms(median(readAgain)), ms(median(booksBare)),
                       QString::number(median(readAgain) / median(booksBare), 'f', 2)});
+        table.addRow({QStringLiteral("  (info) the same against a bare read of the books in the titles' index order"),
+                      ms(median(readAgain)), ms(median(booksByIndex)),
+                      QString::number(median(readAgain) / median(booksByIndex), 'f', 2)});
         table.addRow({QStringLiteral("pupils in, from the start (info) vs bare read of the pupils"),
                       ms(median(pupilsIn)), ms(median(pupilsBare)),
                       QString::number(median(pupilsIn) / median(pupilsBare), 'f', 2)});
