@@ -54,7 +54,11 @@ const QStringList smallMainTables = {
 const QStringList smallPlanTables = {QStringLiteral("select * from plang"), QStringLiteral("select * from godziny")};
 // The catalogue's own statement: the titles ordered as the program orders
 // them (an opening quote passed over).
-const QString booksSql = QStringLiteral("select * from ksiazki order by ") + orderedBy(QStringLiteral("tytul"));
+// (A function: the marks it names are not made yet while statics are.)
+QString booksSql()
+{
+    return QStringLiteral("select * from ksiazki order by ") + orderedBy(QStringLiteral("tytul"));
+}
 // The same rows in the order of the titles' index: no sort at all.
 const QString booksByIndexSql = QStringLiteral("select * from ksiazki order by tytul");
 const QString pupilsSql = QStringLiteral("select * from uczniowie order by nazwisko");
@@ -303,7 +307,7 @@ int main(int argc, char *argv[])
             QElapsedTimer clock;
             clock.start();
             QSqlDatabase main = bareConnection(QStringLiteral("bare-books"), folder + Setup::mainDatabaseFile);
-            const int books = int(fetchRows(main, booksSql).size());
+            const int books = int(fetchRows(main, booksSql()).size());
             if (run >= 0)
                 booksBare << double(clock.nsecsElapsed()) / 1e6;
             clock.restart();
