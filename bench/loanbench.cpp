@@ -3,9 +3,11 @@
 // open), against the bare queries of the same conditions: the overdue list,
 // the open loans of one class, a pupil's history, a book's history; and how
 // long lending and returning hold their one transaction.
-//   ferolin-loanbench [--books N] [--loans N] [--runs N] [--folder DIR]
+//   ferolin-loanbench [--books N] [--loans N] [--runs N] [--folder DIR] [--page-only]
 // With --folder the generated data go into that installation (made by
-// ferolin-setup) and stay there, for looking at the pages.
+// ferolin-setup) and stay there, for looking at the pages; with --page-only
+// too, nothing is generated: the page is measured over what the folder holds
+// (for profiling it run after run).
 
 #include "connection.h"
 #include "datamodule.h"
@@ -14,6 +16,7 @@
 #include "installer.h"
 #include "loans.h"
 #include "loanspage.h"
+#include "loantablemodel.h"
 #include "measure.h"
 #include "sampledata.h"
 #include "table.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -255,6 +259,11 @@ void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
     const qint64 beforePage = settledMemoryKb();
     page = openPage(windows);
     const qint64 pageKb = settledMemoryKb() - beforePage;
+    // The rows alone: what the page gives back when its list is emptied (the
+    // window, its widgets and its backing store stay).
+    auto *model = qobject_cast<LoanTableModel *>(page->loanView()->model());
+    model->setLoans(QList<Loans::Loan>{}, Loans::today());
+    const qint64 rowsKb = pageKb - (settledMemoryKb() - beforePage);
     page.reset();
 
     Table table({QStringLiteral("\"Wypożyczenia\" opened"), QStringLiteral("rows"), QStringLiteral("page"),
@@ -270,6 +279,8 @@ void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
     table.addRow({QStringLiteral("resident memory added, MB (rows held)"), QString::number(rows), mb(pageKb),
                   mb(bareKb), QString::number(double(pageKb) / std::max<qint64>(1, bareKb), 'f', 2),
                   QStringLiteral("<= 2.00")});
+    table.addRow({QStringLiteral("  of which the rows alone, MB"), QString::number(rows), mb(rowsKb), mb(bareKb),
+                  QString::number(double(rowsKb) / std::max<qint64>(1, bareKb), 'f', 2), QString()});
     out() << "\n";
     table.print(out());
 }
@@ -297,16 +308,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption folderOption(QStringLiteral("folder"),
                                           QStringLiteral("An installation to fill and keep, instead of a scratch one."),
                                           QStringLiteral("dir"));
-    parser.addOptions({booksOption, pupilsOption, classesOption, loansOption, runsOption, folderOption});
+    const QCommandLineOption pageOnlyOption(QStringLiteral("page-only"),
+                                            QStringLiteral("Only the page, over the installation filled before."));
+    parser.addOptions({booksOption, pupilsOption, classesOption, loansOption, runsOption, folderOption, pageOnlyOption});
     parser.process(app);
 
     try {
         QTemporaryDir scratch;
         QString folder = parser.value(folderOption);
-        if (folder.isEmpty()) {
+        if (folder.isEmpty())
             folder = scratch.path();
+        if (!QFile::exists(QDir(folder).filePath(Setup::mainDatabaseFile)))
             Setup::createDatabases(folder);
-        }
         folder = QDir(folder).absolutePath() + QLatin1Char('/');
         SampleSize size;
         size.books = parser.value(booksOption).toInt();
@@ -318,10 +331,16 @@ int main(int argc, char *argv[])
 
         QElapsedTimer timer;
         timer.start();
-        fillSampleData(folder + Setup::mainDatabaseFile, size);
+        const bool pageOnly = parser.isSet(pageOnlyOption) && !parser.value(folderOption).isEmpty();
+        if (!pageOnly)
+            fillSampleData(folder + Setup::mainDatabaseFile, size);
         Connection connection(QStringLiteral("bench"));
         connection.setDatabase(folder + Setup::mainDatabaseFile);
         connection.connect();
+        if (pageOnly) {
+            comparePageOpening(folder, connection.sqlDatabase(), runs);
+            return 0;
+        }
         fillLoans(connection, loanCount, today);
         out() << "filled " << size.books << " books, " << size.pupils << " pupils, " << loanCount << " loans in "
               << timer.elapsed() / 1000 << " s\n\n";

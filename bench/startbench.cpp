@@ -2,10 +2,13 @@
 // library, side by side with a bare program reading the same small tables
 // (both databases connected, every list but the catalogue and the pupils
 // fetched); the catalogue's and the pupils' reads in the background after it, how long the window then went
-// without answering, and the process's memory with the books held.
+// without answering, and the process's memory with the books held. The
+// catalogue is also read again alone, against a bare attach and forward-only
+// read of the same statement's rows into memory.
 //   ferolin-startbench [--books N] [--runs N]
 
 #include "application.h"
+#include "collation.h"
 #include "datamodule.h"
 #include "firebirdenv.h"
 #include "installer.h"
@@ -49,7 +52,15 @@ const QStringList smallMainTables = {
     QStringLiteral("select * from ver"),
 };
 const QStringList smallPlanTables = {QStringLiteral("select * from plang"), QStringLiteral("select * from godziny")};
-const QString booksSql = QStringLiteral("select * from ksiazki order by tytul");
+// The catalogue's own statement: the titles ordered as the program orders
+// them (an opening quote passed over).
+// (A function: the marks it names are not made yet while statics are.)
+QString booksSql()
+{
+    return QStringLiteral("select * from ksiazki order by ") + orderedBy(QStringLiteral("tytul"));
+}
+// The same rows in the order of the titles' index: no sort at all.
+const QString booksByIndexSql = QStringLiteral("select * from ksiazki order by tytul");
 const QString pupilsSql = QStringLiteral("select * from uczniowie order by nazwisko");
 
 QSqlDatabase bareConnection(const QString &name, const QString &file)
@@ -164,6 +175,24 @@ CatalogueIn waitForCatalogue(const Application &app, const QElapsedTimer &sinceS
     return {inMs, longest, handOver, idle, pupilsMs};
 }
 
+// The catalogue closed and read again in the background with the window
+// idle, as after a reconnection: from the start of the read to the rows
+// handed over (the list filled, what waited for them run).
+double readCatalogueAgain(const Application &app)
+{
+    BackgroundRead *read = app.ndb->catalogueRead();
+    app.ndb->qksiazki->close();
+    QElapsedTimer clock;
+    clock.start();
+    read->start();
+    while (read->isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double spent = double(clock.nsecsElapsed()) / 1e6;
+    if (read->state() != BackgroundRead::State::Ready)
+        throw std::runtime_error(QStringLiteral("the catalogue was not read again: %1").arg(read->failure()).toStdString());
+    return spent;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -232,7 +261,7 @@ int main(int argc, char *argv[])
         // As the installer leaves them: else the start stops on its notice.
         PrivateFiles::makeInstallationPrivate(folder, Setup::dataFolders);
 
-        QList<double> usable, bare, booksBare, pupilsBare, catalogueIn, pupilsIn, stalls, handOvers, idles;
+        QList<double> usable, bare, booksBare, pupilsBare, catalogueIn, pupilsIn, stalls, handOvers, idles, readAgain, booksByIndex;
         QMap<QString, QList<double>> statements;
         for (int run = -1; run < runs; ++run) {
             // The order alternates, so that a slow moment falls on both.
@@ -246,6 +275,7 @@ int main(int argc, char *argv[])
                 app->start();
                 const double usableMs = double(clock.nsecsElapsed()) / 1e6;
                 const CatalogueIn in = waitForCatalogue(*app, clock);
+                const double againMs = readCatalogueAgain(*app);
                 app.reset();
                 if (run >= 0) {
                     usable << usableMs;
@@ -254,6 +284,7 @@ int main(int argc, char *argv[])
                     stalls << in.longestStallMs;
                     handOvers << in.handOverStallMs;
                     idles << in.idleStallMs;
+                    readAgain << againMs;
                 }
             };
             const auto timeBare = [&] {
@@ -271,13 +302,18 @@ int main(int argc, char *argv[])
                 timeBare();
                 timeProgram();
             }
-            // What start-up used to wait for: the catalogue read bare.
-            QSqlDatabase main = bareConnection(QStringLiteral("bare-books"), folder + Setup::mainDatabaseFile);
+            // What start-up used to wait for: the catalogue read bare into
+            // memory, its attachment included as the worker's is.
             QElapsedTimer clock;
             clock.start();
-            const int books = int(fetchRows(main, booksSql).size());
+            QSqlDatabase main = bareConnection(QStringLiteral("bare-books"), folder + Setup::mainDatabaseFile);
+            const int books = int(fetchRows(main, booksSql()).size());
             if (run >= 0)
                 booksBare << double(clock.nsecsElapsed()) / 1e6;
+            clock.restart();
+            fetchRows(main, booksByIndexSql);
+            if (run >= 0)
+                booksByIndex << double(clock.nsecsElapsed()) / 1e6;
             clock.restart();
             fetchRows(main, pupilsSql);
             if (run >= 0)
@@ -304,9 +340,15 @@ int main(int argc, char *argv[])
                      QStringLiteral("ratio")});
         table.addRow({QStringLiteral("start-up to a usable main window vs bare read of the small tables"),
                       ms(median(usable)), ms(median(bare)), QString::number(median(usable) / median(bare), 'f', 2)});
-        table.addRow({QStringLiteral("catalogue in, from the start (info) vs bare read of the books"),
+        table.addRow({QStringLiteral("catalogue in, from the start (info) vs bare read of the same books, same statement"),
                       ms(median(catalogueIn)), ms(median(booksBare)),
                       QString::number(median(catalogueIn) / median(booksBare), 'f', 2)});
+        table.addRow({QStringLiteral("catalogue read again in the background (started to rows handed over) vs the same bare read"),
+                      ms(median(readAgain)), ms(median(booksBare)),
+                      QString::number(median(readAgain) / median(booksBare), 'f', 2)});
+        table.addRow({QStringLiteral("  (info) the same against a bare read of the books in the titles' index order"),
+                      ms(median(readAgain)), ms(median(booksByIndex)),
+                      QString::number(median(readAgain) / median(booksByIndex), 'f', 2)});
         table.addRow({QStringLiteral("pupils in, from the start (info) vs bare read of the pupils"),
                       ms(median(pupilsIn)), ms(median(pupilsBare)),
                       QString::number(median(pupilsIn) / median(pupilsBare), 'f', 2)});

@@ -13,10 +13,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QThread>
 #include <QWaitCondition>
 
-
+#include <algorithm>
 #include <optional>
 
 namespace Ferolin {
@@ -34,6 +35,26 @@ std::shared_ptr<BackgroundRead::Gate> gate()
 {
     const QMutexLocker locker(&gateLock);
     return currentGate;
+}
+
+// The rows of table by its primary key's statistics (selectivity: one over
+// the keys when they were last counted: the index made or restored with its
+// rows); 0 when never counted with rows in. Counting the rows themselves
+// would cost a read of its own, a quarter of the read it is for.
+qint64 rowsByStatistics(Connection &connection, const QString &table)
+{
+    qint64 rows = 0;
+    connection.run(QStringLiteral("select i.rdb$statistics from rdb$relation_constraints c "
+                                  "join rdb$indices i on i.rdb$index_name = c.rdb$index_name "
+                                  "where c.rdb$relation_name = upper(?) and c.rdb$constraint_type = 'PRIMARY KEY'"),
+                   {table}, [&](QSqlQuery &query) {
+                       if (!query.next())
+                           return;
+                       const double selectivity = query.value(0).toDouble();
+                       if (selectivity > 0)
+                           rows = qRound64(1 / selectivity);
+                   });
+    return rows;
 }
 
 } // namespace
@@ -161,6 +182,8 @@ struct BackgroundRead::Worker
     // The column the dataset keeps folded: folded here, off the window's
     // thread.
     QString foldedColumn;
+    // The rows of the last read; 0: none yet this session.
+    qint64 lastCount = 0;
     std::shared_ptr<std::atomic_bool> stopping;
     std::shared_ptr<Gate> gate;
 
@@ -190,11 +213,21 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         if (gate)
             gate->connecting(link.name(), *stopping);
         // A stop while connecting found no attachment to cancel: without
-        // this the whole count would run before the stop is seen.
+        // this the whole read would run before the stop is seen.
         if (*stopping)
             throw Stopped{};
         std::shared_ptr<FetchedRows> rows;
-        const int total = countRows(&connection, statement, parameters);
+        qint64 estimate = lastCount;
+        if (estimate <= 0 && writtenTable) {
+            try {
+                estimate = rowsByStatistics(connection, *writtenTable);
+            } catch (const DbError &) {
+                // Only the bar's estimate is lost; the read tells its own failure.
+            }
+            // A stop cancelled the statistics, not the read to come.
+            if (*stopping)
+                throw Stopped{};
+        }
         progress(0);
         rows = std::make_shared<FetchedRows>(fetchRows(
             &connection, statement, parameters,
@@ -209,7 +242,7 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
                 if (*stopping)
                     throw Stopped{};
                 // 100 is for the rows handed over.
-                progress(total > 0 ? std::min(99, int(qint64(rowsIn) * 100 / total)) : 0);
+                progress(estimatedPercent(rowsIn, estimate));
             }));
         link.forget();
         connection.disconnect();
@@ -268,6 +301,7 @@ void BackgroundRead::start()
     worker->statement = m_dataSet->selectStatement();
     worker->parameters = m_dataSet->parameters();
     worker->foldedColumn = m_dataSet->heldRows().foldedColumnName();
+    worker->lastCount = m_lastCount;
     try {
         worker->writtenTable = m_dataSet->writtenTable();
     } catch (const DbError &) {
@@ -341,9 +375,28 @@ void BackgroundRead::readAgainWhenDone()
         m_readAgain = true;
 }
 
+int BackgroundRead::estimatedPercent(qint64 rowsIn, qint64 estimate)
+{
+    if (rowsIn <= 0)
+        return 0;
+    // Without an estimate the bar still moves, ever slower: half-way at
+    // this many rows.
+    constexpr qint64 unknownHalfWay = 20000;
+    if (estimate <= 0)
+        return int(99 * rowsIn / (rowsIn + unknownHalfWay));
+    // Straight to 95 at 95% of the estimate, then ever slower towards 99:
+    // an estimate too low holds the bar short of full until the rows are in.
+    const qint64 straight = estimate * 95 / 100;
+    if (rowsIn <= straight)
+        return int(rowsIn * 100 / estimate);
+    const qint64 past = rowsIn - straight;
+    const qint64 rest = std::max<qint64>(1, estimate - straight);
+    return int(95 + 4 * past / (past + rest));
+}
+
 void BackgroundRead::workerProgressed(quint64 generation, int percent)
 {
-    if (generation != m_generation || percent == m_percent)
+    if (generation != m_generation || percent <= m_percent)
         return;
     m_percent = percent;
     Q_EMIT progressed(percent);
@@ -355,6 +408,7 @@ void BackgroundRead::workerFinished(quint64 generation, std::shared_ptr<FetchedR
         return;
     join();
     m_cancel = {};
+    const qint64 count = rows->rows.size();
     try {
         m_dataSet->openWith(std::move(*rows));
     } catch (const DbError &error) {
@@ -362,6 +416,7 @@ void BackgroundRead::workerFinished(quint64 generation, std::shared_ptr<FetchedR
         return;
     }
     rows.reset();
+    m_lastCount = count;
     if (std::exchange(m_readAgain, false)) {
         try {
             m_dataSet->refresh();

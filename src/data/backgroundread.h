@@ -47,8 +47,14 @@ public:
 
     State state() const { return m_state; }
     bool isReading() const { return m_state == State::Reading; }
-    // How much of the rows is in, 0 to 100 (100 only once handed over).
+    // How much of the rows is in, 0 to 100 (100 only once handed over),
+    // against an estimate of how many there are: the count of this read's
+    // last rows, else the primary key's statistics in the file. Never told
+    // lower than before within one read, whatever the estimate.
     int percent() const { return m_percent; }
+    // The percent shown with rowsIn rows in of some estimate (0: none):
+    // rising with rowsIn, below 100 however far the estimate is out.
+    static int estimatedPercent(qint64 rowsIn, qint64 estimate);
     // The engine's message of the last failure.
     QString failure() const { return m_failure; }
 
@@ -127,6 +133,8 @@ private:
     DataSet *m_dataSet;
     State m_state = State::Idle;
     int m_percent = 0;
+    // The rows the last read handed over: the next read's estimate.
+    qint64 m_lastCount = 0;
     QString m_failure;
     bool m_readAgain = false;
     quint64 m_generation = 0;

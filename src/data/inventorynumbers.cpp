@@ -93,7 +93,9 @@ int compare(const QString &a, const QString &b)
                 runY = runY.mid(1);
             order = runX.size() != runY.size() ? (runX.size() < runY.size() ? -1 : 1) : runX.compare(runY);
         } else {
-            order = collatedCompare(runX.toString(), runY.toString());
+            // Most numbers share their letters ("I-"): equal runs need no
+            // collation.
+            order = runX == runY ? 0 : collatedCompare(runX.toString(), runY.toString());
         }
         if (order != 0)
             return order < 0 ? -1 : 1;

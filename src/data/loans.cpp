@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -51,6 +52,16 @@ const QString bookDeleted = QStringLiteral("(książka usunięta z katalogu)");
 QList<Loan> readLoans(Connection &db, const QString &sql, const QVariantList &values)
 {
     QList<Loan> loans;
+    // A few hundred classes among thousands of loans: each symbol's text is
+    // held once, shared by its loans.
+    QSet<QString> symbols;
+    const auto symbol = [&](const QVariant &value) {
+        const QString read = storedText(value);
+        auto held = symbols.constFind(read);
+        if (held == symbols.cend())
+            held = symbols.insert(read);
+        return *held;
+    };
     db.run(QStringLiteral("select ") + loanColumns + sql, values, [&](QSqlQuery &query) {
         while (query.next()) {
             Loan loan;
@@ -58,12 +69,12 @@ QList<Loan> readLoans(Connection &db, const QString &sql, const QVariantList &va
             loan.bookId = query.value(1).toLongLong();
             loan.pupilId = query.value(2).isNull() ? QVariant() : QVariant(query.value(2).toLongLong());
             loan.pupil = storedText(query.value(3));
-            loan.classAtLending = storedText(query.value(4));
-            loan.classSymbol = storedText(query.value(5));
+            loan.classAtLending = symbol(query.value(4));
+            loan.classSymbol = symbol(query.value(5));
             loan.lent = query.value(6).toDate();
             loan.due = query.value(7).toDate();
             loan.returned = query.value(8).toDate();
-            loan.leftInYear = storedText(query.value(16));
+            loan.leftInYear = symbol(query.value(16));
             loan.bookDeleted = query.value(9).isNull();
             if (!loan.bookDeleted) {
                 loan.inventoryNumber = storedText(query.value(10));
@@ -242,22 +253,37 @@ QList<Loan> openLoans(Connection &db, const QString &classSymbol, const QDate &o
 namespace {
 
 // Each text's place among texts in the Polish order, equal texts sharing one.
+// A collation key is made once for each distinct text: a class's set of one
+// textbook, a pupil with several books, costs one key.
 QList<int> collatedPlaces(const QList<Loan> &loans, QString Loan::*field)
 {
+    QHash<QString, int> distinctOf;
+    QList<int> textOf;
+    textOf.reserve(loans.size());
     QList<QCollatorSortKey> keys;
-    keys.reserve(loans.size());
-    for (const Loan &loan : loans)
-        keys.append(collatedSortKey(loan.*field));
-    QList<int> order(loans.size());
+    for (const Loan &loan : loans) {
+        const QString &text = loan.*field;
+        auto found = distinctOf.constFind(text);
+        if (found == distinctOf.cend()) {
+            found = distinctOf.insert(text, int(keys.size()));
+            keys.append(collatedSortKey(text));
+        }
+        textOf.append(*found);
+    }
+    QList<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
-    QList<int> places(loans.size());
+    QList<int> placeOf(keys.size());
     int place = 0;
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0 && keys.at(order.at(i - 1)).compare(keys.at(order.at(i))) != 0)
             ++place;
-        places[order.at(i)] = place;
+        placeOf[order.at(i)] = place;
     }
+    QList<int> places;
+    places.reserve(loans.size());
+    for (const int text : std::as_const(textOf))
+        places.append(placeOf.at(text));
     return places;
 }
 
@@ -431,10 +457,14 @@ QStringList openLoanClasses(Connection &db)
 
 QStringList loanClasses(const QList<Loan> &loans)
 {
+    // Each symbol once before they are ordered: a class has many loans.
+    QSet<QString> seen;
     QStringList symbols;
     for (const Loan &loan : loans) {
-        if (!loan.classSymbol.isEmpty())
+        if (!loan.classSymbol.isEmpty() && !seen.contains(loan.classSymbol)) {
+            seen.insert(loan.classSymbol);
             symbols << loan.classSymbol;
+        }
     }
     return orderedClasses(symbols);
 }

@@ -74,19 +74,6 @@ QVariantList boundValues(const ParsedSql &parsed, const QList<Parameter> &parame
 
 } // namespace
 
-int countRows(Connection *connection, const QString &statement, const QList<Parameter> &parameters)
-{
-    requireConnected(connection);
-    const ParsedSql parsed = parseParameters(statement);
-    int count = 0;
-    connection->run(QStringLiteral("select count(*) from (%1)").arg(parsed.positional),
-                    boundValues(parsed, parameters), [&](QSqlQuery &query) {
-                        if (query.next())
-                            count = query.value(0).toInt();
-                    });
-    return count;
-}
-
 FetchedRows fetchRows(Connection *connection, const QString &statement, const QList<Parameter> &parameters,
                       const std::function<QString()> &writtenTable, const std::function<void(int rowsRead)> &rowsRead)
 {

@@ -40,7 +40,4 @@ FetchedRows fetchRows(Connection *connection, const QString &statement, const QL
                       const std::function<void(int rowsRead)> &rowsRead = {});
 inline constexpr int rowsPerReport = 1000;
 
-// How many rows the statement gives, its parameters bound as by fetchRows.
-int countRows(Connection *connection, const QString &statement, const QList<Parameter> &parameters);
-
 } // namespace Ferolin

@@ -117,6 +117,9 @@ private slots:
     void anyExceptionInTheWorkerIsTheReadsFailure();
     void aChangeNoticedDuringTheReadIsReadAgain_data();
     void aChangeNoticedDuringTheReadIsReadAgain();
+    void theBarStaysWithinItsRangeWhateverTheEstimate_data();
+    void theBarStaysWithinItsRangeWhateverTheEstimate();
+    void theEstimatedPercentRisesAndStaysShortOfFull();
 };
 
 void TestBackgroundRead::rowsAreThoseOfThePlainReadInItsOrder()
@@ -236,7 +239,7 @@ void TestBackgroundRead::stoppingAHeldReadEndsItsWorkerAndAttachment()
 }
 
 // The stop comes while the worker connects, before its attachment can be
-// cancelled: the worker must see it once connected, not count and read first.
+// cancelled: the worker must see it once connected, not read first.
 void TestBackgroundRead::aStopWhileConnectingRunsNoStatement()
 {
     Fixture fixture(10);
@@ -319,6 +322,89 @@ void TestBackgroundRead::aChangeNoticedDuringTheReadIsReadAgain()
     fixture.gate->open();
     QTRY_COMPARE(fixture.read()->state(), BackgroundRead::State::Ready);
     QCOMPARE(fixture.ndb.qksiazki->recordCount(), books);
+}
+
+void TestBackgroundRead::theBarStaysWithinItsRangeWhateverTheEstimate_data()
+{
+    // lastBooks: the books at this session's previous read (0: none);
+    // statistics: the primary key's counted with the books now in;
+    // firstBlock: the percent with the first 1,000 rows in (-1: above 0).
+    QTest::addColumn<int>("lastBooks");
+    QTest::addColumn<bool>("statistics");
+    QTest::addColumn<int>("books");
+    QTest::addColumn<int>("firstBlock");
+    QTest::newRow("no estimate") << 0 << false << 3000 << -1;
+    QTest::newRow("the key's statistics") << 0 << true << 3000 << 33;
+    QTest::newRow("previous count right") << 3000 << false << 3000 << 33;
+    QTest::newRow("previous count smaller") << 1000 << false << 3000 << 97;
+    QTest::newRow("previous count larger") << 9000 << false << 3000 << 11;
+}
+
+// Without counting the rows first, the bar goes by an estimate: however far
+// out, it never goes back nor past full, and is full only with the rows.
+void TestBackgroundRead::theBarStaysWithinItsRangeWhateverTheEstimate()
+{
+    QFETCH(int, lastBooks);
+    QFETCH(bool, statistics);
+    QFETCH(int, books);
+    QFETCH(int, firstBlock);
+    Fixture fixture(lastBooks > 0 ? lastBooks : books);
+    BackgroundRead *read = fixture.read();
+    QSqlQuery query(fixture.db);
+    if (lastBooks > 0) {
+        fixture.startHeld();
+        fixture.gate->open();
+        QTRY_COMPARE(read->state(), BackgroundRead::State::Ready);
+        // The same session reads the catalogue again, the books changed since.
+        if (books > lastBooks)
+            addBooks(fixture.db, books - lastBooks);
+        else
+            QVERIFY(query.exec(QStringLiteral("delete from ksiazki order by rid desc rows %1").arg(lastBooks - books)));
+        fixture.db.commit();
+        fixture.ndb.qksiazki->close();
+    }
+    if (statistics) {
+        // As a restore from a backup leaves them.
+        QVERIFY2(query.exec(QStringLiteral("set statistics index pk_ksiazki")), qPrintable(query.lastError().text()));
+        fixture.db.commit();
+    }
+    QSignalSpy progressed(read, &BackgroundRead::progressed);
+    if (lastBooks > 0) {
+        read->start();
+    } else {
+        fixture.startHeld();
+        fixture.gate->open();
+    }
+    QTRY_COMPARE(read->state(), BackgroundRead::State::Ready);
+    QCoreApplication::processEvents();
+    QCOMPARE(fixture.ndb.qksiazki->recordCount(), books);
+    QList<int> percents;
+    QStringList texts;
+    for (const QList<QVariant> &signal : std::as_const(progressed)) {
+        percents << signal.at(0).toInt();
+        texts << signal.at(0).toString();
+    }
+    const QByteArray seen = texts.join(QLatin1Char(' ')).toUtf8();
+    QVERIFY2(percents.size() > 1, seen.constData());
+    QVERIFY2(std::is_sorted(percents.cbegin(), percents.cend()), seen.constData());
+    QVERIFY2(percents.first() > 0 && percents.at(percents.size() - 2) < 100, seen.constData());
+    QCOMPARE(percents.last(), 100);
+    if (firstBlock >= 0)
+        QCOMPARE(percents.first(), firstBlock);
+}
+
+void TestBackgroundRead::theEstimatedPercentRisesAndStaysShortOfFull()
+{
+    for (const qint64 estimate : {0, 1, 999, 3000, 300000}) {
+        int before = 0;
+        for (qint64 rows = 0; rows <= 1000000; rows += 1 + rows / 50) {
+            const int percent = BackgroundRead::estimatedPercent(rows, estimate);
+            QVERIFY2(percent >= before && percent < 100, qPrintable(QStringLiteral("%1 of %2: %3 after %4")
+                                                                         .arg(rows).arg(estimate).arg(percent).arg(before)));
+            before = percent;
+        }
+        QVERIFY(before >= 95);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundRead)
