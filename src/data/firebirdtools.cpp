@@ -412,6 +412,45 @@ QString deltaOf(const QString &file)
     return file + QStringLiteral(".delta");
 }
 
+// The header page: its type first, the structure's version and the flags
+// at these offsets, in this computer's byte order; the flags' backup bits.
+constexpr int odsAt = 18;
+constexpr int flagsAt = 42;
+constexpr char headerPageType = 1;
+constexpr quint16 odsMajor = 12;
+constexpr quint16 backupMask = 0x0c00;
+constexpr quint16 stalled = 0x0400;
+
+// The header's flags, when the file starts with a header page of the on-disk
+// structure this program makes (ODS 12).
+std::optional<quint16> headerFlags(QFile &database)
+{
+    const QByteArray header = database.read(flagsAt + 2);
+    if (header.size() != flagsAt + 2 || header[0] != headerPageType)
+        return std::nullopt;
+    quint16 ods = 0;
+    quint16 flags = 0;
+    std::memcpy(&ods, header.constData() + odsAt, sizeof ods);
+    std::memcpy(&flags, header.constData() + flagsAt, sizeof flags);
+    if ((ods & 0x7fff) != odsMajor)
+        return std::nullopt;
+    return flags;
+}
+
+// Whether the file's header says normal state. The engine writes a change of
+// the backup state to the header at once (a freeze must outlive a crash), so
+// with nothing attached in this process the header is its word too, read
+// without the cost of an attachment. Anything else, or a file not read, is
+// left to the engine.
+bool headerSaysNormal(const QString &file)
+{
+    QFile database(file);
+    if (!database.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<quint16> flags = headerFlags(database);
+    return flags && (*flags & backupMask) == 0;
+}
+
 // The engine's fix-up of a database left frozen (what "nbackup -F" does,
 // which its services do not offer in this version): the backup bits of the
 // header page's flags set back to normal. Only a database in the stalled
@@ -419,33 +458,19 @@ QString deltaOf(const QString &file)
 // and only while no attachment holds it open.
 void fixUpHeader(const QString &file)
 {
-    // The header page: its type first, the structure's version and the
-    // flags at these offsets, in this computer's byte order.
-    constexpr int odsAt = 18;
-    constexpr int flagsAt = 42;
-    constexpr char headerPageType = 1;
-    constexpr quint16 odsMajor = 12;
-    constexpr quint16 backupMask = 0x0c00;
-    constexpr quint16 stalled = 0x0400;
     const QString shown = QDir::toNativeSeparators(file);
     const QString refused = QStringLiteral("Nie można przywrócić bazy danych „%1” do zwykłej pracy po przerwanej "
                                            "kopii zapasowej: %2.");
     QFile database(file);
     if (!database.open(QIODevice::ReadWrite))
         throw DbError(refused.arg(shown, QStringLiteral("nie można zapisać pliku")));
-    const QByteArray header = database.read(flagsAt + 2);
-    quint16 ods = 0;
-    quint16 flags = 0;
-    if (header.size() == flagsAt + 2) {
-        std::memcpy(&ods, header.constData() + odsAt, sizeof ods);
-        std::memcpy(&flags, header.constData() + flagsAt, sizeof flags);
-    }
-    if (header.size() != flagsAt + 2 || header[0] != headerPageType || (ods & 0x7fff) != odsMajor)
+    std::optional<quint16> flags = headerFlags(database);
+    if (!flags)
         throw DbError(refused.arg(shown, QStringLiteral("plik ma nieznany format")));
-    if ((flags & backupMask) != stalled)
+    if ((*flags & backupMask) != stalled)
         throw DbError(refused.arg(shown, QStringLiteral("baza jest w trakcie scalania zmian")));
-    flags &= quint16(~backupMask);
-    if (!database.seek(flagsAt) || database.write(reinterpret_cast<const char *>(&flags), sizeof flags) != sizeof flags
+    *flags &= quint16(~backupMask);
+    if (!database.seek(flagsAt) || database.write(reinterpret_cast<const char *>(&*flags), sizeof *flags) != sizeof *flags
         || !database.flush() || ::fsync(database.handle()) != 0)
         throw DbError(refused.arg(shown, QStringLiteral("nie można zapisać pliku")));
 }
@@ -456,7 +481,12 @@ Thaw thawIfFrozen(const QString &file)
 {
     // 0: normal; 1: frozen; 2: merging the delta back, which END BACKUP
     // takes up again. The engine's own word, read from the file's header:
-    // no marker of the backup is needed, nor trusted.
+    // no marker of the backup is needed, nor trusted. Most starts find it
+    // normal in the header itself, and attach nothing.
+    if (headerSaysNormal(file)) {
+        QFile::remove(deltaOf(file));
+        return Thaw::NotFrozen;
+    }
     const std::optional<int> state = backupState(file);
     if (!state)
         return Thaw::NotFrozen;

@@ -590,6 +590,11 @@ int storedVersion(Connection &db)
     return version;
 }
 
+bool behind(Connection &main, Connection &plan, const UpgradeSteps &steps)
+{
+    return storedVersion(main) < steps.main.size() || storedVersion(plan) < steps.plan.size();
+}
+
 void upgradeDatabase(Connection &db, const QList<UpgradeStep> &steps)
 {
     int version = storedVersion(db);

@@ -108,6 +108,10 @@ int installationVersion(const UpgradeSteps &steps = upgradeSteps());
 // The version a connected file holds: 0 without the version table.
 int storedVersion(Connection &connection);
 
+// Whether the files open on main and plan lack steps of this program: the
+// check upgradeInstallation makes, on connections already made.
+bool behind(Connection &main, Connection &plan, const UpgradeSteps &steps = upgradeSteps());
+
 // Applies to a connected file the steps it has not had yet, each in a
 // transaction of its own with its new version. Throws DbError naming the
 // step that failed; the steps before it stay applied.

@@ -10,8 +10,8 @@
 namespace Ferolin {
 
 HeadmasterPage::HeadmasterPage(Windows &windows, QWidget *parent)
-    : ParticularsPage(QStringLiteral("AdvOfficePager13"), QStringLiteral("AdvGlowButton4"), windows.ndb->tdyr, windows.dyrek,
-                      parent)
+    : ParticularsPage(QStringLiteral("AdvOfficePager13"), QStringLiteral("AdvGlowButton4"), windows.ndb->tdyr,
+                      [&windows]() -> QDialog * { return windows.dyrek; }, parent)
 {
     m_summary->addWide(QStringLiteral("Imię"), QStringLiteral("imie"), QStringLiteral("AdvSmoothLabel30"));
     m_summary->addWide(QStringLiteral("Nazwisko"), QStringLiteral("nazwisko"), QStringLiteral("AdvSmoothLabel31"));

@@ -9,13 +9,13 @@
 
 namespace Ferolin {
 
-ParticularsPage::ParticularsPage(const QString &name, const QString &buttonName, DataSet *table, QDialog *dialog,
-                                 QWidget *parent)
+ParticularsPage::ParticularsPage(const QString &name, const QString &buttonName, DataSet *table,
+                                 std::function<QDialog *()> dialog, QWidget *parent)
     : QWidget(parent)
     , m_summary(new SummaryPanel(this))
     , m_editButton(makeButton(buttonName, QStringLiteral("Edytuj dane"), this))
     , m_table(table)
-    , m_dialog(dialog)
+    , m_dialog(std::move(dialog))
 {
     setObjectName(name);
     connectGuarded(m_editButton, this, &ParticularsPage::editData, QStringLiteral("Nie udało się edytować danych."));
@@ -42,7 +42,7 @@ void ParticularsPage::editData()
     // way is left as it is.
     m_table->edit();
     // "OK" posts and refreshes the summary, "Anuluj" cancels.
-    m_dialog->exec();
+    m_dialog()->exec();
 }
 
 } // namespace Ferolin

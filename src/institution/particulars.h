@@ -21,8 +21,10 @@ class ParticularsPage : public QWidget
     Q_OBJECT
 
 protected:
-    ParticularsPage(const QString &name, const QString &buttonName, DataSet *table, QDialog *dialog,
-                    QWidget *parent);
+    // dialog: the table's dialog, reached when "Edytuj dane" opens it (it is
+    // made on demand).
+    ParticularsPage(const QString &name, const QString &buttonName, DataSet *table,
+                    std::function<QDialog *()> dialog, QWidget *parent);
 
     // Fills the value labels from the table's current record.
     void refreshSummary();
@@ -34,7 +36,7 @@ private:
     void editData();
 
     DataSet *const m_table;
-    QDialog *const m_dialog;
+    const std::function<QDialog *()> m_dialog;
 };
 
 // What the dialogs `szkola` and `dyrek` share: a form bound to the single row

@@ -11,7 +11,7 @@ namespace Ferolin {
 
 SchoolPage::SchoolPage(Windows &windows, QWidget *parent)
     : ParticularsPage(QStringLiteral("AdvOfficePager12"), QStringLiteral("AdvGlowButton1"), windows.ndb->tszkola,
-                      windows.szkola, parent)
+                      [&windows]() -> QDialog * { return windows.szkola; }, parent)
 {
     m_summary->addWide(QStringLiteral("Nazwa"), QStringLiteral("nazwa"), QStringLiteral("AdvSmoothLabel6"));
     m_summary->addWide(QStringLiteral("Typ szkoły"), QStringLiteral("typ"), QStringLiteral("AdvSmoothLabel7"));

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QDialog;
 class QWidget;
@@ -36,11 +37,55 @@ class SchoolDialog;
 class SchoolPage;
 class StaffPage;
 
+// A window of the registry made the first time it is reached, by the maker
+// the shell gives it: a dialog nobody opens costs the start nothing. It reads
+// as the window's pointer.
+template<typename Window>
+class OnDemand
+{
+public:
+    void setMaker(std::function<Window *()> maker) { m_maker = std::move(maker); }
+    // The window, made now if it was not yet (null with no maker).
+    Window *get() const
+    {
+        if (!m_window && m_maker) {
+            m_window = m_maker();
+            for (const auto &then : std::exchange(m_whenMade, {}))
+                then(m_window);
+        }
+        return m_window;
+    }
+    // Runs then with the window once it is made (now, if it is), without
+    // making it: for what follows the window's signals.
+    void whenMade(std::function<void(Window *)> then) const
+    {
+        if (m_window)
+            then(m_window);
+        else
+            m_whenMade.push_back(std::move(then));
+    }
+    Window *operator->() const { return get(); }
+    operator Window *() const { return get(); }
+    // As the window's own type, where the registry knows it by a base.
+    template<typename Derived>
+    explicit operator Derived *() const
+    {
+        return static_cast<Derived *>(get());
+    }
+    // The window if it was made, without making it.
+    Window *made() const { return m_window; }
+
+private:
+    mutable Window *m_window = nullptr;
+    std::function<Window *()> m_maker;
+    mutable QList<std::function<void(Window *)>> m_whenMade;
+};
+
 // The registry of the windows a feature may reach, filled by the shell as it
-// creates them; every pointer carries its window's instance name. Features
-// get it by reference at construction and look a window up only when they
-// need it, so the order in which the shell creates windows does not matter
-// to them.
+// creates them (the dialogs when first reached); every pointer carries its
+// window's instance name. Features get it by reference at construction and
+// look a window up only when they need it, so the order in which the shell
+// creates windows does not matter to them.
 class Windows
 {
 public:
@@ -70,19 +115,10 @@ public:
     virtual void reopenDatabases() {}
 
     // Before work that changes much at once (the school year's turn,
-    // anonymising): a backup made now, verified, and waited for, the
-    // window's events going on (the user's input only once its first step,
-    // which counts the rows, is done). Returns its folder; empty when none
-    // was made (the reason has been shown unless stopBackup() ended it), and
-    // the work must not start then. progress hears how far it has got.
-    // backupFolder: where it will go.
-    virtual QString makeVerifiedBackup(const std::function<void(int percent, const QString &step)> &progress = {})
-    {
-        (void)progress;
-        return {};
-    }
-    // Ends the backup makeVerifiedBackup waits for; nothing of it is left.
-    virtual void stopBackup() {}
+    // anonymising): a backup made now, verified, and waited for. Returns
+    // its folder; empty when none was made (the reason has been shown), and
+    // the work must not start then. backupFolder: where it will go.
+    virtual QString makeVerifiedBackup() { return {}; }
     virtual QString backupFolder() const { return {}; }
     // The main database written anew, so that replaced text is gone from
     // its file (after anonymising): the databases closed meanwhile. Whether
@@ -96,26 +132,26 @@ public:
     ConfirmDialog *AdvSmoothMessageDialog1 = nullptr;
 
     // The diary.
-    NoteDialog *Tnotatka = nullptr;
+    OnDemand<NoteDialog> Tnotatka;
     DiaryPage *diaryPage = nullptr;
 
     // The school and the headmaster.
-    HeadmasterDialog *dyrek = nullptr;
-    SchoolDialog *szkola = nullptr;
+    OnDemand<HeadmasterDialog> dyrek;
+    OnDemand<SchoolDialog> szkola;
     SchoolPage *schoolPage = nullptr;
     HeadmasterPage *headmasterPage = nullptr;
 
     // Classes and pupils.
-    PupilDialog *uczn = nullptr;
-    ClassDialog *Form4 = nullptr;
+    OnDemand<PupilDialog> uczn;
+    OnDemand<ClassDialog> Form4;
 
     // The staff register.
-    EmployeeDialog *pracow = nullptr;
+    OnDemand<EmployeeDialog> pracow;
     StaffPage *staffPage = nullptr;
 
     // The council's meetings and the renovations.
-    MeetingDialog *posiedz = nullptr;
-    RenovationDialog *remont = nullptr;
+    OnDemand<MeetingDialog> posiedz;
+    OnDemand<RenovationDialog> remont;
 
     // Datasets that pages let the user type into in place, with no dialog
     // whose OK stores them; the main window stores what is pending in them
@@ -123,19 +159,19 @@ public:
     QList<DataSet *> inPlaceDataSets;
 
     // The library.
-    DictionaryDialog *Dial = nullptr;
-    BookDialog *ksiazka = nullptr;
-    LendDialog *Form18 = nullptr;
+    OnDemand<DictionaryDialog> Dial;
+    OnDemand<BookDialog> ksiazka;
+    OnDemand<LendDialog> Form18;
     LibraryPage *libraryPage = nullptr;
 
     // The subjects dialog.
-    RecordDialog *Form16 = nullptr;
+    OnDemand<RecordDialog> Form16;
 
     // Backups, on the options tab.
     BackupPage *backupPage = nullptr;
 
     // The class timetable window, opened from the pupils page.
-    QDialog *plan = nullptr;
+    OnDemand<QDialog> plan;
 };
 
 } // namespace Ferolin

@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -107,12 +108,15 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     connect(m_loanView, &QTableView::doubleClicked, this, [this] { guard(QStringLiteral("Nie udało się przedłużyć wypożyczenia."), [this] { extendSelected(); }); });
     // The lending window stays open beside the main window: a book lent while
     // this page is in front shows at once.
-    if (windows.Form18) {
-        connect(windows.Form18, &LendDialog::lent, this, [this] {
-            if (isVisible())
-                guard(readFailure, [this] { refresh(); });
+    // The window is made when first reached, maybe after this page.
+    windows.Form18.whenMade([page = QPointer<LoansPage>(this)](LendDialog *lending) {
+        if (!page)
+            return;
+        connect(lending, &LendDialog::lent, page, [page] {
+            if (page->isVisible())
+                guard(readFailure, [&] { page->refresh(); });
         });
-    }
+    });
 
     auto *list = new QVBoxLayout;
     list->setContentsMargins(8, 8, 8, 8);

@@ -95,7 +95,7 @@ void Application::settleBeforeSignalledEnd()
     }
     // The timetable as its close box leaves it: the cell being edited is
     // committed and written now, while its window and grid still exist.
-    if (auto *timetable = static_cast<TimetableWindow *>(plan); timetable && timetable->isVisible())
+    if (auto *timetable = static_cast<TimetableWindow *>(plan.made()); timetable && timetable->isVisible())
         timetable->closeAtSignalledEnd(report);
     if (Form1)
         Form1->storeInPlaceEdits(report);
@@ -154,6 +154,26 @@ Window *Application::keep(Window *window)
     return window;
 }
 
+template<typename Window, typename Make>
+void Application::makeOnDemand(OnDemand<Window> &entry, Make make)
+{
+    entry.setMaker([this, make] { return keep(make()); });
+    m_idleMakes.push_back([&entry] { entry.get(); });
+}
+
+void Application::makeDialogsWhenIdle()
+{
+    // One window a turn of the event loop: the window answers in between.
+    QTimer::singleShot(0, this, [this] {
+        if (m_idleMakes.empty())
+            return;
+        const std::function<void()> make = m_idleMakes.front();
+        m_idleMakes.erase(m_idleMakes.begin());
+        make();
+        makeDialogsWhenIdle();
+    });
+}
+
 void Application::start()
 {
     // 1. One taskbar entry, reading "Ferolin".
@@ -163,21 +183,23 @@ void Application::start()
     m_dataModule = std::make_unique<DataModule>();
     ndb = m_dataModule.get();
 
-    // 3. The dialogs and windows, hidden, in this order. Those whose features
-    // come later are bare frames with their names, so that the order holds.
-    Tnotatka = keep(new NoteDialog(*this));
-    dyrek = keep(new HeadmasterDialog(*this));
-    szkola = keep(new SchoolDialog(*this));
-    Dial = keep(new DictionaryDialog(*ndb));
-    ksiazka = keep(new BookDialog(*this));
-    pracow = keep(new EmployeeDialog(*ndb));
-    uczn = keep(new PupilDialog(*ndb));
-    posiedz = keep(new MeetingDialog(*ndb));
-    remont = keep(new RenovationDialog(*ndb));
-    plan = keep(new TimetableWindow(*this));
-    Form16 = keep(new SubjectDialog(*ndb));
-    Form18 = keep(new LendDialog(*this));
-    Form20 = keep(new InstitutionTypeDialog(*this));
+    // 3. The dialogs and windows, each made when first reached (opened, or
+    // looked up by another window), else in the idle moments after the main
+    // window shows, so that a first opening does not wait either.
+    makeOnDemand(Tnotatka, [this] { return new NoteDialog(*this); });
+    makeOnDemand(dyrek, [this] { return new HeadmasterDialog(*this); });
+    makeOnDemand(szkola, [this] { return new SchoolDialog(*this); });
+    makeOnDemand(Dial, [this] { return new DictionaryDialog(*ndb); });
+    makeOnDemand(ksiazka, [this] { return new BookDialog(*this); });
+    makeOnDemand(pracow, [this] { return new EmployeeDialog(*ndb); });
+    makeOnDemand(uczn, [this] { return new PupilDialog(*ndb); });
+    makeOnDemand(posiedz, [this] { return new MeetingDialog(*ndb); });
+    makeOnDemand(remont, [this] { return new RenovationDialog(*ndb); });
+    makeOnDemand(plan, [this] { return new TimetableWindow(*this); });
+    makeOnDemand(Form16, [this] { return new SubjectDialog(*ndb); });
+    makeOnDemand(Form18, [this] { return new LendDialog(*this); });
+    makeOnDemand(Form20, [this] { return new InstitutionTypeDialog(*this); });
+    makeOnDemand(Form4, [this] { return new ClassDialog(*this); });
 
     // Installations made by earlier versions left their files to every user
     // of the computer; closed before the databases are opened or copied.
@@ -189,10 +211,7 @@ void Application::start()
     mainWindow = Form1;
     Form1->formCreate();
 
-    // 5. The class dialog.
-    Form4 = keep(new ClassDialog(*this));
-
-    // 6. The main window, maximized. The event loop is the caller's. It
+    // 5. The main window, maximized. The event loop is the caller's. It
     // starts as large as the screen's working area too, for a desktop whose
     // window manager does not honour the request (the pages are laid out for
     // 1366×768 and larger, not for the window's natural size).
@@ -204,6 +223,8 @@ void Application::start()
     // Text the last end could not store, kept for the user.
     if (const QString recovered = RecoveredText::takeStartNotice(programFolder()); !recovered.isEmpty())
         showMessage(recovered);
+
+    makeDialogsWhenIdle();
 
     // Once the window shows: the reminder, when the last backup is old.
     QTimer::singleShot(0, backupPage, [this] {

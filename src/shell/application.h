@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,9 +30,10 @@ public:
     explicit Application(const QString &programFolder = {});
     ~Application() override;
 
-    // Start-up up to the event loop: the data module, the hidden dialogs in
-    // their order, the main window (whose creation runs the databases' start),
-    // the class dialog, and the main window shown maximized.
+    // Start-up up to the event loop: the data module, the dialogs' makers
+    // (each dialog is made when first reached, or when the event loop is
+    // idle), the main window (whose creation runs the databases' start),
+    // shown maximized.
     void start();
 
     // The folder of the program's files, ending with a separator.
@@ -60,7 +62,7 @@ public:
 
     // The windows the features reach live in the registry (Windows); these
     // two only the shell uses.
-    InstitutionTypeDialog *Form20 = nullptr;
+    OnDemand<InstitutionTypeDialog> Form20;
     MainWindow *Form1 = nullptr;
 
 private:
@@ -70,8 +72,14 @@ private:
     std::vector<std::unique_ptr<QWidget>> m_ownedWindows;
     std::unique_ptr<DataModule> m_dataModule;
 
+    // The dialogs not reached yet, made one a turn once the window shows.
+    std::vector<std::function<void()>> m_idleMakes;
+
     template<typename Window>
     Window *keep(Window *window);
+    template<typename Window, typename Make>
+    void makeOnDemand(OnDemand<Window> &entry, Make make);
+    void makeDialogsWhenIdle();
 };
 
 // Said once, at the start that took the other users' rights from the files of

@@ -1,12 +1,16 @@
 #include "application.h"
+#include "backgroundread.h"
 #include "backup.h"
+#include "datamodule.h"
 #include "errorbox.h"
 #include "errorlog.h"
 #include "firebirdenv.h"
 #include "installationfolder.h"
 #include "look.h"
+#include "mainwindow.h"
 #include "privatefiles.h"
 #include "singleinstance.h"
+#include "startprobe.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
@@ -96,5 +100,12 @@ int main(int argc, char *argv[])
     app.start();
     if (Ferolin::terminationRequested())
         return 0;
+    if (Ferolin::StartProbe::requested()) {
+        const auto readDone = [&app](Ferolin::BackgroundRead *(Ferolin::DataModule::*read)() const) {
+            return [&app, read] { return !(app.ndb->*read)()->isReading(); };
+        };
+        Ferolin::StartProbe::watch(app.Form1, {{QStringLiteral("catalogue"), readDone(&Ferolin::DataModule::catalogueRead)},
+                                               {QStringLiteral("pupils"), readDone(&Ferolin::DataModule::pupilsRead)}});
+    }
     return qtApp.exec();
 }

@@ -295,8 +295,8 @@ void MainWindow::formCreate()
     guard(QStringLiteral("Nie udało się otworzyć baz danych."), [&] {
         // 6, 7. Both database files of the program folder, thawed if a
         // backup was cut short by the program's end (what cut work left
-        // behind is swept), brought to this version's schema first if an
-        // earlier version made them (the copies kept are named; the
+        // behind is swept), connected, and brought to this version's schema
+        // if an earlier version made them (the copies kept are named; the
         // upgrade names the file it cannot use itself); a file that cannot
         // be opened is named and explained before the engine's words. A
         // file that stays frozen is said and opened all the same: it works.
@@ -307,20 +307,11 @@ void MainWindow::formCreate()
         // to remove it now.
         if (const QString removed = offerLeftoverRemoval(programFolder, this); !removed.isEmpty())
             showMessage(removed);
-        if (const QStringList copies = Schema::upgradeInstallation(programFolder); !copies.isEmpty())
-            showMessage(Schema::upgradeNotice(copies));
         // A server installation asks who is working first; its failures
         // name the server, not a file.
         if (!logIn(ndb, programFolder, this))
             throw DbError(QStringLiteral("Nie zalogowano do serwera baz danych: program działa bez danych."));
-        try {
-            ndb.connectDatabases(programFolder);
-        } catch (const DbError &error) {
-            const Connection *failed = ndb.ZConnection1->isConnected() ? ndb.ZConnection2 : ndb.ZConnection1;
-            if (failed->isOnServer() || failed->database().isEmpty())
-                throw;
-            throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
-        }
+        connectAndUpgrade(programFolder);
         finishTimetableRemovals(programFolder);
         // 8. Every dataset, in order (all notes in the notes list); on a
         // server those the user's role may read, and its pages alone shown.
@@ -346,6 +337,36 @@ void MainWindow::formCreate()
     const QList<DataSet *> readable = ndb.readableDataSets();
     if (readable.isEmpty() || !readable.first()->isActive())
         disableDataActions();
+}
+
+void MainWindow::connectDatabases()
+{
+    DataModule &ndb = *m_app.ndb;
+    try {
+        ndb.connectDatabases(m_app.programFolder());
+    } catch (const DbError &error) {
+        const Connection *failed = ndb.ZConnection1->isConnected() ? ndb.ZConnection2 : ndb.ZConnection1;
+        if (failed->isOnServer() || failed->database().isEmpty())
+            throw;
+        throw DbError(databaseFileError(failed->database(), error.message(), error.status()), {}, error.status());
+    }
+}
+
+void MainWindow::connectAndUpgrade(const QString &programFolder)
+{
+    DataModule &ndb = *m_app.ndb;
+    connectDatabases();
+    // Local files an earlier version made are told by the connections just
+    // made, so that a usual start attaches each file once. Such files are
+    // let go again, as the copies and the upgrade need them free, and
+    // connected anew after it.
+    if (ndb.location().isServer() || !Schema::behind(*ndb.ZConnection1, *ndb.ZConnection2))
+        return;
+    ndb.ZConnection1->disconnect();
+    ndb.ZConnection2->disconnect();
+    if (const QStringList copies = Schema::upgradeInstallation(programFolder); !copies.isEmpty())
+        showMessage(Schema::upgradeNotice(copies));
+    connectDatabases();
 }
 
 void MainWindow::finishTimetableRemovals(const QString &programFolder)

@@ -118,6 +118,12 @@ private:
 
     void buildPages();
     void setFolders(const QString &programFolder);
+    // Both databases connected; a file that cannot be opened is named and
+    // explained before the engine's words.
+    void connectDatabases();
+    // Connected, and brought to this version's schema first when an earlier
+    // version made the local files (the copies kept are named).
+    void connectAndUpgrade(const QString &programFolder);
     // Drops the timetables that a cut left after their records changed
     // (Timetables::finishRemovals), and says so.
     void finishTimetableRemovals(const QString &programFolder);

@@ -112,7 +112,8 @@ void TestCatalogueLoad::whatNeedsTheBooksWaitsForThem()
     HeldStart start;
     start.waitUntilHeld();
     showPage(start.program, libraryPage);
-    auto *lending = start.program.named<LendDialog>("Form18");
+    // Made when first reached: the window may not have been idle yet.
+    LendDialog *lending = start.program.app->Form18;
     QString asked;
     // "Nowa książka" twice and "Wypożycz uczniowi": nothing opens yet, and
     // no error says the catalogue is closed.

@@ -134,7 +134,8 @@ void TestPupilsLoad::theLendingWindowWaitsForThePupils()
     showPage(start.program, libraryPage);
     // The library says the pupils are still coming.
     QVERIFY(start.program.named("libraryPupilsLoadBar")->isVisible());
-    auto *lending = start.program.named<LendDialog>("Form18");
+    // Made when first reached: the window may not have been idle yet.
+    LendDialog *lending = start.program.app->Form18;
     start.button("AdvGlowButton6")->click();
     QCoreApplication::processEvents();
     QVERIFY(!lending->isVisible());

@@ -24,6 +24,7 @@
 #include "recorddialog.h"
 #include "renovationdialog.h"
 #include "schooldialog.h"
+#include "programhelpers.h"
 #include "startedprogram.h"
 
 #include <QAbstractButton>
@@ -48,10 +49,18 @@ using namespace Ferolin;
 namespace {
 
 // The windows that exist, hidden, before the main window, in their order.
-const QStringList dialogsBeforeMainWindow = {
-    "Tnotatka", "dyrek", "szkola", "Dial", "ksiazka", "pracow", "uczn",
-    "posiedz", "remont", "plan", "Form16", "Form18", "Form20",
-};
+// The dialogs made so far, without making the others.
+QList<QWidget *> madeDialogsOf(const Application &app)
+{
+    QList<QWidget *> made;
+    for (QWidget *dialog : std::initializer_list<QWidget *>{
+             app.Tnotatka.made(), app.dyrek.made(), app.szkola.made(), app.Dial.made(), app.ksiazka.made(),
+             app.pracow.made(), app.uczn.made(), app.posiedz.made(), app.remont.made(), app.plan.made(),
+             app.Form16.made(), app.Form18.made(), app.Form20.made(), app.Form4.made()})
+        if (dialog)
+            made << dialog;
+    return made;
+}
 
 QList<QWidget *> dialogsOf(const Application &app)
 {
@@ -95,6 +104,7 @@ private Q_SLOTS:
     void captionsAndWording_data();
     void captionsAndWording();
     void pagesFirstShown();
+    void dialogsAreMadeWhenFirstReached();
     void startupError_data();
     void startupError();
     void olderInstallationIsUpgradedAtStart_data();
@@ -160,20 +170,13 @@ void TestStartup::institutionTypeAtStart()
     bool checkedWhileAsking = false;
     if (asks) {
         program.answers.then([&](QWidget *modal) {
-            // The chooser comes alone: every dialog before it exists, hidden;
-            // the main window exists but is not shown; the class dialog is
-            // not made yet.
+            // The chooser comes alone: the main window exists but is not
+            // shown, and no other dialog is made yet (each is made when
+            // first reached, or once the window shows).
             const Application &app = *program.app;
-            QCOMPARE(modal, app.Form20);
+            QCOMPARE(modal, app.Form20.made());
             QVERIFY(app.Form1 && !app.Form1->isVisible());
-            QVERIFY(!app.Form4);
-            QStringList names;
-            for (QWidget *dialog : dialogsOf(app)) {
-                QVERIFY(dialog);
-                names << dialog->objectName();
-                QCOMPARE(dialog->isVisible(), dialog == app.Form20);
-            }
-            QCOMPARE(names, dialogsBeforeMainWindow);
+            QCOMPARE(madeDialogsOf(app), QList<QWidget *>{app.Form20.made()});
             QVERIFY(app.Form20->optionSchool()->isChecked());
             if (!choice.isEmpty())
                 modal->findChild<QRadioButton *>(choice)->setChecked(true);
@@ -289,6 +292,31 @@ void TestStartup::pagesFirstShown()
         QCOMPARE(form.findChild<QTabWidget *>(pager)->currentWidget()->objectName(), QString::fromLatin1(page));
     // The confirmation dialog belongs to the main window.
     QVERIFY(form.findChild<QWidget *>("AdvSmoothMessageDialog1"));
+}
+
+void TestStartup::dialogsAreMadeWhenFirstReached()
+{
+    // The window shows before any dialog is made. One reached before the
+    // idle moments after it opens all the same; the rest are made in those
+    // moments, before the user reaches them.
+    StartedProgram program;
+    program.setType(TypeSchool);
+    program.startWithoutWaiting();
+    Application &app = *program.app;
+    QVERIFY(app.Form1->isVisible());
+    QCOMPARE(madeDialogsOf(app).size(), 0);
+    bool opened = false;
+    program.answers.then(inDialog("cancel", [&] {
+        opened = QApplication::activeModalWidget() == app.pracow.made();
+        QCOMPARE(QApplication::activeModalWidget()->objectName(), QStringLiteral("pracow"));
+    }));
+    program.named<QPushButton>("AdvGlowButton2")->click(); // "Dodaj pracownika"
+    QVERIFY(opened);
+    QCOMPARE(program.answers.pending(), 0);
+    QTRY_COMPARE(madeDialogsOf(app).size(), 14);
+    QVERIFY(program.named<LendDialog>("Form18"));
+    program.waitForCatalogue();
+    QCOMPARE(program.answers.unexpected(), 0);
 }
 
 void TestStartup::startupError_data()
