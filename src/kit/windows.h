@@ -115,10 +115,19 @@ public:
     virtual void reopenDatabases() {}
 
     // Before work that changes much at once (the school year's turn,
-    // anonymising): a backup made now, verified, and waited for. Returns
-    // its folder; empty when none was made (the reason has been shown), and
-    // the work must not start then. backupFolder: where it will go.
-    virtual QString makeVerifiedBackup() { return {}; }
+    // anonymising): a backup made now, verified, and waited for, the
+    // window's events going on (the user's input only once its first step,
+    // which counts the rows, is done). Returns its folder; empty when none
+    // was made (the reason has been shown unless stopBackup() ended it), and
+    // the work must not start then. progress hears how far it has got.
+    // backupFolder: where it will go.
+    virtual QString makeVerifiedBackup(const std::function<void(int percent, const QString &step)> &progress = {})
+    {
+        (void)progress;
+        return {};
+    }
+    // Ends the backup makeVerifiedBackup waits for; nothing of it is left.
+    virtual void stopBackup() {}
     virtual QString backupFolder() const { return {}; }
     // The main database written anew, so that replaced text is gone from
     // its file (after anonymising): the databases closed meanwhile. Whether
