@@ -7,10 +7,10 @@
 #include "notesearch.h"
 #include "schemarights.h"
 #include "schoolusers.h"
+#include "serverprobe.h"
 #include "upgrades.h"
 
 #include <QScopedValueRollback>
-#include <QTcpSocket>
 
 #include <mutex>
 #include <thread>
@@ -285,14 +285,17 @@ void DataModule::serverLost()
 
 void DataModule::retry()
 {
-    // One question at a time: one not answered by now is given up.
+    // One question at a time: one not answered by now is given up. The
+    // server is asked for a reply, not only for its port: a stopped one
+    // still takes connections, and connecting to it would wait.
     if (m_probe)
         m_probe->deleteLater();
-    m_probe = new QTcpSocket(this);
-    QTcpSocket *probe = m_probe;
-    connect(probe, &QTcpSocket::connected, this, [this, probe] {
-        probe->abort();
+    m_probe = new ServerProbe(m_location.host(), m_location.port(), this);
+    ServerProbe *probe = m_probe;
+    connect(probe, &ServerProbe::answered, this, [this, probe](ServerProbe::Reply reply) {
         probe->deleteLater();
+        if (reply != ServerProbe::Reply::Answers)
+            return;
         try {
             const QScopedValueRollback byTimer(m_timerTry, true);
             reconnect();
@@ -301,8 +304,7 @@ void DataModule::retry()
             // that found the connection lost was logged where it was shown.
         }
     });
-    connect(probe, &QTcpSocket::errorOccurred, probe, &QObject::deleteLater);
-    probe->connectToHost(m_location.host(), quint16(m_location.port()));
+    probe->start(m_retry.interval());
 }
 
 void DataModule::heartbeat()
@@ -340,11 +342,7 @@ void DataModule::heartbeat()
 
 bool DataModule::serverAnswers() const
 {
-    QTcpSocket probe;
-    probe.connectToHost(m_location.host(), quint16(m_location.port()));
-    const bool answers = probe.waitForConnected(1000);
-    probe.abort();
-    return answers;
+    return ServerProbe::ask(m_location.host(), m_location.port(), 1000) == ServerProbe::Reply::Answers;
 }
 
 void DataModule::reconnect()

@@ -6,6 +6,7 @@
 #include "installationfolder.h"
 #include "look.h"
 #include "privatefiles.h"
+#include "serverwaitdialog.h"
 #include "singleinstance.h"
 #include "terminationsignals.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/ferolin.svg")));
     Ferolin::installPolishTranslations(qtApp);
     Ferolin::installLook(qtApp);
+    // A server that stops answering holds up no window.
+    Ferolin::showServerWaits();
 
     // Started from an installation folder the program works on it; started
     // from the menu (the package) or a build, on the user's ~/Ferolin.
