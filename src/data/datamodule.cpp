@@ -7,6 +7,7 @@
 #include "notesearch.h"
 #include "schemarights.h"
 #include "schoolusers.h"
+#include "servercall.h"
 #include "serverprobe.h"
 #include "upgrades.h"
 
@@ -144,6 +145,16 @@ DataModule::DataModule(QObject *parent)
         connect(connection, &Connection::connectionLost, this, &DataModule::serverLost);
         connection->setRecovery([this] { reconnect(); });
     }
+
+    // Notices put aside while a call waited: heard again by subscribing
+    // anew, and what they told is read again. A lost connection does both
+    // when it is made again.
+    connect(ServerCall::notices(), &ServerCall::heldBack, this, [this] {
+        if (m_serverLost || m_reconnecting || !m_location.isServer())
+            return;
+        followChanges();
+        m_changes->readAllAgain();
+    });
 
     // A change another computer made while the catalogue was being read may
     // have come after the read's snapshot.

@@ -4,6 +4,7 @@
 #include "firebirdtools.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QScopedValueRollback>
 #include <QThread>
@@ -31,7 +32,30 @@ bool onWindowThread()
     return application && QThread::currentThread() == application->thread();
 }
 
+// Puts aside the driver's answers to event notices while a call waits.
+class NoticeHold : public QObject
+{
+public:
+    bool held = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall && watched->inherits("QIBaseDriver")) {
+            held = true;
+            return true;
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+ServerCall *ServerCall::notices()
+{
+    static ServerCall *reporter = new ServerCall({}, 0);
+    return reporter;
+}
 
 ServerCall::ServerCall(const QString &server, quint64 attachment)
     : m_server(server)
@@ -94,6 +118,8 @@ void ServerCall::run(const QString &server, quint64 attachment, const std::funct
         call.m_finished.store(true);
         QMetaObject::invokeMethod(&call, [&call] { Q_EMIT call.finished(); }, Qt::QueuedConnection);
     });
+    NoticeHold hold;
+    QCoreApplication::instance()->installEventFilter(&hold);
     QEventLoop loop;
     connect(&call, &ServerCall::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(delayBeforeDisplay, &loop, &QEventLoop::quit);
@@ -105,6 +131,9 @@ void ServerCall::run(const QString &server, quint64 attachment, const std::funct
     while (!call.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    QCoreApplication::instance()->removeEventFilter(&hold);
+    if (hold.held)
+        QMetaObject::invokeMethod(notices(), &ServerCall::heldBack, Qt::QueuedConnection);
     interrupted = call.wasInterrupted();
     if (failed)
         std::rethrow_exception(failed);

@@ -40,6 +40,11 @@ public:
     static void run(const QString &server, quint64 attachment, const std::function<void()> &work, bool &interrupted);
     // True while a call waits on the window's thread.
     static bool isWaiting();
+    // Reports heldBack() after a call during which the engine's event
+    // notices (another computer's change) were put aside: the driver would
+    // answer each on the window's thread with a call to the server that
+    // does not answer. Whoever follows the changes subscribes again.
+    static ServerCall *notices();
 
     QString server() const { return m_server; }
     bool isFinished() const { return m_finished.load(); }
@@ -48,6 +53,8 @@ public:
 
 Q_SIGNALS:
     void finished();
+    // See notices().
+    void heldBack();
 
 private:
     ServerCall(const QString &server, quint64 attachment);

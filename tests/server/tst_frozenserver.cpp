@@ -97,6 +97,7 @@ private slots:
     void initTestCase();
     void givingUpOnASaveKeepsTheDialogAndItsValues();
     void aServerThatGoesOnFinishesTheSave();
+    void givingUpOnAMemoKeepsItsText();
     void connectingToAStoppedServerGivesUp();
     void theClientWaitsNoLongerThanTheProgramSays();
 };
@@ -196,6 +197,51 @@ void TestFrozenServer::aServerThatGoesOnFinishesTheSave()
     QVERIFY(!ndb.isServerLost());
     QVERIFY(typed.window.statusBar()->isHidden());
     QCOMPARE(storedRows(installation, QStringLiteral("Kowalska")), 1);
+}
+
+// Text typed in place, stored when the page is left: given up on, it stays
+// in the memo, pending, and the next leave stores it.
+void TestFrozenServer::givingUpOnAMemoKeepsItsText()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    QWidget window;
+    auto *memo = new DataMemo(ndb.DataSource12, QStringLiteral("STATUT"), &window);
+    (new QVBoxLayout(&window))->addWidget(memo);
+    window.show();
+    QTest::keyClicks(memo, QStringLiteral("Statut szkoly"));
+    const auto leave = [&] {
+        guard(QStringLiteral("Nie udało się zapisać wpisanego tekstu."), [&] { ndb.tbhp->checkBrowseMode(); });
+    };
+
+    own.freeze();
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("przerwij")));
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        leave();
+        QCOMPARE(answers.seen().value(0).objectName, QStringLiteral("czekamNaSerwer"));
+        QCOMPARE(answers.messageBoxes().value(0).headline, lostConnectionHeadline);
+    }
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Statut szkoly"));
+    QVERIFY(ndb.tbhp->isEditing());
+
+    own.thaw();
+    {
+        ModalAnswers answers;
+        leave();
+        QCOMPARE(answers.seen().size(), 0);
+    }
+    QVERIFY(!ndb.tbhp->isEditing());
+    std::unique_ptr<Connection> other = installation.administration(installation.location().mainDatabase());
+    int stored = 0;
+    other->run(QStringLiteral("select count(*) from bhp where statut = ?"), {QStringLiteral("Statut szkoly")},
+               [&](QSqlQuery &query) { stored = query.next() ? query.value(0).toInt() : -1; });
+    QCOMPARE(stored, 1);
 }
 
 // Logging in while the server is stopped: its port takes the connection,
