@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "schemarights.h"
+#include "servercall.h"
 #include "upgrades.h"
 
 #include <QSqlDriver>
@@ -220,6 +221,12 @@ void ChangeNotifier::notified(Connection *connection, const QString &event)
 
 void ChangeNotifier::flush()
 {
+    // A call to the server holds the connection; reading now would only be
+    // refused, and the lists would wait for the next change.
+    if (ServerCall::isWaiting()) {
+        m_timer.start();
+        return;
+    }
     const QSet<std::pair<Connection *, QString>> changed = std::exchange(m_changed, {});
     for (const auto &[connection, table] : changed)
         Q_EMIT tableChanged(connection, table);
@@ -307,6 +314,11 @@ void ChangeNotifier::scheduleGapCheck()
 // details: a detail is read again after its master has settled on a record.
 void ChangeNotifier::refreshStale()
 {
+    if (ServerCall::isWaiting()) { // see flush()
+        if (!m_timer.isActive())
+            m_timer.start();
+        return;
+    }
     bool waitingForTransaction = false;
     for (const Followed &followed : std::as_const(m_followed)) {
         DataSet *dataSet = followed.dataSet;

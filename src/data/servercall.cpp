@@ -41,7 +41,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MetaCall && watched->inherits("QIBaseDriver")) {
+        // The report of notices held back by an earlier call, too: its
+        // subscribing anew would use the connection this call holds.
+        if (event->type() == QEvent::MetaCall
+            && (watched == ServerCall::notices() || watched->inherits("QIBaseDriver"))) {
             held = true;
             return true;
         }
