@@ -24,9 +24,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -142,13 +144,17 @@ private:
 };
 
 // The page "Wypożyczenia" opened as the user opens it, every class, every
-// loan: shown, which reads the open loans (the class list taken from them), fills the list and
-// lays the view out, all events handled.
+// loan: shown, which reads the open loans on its worker (the class list taken
+// from them); then the list filled and painted, all events handled.
 std::unique_ptr<LoansPage> openPage(Windows &windows)
 {
     auto page = std::make_unique<LoansPage>(windows);
     page->resize(1280, 720);
     page->show();
+    QCoreApplication::processEvents();
+    while (page->isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    page->loanView()->viewport()->repaint();
     QCoreApplication::processEvents();
     return page;
 }
@@ -160,7 +166,9 @@ struct BareLoans
     Rows loans;
 };
 
-BareLoans readBareLoans(QSqlDatabase db)
+// ordered: in the list's order by the engine, as the page read them before
+// it sorted the rows it holds; otherwise as the page reads them now.
+BareLoans readBareLoans(QSqlDatabase db, bool ordered = true)
 {
     const QString currentClass = QStringLiteral("(case when u.rid is null then w.klasa when u.absolwent_rok is not null "
                                                 "then '%1' || u.absolwent_rok else kl.klasa end)")
@@ -171,8 +179,9 @@ BareLoans readBareLoans(QSqlDatabase db)
                                                     "k.autor, w.nrinw, w.tytul, w.autor, u.absolwent_rok "
                                                     "from wypozyczenia w left join ksiazki k on k.rid = w.idk "
                                                     "left join uczniowie u on u.rid = w.iducz "
-                                                    "left join klasy kl on kl.id = u.idu where w.data_zwr is null "
-                                                    "order by w.termin nulls last, w.uczen, k.tytul, w.id"));
+                                                    "left join klasy kl on kl.id = u.idu where w.data_zwr is null ")
+                                   + (ordered ? QStringLiteral("order by w.termin nulls last, w.uczen, k.tytul, w.id")
+                                              : QString()));
     return rows;
 }
 
@@ -184,6 +193,46 @@ qint64 settledMemoryKb()
     return residentMemory().currentKb;
 }
 
+// The window pinged while the page opens (Heartbeat): the longest stall until
+// its list is filled and painted, against the floor (the window idle for as
+// long) and against the same rows read on the window's thread (the bare
+// query: what opening the page stalled when it read there).
+void comparePageStalls(const QString &folder, QSqlDatabase db, int runs)
+{
+    PageWindows windows(folder);
+    QObject receiver;
+    Heartbeat heartbeat(&receiver);
+    QList<double> filled, pageStall, floor, bareStall;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        heartbeat.restart();
+        std::unique_ptr<LoansPage> page = openPage(windows);
+        filled << clock.nsecsElapsed() / 1e6;
+        pageStall << heartbeat.longestMs();
+        page.reset();
+        floor << idleStallMs(heartbeat, int(filled.last()));
+        heartbeat.restart();
+        readBareLoans(db);
+        QCoreApplication::processEvents();
+        bareStall << heartbeat.longestMs();
+    }
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    const auto longest = [](const QList<double> &values) { return *std::max_element(values.cbegin(), values.cend()); };
+    Table table({QStringLiteral("\"Wypożyczenia\" opened, window pinged"), QStringLiteral("page"),
+                 QStringLiteral("floor (idle)"), QStringLiteral("rows read on the window's thread"),
+                 QStringLiteral("target")});
+    table.addRow({QStringLiteral("to the list filled and painted, ms (median)"), ms(median(filled)), QString(),
+                  QString(), QString()});
+    table.addRow({QStringLiteral("longest stall, ms (worst of %1)").arg(runs), ms(longest(pageStall)),
+                  ms(longest(floor)), ms(longest(bareStall)), QStringLiteral("<= 100")});
+    out() << "\n";
+    table.print(out());
+}
+
 // The loans page opened against its bare query: time, and the
 // resident memory each adds while its rows are held.
 void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
@@ -193,7 +242,8 @@ void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
     BareLoans bare;
     const QList<Timing> timings =
         compare(runs, {{[&] { page.reset(); }, [&] { page = openPage(windows); }},
-                       {[&] { bare = {}; }, [&] { bare = readBareLoans(db); }}});
+                       {[&] { bare = {}; }, [&] { bare = readBareLoans(db); }},
+                       {[&] { bare = {}; }, [&] { bare = readBareLoans(db, false); }}});
     const int rows = int(page->shownLoans().size());
     page.reset();
     bare = {};
@@ -213,6 +263,10 @@ void comparePageOpening(const QString &folder, QSqlDatabase db, int runs)
                   ms(timings.at(0).medianMs), ms(timings.at(1).medianMs),
                   QString::number(timings.at(0).medianMs / std::max(0.001, timings.at(1).medianMs), 'f', 2),
                   QStringLiteral("<= 1.10")});
+    table.addRow({QStringLiteral("  against the bare query unordered"), QString::number(rows),
+                  ms(timings.at(0).medianMs), ms(timings.at(2).medianMs),
+                  QString::number(timings.at(0).medianMs / std::max(0.001, timings.at(2).medianMs), 'f', 2),
+                  QString()});
     table.addRow({QStringLiteral("resident memory added, MB (rows held)"), QString::number(rows), mb(pageKb),
                   mb(bareKb), QString::number(double(pageKb) / std::max<qint64>(1, bareKb), 'f', 2),
                   QStringLiteral("<= 2.00")});
@@ -402,6 +456,7 @@ int main(int argc, char *argv[])
               << ms(returnMs.last()) << " ms\n";
 
         comparePageOpening(folder, db, runs);
+        comparePageStalls(folder, db, runs);
     } catch (const DbError &error) {
         out() << "failed: " << error.message() << "\n";
         return 1;

@@ -1,5 +1,10 @@
 #include "measure.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+
 #include "dberror.h"
 
 #include <QElapsedTimer>
@@ -175,6 +180,44 @@ QTextStream &out()
 {
     static QTextStream stream(stdout);
     return stream;
+}
+
+Heartbeat::Heartbeat(QObject *receiver)
+    : m_receiver(receiver)
+{
+    m_clock.start();
+    m_thread = std::thread([this] {
+        while (!m_stop) {
+            if (!m_waiting.exchange(true)) {
+                const qint64 sent = m_clock.nsecsElapsed();
+                QMetaObject::invokeMethod(
+                    m_receiver,
+                    [this, sent] {
+                        const qint64 waited = m_clock.nsecsElapsed() - sent;
+                        qint64 longest = m_longestNs;
+                        while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) {}
+                        m_waiting = false;
+                    },
+                    Qt::QueuedConnection);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+Heartbeat::~Heartbeat()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+double idleStallMs(Heartbeat &heartbeat, int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    heartbeat.restart();
+    loop.exec();
+    return heartbeat.longestMs();
 }
 
 } // namespace Ferolin::Bench

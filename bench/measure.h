@@ -7,7 +7,12 @@
 #include <QTextStream>
 #include <QVariant>
 
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace Ferolin::Bench {
 
@@ -66,6 +71,33 @@ bool restartPeak();
 // Runs a prepared query; a failure throws std::runtime_error with the
 // driver's message, ending the benchmark.
 void exec(QSqlQuery &query);
+
+// A thread that asks the event loop for an answer every few milliseconds,
+// as the window system does with input and paint events, and keeps the
+// longest wait for one: the longest stall of the window.
+class Heartbeat
+{
+public:
+    explicit Heartbeat(QObject *receiver);
+    ~Heartbeat();
+
+    void restart() { m_longestNs = 0; }
+    // While a ping is unanswered it counts as well.
+    double longestMs() const { return m_longestNs / 1e6; }
+
+private:
+    QObject *m_receiver;
+    QElapsedTimer m_clock;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_waiting{false};
+    std::atomic<qint64> m_longestNs{0};
+    std::thread m_thread;
+};
+
+// The floor of the stalls: the longest wait for the event loop while it
+// does nothing for ms, pinged by heartbeat. On a loaded machine the event
+// loop waits for the processor too, whatever the program does.
+double idleStallMs(Heartbeat &heartbeat, int ms);
 
 // Standard output, where the benchmarks print their figures.
 QTextStream &out();

@@ -1,9 +1,11 @@
 // ferolin-searchbench: the title search typed into the catalogue, key by key,
-// over a large generated library, with the book grid on show, against one
-// bare query of the same search. For each size: the time from the last key
-// to the grid showing the word's books (painted), the longest stretch in
-// which the event loop did not answer while typing, the same for clearing
-// the box, and the bare query that the search stands for.
+// over a large generated library, with the book grid on show, against a bare
+// Qt program doing the same visible work: the same rows held in memory, their
+// titles folded once, each key filtering them into a plain table view that is
+// painted. For each size: the time from the last key to the grid showing the
+// word's books (painted), the longest stretch in which the event loop did not
+// answer while typing, the same for clearing the box, both for the program
+// and for the bare filter; and, for reference, one bare query of the search.
 //   ferolin-searchbench [--books N,N...] [--word TEXT] [--interval MS] [--runs N]
 
 #include "cataloguesearch.h"
@@ -15,10 +17,12 @@
 #include "sampledata.h"
 #include "table.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,53 +51,6 @@ double median(QList<double> values)
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
-
-// A thread that asks the event loop for an answer every few milliseconds,
-// as the window system does with input and paint events, and keeps the
-// longest wait for one.
-class Heartbeat
-{
-public:
-    explicit Heartbeat(QObject *receiver)
-        : m_receiver(receiver)
-    {
-        m_clock.start();
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                if (!m_waiting.exchange(true)) {
-                    const qint64 sent = m_clock.nsecsElapsed();
-                    QMetaObject::invokeMethod(
-                        m_receiver,
-                        [this, sent] {
-                            const qint64 waited = m_clock.nsecsElapsed() - sent;
-                            qint64 longest = m_longestNs;
-                            while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) {}
-                            m_waiting = false;
-                        },
-                        Qt::QueuedConnection);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    ~Heartbeat()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-    void restart() { m_longestNs = 0; }
-    // While a ping is unanswered it counts as well.
-    double longestMs() const { return m_longestNs / 1e6; }
-
-private:
-    QObject *m_receiver;
-    QElapsedTimer m_clock;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_waiting{false};
-    std::atomic<qint64> m_longestNs{0};
-    std::thread m_thread;
-};
 
 struct Typing
 {
@@ -140,6 +97,92 @@ Typing type(CatalogueSearch &search, DataGrid &grid, Heartbeat &heartbeat, const
     return {(doneAt - lastKeyAt) / 1e6, heartbeat.longestMs(), searches};
 }
 
+// The bare side: the rows as a bare program would hold them, a title
+// column folded once (case and Polish marks), and a filter over them on
+// every key that resets a plain model shown in a plain table view.
+class BareFilter : public QAbstractTableModel
+{
+public:
+    BareFilter(Rows rows, int titleColumn)
+        : m_rows(std::move(rows))
+    {
+        m_folded.reserve(m_rows.size());
+        for (const QList<QVariant> &row : std::as_const(m_rows))
+            m_folded << fold(row.at(titleColumn).toString());
+        filter(QString());
+    }
+
+    static QString fold(const QString &text)
+    {
+        QString folded = text.normalized(QString::NormalizationForm_D).toCaseFolded();
+        folded.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+        return folded.replace(QChar(u'ł'), QLatin1Char('l'));
+    }
+
+    void filter(const QString &text)
+    {
+        beginResetModel();
+        m_shown.clear();
+        const QString key = fold(text);
+        for (int i = 0; i < m_folded.size(); ++i) {
+            if (key.isEmpty() || m_folded.at(i).contains(key))
+                m_shown << i;
+        }
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex & = {}) const override { return int(m_shown.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return m_rows.isEmpty() ? 0 : int(m_rows.first().size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return m_rows.at(m_shown.at(index.row())).at(index.column());
+    }
+
+private:
+    Rows m_rows;
+    QStringList m_folded;
+    QList<int> m_shown;
+};
+
+// The same keys at the same pace into the bare filter, the view painted
+// after each; ends when the last key's rows are painted.
+Typing typeBare(BareFilter &filter, QTableView &view, Heartbeat &heartbeat, const QStringList &texts,
+                int intervalMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> lastKeyAt{-1};
+    qint64 doneAt = -1;
+    QEventLoop loop;
+    heartbeat.restart();
+    std::thread typist([&] {
+        for (int i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            const QString text = texts.at(i);
+            const bool last = i == texts.size() - 1;
+            if (last)
+                lastKeyAt = clock.nsecsElapsed();
+            QMetaObject::invokeMethod(
+                &view,
+                [&, text, last] {
+                    filter.filter(text);
+                    view.viewport()->repaint();
+                    if (last) {
+                        doneAt = clock.nsecsElapsed();
+                        loop.quit();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    loop.exec();
+    typist.join();
+    return {(doneAt - lastKeyAt) / 1e6, heartbeat.longestMs(), int(texts.size())};
+}
+
 // The floor of the stalls: the same keys posted at the same pace with the
 // same grid on show, each doing nothing. On a loaded machine the event loop
 // waits for the processor too, whatever the program does.
@@ -169,7 +212,9 @@ struct SizeResult
     Typing typing;
     Typing clearing;
     double idleStallMs = 0;
-    Timing bare;
+    Typing bareTyping;
+    Typing bareClearing;
+    Timing bareQuery;
 };
 
 SizeResult measure(int books, const QString &word, int intervalMs, int runs)
@@ -236,8 +281,37 @@ SizeResult measure(int books, const QString &word, int intervalMs, int runs)
     search.searchByTitle(word);
     result.found = bookSet->recordCount();
     Rows held;
-    result.bare = compare(runs, {{[&] { held.clear(); }, [&] { held = fetchRows(db, bareSql, {word}); }}}).first();
+    result.bareQuery = compare(runs, {{[&] { held.clear(); }, [&] { held = fetchRows(db, bareSql, {word}); }}}).first();
     require(held.size() == result.found, QStringLiteral("the held search and the bare query differ in rows"));
+    grid.hide();
+
+    // The bare program: every book held, the same grid size on show.
+    const Rows all = fetchRows(db, QStringLiteral("select * from ksiazki order by tytul"));
+    const int titleColumn = int(db.record(QStringLiteral("KSIAZKI")).indexOf(QStringLiteral("TYTUL")));
+    require(titleColumn >= 0, QStringLiteral("no title column"));
+    BareFilter bare(all, titleColumn);
+    QTableView view;
+    view.setModel(&bare);
+    view.resize(grid.size());
+    view.show();
+    QCoreApplication::processEvents();
+    Heartbeat bareHeartbeat(&view);
+    QList<double> bareTyped, bareTypedStall, bareCleared, bareClearedStall;
+    for (int run = 0; run <= runs; ++run) {
+        const Typing t = typeBare(bare, view, bareHeartbeat, keys, intervalMs);
+        const Typing c = typeBare(bare, view, bareHeartbeat, {QString()}, intervalMs);
+        if (run == 0)
+            continue;
+        bareTyped << t.lastKeyToGridMs;
+        bareTypedStall << t.longestStallMs;
+        bareCleared << c.lastKeyToGridMs;
+        bareClearedStall << c.longestStallMs;
+    }
+    bare.filter(word);
+    require(bare.rowCount() == result.found, QStringLiteral("the held search and the bare filter differ in rows"));
+    result.bareTyping = {median(bareTyped), *std::max_element(bareTypedStall.cbegin(), bareTypedStall.cend()), 0};
+    result.bareClearing = {median(bareCleared), *std::max_element(bareClearedStall.cbegin(), bareClearedStall.cend()),
+                           0};
     return result;
 }
 
@@ -256,7 +330,7 @@ int main(int argc, char *argv[])
     Firebird::prepareEnvironment();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The title search typed over held books against one bare query."));
+    parser.setApplicationDescription(QStringLiteral("The title search typed over held books against a bare in-memory filter."));
     parser.addHelpOption();
     const QCommandLineOption booksOption(QStringLiteral("books"), QStringLiteral("Library sizes, comma-separated."),
                                          QStringLiteral("n,n"), QStringLiteral("100000,300000"));
@@ -280,16 +354,20 @@ int main(int argc, char *argv[])
         out() << "\nTitle search typed into the catalogue: \"" << word << "\", a key every " << interval
               << " ms, grid painted after each search (median of " << runs << " runs; stalls: the longest of them)\n";
         Table table({QStringLiteral("books"), QStringLiteral("found"), QStringLiteral("last key to grid, ms"),
-                     QStringLiteral("longest stall typing, ms"), QStringLiteral("clearing to grid, ms"),
-                     QStringLiteral("longest stall clearing, ms"), QStringLiteral("one bare query, ms"),
-                     QStringLiteral("ratio"), QStringLiteral("target")});
+                     QStringLiteral("bare filter, ms"), QStringLiteral("ratio"),
+                     QStringLiteral("longest stall typing, ms"), QStringLiteral("bare, ms"),
+                     QStringLiteral("clearing to grid, ms"), QStringLiteral("bare, ms"),
+                     QStringLiteral("longest stall clearing, ms"), QStringLiteral("bare, ms"), QStringLiteral("target")});
         for (const SizeResult &r : results) {
             const double target = r.books <= 100000 ? 50 : 150;
             const bool pass = r.typing.lastKeyToGridMs <= target && r.typing.longestStallMs <= 50
                               && r.clearing.longestStallMs <= 50;
             table.addRow({QString::number(r.books), QString::number(r.found), ms(r.typing.lastKeyToGridMs),
-                          ms(r.typing.longestStallMs), ms(r.clearing.lastKeyToGridMs), ms(r.clearing.longestStallMs),
-                          ms(r.bare.medianMs), QString::number(r.typing.lastKeyToGridMs / r.bare.medianMs, 'f', 3),
+                          ms(r.bareTyping.lastKeyToGridMs),
+                          QString::number(r.typing.lastKeyToGridMs / r.bareTyping.lastKeyToGridMs, 'f', 2),
+                          ms(r.typing.longestStallMs), ms(r.bareTyping.longestStallMs),
+                          ms(r.clearing.lastKeyToGridMs), ms(r.bareClearing.lastKeyToGridMs),
+                          ms(r.clearing.longestStallMs), ms(r.bareClearing.longestStallMs),
                           QStringLiteral("<= %1 ms, stalls <= 50 ms: %2").arg(target).arg(pass ? "PASS" : "MISS")});
         }
         table.print(out());
@@ -302,7 +380,8 @@ int main(int argc, char *argv[])
                            QString::number(r.clearing.longestStallMs / r.idleStallMs, 'f', 2)});
         floors.print(out());
         for (const SizeResult &r : results)
-            out() << r.books << " books read and their titles folded in " << ms(r.loadMs) << " ms (once, at start)\n";
+            out() << r.books << " books read and their titles folded in " << ms(r.loadMs)
+                  << " ms (once, at start); one bare query of the search: " << ms(r.bareQuery.medianMs) << " ms\n";
         out() << "Timings on a shared machine vary; read them, do not assert them." << Qt::endl;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "ferolin-searchbench: %s\n", error.what());

@@ -7,6 +7,7 @@
 // costs when thousands are in.
 //   ferolin-stocktakebench [--books N] [--scans N] [--runs N]
 
+#include "backgroundwork.h"
 #include "connection.h"
 #include "firebirdenv.h"
 #include "installer.h"
@@ -18,10 +19,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace Ferolin;
@@ -105,6 +108,54 @@ Stocktakes::Counts bareComparison(QSqlDatabase db, qint64 stocktake)
     return counts;
 }
 
+// One step of the stocktake page as it runs now, on a worker with a
+// connection of its own (BackgroundWork), the window's thread pinged
+// meanwhile; beside the floor (the window idle as long) and the same step
+// run on the window's thread, as the page ran it before.
+struct StepStall
+{
+    double workerStallMs = 0;
+    double stepMs = 0;
+    double floorMs = 0;
+    double onThreadStallMs = 0;
+};
+
+StepStall stepStall(Connection &db, Heartbeat &heartbeat, const std::function<void(Connection &)> &step,
+                    const std::function<void()> &reset)
+{
+    StepStall stall;
+    {
+        BackgroundWork work;
+        QEventLoop loop;
+        QString failure;
+        QObject::connect(&work, &BackgroundWork::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&work, &BackgroundWork::failed, &loop, [&](const QString &message) {
+            failure = message;
+            loop.quit();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        heartbeat.restart();
+        work.start(db, [step](Connection &own, const std::atomic_bool &) {
+            step(own);
+            return std::function<void()>();
+        });
+        loop.exec();
+        stall.stepMs = clock.nsecsElapsed() / 1e6;
+        stall.workerStallMs = heartbeat.longestMs();
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+    }
+    reset();
+    stall.floorMs = idleStallMs(heartbeat, int(stall.stepMs));
+    heartbeat.restart();
+    step(db);
+    QCoreApplication::processEvents();
+    stall.onThreadStallMs = heartbeat.longestMs();
+    reset();
+    return stall;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -173,6 +224,58 @@ int main(int argc, char *argv[])
         out() << QStringLiteral("  bare floor (two queries, QSet arithmetic):               %1 ms\n")
                      .arg(timings.at(1).medianMs, 0, 'f', 1);
         out() << QStringLiteral("  ratio: %1\n\n").arg(timings.at(0).medianMs / timings.at(1).medianMs, 0, 'f', 2);
+
+        // The page's steps: the longest stall of the window while each runs.
+        QObject receiver;
+        Heartbeat heartbeat(&receiver);
+        const QDateTime started = stocktake.header().started;
+        const auto reopen = [&] {
+            db.execute(QStringLiteral("update skontra set zakonczone = null, otwarte = 1, protokol = null where id = ?"),
+                       {id});
+        };
+        struct Step
+        {
+            QString name;
+            std::function<void(Connection &)> run;
+            std::function<void()> reset;
+        };
+        const QList<Step> steps{
+            {QStringLiteral("\"Wznów skontrum\" (catalogue and scans read, compared)"),
+             [&](Connection &own) { Stocktakes::Stocktake::openOrStart(own, QDateTime::currentDateTime()); }, [] {}},
+            {QStringLiteral("\"Zakończ skontrum\" (the missing listed for the question)"),
+             [&](Connection &own) { Stocktakes::missingBooks(own, Stocktakes::readComparison(own, id), started); },
+             [] {}},
+            {QStringLiteral("\"Nie wycofuj\" (the close, one transaction)"),
+             [&](Connection &own) {
+                 Stocktakes::Stocktake open = Stocktakes::Stocktake::openOrStart(own, QDateTime::currentDateTime());
+                 open.close(QDateTime::currentDateTime(), false, QString());
+             },
+             reopen}};
+        out() << QStringLiteral("Longest stall of the window while a step runs (worst of %1 runs), ms\n").arg(runs);
+        out() << QStringLiteral("  %1  %2  %3  %4  %5\n")
+                     .arg(QStringLiteral("step"), -58)
+                     .arg(QStringLiteral("on worker"), 10)
+                     .arg(QStringLiteral("floor"), 8)
+                     .arg(QStringLiteral("on window's thread"), 19)
+                     .arg(QStringLiteral("step time"), 10);
+        for (const Step &step : steps) {
+            StepStall worst;
+            for (int run = 0; run < runs; ++run) {
+                const StepStall one = stepStall(db, heartbeat, step.run, step.reset);
+                worst.workerStallMs = std::max(worst.workerStallMs, one.workerStallMs);
+                worst.floorMs = std::max(worst.floorMs, one.floorMs);
+                worst.onThreadStallMs = std::max(worst.onThreadStallMs, one.onThreadStallMs);
+                worst.stepMs = std::max(worst.stepMs, one.stepMs);
+            }
+            out() << QStringLiteral("  %1  %2  %3  %4  %5   target <= 100 ms: %6\n")
+                         .arg(step.name, -58)
+                         .arg(worst.workerStallMs, 10, 'f', 1)
+                         .arg(worst.floorMs, 8, 'f', 1)
+                         .arg(worst.onThreadStallMs, 19, 'f', 1)
+                         .arg(worst.stepMs, 10, 'f', 1)
+                         .arg(worst.workerStallMs <= 100 ? QStringLiteral("met") : QStringLiteral("MISSED"));
+        }
+        out() << "\n";
 
         // Scans one by one into a stocktake that holds them all already.
         timer.restart();

@@ -505,6 +505,42 @@ void BackupPage::restoreBackup()
         });
 }
 
+bool BackupPage::compactAndWait()
+{
+    waitForWork();
+    if (!guard(QStringLiteral("Nie udało się zagęścić bazy danych."),
+               [this] { Backup::Files::refuseServerInstallation(programFolder()); m_windows.closeDatabases(); }))
+        return false;
+    setBusy(true);
+    auto *progressWindow = new ProgressWindow(QStringLiteral("Zagęszczanie bazy danych"),
+                                              QStringLiteral("Zagęszczanie bazy danych…"), m_windows.mainWindow);
+    progressWindow->setObjectName(QStringLiteral("compactProgress"));
+    progressWindow->show();
+    auto outcome = std::make_shared<Outcome>();
+    const auto progress = progressReporter();
+    const QString program = programFolder();
+    bool done = false;
+    runInBackground(
+        [program, outcome, progress] {
+            capture(*outcome, [&] {
+                outcome->result = Backup::compactMainDatabase(program, QDateTime::currentDateTime(), progress);
+            });
+        },
+        [this, outcome, progressWindow, &done] {
+            delete progressWindow;
+            setBusy(false);
+            // The program works on the file in place, compacted or not.
+            const bool reopened = guard(QStringLiteral("Nie udało się ponownie otworzyć baz danych."),
+                                        [this] { m_windows.reopenDatabases(); });
+            done = outcome->error.isEmpty() && reopened;
+            emit workFinished(done);
+            if (!outcome->error.isEmpty())
+                reportFailure(QStringLiteral("Nie udało się zagęścić bazy danych."), outcome->error);
+        });
+    waitForWork();
+    return done;
+}
+
 void BackupPage::remindIfDue()
 {
     // The folder as the page last read it, at its making or after the last

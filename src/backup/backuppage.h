@@ -46,6 +46,10 @@ public:
     QString createBackupAndWait();
     // Chooses a backup and puts it in place of the current data.
     void restoreBackup();
+    // The main database written anew (Backup::compactMainDatabase) with the
+    // databases closed, waited for; the pages show the data again after.
+    // Whether it was done (a failure has been shown).
+    bool compactAndWait();
 
     // Start-up: a plain reminder, with a button to make a backup now, when
     // the newest verified backup is older than the days chosen.

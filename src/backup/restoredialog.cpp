@@ -1,6 +1,7 @@
 #include "restoredialog.h"
 
 #include "buttonbar.h"
+#include "diskspace.h"
 
 #include <QColor>
 #include <QHeaderView>
@@ -13,7 +14,7 @@ namespace Ferolin {
 
 QString readableSize(qint64 bytes)
 {
-    return QLocale(QLocale::Polish, QLocale::Poland).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    return DiskSpace::sizeText(bytes);
 }
 
 RestoreDialog::RestoreDialog(const QList<Backup::Item> &items, const QHash<QString, QString> &checked,

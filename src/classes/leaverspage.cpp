@@ -9,6 +9,7 @@
 #include "windows.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -31,9 +32,10 @@ namespace {
 // it: the old text stays in the file's bytes until other data take its place,
 // and in every backup made before.
 const QString leftInFilesNote =
-    QStringLiteral("Uwaga: dawne nazwiska i notatki pozostaną zapisane w pliku bazy danych, dopóki nie zajmą ich "
-                   "miejsca inne dane, oraz we wszystkich kopiach zapasowych sprzed anonimizacji, także w tej, którą "
-                   "program utworzy teraz. Usuń te kopie, gdy minie okres przechowywania danych.");
+    QStringLiteral("Uwaga: dawne nazwiska i notatki pozostaną zapisane w pliku bazy danych, dopóki baza nie "
+                   "zostanie zagęszczona (program zaproponuje to zaraz po anonimizacji), oraz we wszystkich kopiach "
+                   "zapasowych sprzed anonimizacji, także w tej, którą program utworzy teraz. Usuń te kopie, gdy minie "
+                   "okres przechowywania danych.");
 
 const QString readFailed = QStringLiteral("Nie udało się odczytać listy absolwentów.");
 
@@ -301,9 +303,38 @@ void LeaversPage::anonymise()
         ids << leaver.id;
     const int done = SchoolYear::anonymise(db, ids);
     refresh();
-    showMessage(QStringLiteral("Zanonimizowano dane absolwentów: %1.\n\nKopia zapasowa sprzed zmiany: %2")
-                    .arg(done)
-                    .arg(QDir::toNativeSeparators(backup)));
+    offerCompaction(QStringLiteral("Zanonimizowano dane absolwentów: %1.\n\nKopia zapasowa sprzed zmiany: %2")
+                        .arg(done)
+                        .arg(QDir::toNativeSeparators(backup)));
+}
+
+void LeaversPage::offerCompaction(const QString &said)
+{
+    // A server's database file is its administrator's: the program cannot
+    // put a new one in place of the file the server holds open.
+    if (m_windows.ndb->ZConnection1->isOnServer()) {
+        showMessage(said + QStringLiteral("\n\nDawne nazwiska i notatki pozostają w pliku bazy danych na serwerze, "
+                                          "dopóki administrator serwera nie zapisze bazy od nowa (kopią zapasową i "
+                                          "odtworzeniem bazy narzędziem gbak)."));
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Anonimizacja"),
+                    said + QStringLiteral("\n\nDawne nazwiska i notatki wciąż są zapisane w pliku bazy danych. "
+                                          "Program może teraz zapisać bazę od nowa, już bez nich: na ten czas "
+                                          "zamknie dane, a potem otworzy je ponownie."),
+                    QMessageBox::NoButton, window());
+    box.setObjectName(QStringLiteral("compactQuestion"));
+    QPushButton *compactNow = box.addButton(QStringLiteral("Zagęść bazę teraz"), QMessageBox::AcceptRole);
+    compactNow->setObjectName(QStringLiteral("compactNowButton"));
+    box.addButton(QStringLiteral("Nie teraz"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("notNowButton"));
+    box.exec();
+    if (box.clickedButton() != compactNow)
+        return;
+    if (m_windows.compactDatabase()) {
+        refresh();
+        showMessage(QStringLiteral("Baza danych została zagęszczona: dawnych nazwisk i notatek nie ma już w jej "
+                                   "pliku. Pozostały w kopiach zapasowych sprzed anonimizacji."));
+    }
 }
 
 } // namespace Ferolin

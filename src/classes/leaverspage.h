@@ -45,6 +45,9 @@ protected:
 
 private:
     void showNotes();
+    // After anonymising: said, and the main database's file written anew
+    // when the user wants it (the old names are in it until then).
+    void offerCompaction(const QString &said);
     const SchoolYear::Leaver *selected() const;
 
     Windows &m_windows;

@@ -1,6 +1,7 @@
 #include "newschoolyeardialog.h"
 
 #include "buttonbar.h"
+#include "countedtext.h"
 #include "datamodule.h"
 #include "errorbox.h"
 #include "loans.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -90,6 +92,24 @@ QTableWidgetItem *readOnlyItem(const QString &text)
     return item;
 }
 
+// The leavers' books still out, the first few named, so that the head asks
+// for them before the pupils go to the archive. Empty when there are none.
+QString booksOutNote(const QList<SchoolYear::BookOut> &books, bool preschool)
+{
+    if (books.isEmpty())
+        return {};
+    constexpr int named = 5;
+    QStringList loans;
+    for (const SchoolYear::BookOut &book : books.mid(0, named))
+        loans << QStringLiteral("%1 (%2) – „%3”").arg(book.pupil, book.classSymbol, book.title);
+    if (books.size() > named)
+        loans << QStringLiteral("…");
+    return QStringLiteral("\n\n%1 mają jeszcze %2 z biblioteki: %3")
+        .arg(preschool ? QStringLiteral("Dzieci kończące przedszkole") : QStringLiteral("Absolwenci"),
+             countedText(books.size(), QStringLiteral("książkę"), QStringLiteral("książki"), QStringLiteral("książek")),
+             loans.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent, bool preschool)
@@ -100,7 +120,6 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent, bool
     const Wording words = wording(preschool);
     setObjectName(QStringLiteral("newSchoolYearDialog"));
     setWindowTitle(QStringLiteral("Nowy rok szkolny"));
-    resize(820, 620);
 
     auto *about = new QLabel(words.about, this);
     about->setWordWrap(true);
@@ -126,6 +145,10 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent, bool
     m_classTable->setColumnWidth(SymbolColumn, 150);
     m_classTable->setColumnWidth(NewSymbolColumn, 150);
     m_classTable->setColumnWidth(LeavesColumn, 110);
+    // Compact rows: a school's two dozen classes in sight at once, on a
+    // laptop's screen too, the leaving ones at the end of the list.
+    m_classTable->verticalHeader()->setMinimumSectionSize(0);
+    m_classTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
     m_newClassTable = new QTableWidget(0, 1, this);
     m_newClassTable->setObjectName(QStringLiteral("newClassTable"));
@@ -181,14 +204,21 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent, bool
     // Said before any step, rather than refused half-way by the backup.
     m_turnButton->setEnabled(Roles::makesBackups(windows.ndb->role()));
 
+    // The classes take the window's whole height; the rest stands beside them.
+    auto *side = new QVBoxLayout;
+    side->addWidget(about);
+    side->addLayout(form);
+    side->addLayout(newClasses);
+    side->addWidget(timetables);
+    side->addWidget(m_backupLabel);
+    side->addStretch();
+    auto *columns = new QHBoxLayout;
+    columns->addWidget(m_classTable, 3);
+    columns->addLayout(side, 2);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(about);
-    layout->addLayout(form);
-    layout->addWidget(m_classTable, 1);
-    layout->addLayout(newClasses);
-    layout->addWidget(timetables);
-    layout->addWidget(m_backupLabel);
+    layout->addLayout(columns, 1);
     layout->addLayout(buttons);
+    fitToScreen();
 
     // A leaving class gets no new symbol: shown greyed, not editable.
     connect(m_classTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
@@ -204,6 +234,18 @@ NewSchoolYearDialog::NewSchoolYearDialog(Windows &windows, QWidget *parent, bool
     });
     fillClasses();
     connect(m_lastYearBox, &QSpinBox::valueChanged, this, &NewSchoolYearDialog::proposeLeaving);
+}
+
+void NewSchoolYearDialog::fitToScreen()
+{
+    // Room for the title bar and a panel at the screen's edge.
+    constexpr int frameRoom = 60;
+    QSize size(1180, 700);
+    if (const QScreen *shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        size = size.boundedTo(QSize(available.width() - 20, available.height() - frameRoom));
+    }
+    resize(size);
 }
 
 void NewSchoolYearDialog::fillClasses()
@@ -312,10 +354,12 @@ void NewSchoolYearDialog::turnYear()
     }
     int leaving = 0;
     int leavers = 0;
+    QVariantList leavingIds;
     for (int row = 0; row < turn.classes.size(); ++row) {
         if (turn.classes.at(row).leaves) {
             ++leaving;
             leavers += m_classTable->item(row, PupilsColumn)->text().toInt();
+            leavingIds << turn.classes.at(row).id;
         }
     }
     const Wording words = wording(m_preschool);
@@ -327,7 +371,8 @@ void NewSchoolYearDialog::turnYear()
             .arg(leavers)
             .arg(turn.newClasses.size())
             .arg(turn.clearTimetables ? QStringLiteral("wyczyszczone") : QStringLiteral("zachowane"))
-            .arg(words.stay, words.leave, words.pupils, words.newClasses);
+            .arg(words.stay, words.leave, words.pupils, words.newClasses)
+        + booksOutNote(SchoolYear::booksOutInClasses(*ndb.ZConnection1, leavingIds), m_preschool);
     if (!m_windows.confirm(question))
         return;
 

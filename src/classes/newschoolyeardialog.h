@@ -40,6 +40,7 @@ public:
     QTableWidget *newClassTable() const { return m_newClassTable; }
 
 private:
+    void fitToScreen();
     void fillClasses();
     void proposeLeaving();
     void addNewClass();

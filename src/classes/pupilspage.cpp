@@ -14,6 +14,7 @@
 #include "pupildialog.h"
 #include "pupilimportwindow.h"
 #include "questions.h"
+#include "schoolpupils.h"
 #include "timetables.h"
 #include "transaction.h"
 #include "sheetexport.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -44,6 +47,8 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     m_loansButton = makeButton(QStringLiteral("pupilLoansButton"), QStringLiteral("Wypożyczenia ucznia"), this);
     m_newYearButton = makeButton(QStringLiteral("newSchoolYearButton"), QStringLiteral("Nowy rok szkolny"), this);
     m_importButton = makeButton(QStringLiteral("importPupilsButton"), QStringLiteral("Importuj uczniów"), this);
+    m_exportAllButton =
+        makeButton(QStringLiteral("exportAllPupilsButton"), QStringLiteral("Eksportuj wszystkich uczniów"), this);
 
     m_classGrid = new DataGrid(this);
     offerSaveAsSheet(m_classGrid, QStringLiteral("klasy"));
@@ -69,6 +74,8 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     connectNeedingPupils(m_loansButton, &PupilsPage::showPupilLoans, QStringLiteral("Nie udało się pokazać wypożyczeń ucznia."));
     connectNeedingPupils(m_newYearButton, &PupilsPage::showNewSchoolYear, QStringLiteral("Nie udało się otworzyć okna nowego roku szkolnego."));
     connectNeedingPupils(m_importButton, &PupilsPage::importPupils, QStringLiteral("Nie udało się zaimportować uczniów."));
+    connectGuarded(m_exportAllButton, this, &PupilsPage::exportAllPupils,
+                   QStringLiteral("Nie udało się wyeksportować listy uczniów."));
     connectGuarded(m_addClassButton, this, &PupilsPage::addClass, QStringLiteral("Nie udało się dodać klasy."));
     connectGuarded(m_editClassButton, this, &PupilsPage::editClass, QStringLiteral("Nie udało się edytować klasy."));
     connectGuarded(m_deleteClassButton, this, &PupilsPage::deleteClass, QStringLiteral("Nie udało się usunąć klasy."));
@@ -76,7 +83,7 @@ PupilsPage::PupilsPage(Windows &windows, QWidget *parent)
     connectNeedingPupils(m_editPupilButton, &PupilsPage::editPupil, QStringLiteral("Nie udało się edytować ucznia."));
     connectNeedingPupils(m_deletePupilButton, &PupilsPage::deletePupil, QStringLiteral("Nie udało się usunąć ucznia."));
 
-    QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton, m_newYearButton, m_importButton}, this);
+    QWidget *topBar = makeButtonBar({m_timetableButton, m_loansButton, m_newYearButton, m_importButton, m_exportAllButton}, this);
 
     auto *pupils = new QVBoxLayout;
     pupils->setSpacing(8);
@@ -141,6 +148,8 @@ QWidget *PupilsPage::makeNotesPanel()
 
 void PupilsPage::setColumnHeaders(const QString &classHeader, const QString &pupilHeader)
 {
+    m_classHeader = classHeader;
+    m_pupilHeader = pupilHeader;
     m_classGrid->clearColumns();
     m_classGrid->addColumn(QStringLiteral("KLASA"), classHeader, 0, Qt::AlignHCenter);
     m_pupilGrid->clearColumns();
@@ -176,6 +185,7 @@ void PupilsPage::applyPreschoolWording()
     m_deletePupilButton->setText(QStringLiteral("Usuń dziecko"));
     m_loansButton->setText(QStringLiteral("Wypożyczenia dziecka"));
     m_importButton->setText(QStringLiteral("Importuj dzieci"));
+    m_exportAllButton->setText(QStringLiteral("Eksportuj wszystkie dzieci"));
     setColumnHeaders(QStringLiteral("Grupa"), QStringLiteral("Dziecko"));
 }
 
@@ -337,6 +347,25 @@ void PupilsPage::showNewSchoolYear()
 void PupilsPage::importPupils()
 {
     PupilImportWindow::importFile(m_windows, window());
+}
+
+void PupilsPage::exportAllPupils()
+{
+    // What is being typed on the page goes into the list too.
+    m_windows.ndb->quczniowie->checkBrowseMode();
+    const QList<SchoolPupils::Pupil> pupils = SchoolPupils::everyPupil(*m_windows.ndb->ZConnection1);
+    // The class list's file with the class beside each name: the import
+    // reads both columns back.
+    QStandardItemModel model(int(pupils.size()), 2);
+    model.setHorizontalHeaderLabels({m_pupilHeader, m_classHeader});
+    for (int row = 0; row < pupils.size(); ++row) {
+        model.setItem(row, 0, new QStandardItem(pupils[row].name));
+        model.setItem(row, 1, new QStandardItem(pupils[row].classSymbol));
+    }
+    QTableView list;
+    list.setModel(&model);
+    askAndSaveAsSheet(window(), list,
+                      m_preschool ? QStringLiteral("dzieci całego przedszkola") : QStringLiteral("uczniowie całej szkoły"));
 }
 
 void PupilsPage::showTimetable()

@@ -58,6 +58,9 @@ private:
     void showTimetable();
     void showNewSchoolYear();
     void importPupils();
+    // "Eksportuj wszystkich uczniów": every class's pupils in one sheet, with
+    // a class column.
+    void exportAllPupils();
     void showPupilLoans();
 
     // Shows addClassFirst and answers false when there is no class.
@@ -70,6 +73,9 @@ private:
     QPushButton *m_loansButton; // "Wypożyczenia ucznia"
     QPushButton *m_newYearButton; // "Nowy rok szkolny"
     QPushButton *m_importButton; // "Importuj uczniów"
+    QPushButton *m_exportAllButton; // "Eksportuj wszystkich uczniów"
+    QString m_classHeader; // the grids' headers, for the exported sheet
+    QString m_pupilHeader;
     DataGrid *m_classGrid; // classes
     DataGrid *m_pupilGrid; // pupils of the current class
     QLabel *m_notesLabel; // "Notatki dotyczące ucznia"

@@ -1,6 +1,7 @@
 #include "filedialogs.h"
 
 #include "dateformat.h"
+#include "diskspace.h"
 
 #include <QDate>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QTreeView>
 
@@ -36,8 +36,7 @@ public:
         case SizeColumn:
             if (files->isDir(source))
                 return QString();
-            return QLocale(QLocale::Polish, QLocale::Poland)
-                .formattedDataSize(files->size(source), 1, QLocale::DataSizeSIFormat);
+            return DiskSpace::sizeText(files->size(source));
         case DateColumn:
             return dateTimeText(files->lastModified(source));
         default:

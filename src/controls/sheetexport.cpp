@@ -61,21 +61,21 @@ QString &lastFolder()
     return folder;
 }
 
-void askAndSave(QAbstractItemView *view)
+} // namespace
+
+void askAndSaveAsSheet(QWidget *parent, const QAbstractItemView &view, const QString &listName)
 {
-    QString path = askSaveFileName(view, QStringLiteral("Zapisz jako arkusz"),
-                                   proposedFilePath(lastFolder(), view->property(listNameProperty).toString(),
-                                                    QStringLiteral("lista"), QStringLiteral(".csv")),
+    QString path = askSaveFileName(parent, QStringLiteral("Zapisz jako arkusz"),
+                                   proposedFilePath(lastFolder(), listName, QStringLiteral("lista"),
+                                                    QStringLiteral(".csv")),
                                    QStringLiteral("Arkusz CSV (*.csv)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".csv");
     lastFolder() = QFileInfo(path).absolutePath();
-    ControlErrors::guard(QStringLiteral("Nie udało się zapisać arkusza."), [&] { saveAsSheet(*view, path); });
+    ControlErrors::guard(QStringLiteral("Nie udało się zapisać arkusza."), [&] { saveAsSheet(view, path); });
 }
-
-} // namespace
 
 QByteArray sheetBytes(const QAbstractItemView &view)
 {
@@ -132,7 +132,9 @@ void offerSaveAsSheet(QAbstractItemView *view, const QString &listName)
         return;
     auto *action = new QAction(QStringLiteral("Zapisz jako arkusz…"), view);
     action->setObjectName(QStringLiteral("saveAsSheetAction"));
-    QObject::connect(action, &QAction::triggered, view, [view] { askAndSave(view); });
+    QObject::connect(action, &QAction::triggered, view, [view] {
+        askAndSaveAsSheet(view, *view, view->property(listNameProperty).toString());
+    });
     view->addAction(action);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
 }

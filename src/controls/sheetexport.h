@@ -5,6 +5,7 @@
 #include <qnamespace.h>
 
 class QAbstractItemView;
+class QWidget;
 
 namespace Ferolin {
 
@@ -27,6 +28,12 @@ QByteArray sheetBytes(const QAbstractItemView &view);
 // Writes sheetBytes to path, whole or not at all. Throws TabularText::Error
 // naming the file.
 void saveAsSheet(const QAbstractItemView &view, const QString &path);
+
+// Asks for a file, proposing listName and today's date, and saves the view's
+// list there as saveAsSheet does; a failure is reported through
+// ControlErrors. For a list that no shown view holds (the file dialog opens
+// over parent).
+void askAndSaveAsSheet(QWidget *parent, const QAbstractItemView &view, const QString &listName);
 
 // Gives the view the context menu action "Zapisz jako arkusz…"
 // (`saveAsSheetAction`), which asks for a file, proposing the list's name

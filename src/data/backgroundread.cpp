@@ -7,15 +7,15 @@
 #include "errortext.h"
 #include "heldrows.h"
 #include "rowfetch.h"
+#include "workerconnection.h"
 
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSqlDriver>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWaitCondition>
 
-#include <ibase.h>
 
 #include <optional>
 
@@ -149,15 +149,12 @@ void BackgroundRead::setGate(const std::shared_ptr<Gate> &gate)
 // starts, and what the two threads share while it runs.
 struct BackgroundRead::Worker
 {
-    QString name;
-    QString database;
-    QString host;
-    int port = 0;
-    QString user;
-    QString password;
-    // The role the dataset's connection works in: without it the server
-    // gives the worker none of the school role's rights.
-    QString role;
+    Worker(const Connection &like, const QString &name)
+        : link(like, name)
+    {}
+
+    // Cancelled by stop(): a sort of every row comes before the first one.
+    WorkerConnection link;
     QString statement;
     QList<Parameter> parameters;
     std::optional<QString> writtenTable;
@@ -167,24 +164,9 @@ struct BackgroundRead::Worker
     std::shared_ptr<std::atomic_bool> stopping;
     std::shared_ptr<Gate> gate;
 
-    // The worker's attachment while it is open, so that stop() can cancel
-    // the statement the engine is busy with (a sort of every row comes
-    // before the first one).
-    QMutex attachmentLock;
-    isc_db_handle attachment = 0;
-
-    void cancel();
+    void cancel() { link.cancel(); }
     void run(BackgroundRead *read, quint64 generation);
 };
-
-void BackgroundRead::Worker::cancel()
-{
-    const QMutexLocker locker(&attachmentLock);
-    if (!attachment)
-        return;
-    ISC_STATUS_ARRAY status;
-    fb_cancel_operation(status, &attachment, fb_cancel_raise);
-}
 
 void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
 {
@@ -202,51 +184,34 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
     };
     try {
         // Made, used and closed on this thread only.
-        Connection connection(name);
-        connection.setServer(host, port, user, password);
-        connection.setRole(role);
-        connection.setDatabase(database);
-        connection.connect();
+        Connection connection(link.name());
+        link.connect(connection);
+        const auto forget = qScopeGuard([this] { link.forget(); });
         if (gate)
-            gate->connecting(name, *stopping);
-        {
-            const QMutexLocker locker(&attachmentLock);
-            const QVariant handle = connection.sqlDatabase().driver()->handle();
-            if (handle.isValid() && handle.metaType().sizeOf() == int(sizeof(isc_db_handle)))
-                attachment = *static_cast<const isc_db_handle *>(handle.constData());
-        }
+            gate->connecting(link.name(), *stopping);
         // A stop while connecting found no attachment to cancel: without
         // this the whole count would run before the stop is seen.
         if (*stopping)
             throw Stopped{};
         std::shared_ptr<FetchedRows> rows;
-        try {
-            const int total = countRows(&connection, statement, parameters);
-            progress(0);
-            rows = std::make_shared<FetchedRows>(fetchRows(
-                &connection, statement, parameters,
-                [this]() -> QString {
-                    if (!writtenTable)
-                        throw DbError(QString());
-                    return *writtenTable;
-                },
-                [&](int rowsIn) {
-                    if (rowsIn == 0 && gate)
-                        gate->pass(name, *stopping);
-                    if (*stopping)
-                        throw Stopped{};
-                    // 100 is for the rows handed over.
-                    progress(total > 0 ? std::min(99, int(qint64(rowsIn) * 100 / total)) : 0);
-                }));
-        } catch (...) {
-            const QMutexLocker locker(&attachmentLock);
-            attachment = 0;
-            throw;
-        }
-        {
-            const QMutexLocker locker(&attachmentLock);
-            attachment = 0;
-        }
+        const int total = countRows(&connection, statement, parameters);
+        progress(0);
+        rows = std::make_shared<FetchedRows>(fetchRows(
+            &connection, statement, parameters,
+            [this]() -> QString {
+                if (!writtenTable)
+                    throw DbError(QString());
+                return *writtenTable;
+            },
+            [&](int rowsIn) {
+                if (rowsIn == 0 && gate)
+                    gate->pass(link.name(), *stopping);
+                if (*stopping)
+                    throw Stopped{};
+                // 100 is for the rows handed over.
+                progress(total > 0 ? std::min(99, int(qint64(rowsIn) * 100 / total)) : 0);
+            }));
+        link.forget();
         connection.disconnect();
         if (*stopping)
             return;
@@ -299,15 +264,7 @@ void BackgroundRead::start()
     if (!own->isConnected())
         throw DbError(QStringLiteral("Brak połączenia z bazą danych (%1)").arg(own->objectName()));
 
-    auto worker = std::make_shared<Worker>();
-    worker->name = objectName();
-    worker->database = own->database();
-    worker->host = own->host();
-    worker->port = own->port();
-    const QSqlDatabase db = own->sqlDatabase();
-    worker->user = db.userName();
-    worker->password = db.password();
-    worker->role = own->role();
+    auto worker = std::make_shared<Worker>(*own, objectName());
     worker->statement = m_dataSet->selectStatement();
     worker->parameters = m_dataSet->parameters();
     worker->foldedColumn = m_dataSet->heldRows().foldedColumnName();

@@ -3,6 +3,7 @@
 #include "backupfiles.h"
 #include "databaselocation.h"
 #include "dberror.h"
+#include "diskspace.h"
 #include "firebirdservices.h"
 #include "roles.h"
 #include "servermove.h"
@@ -279,6 +280,23 @@ QString Run::abandon()
     return stillFrozen.join(QLatin1Char('\n'));
 }
 
+// The room the backup takes: its databases and timetable files. A server's
+// databases come as streams whose length is known once they have come.
+qint64 Run::roomNeeded() const
+{
+    qint64 room = 0;
+    if (m_location.isServer()) {
+        for (const Manifest::Database &database : m_manifest.databases)
+            room += database.size;
+    } else {
+        for (const QString &name : databaseFiles)
+            room += QFileInfo(QDir(m_programFolder).filePath(name)).size();
+    }
+    for (const QByteArray &bytes : m_timetableBytes)
+        room += bytes.size();
+    return room;
+}
+
 void Run::copyFrozenDatabases(const Progress &progress)
 {
     const QDir source(m_programFolder);
@@ -301,14 +319,14 @@ void Run::copyFrozenDatabases(const Progress &progress)
             if (chunk.isEmpty() && in.error() != QFile::NoError)
                 fail(QStringLiteral("Nie można odczytać pliku „%1”.").arg(native(in.fileName())));
             if (out.write(chunk) != chunk.size())
-                failWriting(out.fileName(), total);
+                failWriting(out.fileName(), roomNeeded());
             hash.addData(chunk);
             copied += chunk.size();
             report(progress, total > 0 ? int(copied * 50 / total) : 50,
                    QStringLiteral("Kopiowanie bazy %1…").arg(database.name));
         }
         if (!out.flush() || ::fsync(out.handle()) != 0)
-            failWriting(out.fileName(), total);
+            failWriting(out.fileName(), roomNeeded());
         database.size = out.size();
         database.sha256 = hash.result();
     }
@@ -359,7 +377,7 @@ Item Run::finish(const Progress &progress)
         const QDir timetables(partial.filePath(timetableFolder));
         for (auto it = m_timetableBytes.cbegin(); it != m_timetableBytes.cend(); ++it) {
             const QString path = timetables.filePath(it.key());
-            writeFile(path, it.value());
+            writeFile(path, it.value(), roomNeeded());
             QFile back(path);
             if (!back.open(QIODevice::ReadOnly) || back.readAll() != it.value())
                 fail(QStringLiteral("Plan zajęć „%1” w kopii różni się od oryginału.").arg(it.key()));
@@ -412,6 +430,22 @@ void checkDatabaseBytes(const QDir &item, const Manifest::Database &database, co
                  .arg(database.name, itemShown));
 }
 
+// The room restoring an item's databases from `from` on takes in the work
+// folder, each as big as its copy at least: one database at a time for a
+// check; for a restore, which keeps them, all those left and the timetables.
+qint64 roomToRestore(const QDir &item, const Manifest &manifest, qsizetype from, bool keepRestored)
+{
+    if (!keepRestored)
+        return manifest.databases.at(from).size;
+    qint64 room = 0;
+    for (qsizetype i = from; i < manifest.databases.size(); ++i)
+        room += manifest.databases.at(i).size;
+    const QDir timetables(item.filePath(timetableFolder));
+    for (const QFileInfo &file : timetables.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        room += file.size();
+    return room;
+}
+
 // The timetables of an item, each file against its hash, and nothing added.
 void checkTimetables(const QDir &item, const Manifest &manifest, const QString &itemShown)
 {
@@ -454,16 +488,22 @@ void verify(const QString &itemPath, const QString &workFolder, const Progress &
 
     int step = 0;
     const int steps = int(manifest.databases.size()) * 3 + 1;
-    for (const Manifest::Database &database : manifest.databases) {
+    for (qsizetype index = 0; index < manifest.databases.size(); ++index) {
+        const Manifest::Database &database = manifest.databases.at(index);
         // The bytes as they were written.
         report(progress, 100 * step++ / steps, QStringLiteral("Sprawdzanie pliku %1…").arg(database.name));
         const QString copy = item.filePath(database.name);
         checkDatabaseBytes(item, database, itemShown);
 
-        // The engine makes a working database of it and validates it.
+        // The engine makes a working database of it and validates it; a disk
+        // without room for it is said before the engine tries.
         report(progress, 100 * step++ / steps, QStringLiteral("Odtwarzanie bazy %1 do sprawdzenia…").arg(database.name));
         const QString restored = work.filePath(database.name);
         QFile::remove(restored);
+        const qint64 room = roomToRestore(item, manifest, index, keepRestored);
+        const QString unrestored = QStringLiteral("Nie można odtworzyć bazy %1 z kopii „%2”").arg(database.name, itemShown);
+        if (DiskSpace::isShortOfRoom(workFolder, room))
+            fail(unrestored + QStringLiteral(". ") + DiskSpace::fullMessage(workFolder, room));
         try {
             if (manifest.portable)
                 Firebird::Services().restore(copy, restored);
@@ -471,8 +511,9 @@ void verify(const QString &itemPath, const QString &workFolder, const Progress &
                 Firebird::restoreFrozenCopy(copy, restored);
         } catch (const DbError &error) {
             QFile::remove(restored);
-            fail(QStringLiteral("Nie można odtworzyć bazy %1 z kopii „%2”:\n%3").arg(database.name, itemShown,
-                                                                                  error.message()));
+            if (!DiskSpace::engineFullDiskMessage(error.status(), error.message()).isEmpty())
+                fail(unrestored + QStringLiteral(". ") + DiskSpace::fullMessage(workFolder, room));
+            fail(unrestored + QStringLiteral(":\n") + error.message());
         }
         try {
             report(progress, 100 * step++ / steps, QStringLiteral("Sprawdzanie bazy %1…").arg(database.name));

@@ -101,6 +101,7 @@ private:
     void copyFrozenDatabases(const Progress &progress);
     void backUpServerDatabases(const Progress &progress);
     QString abandon();
+    qint64 roomNeeded() const;
 
     QString m_programFolder;
     DatabaseLocation m_location;
@@ -147,7 +148,19 @@ int removeOldSafetyCopies(const QString &programFolder, int keep);
 QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now,
                 int maxSchemaVersion, const Progress &progress);
 
-// Called by restore after each step of its swap with the number of renames
+// Writes the main database anew, as the engine makes it from a backup in its
+// portable format, so that the text of records replaced or removed (an
+// anonymised leaver's name) is gone from the file's bytes: backed up and
+// restored through the engine's services beside the installation, checked
+// (validated, every table with as many rows), then put in place by the
+// restore's swap and journal, which a cut finishes or undoes at the next
+// start. The previous file is removed once the new one is in place. The
+// databases must be closed by the caller; an embedded installation only.
+// Throws DbError in Polish; before the swap nothing has changed. Returns
+// the database's path.
+QString compactMainDatabase(const QString &programFolder, const QDateTime &now, const Progress &progress);
+
+// Called by restore (and compactMainDatabase) after each step of its swap with the number of renames
 // done: 0 once the journal is written, then 1 for the first rename and so on,
 // and one more once the journal is gone; -1 each time a version of the
 // journal is written and has not yet taken its name. For tests that cut the

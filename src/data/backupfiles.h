@@ -22,6 +22,8 @@ namespace Ferolin::Backup::Files {
 inline const QString nameStamp = QStringLiteral("yyyy-MM-dd-HHmmss");
 inline const QString partialSuffix = QStringLiteral(".tworzona");
 inline const QString safetyPrefix = QStringLiteral("przed-przywroceniem-");
+// A compaction's: the previous file goes once the new one is in place.
+inline const QString compactionSafetyPrefix = QStringLiteral("przed-zageszczeniem-");
 inline const QString stagingName = QStringLiteral(".przywracanie");
 inline const QString checkPrefix = QStringLiteral(".sprawdzanie-");
 
@@ -60,13 +62,14 @@ inline void syncFolder(const QString &folder)
 }
 
 // Writes bytes to a new file and makes sure they reached the medium: a full
-// disk or a stick pulled out fails here, not later.
-inline void writeFile(const QString &path, const QByteArray &bytes)
+// disk or a stick pulled out fails here, not later. `needed` is the room the
+// whole work takes, where the file is one part of it.
+inline void writeFile(const QString &path, const QByteArray &bytes, qint64 needed = 0)
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
         || ::fsync(out.handle()) != 0)
-        failWriting(path, bytes.size());
+        failWriting(path, qMax(needed, bytes.size()));
 }
 
 // Restores put files in the installation's folder; a server installation's

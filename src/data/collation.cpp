@@ -13,11 +13,45 @@ QStringView withoutTrailingBlanks(const QString &text)
     return QStringView(text).left(length);
 }
 
-int collatedCompare(const QString &a, const QString &b)
+namespace {
+
+// The opening marks passed over, as the statements' orderedBy lists them.
+const QString openingMarks = QStringLiteral("„\"'«»‚‘“([");
+
+QStringView withoutOpeningMark(QStringView text)
+{
+    return !text.isEmpty() && openingMarks.contains(text.front()) ? text.mid(1) : text;
+}
+
+const QCollator &polish()
 {
     // Made once for each thread that orders: making a collator is costly.
-    thread_local const QCollator polish{QLocale(QLocale::Polish, QLocale::Poland)};
-    return polish.compare(withoutTrailingBlanks(a), withoutTrailingBlanks(b));
+    thread_local const QCollator collator{QLocale(QLocale::Polish, QLocale::Poland)};
+    return collator;
+}
+
+} // namespace
+
+int collatedCompare(const QString &a, const QString &b)
+{
+    const QStringView first = withoutTrailingBlanks(a);
+    const QStringView second = withoutTrailingBlanks(b);
+    if (const int order = polish().compare(withoutOpeningMark(first), withoutOpeningMark(second)); order != 0)
+        return order;
+    return polish().compare(first, second);
+}
+
+QCollatorSortKey collatedSortKey(const QString &text)
+{
+    return polish().sortKey(withoutOpeningMark(withoutTrailingBlanks(text)).toString());
+}
+
+QString orderedBy(const QString &column)
+{
+    QStringList marks;
+    for (const QChar mark : openingMarks)
+        marks << (mark == QLatin1Char('\'') ? QStringLiteral("''''") : QStringLiteral("'%1'").arg(mark));
+    return QStringLiteral("iif(left(%1, 1) in (%2), substring(%1 from 2), %1), %1").arg(column, marks.join(u", "));
 }
 
 int collatedCompare(const QVariant &a, const QVariant &b)

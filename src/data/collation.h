@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -13,9 +14,22 @@ namespace Ferolin {
 // over held rows orders and matches with it, so that it gives what a query
 // would.
 //
+// One opening quote or bracket before a text is passed over first, as a
+// reader looks a title up: "„Kamienie na szaniec”" stands among the K's,
+// not before the digits; texts alike but for it follow the collation.
+// Statements whose rows are then ordered or found by this use
+// orderedBy() to be ordered the same.
+//
 // Negative, zero or positive as a is before, equal to or after b.
 int collatedCompare(const QVariant &a, const QVariant &b);
 int collatedCompare(const QString &a, const QString &b);
+// The "order by" items that order a text column of a statement as
+// collatedCompare does.
+QString orderedBy(const QString &column);
+// The key that orders texts as collatedCompare does, for ordering many
+// texts at once: made once for each text, compared cheaply. Texts that
+// differ only by an opening mark get equal keys.
+QCollatorSortKey collatedSortKey(const QString &text);
 // The text as the database compares it: its trailing blanks left out.
 QStringView withoutTrailingBlanks(const QString &text);
 

@@ -1,5 +1,6 @@
 #include "datamodule.h"
 
+#include "collation.h"
 #include "dberror.h"
 #include "errorlog.h"
 #include "firebirdstatus.h"
@@ -48,11 +49,16 @@ DataSet *table(Connection *connection, const char *name, const char *tableName, 
     return dataSet;
 }
 
-DataSet *query(Connection *connection, const char *name, const char *sql, QObject *parent)
+DataSet *query(Connection *connection, const char *name, const QString &sql, QObject *parent)
 {
     auto *dataSet = new DataSet(DataSet::Kind::Query, connection, QString::fromLatin1(name), parent);
-    dataSet->setSql({QString::fromLatin1(sql)});
+    dataSet->setSql({sql});
     return dataSet;
+}
+
+DataSet *query(Connection *connection, const char *name, const char *sql, QObject *parent)
+{
+    return query(connection, name, QString::fromLatin1(sql), parent);
 }
 
 DataSource *source(DataSet *dataSet, const char *name, QObject *parent)
@@ -72,7 +78,7 @@ DataModule::DataModule(QObject *parent)
     , torg(table(ZConnection1, "torg", "ORG", this))
     , qwyd(query(ZConnection1, "qwyd", "select * from wydawnictwa order by wydawnictwo", this))
     , qaut(query(ZConnection1, "qaut", "select * from autorzy order by autor", this))
-    , qksiazki(query(ZConnection1, "qksiazki", "select * from ksiazki order by tytul", this))
+    , qksiazki(query(ZConnection1, "qksiazki", QStringLiteral("select * from ksiazki order by ") + orderedBy(QStringLiteral("tytul")), this))
     , qpracow(query(ZConnection1, "qpracow", "select * from pracownicy order by nazwisko", this))
     , tklasy(table(ZConnection1, "tklasy", "KLASY", this))
     , quczniowie(query(ZConnection1, "quczniowie", pupilsStatement, this))

@@ -55,6 +55,14 @@ qint64 freeBytes(const QString &path)
     return disk.isValid() ? disk.bytesAvailable() : -1;
 }
 
+bool isShortOfRoom(const QString &path, qint64 needed)
+{
+    if (needed <= 0)
+        return false;
+    const qint64 left = freeBytes(path);
+    return left >= 0 && left < needed;
+}
+
 QString sizeText(qint64 bytes)
 {
     if (bytes < 1000)
@@ -67,21 +75,23 @@ QString fullMessage(const QString &path, qint64 needed)
 {
     const QString folder = QDir::toNativeSeparators(existingFolder(path));
     const qint64 left = freeBytes(path);
-    QString message = QStringLiteral("Na dysku z folderem „%1” zabrakło miejsca").arg(folder);
+    QString message = QStringLiteral("Na dysku z folderem „%1” zabrakło miejsca.").arg(folder);
+    if (needed > 0) {
+        message += QStringLiteral(" Potrzeba około %1").arg(sizeText(needed));
+        if (left >= 0)
+            message += QStringLiteral(", wolne %1").arg(sizeText(left));
+        return message + QStringLiteral(". Zwolnij miejsce na dysku i spróbuj ponownie.");
+    }
     if (left >= 0)
-        message += QStringLiteral(": wolne jest %1").arg(sizeText(left));
-    if (needed > 0)
-        message += QStringLiteral("; potrzeba co najmniej %1").arg(sizeText(needed));
-    message += QLatin1Char('.');
-    message += QStringLiteral(" Zwolnij miejsce na dysku i spróbuj ponownie.");
-    return message;
+        message += QStringLiteral(" Wolne: %1.").arg(sizeText(left));
+    return message + QStringLiteral(" Zwolnij miejsce na dysku (usuń lub przenieś niepotrzebne pliki, opróżnij kosz) "
+                                    "i spróbuj ponownie.");
 }
 
 QString writeFailure(const QString &path, qint64 needed, int osError)
 {
     const QString failed = QStringLiteral("Nie można zapisać pliku „%1”").arg(QDir::toNativeSeparators(path));
-    const qint64 left = freeBytes(path);
-    if (isFullError(osError) || (needed > 0 && left >= 0 && left < needed))
+    if (isFullError(osError) || isShortOfRoom(path, needed))
         return failed + QStringLiteral(". ") + fullMessage(path, needed);
     return failed + QStringLiteral(" (nośnik niedostępny albo tylko do odczytu).");
 }

@@ -14,11 +14,16 @@ bool isFullError(int osError);
 // folder above it that exists); -1 when it cannot be told.
 qint64 freeBytes(const QString &path);
 
-// A size as the user reads it: "1,5 MB".
+// Whether the disk holding path has less room left than `needed`; never when
+// the need (0) or the room is unknown.
+bool isShortOfRoom(const QString &path, qint64 needed);
+
+// A size as the user reads it: "12,5 MB", "1 bajt".
 QString sizeText(qint64 bytes);
 
-// Says, in Polish, that the disk holding path is full, how much room it has
-// and, when known (above 0), how much the work needs in all.
+// Says, in Polish, that the disk holding path is full: how much room the
+// work needs in all when the program knows it (`needed` above 0) beside how
+// much is free; when it does not, what to do, without a figure for the need.
 QString fullMessage(const QString &path, qint64 needed);
 
 // Why a write of path failed, in Polish: a full disk (osError, the errno of

@@ -178,6 +178,16 @@ Answer readAnswer(const QByteArray &buffer, const QString &sentence)
     return answer;
 }
 
+// A failed write of a backup's stream from the server: how long the stream
+// is, the server does not tell, so a full disk (the system says so, or the
+// disk has less room than what had come by then) is said without a figure.
+[[noreturn]] void failStreamWrite(const QString &file, qint64 meant)
+{
+    const int error = errno;
+    const bool full = DiskSpace::isFullError(error) || DiskSpace::isShortOfRoom(file, meant);
+    throw DbError(DiskSpace::writeFailure(file, 0, full ? ENOSPC : error));
+}
+
 } // namespace
 
 Services::Services()
@@ -217,7 +227,7 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     for (bool more = true; more;) {
         const Answer answer = readAnswer(service.query({}, receive, sentence), sentence);
         if (out.write(answer.output) != answer.output.size())
-            throw DbError(DiskSpace::writeFailure(file, written + answer.output.size(), errno));
+            failStreamWrite(file, written + answer.output.size());
         written += answer.output.size();
         if (progress && !answer.output.isEmpty())
             progress(written);
@@ -231,7 +241,7 @@ qint64 Services::backup(const QString &database, const QString &file, const Prog
     if (written == 0)
         throw DbError(sentence + QStringLiteral(" Serwer nie przesłał żadnych danych."));
     if (!out.commit())
-        throw DbError(DiskSpace::writeFailure(file, written, errno));
+        failStreamWrite(file, written);
     return written;
 }
 
@@ -386,6 +396,59 @@ void Services::drop(const QString &database) const
         isc_detach_database(ignored, &handle);
         fail(sentence, status);
     }
+}
+
+namespace {
+
+// The engine could not find the file at all: not there, as opposed to
+// there but out of reach. A server sends the system's words, not its number.
+bool noSuchDatabase(const ISC_STATUS *status)
+{
+    const EngineStatus codes = statusOf(status);
+    if (!codes.has(isc_io_error) || !codes.has(isc_io_open_err))
+        return false;
+    if (codes.osError != 0)
+        return codes.osError == ENOENT;
+    const QString words = statusText(status);
+    return words.contains(QLatin1String("No such file or directory"))
+           || words.contains(QLatin1String("cannot find the file"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool Services::present(const QString &database) const
+{
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle handle = 0;
+    if (attach(status, m_host, m_port, m_login, m_role, database, &handle)) {
+        if (noSuchDatabase(status))
+            return false;
+        if (!isOnServer())
+            fail(QStringLiteral("Nie udało się otworzyć bazy danych „%1”.").arg(QDir::toNativeSeparators(database)),
+                 status);
+        throw DbError(serverConnectionMessage(statusText(status), m_host, m_port, database), {}, statusOf(status));
+    }
+    isc_detach_database(status, &handle);
+    return true;
+}
+
+bool Services::dropIfPresent(const QString &database) const
+{
+    if (!present(database))
+        return false;
+    const QString shown = QDir::toNativeSeparators(database);
+    const QString where = isOnServer() ? QStringLiteral(" na serwerze %1").arg(m_host) : QString();
+    try {
+        drop(database);
+    } catch (const DbError &error) {
+        if (!error.status().has(isc_no_priv))
+            throw;
+        throw DbError(QStringLiteral("Konto %1 nie ma prawa usunąć bazy danych „%2”%3: może ją usunąć jej "
+                                     "właściciel (konto, które ją utworzyło) albo administrator serwera (SYSDBA).")
+                          .arg(m_login.user, shown, where),
+                      {}, error.status());
+    }
+    return true;
 }
 
 } // namespace Ferolin::Firebird

@@ -50,6 +50,16 @@ public:
     // Whether a database of that name exists and opens for this login.
     bool exists(const QString &database) const;
 
+    // Whether the server has a database of that name: true when it opens
+    // for this login, false when the server says there is none. Anything
+    // else (the login refused, the server out of reach) throws DbError
+    // saying so in Polish: then nobody can tell, which exists() does not say.
+    bool present(const QString &database) const;
+
+    // As drop, for a database that may be gone already: returns false when
+    // present() finds none. A login without the right to drop it is told so.
+    bool dropIfPresent(const QString &database) const;
+
 private:
     qint64 backupInProcess(const QString &database, const QString &file, const QString &sentence,
                            const Progress &progress) const;

@@ -1,5 +1,6 @@
 #include "inventorynumbers.h"
 
+#include "collation.h"
 #include "connection.h"
 #include "schoolsettings.h"
 
@@ -63,15 +64,53 @@ std::optional<qint64> numericValue(const QString &number)
     return trimmed.toLongLong();
 }
 
+int compare(const QString &a, const QString &b)
+{
+    const QStringView x = QStringView(a).trimmed();
+    const QStringView y = QStringView(b).trimmed();
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < x.size() && j < y.size()) {
+        const bool digits = isDigit(x.at(i));
+        if (digits != isDigit(y.at(j)))
+            return digits ? -1 : 1;
+        qsizetype endX = i;
+        while (endX < x.size() && isDigit(x.at(endX)) == digits)
+            ++endX;
+        qsizetype endY = j;
+        while (endY < y.size() && isDigit(y.at(endY)) == digits)
+            ++endY;
+        QStringView runX = x.mid(i, endX - i);
+        QStringView runY = y.mid(j, endY - j);
+        int order = 0;
+        if (digits) {
+            // By value, however long: leading zeros aside, the longer run is
+            // the larger, runs of one length compare digit by digit.
+            while (runX.size() > 1 && runX.front() == QLatin1Char('0'))
+                runX = runX.mid(1);
+            while (runY.size() > 1 && runY.front() == QLatin1Char('0'))
+                runY = runY.mid(1);
+            order = runX.size() != runY.size() ? (runX.size() < runY.size() ? -1 : 1) : runX.compare(runY);
+        } else {
+            order = collatedCompare(runX.toString(), runY.toString());
+        }
+        if (order != 0)
+            return order < 0 ? -1 : 1;
+        i = endX;
+        j = endY;
+    }
+    if (i < x.size() || j < y.size())
+        return i < x.size() ? 1 : -1;
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    const int typed = x.compare(y);
+    return typed < 0 ? -1 : typed > 0 ? 1 : 0;
+}
+
 bool inOrder(const QString &a, const QString &b)
 {
-    const std::optional<qint64> first = numericValue(a);
-    const std::optional<qint64> second = numericValue(b);
-    if (first && second)
-        return *first < *second;
-    if (first.has_value() != second.has_value())
-        return first.has_value();
-    return key(a) < key(b);
+    return compare(a, b) < 0;
 }
 
 QString proposedNext(Connection &db)
@@ -121,29 +160,9 @@ QList<Entry> inventoryBook(Connection &db)
                    entries.append(entry);
                }
            });
-    // Each number's place worked out once, not at every comparison.
-    struct Place
-    {
-        std::optional<qint64> value;
-        QString key;
-        qsizetype index;
-    };
-    QList<Place> places;
-    places.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        places.append({numericValue(entries.at(i).number), key(entries.at(i).number), i});
-    std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
-        if (a.value && b.value)
-            return *a.value < *b.value;
-        if (a.value.has_value() != b.value.has_value())
-            return a.value.has_value();
-        return a.key < b.key;
-    });
-    QList<Entry> ordered;
-    ordered.reserve(entries.size());
-    for (const Place &place : std::as_const(places))
-        ordered.append(std::move(entries[place.index]));
-    return ordered;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return compare(a.number, b.number) < 0; });
+    return entries;
 }
 
 } // namespace Ferolin::InventoryNumbers

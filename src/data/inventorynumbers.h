@@ -38,8 +38,17 @@ inline const QString storedKey = QStringLiteral(
 // for any other.
 std::optional<qint64> numericValue(const QString &number);
 
-// The inventory book's order: numbers of digits by their value, then the
-// others by their key; true when a comes before b.
+// The order of inventory numbers wherever they are listed (the inventory
+// book, the stocktake's lists and record): blanks around ignored, each
+// number read as runs of digits and runs of other characters, compared run
+// by run: digits by their value, before any other character; other runs by
+// the Polish collation (collation.h). So "2", "10", "12a", "2870", "A/12",
+// "I-2", "I-10", and a number that ends first goes first ("I" before "I-2").
+// Numbers of the same value ("10" and "0010") stay two: the one with fewer
+// leading zeros first, then as typed. Negative, zero or positive as a is
+// before, the same as or after b.
+int compare(const QString &a, const QString &b);
+// True when a comes before b in that order.
 bool inOrder(const QString &a, const QString &b);
 
 // The number proposed for a new book: past the largest number of digits the
@@ -67,7 +76,7 @@ struct Entry
     QString withdrawalDocument;
 };
 
-// Every book in inventory order (inOrder), withdrawn ones with their
+// Every book in inventory order (compare), withdrawn ones with their
 // withdrawal.
 QList<Entry> inventoryBook(Connection &db);
 

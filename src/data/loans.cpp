@@ -4,12 +4,16 @@
 #include "connection.h"
 #include "schemarights.h"
 #include "dberror.h"
+#include "inventorynumbers.h"
 
 #include <QCollator>
 #include <QLocale>
 #include <QSqlQuery>
 
+#include <QHash>
+
 #include <algorithm>
+#include <numeric>
 
 #include <optional>
 
@@ -218,7 +222,7 @@ void extendLoan(Connection &db, qint64 loanId, const QDate &due)
         throw DbError(QStringLiteral("To wypożyczenie zostało już zakończone: książka wróciła do biblioteki."));
 }
 
-QList<Loan> openLoans(Connection &db, const QString &classSymbol, const QDate &overdueOn)
+QList<Loan> openLoansUnordered(Connection &db, const QString &classSymbol, const QDate &overdueOn)
 {
     QString where = QStringLiteral("where w.data_zwr is null");
     QVariantList values;
@@ -230,16 +234,173 @@ QList<Loan> openLoans(Connection &db, const QString &classSymbol, const QDate &o
         where += QStringLiteral(" and w.termin < ?");
         values << overdueOn;
     }
-    QList<Loan> loans =
-        readLoans(db, where + QStringLiteral(" order by w.termin nulls last, w.uczen, k.tytul, w.id"), values);
-    // The classes in their own order, which the engine's cannot give; the
-    // pupils stay in the engine's order within each.
-    std::stable_sort(loans.begin(), loans.end(), [](const Loan &a, const Loan &b) {
-        if (a.due != b.due)
-            return b.due.isNull() || (!a.due.isNull() && a.due < b.due);
-        return compareClassSymbols(a.classSymbol, b.classSymbol) < 0;
+    return readLoans(db, where, values);
+}
+
+QList<Loan> openLoans(Connection &db, const QString &classSymbol, const QDate &overdueOn)
+{
+    SortableLoans loans(openLoansUnordered(db, classSymbol, overdueOn));
+    loans.sort(LoanOrder::Due);
+    return loans.loans();
+}
+
+namespace {
+
+// Each text's place among texts in the Polish order, equal texts sharing one.
+QList<int> collatedPlaces(const QList<Loan> &loans, QString Loan::*field)
+{
+    QList<QCollatorSortKey> keys;
+    keys.reserve(loans.size());
+    for (const Loan &loan : loans)
+        keys.append(collatedSortKey(loan.*field));
+    QList<int> order(loans.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+    QList<int> places(loans.size());
+    int place = 0;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys.at(order.at(i - 1)).compare(keys.at(order.at(i))) != 0)
+            ++place;
+        places[order.at(i)] = place;
+    }
+    return places;
+}
+
+// Each inventory number's place in the inventory order (natural: I-2 before
+// I-10), equal numbers sharing one.
+QList<int> inventoryPlaces(const QList<Loan> &loans)
+{
+    QList<int> order(loans.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto number = [&](int row) -> const QString & { return loans.at(row).inventoryNumber; };
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return InventoryNumbers::compare(number(a), number(b)) < 0; });
+    QList<int> places(loans.size());
+    int place = 0;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i > 0 && InventoryNumbers::compare(number(order.at(i - 1)), number(order.at(i))) != 0)
+            ++place;
+        places[order.at(i)] = place;
+    }
+    return places;
+}
+
+// Each class's place in the order of compareClassSymbols: few classes, many loans.
+QList<int> classPlaces(const QList<Loan> &loans)
+{
+    QStringList symbols;
+    QHash<QString, int> placeOf;
+    for (const Loan &loan : loans) {
+        if (!placeOf.contains(loan.classSymbol)) {
+            placeOf.insert(loan.classSymbol, 0);
+            symbols << loan.classSymbol;
+        }
+    }
+    std::sort(symbols.begin(), symbols.end(),
+              [](const QString &a, const QString &b) { return compareClassSymbols(a, b) < 0; });
+    int place = 0;
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        if (i > 0 && compareClassSymbols(symbols.at(i - 1), symbols.at(i)) != 0)
+            ++place;
+        placeOf[symbols.at(i)] = place;
+    }
+    QList<int> places;
+    places.reserve(loans.size());
+    for (const Loan &loan : loans)
+        places.append(placeOf.value(loan.classSymbol));
+    return places;
+}
+
+// Days as days, one not known after every known one whichever the direction.
+int compareDays(const QDate &a, const QDate &b, bool descending)
+{
+    if (a.isNull() || b.isNull())
+        return int(a.isNull()) - int(b.isNull());
+    const int order = a < b ? -1 : (b < a ? 1 : 0);
+    return descending ? -order : order;
+}
+
+int compareNumbers(qint64 a, qint64 b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+SortableLoans::SortableLoans(QList<Loan> loans)
+    : m_loans(std::move(loans))
+{
+}
+
+void SortableLoans::prepare()
+{
+    if (m_places.size() == m_loans.size())
+        return;
+    const QList<int> classes = classPlaces(m_loans);
+    const QList<int> pupils = collatedPlaces(m_loans, &Loan::pupil);
+    const QList<int> titles = collatedPlaces(m_loans, &Loan::title);
+    const QList<int> numbers = inventoryPlaces(m_loans);
+    m_places.resize(m_loans.size());
+    for (qsizetype i = 0; i < m_loans.size(); ++i)
+        m_places[i] = Places{classes.at(i), pupils.at(i), titles.at(i), numbers.at(i)};
+}
+
+void SortableLoans::sort(LoanOrder order, Qt::SortOrder direction)
+{
+    prepare();
+    const bool descending = direction == Qt::DescendingOrder;
+    QList<qsizetype> rows(m_loans.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const auto usual = [&](qsizetype a, qsizetype b) {
+        const Loan &x = m_loans.at(a);
+        const Loan &y = m_loans.at(b);
+        const Places &p = m_places.at(a);
+        const Places &q = m_places.at(b);
+        if (const int c = compareDays(x.due, y.due, false))
+            return c;
+        if (const int c = compareNumbers(p.classSymbol, q.classSymbol))
+            return c;
+        if (const int c = compareNumbers(p.pupil, q.pupil))
+            return c;
+        if (const int c = compareNumbers(p.title, q.title))
+            return c;
+        return compareNumbers(x.id, y.id);
+    };
+    const auto first = [&](qsizetype a, qsizetype b) {
+        const Places &p = m_places.at(a);
+        const Places &q = m_places.at(b);
+        const int sign = descending ? -1 : 1;
+        switch (order) {
+        case LoanOrder::Due:
+            return compareDays(m_loans.at(a).due, m_loans.at(b).due, descending);
+        case LoanOrder::Lent:
+            return compareDays(m_loans.at(a).lent, m_loans.at(b).lent, descending);
+        case LoanOrder::ClassSymbol:
+            return sign * compareNumbers(p.classSymbol, q.classSymbol);
+        case LoanOrder::Pupil:
+            return sign * compareNumbers(p.pupil, q.pupil);
+        case LoanOrder::Title:
+            return sign * compareNumbers(p.title, q.title);
+        case LoanOrder::InventoryNumber:
+            return sign * compareNumbers(p.inventoryNumber, q.inventoryNumber);
+        }
+        return 0;
+    };
+    std::sort(rows.begin(), rows.end(), [&](qsizetype a, qsizetype b) {
+        if (const int c = first(a, b))
+            return c < 0;
+        return usual(a, b) < 0;
     });
-    return loans;
+    QList<Loan> loans;
+    QList<Places> places;
+    loans.reserve(rows.size());
+    places.reserve(rows.size());
+    for (qsizetype row : std::as_const(rows)) {
+        loans.append(std::move(m_loans[row]));
+        places.append(m_places.at(row));
+    }
+    m_loans = std::move(loans);
+    m_places = std::move(places);
 }
 
 namespace {

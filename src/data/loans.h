@@ -99,10 +99,45 @@ int closeOpenLoans(Connection &db, const QVariant &bookId, const QDate &day);
 // or gone.
 void extendLoan(Connection &db, qint64 loanId, const QDate &due);
 
+// What a list of loans can be sorted by.
+enum class LoanOrder { Due, Lent, ClassSymbol, Pupil, Title, InventoryNumber };
+
+// Loans with what sorting them needs worked out once (each text's place in
+// the Polish order, each class's in compareClassSymbols), so that sorting
+// them again by another column costs little: the places are worked out where
+// the loans are read, off the window's thread, and a click on a header only
+// sorts. Ties keep the list's usual order: due date (unknown last), class,
+// pupil, title, then the loan's key. A day not known is last either way.
+class SortableLoans
+{
+public:
+    SortableLoans() = default;
+    explicit SortableLoans(QList<Loan> loans);
+
+    // Works out the places, if not yet done; sort does it when needed.
+    void prepare();
+    void sort(LoanOrder order, Qt::SortOrder direction = Qt::AscendingOrder);
+    const QList<Loan> &loans() const { return m_loans; }
+
+private:
+    struct Places
+    {
+        int classSymbol = 0;
+        int pupil = 0;
+        int title = 0;
+        int inventoryNumber = 0;
+    };
+    QList<Loan> m_loans;
+    QList<Places> m_places; // beside m_loans, one for each
+};
+
 // The open loans, by due date (unknown due dates last), then class and pupil.
 // classSymbol: only that class's (the pupil's class now, as Loan::classSymbol);
 // empty: all. overdueOn: only those due before that day; null: all.
 QList<Loan> openLoans(Connection &db, const QString &classSymbol = {}, const QDate &overdueOn = {});
+// The same loans in no order: the engine is spared sorting the join, which
+// it does on disk for thousands of loans; SortableLoans orders them.
+QList<Loan> openLoansUnordered(Connection &db, const QString &classSymbol = {}, const QDate &overdueOn = {});
 
 // The class symbols of the open loans, as Loan::classSymbol gives them, in
 // the order of compareClassSymbols.

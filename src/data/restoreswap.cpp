@@ -5,6 +5,7 @@
 
 #include "backup.h"
 #include "backupfiles.h"
+#include "firebirdservices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -72,6 +73,9 @@ struct Journal
     QString safety; // the folder the previous data goes to, relative
     QList<Move> moves;
     bool undoing = false; // a failed rename: the moves go back
+    // The swap puts a compacted main database in place of the installation's
+    // own (compactMainDatabase), not a backup.
+    bool compacting = false;
 
     // Written whole or not at all (a new name renamed over), and on the
     // medium, folder entry included, before it returns.
@@ -82,6 +86,8 @@ struct Journal
         text += "zabezpieczenie " + encoded(safety) + '\n';
         for (const Move &move : moves)
             text += "przeniesienie " + encoded(move.from) + ' ' + encoded(move.to) + '\n';
+        if (compacting)
+            text += "zageszczanie\n";
         if (undoing)
             text += "wycofywanie\n";
         const QString path = program.filePath(journalName);
@@ -118,6 +124,8 @@ struct Journal
                 journal.moves.append({decoded(fields[1]), decoded(fields[2])});
             else if (fields[0] == "wycofywanie")
                 journal.undoing = true;
+            else if (fields[0] == "zageszczanie")
+                journal.compacting = true;
             else if (!line.isEmpty())
                 fail(QStringLiteral("Dziennik przywracania „%1” jest uszkodzony.").arg(native(path)));
         }
@@ -219,65 +227,21 @@ bool databasesPresent(const QDir &program)
     return true;
 }
 
-} // namespace
-
-void setSwapStepHook(SwapStepHook hook)
+// Puts the staged files of those names in place of the installation's: the
+// current ones (and a delta file a backup that never ended left beside a
+// database) step aside into the journal's safety folder. Written down first,
+// so that a cut at any rename is finished or undone at the next start. From
+// the journal on, the staging folder is the journal's (dropStaging dismissed).
+void swapStaged(const QDir &program, Journal &journal, const QStringList &names,
+                QScopeGuard<std::function<void()>> &dropStaging)
 {
-    stepHook() = std::move(hook);
-}
-
-QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now, int maxSchemaVersion,
-                const Progress &progress)
-{
-    refuseServerInstallation(programFolder);
-    const QDir program(programFolder);
-    const Manifest manifest = Manifest::read(QDir(itemPath).filePath(manifestFileName));
-    if (manifest.schemaVersion > maxSchemaVersion)
-        fail(QStringLiteral("Ta kopia pochodzi z nowszej wersji programu (wersja danych %1, ten program zna "
-                            "wersje do %2). Zainstaluj nowszą wersję programu. Niczego nie zmieniono.")
-                 .arg(manifest.schemaVersion)
-                 .arg(maxSchemaVersion));
-    if (present(program.filePath(journalName)))
-        fail(QStringLiteral("Poprzednie przywracanie danych nie zostało dokończone. Uruchom program ponownie; "
-                            "niczego nie zmieniono."));
-
-    // Everything is made ready beside the installation first; until the
-    // files change places, a failure leaves the current data as it is.
-    const QString staging = program.filePath(stagingName);
-    QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging))
-        fail(QStringLiteral("Nie można utworzyć folderu roboczego „%1”.").arg(native(staging)));
-    auto dropStaging = qScopeGuard([&staging] { QDir(staging).removeRecursively(); });
-    const QDir stagingDir(staging);
-    try {
-        verify(itemPath, staging,
-               [&progress](int percent, const QString &step) { report(progress, percent * 9 / 10, step); }, true);
-        stagingDir.mkpath(timetableFolder);
-        const QDir fromTimetables(QDir(itemPath).filePath(timetableFolder));
-        for (const QString &name : fromTimetables.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-            if (!QFile::copy(fromTimetables.filePath(name),
-                             stagingDir.filePath(timetableFolder + QLatin1Char('/') + name)))
-                fail(QStringLiteral("Nie można skopiować planu zajęć „%1” z kopii.").arg(name));
-    } catch (const DbError &error) {
-        throw DbError(error.message() + QStringLiteral("\nBieżące dane pozostały bez zmian."));
-    }
-
-    // The current files step aside into a dated safety folder, the backup's
-    // take their place. Written down first, so that a cut at any rename
-    // is finished or undone at the next start.
-    report(progress, 92, QStringLiteral("Zamiana plików…"));
-    Journal journal;
-    journal.item = itemPath;
-    journal.safety = defaultFolderName + QLatin1Char('/') + safetyPrefix + now.toString(nameStamp);
     if (!QDir().mkpath(program.filePath(journal.safety)))
         fail(QStringLiteral("Nie można utworzyć folderu „%1” na kopię bieżących danych.")
                  .arg(native(program.filePath(journal.safety))));
-    QStringList names = databaseFiles;
-    names << timetableFolder;
-    // A delta file left by a backup that never ended belongs to the old files.
     QStringList aside = names;
     for (const QString &name : databaseFiles)
-        aside << name + QStringLiteral(".delta");
+        if (names.contains(name))
+            aside << name + QStringLiteral(".delta");
     for (const QString &name : aside)
         if (present(program.filePath(name)))
             journal.moves.append({name, journal.safety + QLatin1Char('/') + name});
@@ -289,7 +253,6 @@ QString restore(const QString &itemPath, const QString &programFolder, const QDa
         QDir(program.path()).rmdir(journal.safety);
         throw;
     }
-    // From here on the staging folder is the journal's: a cut leaves it.
     dropStaging.dismiss();
     stepDone(0);
 
@@ -319,8 +282,119 @@ QString restore(const QString &itemPath, const QString &programFolder, const QDa
                       whereEverythingIs(program, journal).join(QStringLiteral(";\n"))));
     }
     closeJournal(program, journal, [&journal] { stepDone(int(journal.moves.size()) + 1); });
+}
+
+} // namespace
+
+void setSwapStepHook(SwapStepHook hook)
+{
+    stepHook() = std::move(hook);
+}
+
+QString restore(const QString &itemPath, const QString &programFolder, const QDateTime &now, int maxSchemaVersion,
+                const Progress &progress)
+{
+    refuseServerInstallation(programFolder);
+    const QDir program(programFolder);
+    const Manifest manifest = Manifest::read(QDir(itemPath).filePath(manifestFileName));
+    if (manifest.schemaVersion > maxSchemaVersion)
+        fail(QStringLiteral("Ta kopia pochodzi z nowszej wersji programu (wersja danych %1, ten program zna "
+                            "wersje do %2). Zainstaluj nowszą wersję programu. Niczego nie zmieniono.")
+                 .arg(manifest.schemaVersion)
+                 .arg(maxSchemaVersion));
+    if (present(program.filePath(journalName)))
+        fail(QStringLiteral("Poprzednie przywracanie danych nie zostało dokończone. Uruchom program ponownie; "
+                            "niczego nie zmieniono."));
+
+    // Everything is made ready beside the installation first; until the
+    // files change places, a failure leaves the current data as it is.
+    const QString staging = program.filePath(stagingName);
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(staging))
+        fail(QStringLiteral("Nie można utworzyć folderu roboczego „%1”.").arg(native(staging)));
+    auto dropStaging = qScopeGuard(std::function<void()>([&staging] { QDir(staging).removeRecursively(); }));
+    const QDir stagingDir(staging);
+    try {
+        verify(itemPath, staging,
+               [&progress](int percent, const QString &step) { report(progress, percent * 9 / 10, step); }, true);
+        stagingDir.mkpath(timetableFolder);
+        const QDir fromTimetables(QDir(itemPath).filePath(timetableFolder));
+        for (const QString &name : fromTimetables.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (!QFile::copy(fromTimetables.filePath(name),
+                             stagingDir.filePath(timetableFolder + QLatin1Char('/') + name)))
+                fail(QStringLiteral("Nie można skopiować planu zajęć „%1” z kopii.").arg(name));
+    } catch (const DbError &error) {
+        throw DbError(error.message() + QStringLiteral("\nBieżące dane pozostały bez zmian."));
+    }
+
+    // The current files step aside into a dated safety folder, the backup's
+    // take their place.
+    report(progress, 92, QStringLiteral("Zamiana plików…"));
+    Journal journal;
+    journal.item = itemPath;
+    journal.safety = defaultFolderName + QLatin1Char('/') + safetyPrefix + now.toString(nameStamp);
+    swapStaged(program, journal, databaseFiles + QStringList{timetableFolder}, dropStaging);
     report(progress, 100, QStringLiteral("Dane przywrócone."));
     return program.filePath(journal.safety);
+}
+
+namespace {
+
+// The compacted database holds what the installation's does: the engine
+// finds no fault in it, and it has the same tables with as many rows each.
+void checkSameRecords(const QString &current, const QString &compacted)
+{
+    const QStringList problems = Firebird::validate(compacted);
+    if (!problems.isEmpty())
+        fail(QStringLiteral("Zagęszczona baza ma błędy:\n%1").arg(problems.mid(0, 5).join(QLatin1Char('\n'))));
+    Firebird::Attachment before(current);
+    Firebird::Attachment after(compacted);
+    const QStringList tables = before.tables();
+    if (after.tables() != tables || after.rowCounts(tables) != before.rowCounts(tables))
+        fail(QStringLiteral("Zagęszczona baza nie ma tych samych danych co bieżąca."));
+}
+
+} // namespace
+
+QString compactMainDatabase(const QString &programFolder, const QDateTime &now, const Progress &progress)
+{
+    refuseServerInstallation(programFolder);
+    const QDir program(programFolder);
+    if (present(program.filePath(journalName)))
+        fail(QStringLiteral("Poprzednie przywracanie danych nie zostało dokończone. Uruchom program ponownie; "
+                            "niczego nie zmieniono."));
+    const QString name = databaseFiles.first();
+    const QString staging = program.filePath(stagingName);
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(staging))
+        fail(QStringLiteral("Nie można utworzyć folderu roboczego „%1”.").arg(native(staging)));
+    auto dropStaging = qScopeGuard(std::function<void()>([&staging] { QDir(staging).removeRecursively(); }));
+
+    // The engine reads every record out and writes the database anew: what
+    // was replaced or removed is not copied.
+    const QString portable = QDir(staging).filePath(name + QStringLiteral(".fbk"));
+    try {
+        const Firebird::Services engine;
+        report(progress, 5, QStringLiteral("Odczytywanie bazy danych…"));
+        engine.backup(program.filePath(name), portable);
+        report(progress, 40, QStringLiteral("Zapisywanie bazy danych od nowa…"));
+        engine.restore(portable, QDir(staging).filePath(name));
+        QFile::remove(portable);
+        report(progress, 75, QStringLiteral("Sprawdzanie zagęszczonej bazy…"));
+        checkSameRecords(program.filePath(name), QDir(staging).filePath(name));
+    } catch (const DbError &error) {
+        throw DbError(error.message() + QStringLiteral("\nBaza danych pozostała bez zmian."));
+    }
+
+    report(progress, 92, QStringLiteral("Zamiana plików…"));
+    Journal journal;
+    journal.compacting = true;
+    journal.safety = defaultFolderName + QLatin1Char('/') + compactionSafetyPrefix + now.toString(nameStamp);
+    swapStaged(program, journal, {name}, dropStaging);
+    // The previous file holds the text the compaction was to remove.
+    QDir(program.filePath(journal.safety)).removeRecursively();
+    report(progress, 100, QStringLiteral("Baza danych zagęszczona."));
+    return program.filePath(name);
 }
 
 QString finishInterruptedRestore(const QString &programFolder)
@@ -336,7 +410,8 @@ QString finishInterruptedRestore(const QString &programFolder)
     }
     if (!journal)
         return {};
-    const QString from = itemMoment(journal->item);
+    const QString what = journal->compacting ? QStringLiteral("Zagęszczanie bazy danych")
+                                             : QStringLiteral("Przywracanie danych z kopii ") + itemMoment(journal->item);
     const QString safety = native(program.filePath(journal->safety));
 
     if (!journal->undoing) {
@@ -348,33 +423,35 @@ QString finishInterruptedRestore(const QString &programFolder)
             rest = rest && present(program.filePath(journal->moves[i].from));
         if (rest && done == 0) {
             closeJournal(program, *journal);
-            return QStringLiteral("Przywracanie danych z kopii %1 zostało przerwane, zanim zmieniło jakikolwiek "
-                                  "plik. Dane są takie jak przed nim.")
-                .arg(from);
+            return QStringLiteral("%1 zostało przerwane, zanim zmieniło jakikolwiek plik. Dane są takie jak przed "
+                                  "nim.")
+                .arg(what);
         }
         // The backup was verified before the journal was written: what is
         // left of the swap is finished.
         bool finished = rest;
         for (qsizetype i = done; finished && i < journal->moves.size(); ++i)
             finished = moveNow(program, journal->moves[i]);
+        if (finished && journal->compacting) {
+            // The previous file holds the text the compaction was to remove.
+            closeJournal(program, *journal, [&] { QDir(program.filePath(journal->safety)).removeRecursively(); });
+            return QStringLiteral("%1 zostało przerwane w trakcie zamiany plików; dokończono je.").arg(what);
+        }
         if (finished) {
             closeJournal(program, *journal);
             return QStringLiteral("Przywracanie danych z kopii %1 zostało przerwane w trakcie zamiany plików; "
                                   "dokończono je. Program pracuje na danych z tej kopii, a poprzednie dane są w "
                                   "folderze „%2”.")
-                .arg(from, safety);
+                .arg(itemMoment(journal->item), safety);
         }
     }
     if (undoMoves(program, journal->moves)) {
         closeJournal(program, *journal);
-        return QStringLiteral("Przywracanie danych z kopii %1 zostało przerwane; wycofano je. Dane są takie jak "
-                              "przed nim.")
-            .arg(from);
+        return QStringLiteral("%1 zostało przerwane; wycofano je. Dane są takie jak przed nim.").arg(what);
     }
-    return QStringLiteral("Przywracanie danych z kopii %1 zostało przerwane i nie udało się go ani dokończyć, ani "
-                          "wycofać. Pliki są teraz tu:\n%2.\nZamknij program i przenieś pliki na miejsce albo "
+    return QStringLiteral("%1 zostało przerwane i nie udało się go ani dokończyć, ani wycofać. Pliki są teraz tu:\n%2.\nZamknij program i przenieś pliki na miejsce albo "
                           "przywróć dane z kopii jeszcze raz.")
-        .arg(from, whereEverythingIs(program, *journal).join(QStringLiteral(";\n")));
+        .arg(what, whereEverythingIs(program, *journal).join(QStringLiteral(";\n")));
 }
 
 QStringList traceOfData(const QString &programFolder)
@@ -459,8 +536,12 @@ QStringList sweepLeftovers(const QString &programFolder, const QString &backupFo
         remove(program.filePath(journalName + freshSuffix));
     // A safety folder a restore made and never filled (cut before its
     // journal took), unless a journal still to be finished moves files there.
+    // A compaction's is never needed once its swap is over: it holds the
+    // previous file only when the compacted one took its place.
     if (!present(program.filePath(journalName))) {
         const QDir safeties(program.filePath(defaultFolderName));
+        for (const QString &name : safeties.entryList({compactionSafetyPrefix + QLatin1Char('*')}, QDir::Dirs))
+            remove(safeties.filePath(name));
         for (const QString &name : safeties.entryList({safetyPrefix + QLatin1Char('*')}, QDir::Dirs))
             if (safeties.rmdir(name))
                 removed << safeties.filePath(name);

@@ -292,6 +292,26 @@ QString closingRefusal(Connection &db, const QString &schoolYear)
     return {};
 }
 
+QList<BookOut> booksOutInClasses(Connection &db, const QVariantList &classIds)
+{
+    QList<BookOut> books;
+    if (classIds.isEmpty())
+        return books;
+    QStringList marks;
+    for (qsizetype i = 0; i < classIds.size(); ++i)
+        marks << QStringLiteral("?");
+    db.run(QStringLiteral("select u.nazwisko, k.klasa, b.tytul from wypozyczenia w "
+                          "join uczniowie u on u.rid = w.iducz join klasy k on k.id = u.idu "
+                          "join ksiazki b on b.rid = w.idk "
+                          "where w.data_zwr is null and u.idu in (%1) order by k.klasa, u.nazwisko, b.tytul")
+               .arg(marks.join(QLatin1Char(','))),
+           classIds, [&](QSqlQuery &query) {
+               while (query.next())
+                   books.append({text(query.value(0)), text(query.value(1)), text(query.value(2))});
+           });
+    return books;
+}
+
 QList<Leaver> leavers(Connection &db, const QString &search)
 {
     QList<Leaver> found = readLeavers(db, {}, {});

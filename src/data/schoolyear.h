@@ -111,6 +111,18 @@ struct TurnOutcome
 // it is in filesLeft and hoursLeft.
 TurnOutcome turnYear(Connection &main, Connection &plan, const QString &programFolder, const YearTurn &turn);
 
+// A book still out with a pupil of a class, for the turn's question.
+struct BookOut
+{
+    QString pupil;
+    QString classSymbol;
+    QString title;
+};
+
+// The books still out with the pupils of those classes, by class, pupil and
+// title.
+QList<BookOut> booksOutInClasses(Connection &db, const QVariantList &classIds);
+
 // One leaver of the archive.
 struct Leaver
 {

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace Ferolin {
 
 DatabaseCensus censusOf(Connection &connection)
@@ -171,28 +173,13 @@ QList<LeftDatabase> onTarget(const DatabaseLocation &target)
     return {{target.host(), target.port(), target.mainDatabase()}, {target.host(), target.port(), target.planDatabase()}};
 }
 
-// What an earlier move to this server left there is this installation's
-// own: it goes first, so that the names are free again.
-void dropLeftovers(const QString &programFolder, const DatabaseLocation &target, const Firebird::Services &server)
+// What the journal names that the installation does not use: a move cut
+// after the settings were written left nothing, its databases are in use.
+// The journal is brought to what it returns.
+QList<LeftDatabase> leftDatabases(const QString &programFolder)
 {
-    QList<LeftDatabase> left = readMoveJournal(programFolder);
-    for (qsizetype i = left.size() - 1; i >= 0; --i) {
-        const LeftDatabase &database = left[i];
-        if (database.host != target.host() || database.port != target.port())
-            continue;
-        if (server.exists(database.name))
-            server.drop(database.name);
-        left.removeAt(i);
-    }
-    writeMoveJournal(programFolder, left);
-}
-
-} // namespace
-
-QString unfinishedMoveNotice(const QString &programFolder)
-{
-    QList<LeftDatabase> left = readMoveJournal(programFolder);
-    // Cut after the settings were written: the databases are in use.
+    const QList<LeftDatabase> journal = readMoveJournal(programFolder);
+    QList<LeftDatabase> left = journal;
     try {
         const DatabaseLocation location = DatabaseLocation::read(programFolder);
         if (location.isServer()) {
@@ -201,13 +188,38 @@ QString unfinishedMoveNotice(const QString &programFolder)
         }
     } catch (const DbError &) {
     }
-    if (left.isEmpty()) {
-        if (QFileInfo::exists(QDir(programFolder).filePath(moveJournalName)))
-            writeMoveJournal(programFolder, {});
-        return {};
+    if (left != journal || (left.isEmpty() && QFileInfo::exists(QDir(programFolder).filePath(moveJournalName))))
+        writeMoveJournal(programFolder, left);
+    return left;
+}
+
+// Drops what the journal names on that server, each leaving the journal as
+// it goes (or is found gone). One the server keeps, for whatever reason,
+// stays in the journal with the rest, and the reason is thrown.
+void dropLeftovers(const QString &programFolder, const QString &host, int port, const Firebird::Services &server)
+{
+    QList<LeftDatabase> left = leftDatabases(programFolder);
+    for (qsizetype i = left.size() - 1; i >= 0; --i) {
+        if (left[i].host != host || left[i].port != port)
+            continue;
+        try {
+            server.dropIfPresent(left[i].name);
+        } catch (const DbError &error) {
+            writeMoveJournal(programFolder, left);
+            throw DbError(QStringLiteral("Nie usunięto z serwera %1 bazy danych „%2” pozostawionej przez przerwane "
+                                         "przenoszenie instalacji.\n\n%3")
+                              .arg(host, left[i].name, error.message()),
+                          {}, error.status());
+        }
+        left.removeAt(i);
     }
+    writeMoveJournal(programFolder, left);
+}
+
+QString leftDatabasesNotice(const QList<LeftDatabase> &left)
+{
     QStringList names;
-    for (const LeftDatabase &database : std::as_const(left))
+    for (const LeftDatabase &database : left)
         names << QStringLiteral("„%1” na serwerze %2 (port %3)").arg(database.name, database.host).arg(database.port);
     return QStringLiteral("Przenoszenie instalacji na serwer zostało przerwane (program zakończył pracę w jego "
                           "trakcie). Instalacja nadal korzysta z baz danych w swoim folderze, ale na serwerze mogły "
@@ -215,6 +227,82 @@ QString unfinishedMoveNotice(const QString &programFolder)
                           "serwer usunie je najpierw. Jeśli instalacja nie ma być przeniesiona, bazy te musi usunąć "
                           "administrator serwera.")
         .arg(names.join(QLatin1Char('\n')));
+}
+
+// A move failed with error: what it made on the server goes again, and
+// what the server keeps stays journalled and named. Throws the error, told
+// for the user.
+[[noreturn]] void undoMove(const QString &programFolder, const DatabaseLocation &target,
+                           const Firebird::Services &server, const QStringList &made, const DbError &error)
+{
+    QStringList left;
+    for (const QString &name : std::as_const(made)) {
+        try {
+            server.dropIfPresent(name);
+        } catch (const DbError &) {
+            left << QStringLiteral("„%1”").arg(name);
+        }
+    }
+    // Only what stays on the server stays in the journal.
+    QList<LeftDatabase> journal = readMoveJournal(programFolder);
+    for (const QString &name : std::as_const(made)) {
+        if (!left.contains(QStringLiteral("„%1”").arg(name)))
+            journal.removeAll(LeftDatabase{target.host(), target.port(), name});
+    }
+    try {
+        writeMoveJournal(programFolder, journal);
+    } catch (const DbError &) {
+    }
+    if (!left.isEmpty())
+        throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w "
+                                     "swoim folderze. Nie udało się usunąć z serwera %3 baz %2 utworzonych "
+                                     "podczas przenoszenia; usunie je ponowne przeniesienie na ten serwer, a "
+                                     "przy następnym uruchomieniu program zaproponuje ich usunięcie.")
+                          .arg(error.message(), left.join(QStringLiteral(", ")), target.host()),
+                      error.statement(), error.status());
+    throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w swoim "
+                                 "folderze, a z serwera usunięto to, co zdążono na nim utworzyć.")
+                      .arg(error.message()),
+                  error.statement(), error.status());
+}
+
+} // namespace
+
+QString unfinishedMoveNotice(const QString &programFolder)
+{
+    const QList<LeftDatabase> left = leftDatabases(programFolder);
+    return left.isEmpty() ? QString() : leftDatabasesNotice(left);
+}
+
+QList<UnfinishedMove> unfinishedMoves(const QString &programFolder)
+{
+    QList<UnfinishedMove> moves;
+    for (const LeftDatabase &database : leftDatabases(programFolder)) {
+        auto server = std::find_if(moves.begin(), moves.end(), [&](const UnfinishedMove &move) {
+            return move.host == database.host && move.port == database.port;
+        });
+        if (server == moves.end())
+            server = moves.insert(moves.end(), UnfinishedMove{database.host, database.port, {}});
+        server->databases << database.name;
+    }
+    return moves;
+}
+
+QString unfinishedMoveNotice(const UnfinishedMove &move)
+{
+    QList<LeftDatabase> left;
+    for (const QString &name : move.databases)
+        left.append({move.host, move.port, name});
+    return leftDatabasesNotice(left);
+}
+
+void removeUnfinishedMove(const QString &programFolder, const UnfinishedMove &move, const ServerLogin &login)
+{
+    if (const QString problem = loginProblem(login); !problem.isEmpty())
+        throw DbError(problem);
+    // RDB$ADMIN, as the move itself drops them: its login owns them anyway.
+    dropLeftovers(programFolder, move.host, move.port,
+                  Firebird::Services(move.host, move.port, login, Roles::administrator()));
 }
 
 DatabaseCensus serverCensus(const DatabaseLocation &location, const ServerLogin &login, const QString &database,
@@ -271,7 +359,7 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
     // A login that may make databases is an administrator of the server's
     // users, which counts only with the role RDB$ADMIN.
     const Firebird::Services server(target.host(), target.port(), login, Roles::administrator());
-    dropLeftovers(programFolder, target, server);
+    dropLeftovers(programFolder, target.host(), target.port(), server);
     QStringList made;
     try {
         int step = 0;
@@ -286,7 +374,9 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
                    QStringLiteral("Odtwarzanie bazy %1 na serwerze %2 jako „%3”…").arg(file, target.host(), name));
             // Another school's database keeps its name, untouched; what the
             // restore began is this move's, even when it stops half-way.
-            if (server.exists(name))
+            // A name the server cannot say it lacks is not this move's: a
+            // refused login must not journal another school's database.
+            if (server.present(name))
                 throw DbError(QStringLiteral("Na serwerze %1 jest już baza danych „%2”.").arg(target.host(), name));
             made << name;
             writeMoveJournal(programFolder,
@@ -306,36 +396,7 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
         target.write(programFolder);
         writeMoveJournal(programFolder, {});
     } catch (const DbError &error) {
-        QStringList left;
-        for (const QString &name : std::as_const(made)) {
-            try {
-                if (server.exists(name))
-                    server.drop(name);
-            } catch (const DbError &) {
-                left << QStringLiteral("„%1”").arg(name);
-            }
-        }
-        // Only what stays on the server stays in the journal.
-        QList<LeftDatabase> journal = readMoveJournal(programFolder);
-        for (const QString &name : std::as_const(made)) {
-            if (!left.contains(QStringLiteral("„%1”").arg(name)))
-                journal.removeAll(LeftDatabase{target.host(), target.port(), name});
-        }
-        try {
-            writeMoveJournal(programFolder, journal);
-        } catch (const DbError &) {
-        }
-        if (!left.isEmpty())
-            throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w "
-                                         "swoim folderze. Nie udało się usunąć z serwera %3 baz %2 utworzonych "
-                                         "podczas przenoszenia; usunie je ponowne przeniesienie na ten serwer, albo "
-                                         "może je usunąć administrator serwera.")
-                              .arg(error.message(), left.join(QStringLiteral(", ")), target.host()),
-                          error.statement(), error.status());
-        throw DbError(QStringLiteral("%1\n\nInstalacja nie została przeniesiona: nadal korzysta z baz danych w swoim "
-                                     "folderze, a z serwera usunięto to, co zdążono na nim utworzyć.")
-                          .arg(error.message()),
-                      error.statement(), error.status());
+        undoMove(programFolder, target, server, made, error);
     }
     report(progress, 100, QStringLiteral("Instalacja przeniesiona na serwer."));
 }

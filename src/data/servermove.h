@@ -53,7 +53,8 @@ QString moverProblem(const ServerLogin &login);
 // database name the server has already is refused, untouched). What it
 // makes is written down in the installation first: what a move cut short
 // by the program's end left on this server is dropped before anything else
-// (unfinishedMoveNotice names it until then). progress
+// (unfinishedMoveNotice names it until then; a database it cannot drop
+// stays named). progress
 // gets 0 to 100 and the step, from the thread that runs this (which need not
 // be the user interface's).
 void moveToServer(const QString &programFolder, const DatabaseLocation &target, const ServerLogin &login,
@@ -63,5 +64,25 @@ void moveToServer(const QString &programFolder, const DatabaseLocation &target, 
 // databases it may have left on which server, and who removes them; empty
 // when no move was.
 QString unfinishedMoveNotice(const QString &programFolder);
+
+// The databases a move cut short may have left on one server.
+struct UnfinishedMove
+{
+    QString host;
+    int port = 0;
+    QStringList databases;
+};
+// Those of the installation, a server each; none when no move was cut short.
+QList<UnfinishedMove> unfinishedMoves(const QString &programFolder);
+// The notice for one server's.
+QString unfinishedMoveNotice(const UnfinishedMove &move);
+
+// Drops move's databases from its server as login (the server's
+// administrator, or the login that made them), each leaving the
+// installation's record as it goes or is found gone already. Throws DbError
+// saying why when the server keeps one (the login refused or without the
+// right, the server out of reach): it and the rest stay recorded, and
+// named at the next start. The password is used for this alone.
+void removeUnfinishedMove(const QString &programFolder, const UnfinishedMove &move, const ServerLogin &login);
 
 } // namespace Ferolin

@@ -69,7 +69,9 @@ QJsonArray booksJson(const QList<Book> &books)
                                  {QStringLiteral("tytul"), book.title},
                                  {QStringLiteral("autor"), book.author},
                                  {QStringLiteral("wartosc"), book.value},
-                                 {QStringLiteral("zwrot"), book.returned.toString(Qt::ISODate)}});
+                                 {QStringLiteral("zwrot"), book.returned.toString(Qt::ISODate)},
+                                 {QStringLiteral("wypozyczona"), book.lentOn.toString(Qt::ISODate)},
+                                 {QStringLiteral("zeskanowana"), book.scannedOn.toString(Qt::ISODate)}});
     return array;
 }
 
@@ -85,6 +87,8 @@ QList<Book> booksFrom(const QJsonArray &array)
         book.author = object.value(QStringLiteral("autor")).toString();
         book.value = object.value(QStringLiteral("wartosc")).toString();
         book.returned = QDate::fromString(object.value(QStringLiteral("zwrot")).toString(), Qt::ISODate);
+        book.lentOn = QDate::fromString(object.value(QStringLiteral("wypozyczona")).toString(), Qt::ISODate);
+        book.scannedOn = QDate::fromString(object.value(QStringLiteral("zeskanowana")).toString(), Qt::ISODate);
         books.append(book);
     }
     return books;
@@ -102,6 +106,7 @@ QByteArray recordText(const Record &record)
                                      {QStringLiteral("nieznane"), QJsonArray::fromStringList(record.unknown)},
                                      {QStringLiteral("dwa_razy"), QJsonArray::fromStringList(record.twice)},
                                      {QStringLiteral("obecne_wypozyczone"), booksJson(record.foundLent)},
+                                     {QStringLiteral("wypozyczone_w_czasie"), booksJson(record.lentDuring)},
                                      {QStringLiteral("wycofano"), record.withdrawn},
                                      {QStringLiteral("dokument"), record.document}})
         .toJson(QJsonDocument::Compact);
@@ -125,6 +130,8 @@ Record recordFrom(const QByteArray &text)
     record.unknown = texts("nieznane");
     record.twice = texts("dwa_razy");
     record.foundLent = booksFrom(object.value(QStringLiteral("obecne_wypozyczone")).toArray());
+    // Absent from the records kept before loans during a stocktake were.
+    record.lentDuring = booksFrom(object.value(QStringLiteral("wypozyczone_w_czasie")).toArray());
     record.withdrawn = object.value(QStringLiteral("wycofano")).toBool();
     record.document = object.value(QStringLiteral("dokument")).toString();
     return record;
@@ -132,11 +139,11 @@ Record recordFrom(const QByteArray &text)
 
 void replayScans(Connection &db, qint64 id, Comparison &comparison)
 {
-    db.run(QStringLiteral("select nrinw from skontrum_skany where idskontrum = ? order by id"), {id},
+    db.run(QStringLiteral("select nrinw, czas from skontrum_skany where idskontrum = ? order by id"), {id},
            [&](QSqlQuery &query) {
                query.setForwardOnly(true);
                while (query.next())
-                   comparison.scan(query.value(0).toString());
+                   comparison.scan(query.value(0).toString(), query.value(1).toDate());
            });
 }
 
@@ -156,7 +163,7 @@ void Comparison::addBook(const Book &book, bool withdrawn)
     }
 }
 
-ScanResult Comparison::scan(const QString &typed)
+ScanResult Comparison::scan(const QString &typed, const QDate &day)
 {
     ScanResult result;
     result.typed = typed.trimmed();
@@ -193,6 +200,7 @@ ScanResult Comparison::scan(const QString &typed)
     }
     if (entry) {
         entry->scanned = true;
+        entry->book.scannedOn = day;
         ++m_found;
         if (entry->book.lent)
             --m_lentNotFound;
@@ -246,12 +254,16 @@ QList<Book> Comparison::missing() const
 
 QStringList Comparison::unknownNumbers() const
 {
-    return m_unknown;
+    QStringList numbers = m_unknown;
+    std::stable_sort(numbers.begin(), numbers.end(), InventoryNumbers::inOrder);
+    return numbers;
 }
 
 QStringList Comparison::twiceNumbers() const
 {
-    return m_twiceNumbers;
+    QStringList numbers = m_twiceNumbers;
+    std::stable_sort(numbers.begin(), numbers.end(), InventoryNumbers::inOrder);
+    return numbers;
 }
 
 QList<Book> Comparison::foundLent() const
@@ -263,6 +275,61 @@ QList<Book> Comparison::foundLent() const
     }
     std::stable_sort(books.begin(), books.end(),
                      [](const Book &a, const Book &b) { return InventoryNumbers::inOrder(a.number, b.number); });
+    return books;
+}
+
+QList<Book> Comparison::outOnLoan() const
+{
+    QList<Book> books;
+    for (const Entry &entry : m_entries) {
+        if (!entry.withdrawn && entry.book.lent)
+            books.append(entry.book);
+    }
+    std::stable_sort(books.begin(), books.end(),
+                     [](const Book &a, const Book &b) { return InventoryNumbers::inOrder(a.number, b.number); });
+    return books;
+}
+
+namespace {
+
+// The books of comparison out on loan, each with the day its open loan
+// began when that was on started's day or later.
+QList<Book> loansOfStocktake(Connection &db, const Comparison &comparison, const QDateTime &started)
+{
+    QHash<qint64, QDate> lentOn;
+    db.run(QStringLiteral("select idk, max(data_wyp) from wypozyczenia where data_zwr is null and data_wyp >= ? "
+                          "group by idk"),
+           {started.date()}, [&](QSqlQuery &query) {
+               query.setForwardOnly(true);
+               while (query.next())
+                   lentOn.insert(query.value(0).toLongLong(), query.value(1).toDate());
+           });
+    QList<Book> books = comparison.outOnLoan();
+    for (Book &book : books)
+        book.lentOn = lentOn.value(book.id);
+    return books;
+}
+
+bool lentAfterItsScan(const Book &book)
+{
+    return book.lentOn.isValid() && (!book.scannedOn.isValid() || book.scannedOn <= book.lentOn);
+}
+
+} // namespace
+
+QList<Book> lentDuring(Connection &db, const Comparison &comparison, const QDateTime &started)
+{
+    QList<Book> books = loansOfStocktake(db, comparison, started);
+    books.removeIf([](const Book &book) { return !lentAfterItsScan(book); });
+    return books;
+}
+
+QList<Book> foundLent(Connection &db, const Comparison &comparison, const QDateTime &started)
+{
+    QList<Book> books = loansOfStocktake(db, comparison, started);
+    books.removeIf([](const Book &book) { return !book.scannedOn.isValid() || lentAfterItsScan(book); });
+    for (Book &book : books)
+        book.lentOn = QDate();
     return books;
 }
 
@@ -385,7 +452,8 @@ Comparison Stocktake::closeOnce(const QDateTime &now, bool withdrawMissing, cons
     kept.missing = missingBooks(*m_db, final, m_header.started);
     kept.unknown = final.unknownNumbers();
     kept.twice = final.twiceNumbers();
-    kept.foundLent = final.foundLent();
+    kept.foundLent = foundLent(*m_db, final, m_header.started);
+    kept.lentDuring = lentDuring(*m_db, final, m_header.started);
     kept.withdrawn = withdrawMissing && !kept.missing.isEmpty();
     kept.document = kept.withdrawn ? documentNumber : QString();
     if (withdrawMissing) {

@@ -43,6 +43,11 @@ struct Book
     // Missing: the day it came back from a loan while the stocktake was
     // open (it was off the shelf when its shelf was scanned); null otherwise.
     QDate returned;
+    // Out on loan: the day its loan began, when the stocktake was open by
+    // then; null otherwise.
+    QDate lentOn;
+    // The day its number was first scanned; null while it is not.
+    QDate scannedOn;
 };
 
 struct Counts
@@ -76,18 +81,22 @@ class Comparison
 public:
     // A book of the catalogue; withdrawn ones only make their numbers known.
     void addBook(const Book &book, bool withdrawn);
-    // A number scanned: what it was, counted.
-    ScanResult scan(const QString &typed);
+    // A number scanned on day: what it was, counted.
+    ScanResult scan(const QString &typed, const QDate &day = QDate::currentDate());
 
     Counts counts() const;
     // The books neither scanned nor lent, in inventory order.
     QList<Book> missing() const;
-    // The numbers scanned that no book in stock holds, as first typed.
+    // The numbers scanned that no book in stock holds, as first typed, in
+    // inventory order.
     QStringList unknownNumbers() const;
-    // The numbers scanned more than once, as first typed.
+    // The numbers scanned more than once, as first typed, in inventory order.
     QStringList twiceNumbers() const;
     // The books scanned on the shelf that the catalogue has as lent.
     QList<Book> foundLent() const;
+    // The books in stock the catalogue has as lent, scanned or not, in
+    // inventory order.
+    QList<Book> outOnLoan() const;
 
 private:
     struct Entry
@@ -129,6 +138,7 @@ struct Record
     QStringList unknown;
     QStringList twice;
     QList<Book> foundLent;
+    QList<Book> lentDuring; // each with its loan's day, and its scan's if scanned
     bool withdrawn = false; // the missing were withdrawn as lost
     QString document;
 };
@@ -144,6 +154,16 @@ std::optional<Record> record(Connection &db, qint64 id);
 // open: such a book was likely on the shelf after its shelf was scanned.
 QList<Book> missingBooks(Connection &db, const Comparison &comparison, const QDateTime &started);
 
+// The books lent while the stocktake (started at started) was open, out on
+// loan in comparison: none is missing. Each with its loan's day (lentOn):
+// one not scanned was lent before its shelf was reached, one scanned that
+// day or before was lent after it was found. Loans are kept by the day, so
+// a book scanned on the day it was lent is taken as lent after the scan.
+QList<Book> lentDuring(Connection &db, const Comparison &comparison, const QDateTime &started);
+// The books scanned on the shelf though the catalogue has them as lent,
+// those lent after their scan (lentDuring) left out: their loan is no error.
+QList<Book> foundLent(Connection &db, const Comparison &comparison, const QDateTime &started);
+
 class Stocktake
 {
 public:
@@ -151,6 +171,10 @@ public:
     // none (resumed tells which). Two computers starting at once end up in
     // the same one. Reads the catalogue and the scans so far.
     static Stocktake openOrStart(Connection &db, const QDateTime &now, bool *resumed = nullptr);
+
+    // A stocktake opened on one connection (a worker's) is written
+    // through db from now on: its scans and its close.
+    void useConnection(Connection &db) { m_db = &db; }
 
     const Header &header() const { return m_header; }
     const Comparison &comparison() const { return m_comparison; }

@@ -5,7 +5,6 @@
 #include <QAbstractListModel>
 #include <QDir>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
@@ -19,10 +18,10 @@
 
 namespace Ferolin {
 
-void throwFolderMissing(const QString &folder)
+void throwFolderMissing(const QByteArray &folder)
 {
     throw std::runtime_error(
-        QStringLiteral("Nie można otworzyć katalogu „%1”").arg(QDir::toNativeSeparators(folder)).toStdString());
+        QStringLiteral("Nie można otworzyć katalogu „%1”").arg(QDir::toNativeSeparators(shownName(folder))).toStdString());
 }
 
 namespace {
@@ -53,6 +52,11 @@ public:
             return document.name;
         if (role == Qt::DecorationRole)
             return icon(document);
+        // Names that read alike, told apart by their bytes.
+        if (role == Qt::ToolTipRole) {
+            if (const QString escaped = escapedName(document.fileName); !escaped.isEmpty())
+                return escaped;
+        }
         return {};
     }
 
@@ -175,7 +179,7 @@ FileListBox::FileListBox(const QString &name, QWidget *parent)
     m_reader.setMaxThreadCount(1);
     m_settleTimer.setSingleShot(true);
     connect(&m_settleTimer, &QTimer::timeout, this, &FileListBox::startReading);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileListBox::folderChanged);
+    connect(&m_watcher, &FolderWatcher::changed, this, &FileListBox::folderChanged);
 }
 
 FileListBox::~FileListBox()
@@ -187,13 +191,16 @@ FileListBox::~FileListBox()
 
 void FileListBox::setFolder(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
+    setFolderPath(QFile::encodeName(folder));
+}
+
+void FileListBox::setFolderPath(const QByteArray &folder)
+{
+    if (!isFolder(folder))
         throwFolderMissing(folder);
-    if (QDir(folder) == QDir(m_folder) && !m_folder.isEmpty())
+    if (absoluteFolderPath(folder) == m_folder)
         return;
-    if (!m_watcher.directories().isEmpty())
-        m_watcher.removePaths(m_watcher.directories());
-    m_folder = QDir(folder).absolutePath();
+    m_folder = absoluteFolderPath(folder);
     watch();
     // What another folder's reading brings is dropped.
     ++m_generation;
@@ -210,14 +217,9 @@ void FileListBox::watch()
 {
     // A folder gone is watched for through its parent, to show it again
     // when it comes back.
-    const QString watched = QFileInfo(m_folder).isDir() ? m_folder : QFileInfo(m_folder).absolutePath();
-    const QStringList now = m_watcher.directories();
-    if (now.size() == 1 && now.first() == watched)
-        return;
-    if (!now.isEmpty())
-        m_watcher.removePaths(now);
-    if (QFileInfo(watched).isDir())
-        m_watcher.addPath(watched);
+    const QByteArray watched = isFolder(m_folder) ? m_folder : parentFolderPath(m_folder);
+    if (m_watcher.folder() != watched)
+        m_watcher.watch(watched);
 }
 
 void FileListBox::folderChanged()
@@ -243,7 +245,7 @@ void FileListBox::startReading()
     m_reading = true;
     m_readAgain = false;
     const quint64 generation = m_generation;
-    const QString folder = m_folder;
+    const QByteArray folder = m_folder;
     const std::shared_ptr<std::atomic_bool> stop = m_stop;
     // Only this reading changes the lines until it is shown: what differs
     // from them is worked out here too, away from the window's thread.
@@ -288,14 +290,14 @@ void FileListBox::showListing(quint64 generation, Reading &reading)
             scrollTo(currentIndex());
     } else {
         m_model->clear();
-        m_notice = QStringLiteral("Katalog „%1” nie istnieje.").arg(QDir::toNativeSeparators(m_folder));
+        m_notice = QStringLiteral("Katalog „%1” nie istnieje.").arg(QDir::toNativeSeparators(folder()));
     }
     viewport()->update();
     watch();
     if (m_readAgain)
         startReading();
     if (!listing.found)
-        emit folderGone(m_folder);
+        emit folderGone(folder());
     emit folderRead();
 }
 
@@ -313,7 +315,7 @@ QString FileListBox::currentFileName() const
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty() || m_folder.isEmpty())
         return {};
-    return QDir(m_folder).filePath(m_model->document(selected.first().row()).name);
+    return QDir(folder()).filePath(m_model->document(selected.first().row()).name);
 }
 
 QByteArray FileListBox::currentFilePath() const
@@ -321,7 +323,7 @@ QByteArray FileListBox::currentFilePath() const
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty() || m_folder.isEmpty())
         return {};
-    QByteArray path = QFile::encodeName(m_folder);
+    QByteArray path = m_folder;
     if (!path.endsWith('/'))
         path += '/';
     return path + m_model->document(selected.first().row()).fileName;

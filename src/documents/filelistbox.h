@@ -1,9 +1,9 @@
 #pragma once
 
 #include "folderlisting.h"
+#include "folderwatcher.h"
 
 #include <QElapsedTimer>
-#include <QFileSystemWatcher>
 #include <QListView>
 #include <QString>
 #include <QThreadPool>
@@ -23,7 +23,8 @@ class DocumentsModel;
 // thread, so that a folder of any size never stops the window; changes on
 // disk that come in a burst are read once, and only the lines that changed
 // move, the selection and the scrolled place kept. A double click, or Enter,
-// hands the current file to the desktop's application for it.
+// hands the current file to the desktop's application for it. A name that is
+// no text shows with replacement characters, its bytes in the tool tip.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -36,7 +37,10 @@ public:
     // already shown is not read again. Throws when the folder is not there,
     // keeping what was shown.
     void setFolder(const QString &folder);
-    QString folder() const { return m_folder; }
+    void setFolderPath(const QByteArray &folder);
+    // The folder shown as the user reads it, and as the disk names it.
+    QString folder() const { return shownName(m_folder); }
+    QByteArray folderPath() const { return m_folder; }
 
     // The names shown, top to bottom.
     QStringList names() const;
@@ -79,9 +83,9 @@ private:
     void watch();
 
     DocumentsModel *m_model;
-    QString m_folder;
+    QByteArray m_folder;
     QString m_notice; // shown in place of an empty list
-    QFileSystemWatcher m_watcher;
+    FolderWatcher m_watcher;
     QTimer m_settleTimer; // waits for a burst of changes to end
     QElapsedTimer m_changedSince;
     QThreadPool m_reader;
@@ -92,6 +96,6 @@ private:
 };
 
 // Throws the error of a folder that cannot be shown.
-[[noreturn]] void throwFolderMissing(const QString &folder);
+[[noreturn]] void throwFolderMissing(const QByteArray &folder);
 
 } // namespace Ferolin

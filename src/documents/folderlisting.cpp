@@ -1,6 +1,7 @@
 #include "folderlisting.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -28,9 +29,9 @@ QCollator documentCollator()
 // Walks a folder's entries as the disk gives them, with the file's mode
 // asked for only where the entry does not tell its type.
 template<typename Visit>
-bool forEachEntry(const QString &folder, const std::atomic_bool *stop, Visit visit)
+bool forEachEntry(const QByteArray &folder, const std::atomic_bool *stop, Visit visit)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return errno != ENOENT && errno != ENOTDIR; // unreadable is still there
     const int fd = ::dirfd(dir);
@@ -69,9 +70,38 @@ QMimeType typeOf(const QMimeDatabase &types, int folderFd, const char *fileName,
     return types.mimeTypeForFileNameAndData(name, head);
 }
 
+// Sorts entries by their shown names, made into keys once per name: a
+// folder of a hundred thousand documents would otherwise compare its names
+// through the collator millions of times. Names equal but for case, or shown
+// alike, keep one fixed order: by the text, then by the bytes on the disk.
+template<typename Entry, typename Shown, typename Bytes>
+void sortByShownName(QList<Entry> &entries, Shown shown, Bytes bytes)
+{
+    const QCollator collator = documentCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(entries.size()));
+    for (const Entry &entry : std::as_const(entries))
+        keys.push_back(collator.sortKey(shown(entry)));
+    std::vector<qsizetype> order(size_t(entries.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
+        if (byKey != 0)
+            return byKey < 0;
+        if (shown(entries[a]) != shown(entries[b]))
+            return shown(entries[a]) < shown(entries[b]);
+        return bytes(entries[a]) < bytes(entries[b]);
+    });
+    QList<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const qsizetype index : order)
+        sorted.append(std::move(entries[index]));
+    entries = std::move(sorted);
+}
+
 } // namespace
 
-FolderListing listDocuments(const QString &folder, const std::atomic_bool &stop)
+FolderListing listDocuments(const QByteArray &folder, const std::atomic_bool &stop)
 {
     FolderListing listing;
     const QMimeDatabase types;
@@ -87,43 +117,88 @@ FolderListing listDocuments(const QString &folder, const std::atomic_bool &stop)
         listing.documents.append(std::move(entry));
     });
 
-    // Sorted by keys made once per name: a folder of a hundred thousand
-    // documents would otherwise compare its names through the collator
-    // millions of times.
-    QList<DocumentEntry> &documents = listing.documents;
-    const QCollator collator = documentCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(documents.size()));
-    for (const DocumentEntry &entry : std::as_const(documents))
-        keys.push_back(collator.sortKey(entry.name));
-    std::vector<qsizetype> order(size_t(documents.size()));
-    std::iota(order.begin(), order.end(), 0);
-    // Names equal but for case, or shown alike, keep one fixed order.
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
-        if (byKey != 0)
-            return byKey < 0;
-        if (documents[a].name != documents[b].name)
-            return documents[a].name < documents[b].name;
-        return documents[a].fileName < documents[b].fileName;
-    });
-    QList<DocumentEntry> sorted;
-    sorted.reserve(documents.size());
-    for (const qsizetype index : order)
-        sorted.append(std::move(documents[index]));
-    documents = std::move(sorted);
+    sortByShownName(listing.documents, [](const DocumentEntry &entry) -> const QString & { return entry.name; },
+                     [](const DocumentEntry &entry) -> const QByteArray & { return entry.fileName; });
     return listing;
 }
 
-QStringList subFoldersIn(const QString &folder)
+QList<QByteArray> subFoldersIn(const QByteArray &folder)
 {
-    QStringList names;
+    QList<QByteArray> names;
     forEachEntry(folder, nullptr, [&](int, const char *fileName, unsigned char type) {
         if (type == DT_DIR)
-            names.append(QFile::decodeName(fileName));
+            names.append(QByteArray(fileName));
     });
-    sortNames(names);
+    QList<std::pair<QString, QByteArray>> named;
+    named.reserve(names.size());
+    for (const QByteArray &name : std::as_const(names))
+        named.append({shownName(name), name});
+    sortByShownName(named, [](const auto &folderName) -> const QString & { return folderName.first; },
+                    [](const auto &folderName) -> const QByteArray & { return folderName.second; });
+    names.clear();
+    for (const auto &folderName : std::as_const(named))
+        names.append(folderName.second);
     return names;
+}
+
+QByteArray absoluteFolderPath(const QByteArray &path)
+{
+    const QByteArray whole = path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + '/' + path;
+    QList<QByteArray> steps;
+    for (const QByteArray &step : whole.split('/')) {
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step == "..") {
+            if (!steps.isEmpty())
+                steps.removeLast();
+            continue;
+        }
+        steps.append(step);
+    }
+    return '/' + steps.join('/');
+}
+
+QByteArray parentFolderPath(const QByteArray &path)
+{
+    const QByteArray absolute = absoluteFolderPath(path);
+    const qsizetype last = absolute.lastIndexOf('/');
+    return last <= 0 ? QByteArray("/") : absolute.left(last);
+}
+
+QByteArray lastName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+bool isFolder(const QByteArray &path)
+{
+    struct stat status;
+    return !path.isEmpty() && ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QString shownName(const QByteArray &name)
+{
+    return QFile::decodeName(name);
+}
+
+QString escapedName(const QByteArray &name)
+{
+    if (name.isValidUtf8())
+        return {};
+    // The characters that are text as such, each stray byte as \xFF.
+    QString escaped;
+    for (qsizetype at = 0; at < name.size();) {
+        qsizetype length = 1;
+        while (length <= 4 && at + length <= name.size() && !QByteArrayView(name).sliced(at, length).isValidUtf8())
+            ++length;
+        if (length <= 4 && at + length <= name.size()) {
+            escaped += QString::fromUtf8(name.sliced(at, length));
+            at += length;
+        } else {
+            escaped += QStringLiteral("\\x") + QString::number(uchar(name.at(at++)), 16).toUpper().rightJustified(2, u'0');
+        }
+    }
+    return escaped;
 }
 
 void sortNames(QStringList &names)

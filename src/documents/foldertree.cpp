@@ -2,10 +2,11 @@
 
 #include "errorbox.h"
 #include "filelistbox.h"
+#include "folderlisting.h"
 
 #include <QDir>
 #include <QFileIconProvider>
-#include <QFileInfo>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -49,7 +50,7 @@ FolderTree::FolderTree(const QString &name, QWidget *parent)
     // many documents changing all the time is not read at every change.
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(200);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+    connect(&m_watcher, &FolderWatcher::changed, this, [this] {
         if (!m_changeTimer.isActive())
             m_changeTimer.start();
     });
@@ -58,36 +59,46 @@ FolderTree::FolderTree(const QString &name, QWidget *parent)
 
 void FolderTree::setFolder(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
-        throwFolderMissing(folder);
-    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    setFolderPath(QFile::encodeName(folder));
+}
+
+void FolderTree::setFolderPath(const QByteArray &wanted)
+{
+    if (!isFolder(wanted))
+        throwFolderMissing(wanted);
+    const QByteArray path = absoluteFolderPath(wanted);
     if (path == m_folder)
         return;
     // The list first: if it cannot follow, the tree keeps its folder too.
     if (m_fileList)
-        m_fileList->setFolder(path);
+        m_fileList->setFolderPath(path);
     m_folder = path;
-    if (!m_watcher.directories().isEmpty())
-        m_watcher.removePaths(m_watcher.directories());
-    m_watcher.addPath(m_folder);
+    m_watcher.watch(m_folder);
     m_subFolders = subFoldersIn(m_folder);
     rebuild();
-    emit folderOpened(m_folder);
+    emit folderOpened(folder());
+}
+
+QString FolderTree::folder() const
+{
+    return shownName(m_folder);
 }
 
 void FolderTree::folderChanged()
 {
-    if (!QFileInfo(m_folder).isDir()) {
+    if (!isFolder(m_folder)) {
         // Gone while shown: the nearest folder above it that is still there.
-        const QString gone = m_folder;
-        QDir up(gone);
-        while (!up.isRoot() && !up.exists())
-            up.setPath(QDir::cleanPath(up.absoluteFilePath(QStringLiteral(".."))));
-        if (guard(QStringLiteral("Nie udało się otworzyć katalogu."), [&] { setFolder(up.absolutePath()); }))
-            emit folderLeft(gone, m_folder);
+        const QString gone = folder();
+        QByteArray up = parentFolderPath(m_folder);
+        while (up != "/" && !isFolder(up))
+            up = parentFolderPath(up);
+        if (guard(QStringLiteral("Nie udało się otworzyć katalogu."), [&] { setFolderPath(up); }))
+            emit folderLeft(gone, folder());
         return;
     }
-    QStringList subFolders = subFoldersIn(m_folder);
+    if (m_watcher.folder() != m_folder)
+        m_watcher.watch(m_folder); // a folder of the same name made anew
+    QList<QByteArray> subFolders = subFoldersIn(m_folder);
     if (subFolders == m_subFolders)
         return;
     m_subFolders = std::move(subFolders);
@@ -98,40 +109,39 @@ void FolderTree::rebuild()
 {
     m_pressedLine = nullptr;
     clear();
-    const QFileIconProvider icons;
+    const QIcon icon = QFileIconProvider().icon(QFileIconProvider::Folder);
 
     // The path from the root down to the current folder.
-    QStringList path;
-    QDir dir(m_folder);
-    while (!dir.isRoot()) {
-        path.prepend(dir.absolutePath());
-        if (!dir.cdUp())
+    addLine(icon, "/", QDir::toNativeSeparators(QStringLiteral("/")), 0);
+    int depth = 1;
+    for (qsizetype end = m_folder.indexOf('/', 1); m_folder != "/"; end = m_folder.indexOf('/', end + 1)) {
+        const QByteArray path = end < 0 ? m_folder : m_folder.left(end);
+        addLine(icon, path, shownName(lastName(path)), depth++);
+        if (end < 0)
             break;
-    }
-    path.prepend(dir.absolutePath());
-
-    int depth = 0;
-    for (const QString &folder : path) {
-        const QString name = depth == 0 ? QDir::toNativeSeparators(folder) : QFileInfo(folder).fileName();
-        auto *line = new QListWidgetItem(icons.icon(QFileIconProvider::Folder), name, this);
-        line->setData(PathRole, folder);
-        line->setData(DepthRole, depth++);
     }
 
     // Its sub-folders, one level deeper.
-    const QDir current(m_folder);
-    for (const QString &name : std::as_const(m_subFolders)) {
-        auto *line = new QListWidgetItem(icons.icon(QFileIconProvider::Folder), name, this);
-        line->setData(PathRole, current.filePath(name));
-        line->setData(DepthRole, depth);
-    }
+    const QByteArray below = m_folder == "/" ? m_folder : m_folder + '/';
+    for (const QByteArray &name : std::as_const(m_subFolders))
+        addLine(icon, below + name, shownName(name), depth);
     selectCurrentLine();
+}
+
+void FolderTree::addLine(const QIcon &icon, const QByteArray &path, const QString &name, int depth)
+{
+    auto *line = new QListWidgetItem(icon, name, this);
+    line->setData(PathRole, path);
+    line->setData(DepthRole, depth);
+    // Two names that read alike, told apart.
+    if (const QString escaped = escapedName(lastName(path)); !escaped.isEmpty())
+        line->setToolTip(escaped);
 }
 
 void FolderTree::selectCurrentLine()
 {
     for (int row = 0; row < count(); ++row) {
-        if (item(row)->data(PathRole).toString() == m_folder) {
+        if (item(row)->data(PathRole).toByteArray() == m_folder) {
             setCurrentItem(item(row));
             item(row)->setSelected(true);
             scrollToItem(item(row));
@@ -144,8 +154,8 @@ void FolderTree::openLine(QListWidgetItem *line)
 {
     if (!line)
         return;
-    const QString folder = line->data(PathRole).toString();
-    if (!guard(QStringLiteral("Nie udało się otworzyć folderu."), [&] { setFolder(folder); }))
+    const QByteArray folder = line->data(PathRole).toByteArray();
+    if (!guard(QStringLiteral("Nie udało się otworzyć folderu."), [&] { setFolderPath(folder); }))
         selectCurrentLine();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QFileSystemWatcher>
+#include "folderwatcher.h"
+
+#include <QByteArray>
 #include <QListWidget>
 #include <QString>
-#include <QStringList>
+#include <QList>
 #include <QTimer>
 
 namespace Ferolin {
@@ -21,7 +23,9 @@ class FolderTree : public QListWidget
     Q_OBJECT
 
 public:
-    // Each line holds its folder's path and depth.
+    // Each line holds its folder's path (the bytes the disk names it by) and
+    // depth. A name that is no text shows with replacement characters, its
+    // bytes written out in the line's tool tip.
     enum Role { PathRole = Qt::UserRole, DepthRole };
 
     FolderTree(const QString &name, QWidget *parent);
@@ -33,7 +37,10 @@ public:
     // current is not read again. Throws when the folder is not there,
     // keeping the previous one.
     void setFolder(const QString &folder);
-    QString folder() const { return m_folder; }
+    void setFolderPath(const QByteArray &folder);
+    // The current folder as shown, and as the disk names it.
+    QString folder() const;
+    QByteArray folderPath() const { return m_folder; }
 
     // Opens the folder of a line, reporting a failure in the error box.
     void openLine(QListWidgetItem *line);
@@ -51,16 +58,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QString m_folder;
+    QByteArray m_folder;
     FileListBox *m_fileList = nullptr;
-    QFileSystemWatcher m_watcher;
+    FolderWatcher m_watcher;
     QTimer m_changeTimer; // sub-folders are read once a burst of changes pauses
-    QStringList m_subFolders; // as the lines show them
+    QList<QByteArray> m_subFolders; // their names, as the lines show them
     QListWidgetItem *m_pressedLine = nullptr;
 
     void folderChanged();
     void rebuild();
     void selectCurrentLine();
+    void addLine(const QIcon &icon, const QByteArray &path, const QString &name, int depth);
 };
 
 } // namespace Ferolin

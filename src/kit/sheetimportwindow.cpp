@@ -5,6 +5,8 @@
 #include "filedialogs.h"
 #include "tabulartext.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QButtonGroup>
@@ -44,6 +46,8 @@ constexpr int columnTableHeight = 150;
 constexpr int columnNameWidth = 220;
 // Enough for "(pomiń kolumnę)" and "Nazwisko i imię" with the arrow.
 constexpr int fieldBoxWidth = 200;
+// A preview column no wider than this: a long address is cut, not the rest.
+constexpr int previewColumnMaxWidth = 440;
 // Unknown classes named in the check box, the rest counted.
 constexpr int classesNamed = 6;
 // Rows looked through for a column's sample value.
@@ -390,6 +394,7 @@ void SheetImportWindow::replan()
     showColumns();
     m_plan = SheetImport::plan(m_sheet, mapping(), m_existing, m_people);
     m_model->setPlan(&m_plan);
+    fitPreviewColumns();
 
     const bool pupils = m_people == People::Pupils;
     if (m_createClassesBox) {
@@ -412,6 +417,16 @@ void SheetImportWindow::replan()
                                   "„Klasa dla wierszy bez klasy”, inaczej zostaną pominięci.")
                        .arg(m_plan.withoutClass);
     m_summaryLabel->setText(summary);
+}
+
+void SheetImportWindow::fitPreviewColumns()
+{
+    // Each column as wide as what it shows (its header too), within reason:
+    // a name is read whole, and the remarks take what is left.
+    m_preview->resizeColumnsToContents();
+    const int last = m_model->columnCount() - 1;
+    for (int column = 0; column < last; ++column)
+        m_preview->setColumnWidth(column, std::min(m_preview->columnWidth(column), previewColumnMaxWidth));
 }
 
 void SheetImportWindow::showColumns()

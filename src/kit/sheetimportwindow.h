@@ -62,6 +62,7 @@ protected:
 private:
     void fieldChosen(int column);
     void showColumns();
+    void fitPreviewColumns();
     void replan();
     void importRows();
     SheetImport::Mapping mapping() const;

@@ -73,6 +73,10 @@ public:
     // the work must not start then. backupFolder: where it will go.
     virtual QString makeVerifiedBackup() { return {}; }
     virtual QString backupFolder() const { return {}; }
+    // The main database written anew, so that replaced text is gone from
+    // its file (after anonymising): the databases closed meanwhile. Whether
+    // it was done; a failure has been shown.
+    virtual bool compactDatabase() { return false; }
 
     DataModule *ndb = nullptr;
 

@@ -178,11 +178,13 @@ std::optional<QList<int>> CatalogueSearch::chosen(const HeldRows &rows)
     return std::nullopt;
 }
 
-std::optional<QList<int>> CatalogueSearch::inStock(const HeldRows &rows, std::optional<QList<int>> chosen) const
+std::optional<QList<int>> CatalogueSearch::inStock(const HeldRows &rows, std::optional<QList<int>> chosen)
 {
     const int withdrawn = rows.columnIndex(Withdrawals::withdrawnColumn);
     if (m_withdrawnShown || withdrawn < 0)
         return chosen;
+    if (!chosen && m_allInStock && m_allInStock->generation == rows.generation())
+        return m_allInStock->rows;
     QList<int> kept;
     const auto consider = [&](int index) {
         if (!Withdrawals::isWithdrawn(rows.stored(index).value(withdrawn)))
@@ -197,8 +199,9 @@ std::optional<QList<int>> CatalogueSearch::inStock(const HeldRows &rows, std::op
         for (int index = 0; index < rows.storedCount(); ++index)
             consider(index);
         // Every book in stock: all of them in held order, as before.
-        if (kept.size() == rows.storedCount())
-            return std::nullopt;
+        m_allInStock = AllInStock{rows.generation(),
+                                  kept.size() == rows.storedCount() ? std::nullopt : std::optional(kept)};
+        return m_allInStock->rows;
     }
     return kept;
 }

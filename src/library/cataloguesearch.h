@@ -110,7 +110,7 @@ private:
     QList<int> lentRows(const HeldRows &rows) const;
     // The rows without the withdrawn books, in their order; all of them
     // (nullopt) for all books.
-    std::optional<QList<int>> inStock(const HeldRows &rows, std::optional<QList<int>> chosen) const;
+    std::optional<QList<int>> inStock(const HeldRows &rows, std::optional<QList<int>> chosen);
 
     DataSet *m_books;
     QString m_typedTitle;
@@ -157,6 +157,17 @@ private:
         QList<int> rows;
     };
     std::optional<TitleFound> m_lastTitle;
+
+    // Every book in stock, as inStock gives it for all books: one pass
+    // over every held row (hundreds of thousands), made once for the held
+    // rows of one generation, so that clearing a search does not make it
+    // again.
+    struct AllInStock
+    {
+        quint64 generation = 0;
+        std::optional<QList<int>> rows;
+    };
+    std::optional<AllInStock> m_allInStock;
 };
 
 } // namespace Ferolin

@@ -1,5 +1,6 @@
 #include "loanspage.h"
 
+#include "backgroundwork.h"
 #include "buttonbar.h"
 #include "catalogueload.h"
 #include "connection.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +40,9 @@ namespace {
 
 // The first item of the class list: no class chosen.
 const QString everyClass = QStringLiteral("wszystkie");
+const QString readFailure = QStringLiteral("Nie udało się odczytać listy wypożyczeń.");
+// A read shorter than this passes without a word.
+constexpr int readingDelayMs = 300;
 
 } // namespace
 
@@ -54,7 +59,7 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
                     static const QStringList shownTables{QStringLiteral("WYPOZYCZENIA"), QStringLiteral("KSIAZKI"),
                                                          QStringLiteral("UCZNIOWIE"), QStringLiteral("KLASY")};
                     if (isVisible() && shownTables.contains(table))
-                        guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
+                        guard(readFailure, [this] { refresh(); });
                 });
     }
 
@@ -79,6 +84,8 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     m_loanView->setWordWrap(false);
     QHeaderView *header = m_loanView->horizontalHeader();
     header->setHighlightSections(false);
+    header->setSortIndicator(DueColumn, Qt::AscendingOrder);
+    m_loanView->setSortingEnabled(true);
     header->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
     for (const auto &[column, width] : {std::pair{InventoryColumn, 90}, std::pair{PupilColumn, 220},
                                          std::pair{ClassColumn, 110}, std::pair{LentColumn, 125},
@@ -102,7 +109,7 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     if (windows.Form18) {
         connect(windows.Form18, &LendDialog::lent, this, [this] {
             if (isVisible())
-                guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
+                guard(readFailure, [this] { refresh(); });
         });
     }
 
@@ -116,6 +123,28 @@ LoansPage::LoansPage(Windows &windows, QWidget *parent)
     layout->addWidget(makeTopBar());
     layout->addLayout(list, 1);
     layout->addWidget(makeButtonBar({m_returnButton, m_extendButton, m_historyButton}, this));
+
+    m_read = new BackgroundWork(this);
+    m_read->setObjectName(QStringLiteral("loansRead"));
+    m_readingDelay = new QTimer(this);
+    m_readingDelay->setSingleShot(true);
+    m_readingDelay->setInterval(readingDelayMs);
+    connect(m_readingDelay, &QTimer::timeout, m_readingText, &QWidget::show);
+    const auto readEnded = [this] {
+        m_readingDelay->stop();
+        m_readingText->hide();
+    };
+    connect(m_read, &BackgroundWork::finished, this, readEnded);
+    connect(m_read, &BackgroundWork::failed, this, [readEnded](const QString &message) {
+        readEnded();
+        showError(readFailure, message);
+    });
+}
+
+LoansPage::~LoansPage()
+{
+    // The worker's hand-over fills this page: it ends before the page does.
+    m_read->stop();
 }
 
 QWidget *LoansPage::makeTopBar()
@@ -138,6 +167,9 @@ QWidget *LoansPage::makeTopBar()
     m_pagePerClassBox->setObjectName(QStringLiteral("pagePerClassBox"));
     m_summary = new QLabel(bar);
     m_summary->setObjectName(QStringLiteral("loansSummary"));
+    m_readingText = new QLabel(QStringLiteral("Wczytuję…"), bar);
+    m_readingText->setObjectName(QStringLiteral("loansReadingText"));
+    m_readingText->hide();
 
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -151,10 +183,11 @@ QWidget *LoansPage::makeTopBar()
     layout->addWidget(m_pagePerClassBox);
     layout->addWidget(m_remindersButton);
     layout->addStretch();
+    layout->addWidget(m_readingText);
     layout->addWidget(m_summary);
 
-    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
-    connect(m_classList, &QComboBox::activated, this, [this] { guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); }); });
+    connect(m_overdueOnlyBox, &QCheckBox::toggled, this, [this] { guard(readFailure, [this] { refresh(); }); });
+    connect(m_classList, &QComboBox::activated, this, [this] { guard(readFailure, [this] { refresh(); }); });
     connectGuarded(m_printButton, this, &LoansPage::printOverdue, QStringLiteral("Nie udało się wydrukować listy zaległych wypożyczeń."));
     connectGuarded(m_remindersButton, this, &LoansPage::printReminders, QStringLiteral("Nie udało się wydrukować upomnień."));
     return bar;
@@ -163,26 +196,38 @@ QWidget *LoansPage::makeTopBar()
 void LoansPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    guard(QStringLiteral("Nie udało się odczytać listy wypożyczeń."), [this] { refresh(); });
+    guard(readFailure, [this] { refresh(); });
 }
 
 void LoansPage::refresh()
 {
     // Without the database (start-up could not open it) there is nothing to read.
-    if (!m_windows.ndb->ZConnection1->isConnected())
+    Connection *db = m_windows.ndb->ZConnection1;
+    if (!db->isConnected())
         return;
-    const std::optional<Loans::Loan> selected = selectedLoan();
-    if (m_classList->currentIndex() <= 0 && !m_overdueOnlyBox->isChecked()) {
-        // Every open loan is read: their classes are the list's, with no
+    std::optional<qint64> selected;
+    if (const std::optional<Loans::Loan> loan = selectedLoan())
+        selected = loan->id;
+    const QString classSymbol = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
+    const QDate overdueOn = m_overdueOnlyBox->isChecked() ? Loans::today() : QDate();
+    m_read->start(*db, [this, classSymbol, overdueOn, selected](Connection &own, const std::atomic_bool &) {
+        auto loans = std::make_shared<Loans::SortableLoans>(Loans::openLoansUnordered(own, classSymbol, overdueOn));
+        // Every open loan read: their classes are the list's, with no
         // statement of their own.
-        fillList();
-        fillClassList(Loans::loanClasses(shownLoans()));
-    } else {
-        fillClassList(Loans::openLoanClasses(*m_windows.ndb->ZConnection1));
-        fillList();
-    }
-    if (selected)
-        selectLoan(selected->id);
+        const QStringList classes = classSymbol.isEmpty() && overdueOn.isNull() ? Loans::loanClasses(loans->loans())
+                                                                                : Loans::openLoanClasses(own);
+        // Worked out here, so that the window only sorts.
+        loans->prepare();
+        return std::function<void()>(
+            [this, loans, classes, selected] { fillList(std::move(*loans), classes, selected); });
+    });
+    if (!m_readingDelay->isActive() && m_readingText->isHidden())
+        m_readingDelay->start();
+}
+
+bool LoansPage::isReading() const
+{
+    return m_read->isRunning();
 }
 
 void LoansPage::showAllClasses(bool overdueOnly)
@@ -205,18 +250,32 @@ void LoansPage::fillClassList(const QStringList &classes)
     m_classList->setCurrentIndex(index < 0 ? 0 : index);
 }
 
-void LoansPage::fillList()
+void LoansPage::fillList(Loans::SortableLoans loans, const QStringList &classes, std::optional<qint64> selected)
 {
+    fillClassList(classes);
+    fitClassColumn(classes);
     const QDate today = Loans::today();
-    const QString classSymbol = m_classList->currentIndex() > 0 ? m_classList->currentText() : QString();
-    const QList<Loans::Loan> loans = Loans::openLoans(*m_windows.ndb->ZConnection1, classSymbol,
-                                                      m_overdueOnlyBox->isChecked() ? today : QDate());
-    const auto overdue = std::count_if(loans.cbegin(), loans.cend(),
+    const auto overdue = std::count_if(loans.loans().cbegin(), loans.loans().cend(),
                                        [&](const Loans::Loan &loan) { return loan.daysOverdue(today) > 0; });
-    m_model->setLoans(loans, today);
-    m_summary->setText(QStringLiteral("Na liście: %1, po terminie: %2").arg(loans.size()).arg(overdue));
-    if (!loans.isEmpty() && !m_loanView->currentIndex().isValid())
+    const qsizetype count = loans.loans().size();
+    m_model->setLoans(std::move(loans), today);
+    m_summary->setText(QStringLiteral("Na liście: %1, po terminie: %2").arg(count).arg(overdue));
+    if (selected)
+        selectLoan(*selected);
+    if (count > 0 && !m_loanView->selectionModel()->hasSelection())
         m_loanView->selectRow(0);
+}
+
+void LoansPage::fitClassColumn(const QStringList &classes)
+{
+    // A leaver's "absolwent 2025/2026" whole, a class symbol gone wild cut.
+    constexpr int narrowest = 80;
+    constexpr int widest = 260;
+    const QFontMetrics metrics = m_loanView->fontMetrics();
+    int width = metrics.horizontalAdvance(m_model->headerData(ClassColumn, Qt::Horizontal).toString()) + 30;
+    for (const QString &symbol : classes)
+        width = std::max(width, metrics.horizontalAdvance(symbol) + 16);
+    m_loanView->setColumnWidth(ClassColumn, std::clamp(width, narrowest, widest));
 }
 
 const QList<Loans::Loan> &LoansPage::shownLoans() const

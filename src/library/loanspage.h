@@ -12,9 +12,11 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace Ferolin {
 
+class BackgroundWork;
 class LoanTableModel;
 class Windows;
 
@@ -23,16 +25,22 @@ class Windows;
 // selected loan's book taken back or its due date moved; the overdue list
 // printed, one page per class for the form tutors if chosen, or a reminder
 // letter for each pupil chosen. The list is
-// read anew each time the page is shown and after each action.
+// read anew each time the page is shown and after each action, on a worker
+// with a connection of its own: the page answers meanwhile, says "Wczytuję…"
+// when the read takes a while, and fills when the rows are in. A click on a
+// header sorts the rows held; the sort stays for the next read.
 class LoansPage : public QWidget
 {
     Q_OBJECT
 
 public:
     LoansPage(Windows &windows, QWidget *parent = nullptr);
+    ~LoansPage() override;
 
-    // Reads the open loans again, keeping the selected one selected.
+    // Reads the open loans again, keeping the selected one selected; the
+    // list fills when they are in (isReading false again).
     void refresh();
+    bool isReading() const;
 
     // Every class's open loans, or only those overdue ("Tylko przeterminowane").
     void showAllClasses(bool overdueOnly);
@@ -50,7 +58,8 @@ protected:
 private:
     QWidget *makeTopBar();
     void fillClassList(const QStringList &classes);
-    void fillList();
+    void fillList(Loans::SortableLoans loans, const QStringList &classes, std::optional<qint64> selected);
+    void fitClassColumn(const QStringList &classes);
     std::optional<Loans::Loan> selectedLoan() const;
     void selectLoan(qint64 id);
 
@@ -68,6 +77,9 @@ private:
     QPushButton *m_printButton; // "Drukuj przeterminowane"
     QPushButton *m_remindersButton; // "Upomnienia"
     QLabel *m_summary;
+    QLabel *m_readingText; // "Wczytuję…", while a read takes a while
+    QTimer *m_readingDelay;
+    BackgroundWork *m_read;
     QTableView *m_loanView;
     LoanTableModel *m_model;
     QPushButton *m_returnButton; // "Zwrot"

@@ -2,6 +2,8 @@
 
 #include "dateformat.h"
 
+#include <QHash>
+
 namespace Ferolin {
 
 bool isDueSoon(const Loans::Loan &loan, const QDate &today)
@@ -23,15 +25,77 @@ LoanTableModel::LoanTableModel(const QList<Column> &columns, Marking marking, QO
 
 void LoanTableModel::setLoans(const QList<Loans::Loan> &loans, const QDate &today)
 {
+    setLoans(Loans::SortableLoans(loans), today);
+}
+
+void LoanTableModel::setLoans(Loans::SortableLoans loans, const QDate &today)
+{
     beginResetModel();
-    m_loans = loans;
+    m_loans = std::move(loans);
     m_today = today;
+    sortHeld();
     endResetModel();
+}
+
+void LoanTableModel::sortHeld()
+{
+    if (m_sortColumn < 0 || m_sortColumn >= m_columns.size())
+        return;
+    using Loans::LoanOrder;
+    switch (m_columns.at(m_sortColumn).field) {
+    case Field::InventoryNumber:
+        m_loans.sort(LoanOrder::InventoryNumber, m_sortOrder);
+        break;
+    case Field::Title:
+        m_loans.sort(LoanOrder::Title, m_sortOrder);
+        break;
+    case Field::Pupil:
+        m_loans.sort(LoanOrder::Pupil, m_sortOrder);
+        break;
+    case Field::ClassNow:
+    case Field::ClassAtLending:
+        m_loans.sort(LoanOrder::ClassSymbol, m_sortOrder);
+        break;
+    case Field::Lent:
+        m_loans.sort(LoanOrder::Lent, m_sortOrder);
+        break;
+    case Field::Due:
+    case Field::Returned:
+        m_loans.sort(LoanOrder::Due, m_sortOrder);
+        break;
+    case Field::DaysOverdue:
+        // The most days overdue are the earliest due.
+        m_loans.sort(LoanOrder::Due,
+                     m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+        break;
+    }
+}
+
+void LoanTableModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<qint64> ids;
+    ids.reserve(before.size());
+    for (const QModelIndex &index : before)
+        ids.append(loans().at(index.row()).id);
+    sortHeld();
+    QHash<qint64, int> rowOf;
+    for (int row = 0; row < loans().size(); ++row)
+        rowOf.insert(loans().at(row).id, row);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(rowOf.value(ids.at(i)), before.at(i).column()));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int LoanTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_loans.size());
+    return parent.isValid() ? 0 : int(loans().size());
 }
 
 int LoanTableModel::columnCount(const QModelIndex &parent) const
@@ -70,7 +134,7 @@ QVariant LoanTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Loans::Loan &loan = m_loans.at(index.row());
+    const Loans::Loan &loan = loans().at(index.row());
     const Field field = m_columns.at(index.column()).field;
     switch (role) {
     case Qt::DisplayRole:

@@ -43,9 +43,16 @@ public:
 
     LoanTableModel(const QList<Column> &columns, Marking marking, QObject *parent = nullptr);
 
-    // The loans to show, top to bottom, overdue as counted on today.
+    // The loans to show, top to bottom, overdue as counted on today; sorted
+    // as last asked (sort), if asked.
     void setLoans(const QList<Loans::Loan> &loans, const QDate &today);
-    const QList<Loans::Loan> &loans() const { return m_loans; }
+    void setLoans(Loans::SortableLoans loans, const QDate &today);
+    const QList<Loans::Loan> &loans() const { return m_loans.loans(); }
+
+    // Sorts the rows held by the column's field ("Dni po terminie" as the
+    // due date the other way), the selection and current row following
+    // their loans; kept for the loans set later.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -55,10 +62,14 @@ public:
 private:
     QString text(const Loans::Loan &loan, Field field) const;
 
+    void sortHeld();
+
     QList<Column> m_columns;
     Marking m_marking;
-    QList<Loans::Loan> m_loans;
+    Loans::SortableLoans m_loans;
     QDate m_today;
+    int m_sortColumn = -1; // none: as set
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 } // namespace Ferolin

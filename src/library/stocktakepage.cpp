@@ -1,6 +1,8 @@
 #include "stocktakepage.h"
 
+#include "backgroundwork.h"
 #include "buttonbar.h"
+#include "connection.h"
 #include "datamodule.h"
 #include "dateformat.h"
 #include "errorbox.h"
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +31,8 @@ constexpr int shownScans = 500;
 // The closing question names this many missing books; the rest are in its
 // details.
 constexpr int namedMissing = 30;
+// Work shorter than this passes without a word.
+constexpr int workingDelayMs = 300;
 
 QString bookText(const Stocktakes::Book &book)
 {
@@ -74,7 +79,11 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
     bar->setProperty("role", QStringLiteral("buttonBar"));
     auto *top = new QHBoxLayout(bar);
     top->setContentsMargins(10, 6, 10, 6);
+    m_workingText = new QLabel(QStringLiteral("Porównuję skontrum z katalogiem…"), bar);
+    m_workingText->setObjectName(QStringLiteral("stocktakeWorkingText"));
+    m_workingText->hide();
     top->addWidget(m_status, 1);
+    top->addWidget(m_workingText);
     top->addWidget(m_start);
     top->addWidget(m_close);
 
@@ -107,7 +116,43 @@ StocktakePage::StocktakePage(Windows &windows, QWidget *parent)
     // A scanner types the number and presses Enter, as a person would.
     connect(m_number, &QLineEdit::returnPressed, this,
             [this] { guard(QStringLiteral("Nie udało się zapisać numeru."), [this] { scan(); }); });
+
+    m_work = new BackgroundWork(this);
+    m_work->setObjectName(QStringLiteral("stocktakeWork"));
+    m_workingDelay = new QTimer(this);
+    m_workingDelay->setSingleShot(true);
+    m_workingDelay->setInterval(workingDelayMs);
+    connect(m_workingDelay, &QTimer::timeout, m_workingText, &QWidget::show);
+    connect(m_work, &BackgroundWork::finished, this, [this] { showState(); });
+    connect(m_work, &BackgroundWork::failed, this, [this](const QString &message) {
+        showState();
+        showError(m_workHeadline, message);
+    });
     showState();
+}
+
+StocktakePage::~StocktakePage()
+{
+    // The worker's hand-over fills this page: it ends before the page does.
+    m_work->stop();
+}
+
+bool StocktakePage::isWorking() const
+{
+    return m_work->isRunning();
+}
+
+void StocktakePage::runOnWorker(
+    const QString &headline,
+    std::function<std::function<void()>(Connection &db, const std::atomic_bool &stopping)> work)
+{
+    m_workHeadline = headline;
+    m_work->start(*m_windows.ndb->ZConnection1, std::move(work));
+    m_start->setEnabled(false);
+    m_close->setEnabled(false);
+    m_number->setEnabled(false);
+    if (!m_workingDelay->isActive() && m_workingText->isHidden())
+        m_workingDelay->start();
 }
 
 QString StocktakePage::countsText(const Stocktakes::Counts &counts)
@@ -156,10 +201,16 @@ QString StocktakePage::missingList(const QList<Stocktakes::Book> &missing)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString StocktakePage::closingQuestion(const QList<Stocktakes::Book> &missing)
+QString StocktakePage::closingQuestion(const QList<Stocktakes::Book> &missing, qsizetype lentDuring)
 {
+    // Books lent meanwhile are named apart: the librarian sees they are not
+    // among those withdrawn.
+    const QString lent = lentDuring > 0
+                             ? QStringLiteral(" Wypożyczone w czasie skontrum (%1) nie brakują i nie zostaną wycofane.")
+                                   .arg(lentDuring)
+                             : QString();
     if (missing.isEmpty())
-        return QStringLiteral("Zakończyć skontrum? Brakujących książek nie ma.");
+        return QStringLiteral("Zakończyć skontrum? Brakujących książek nie ma.") + lent;
     const auto returned = std::count_if(missing.cbegin(), missing.cend(),
                                         [](const Stocktakes::Book &book) { return book.returned.isValid(); });
     QString text = QStringLiteral("Zakończyć skontrum? Brakujących książek: %1. Można je od razu wycofać "
@@ -168,7 +219,7 @@ QString StocktakePage::closingQuestion(const QList<Stocktakes::Book> &missing)
     if (returned > 0)
         text += QStringLiteral(" Uwaga: %1 z nich zwrócono w czasie skontrum i nie zeskanowano; mogą stać na półce.")
                     .arg(returned);
-    return text;
+    return text + lent;
 }
 
 void StocktakePage::showEvent(QShowEvent *event)
@@ -182,8 +233,14 @@ void StocktakePage::showEvent(QShowEvent *event)
 void StocktakePage::showState()
 {
     const bool open = m_stocktake.has_value();
-    m_number->setEnabled(open);
-    m_close->setEnabled(open);
+    const bool working = isWorking();
+    if (!working) {
+        m_workingDelay->stop();
+        m_workingText->hide();
+    }
+    m_number->setEnabled(open && !working);
+    m_close->setEnabled(open && !working);
+    m_start->setEnabled(!working);
     m_start->setVisible(!open);
     if (open) {
         m_status->setText(QStringLiteral("Skontrum rozpoczęte %1").arg(dateTimeText(m_stocktake->header().started)));
@@ -209,15 +266,24 @@ void StocktakePage::showState()
 
 void StocktakePage::start()
 {
-    bool resumed = false;
-    m_stocktake = Stocktakes::Stocktake::openOrStart(*m_windows.ndb->ZConnection1, QDateTime::currentDateTime(),
-                                                     &resumed);
-    m_scans->clear();
-    m_scans->addItem(resumed ? QStringLiteral("Wznowiono skontrum: zeskanowano już %1 numerów.")
-                                   .arg(m_stocktake->counts().scans)
-                             : QStringLiteral("Rozpoczęto skontrum."));
-    showState();
-    m_number->setFocus();
+    const QDateTime now = QDateTime::currentDateTime();
+    runOnWorker(QStringLiteral("Nie udało się rozpocząć skontrum."),
+                [this, now](Connection &db, const std::atomic_bool &) -> std::function<void()> {
+                    bool resumed = false;
+                    auto opened = std::make_shared<Stocktakes::Stocktake>(
+                        Stocktakes::Stocktake::openOrStart(db, now, &resumed));
+                    return [this, opened, resumed] {
+                        m_stocktake = *opened;
+                        // The worker's connection is gone: scans are written through the page's.
+                        m_stocktake->useConnection(*m_windows.ndb->ZConnection1);
+                        m_scans->clear();
+                        m_scans->addItem(resumed ? QStringLiteral("Wznowiono skontrum: zeskanowano już %1 numerów.")
+                                                       .arg(m_stocktake->counts().scans)
+                                                 : QStringLiteral("Rozpoczęto skontrum."));
+                        showState();
+                        m_number->setFocus();
+                    };
+                });
 }
 
 void StocktakePage::scan()
@@ -276,20 +342,39 @@ void StocktakePage::closeStocktake()
         return;
     // What closing would find, as the file holds it now: the books it would
     // withdraw, listed, those returned meanwhile marked.
-    Connection &db = *m_windows.ndb->ZConnection1;
-    const QList<Stocktakes::Book> missing =
-        Stocktakes::missingBooks(db, m_stocktake->compareNow(), m_stocktake->header().started);
-    QMessageBox question(QMessageBox::Question, applicationTitle, closingQuestion(missing), QMessageBox::NoButton,
-                         window());
+    const Stocktakes::Header header = m_stocktake->header();
+    runOnWorker(QStringLiteral("Nie udało się zakończyć skontrum."),
+                [this, header](Connection &db, const std::atomic_bool &) -> std::function<void()> {
+                    const Stocktakes::Comparison now = Stocktakes::readComparison(db, header.id);
+                    const QList<Stocktakes::Book> missing = Stocktakes::missingBooks(db, now, header.started);
+                    const QList<Stocktakes::Book> lent = Stocktakes::lentDuring(db, now, header.started);
+                    return [this, missing, lent] { askAndClose(missing, lent); };
+                });
+}
+
+void StocktakePage::askAndClose(const QList<Stocktakes::Book> &missing, const QList<Stocktakes::Book> &lent)
+{
+    if (!m_stocktake)
+        return;
+    QMessageBox question(QMessageBox::Question, applicationTitle, closingQuestion(missing, lent.size()),
+                         QMessageBox::NoButton, window());
     question.setObjectName(QStringLiteral("closeStocktakeQuestion"));
-    if (!missing.isEmpty()) {
-        QString named = QStringLiteral("Brakujące książki:\n") + missingList(missing.mid(0, namedMissing));
-        if (missing.size() > namedMissing) {
-            named += QStringLiteral("\n… i jeszcze %1 (cała lista w szczegółach).").arg(missing.size() - namedMissing);
-            question.setDetailedText(missingList(missing));
-        }
-        question.setInformativeText(named);
-    }
+    QStringList named;
+    QStringList whole;
+    const auto name = [&](const QString &heading, const QList<Stocktakes::Book> &books) {
+        if (books.isEmpty())
+            return;
+        named << heading + missingList(books.mid(0, namedMissing));
+        whole << heading + missingList(books);
+        if (books.size() > namedMissing)
+            named.last() += QStringLiteral("\n… i jeszcze %1 (cała lista w szczegółach).").arg(books.size() - namedMissing);
+    };
+    name(QStringLiteral("Brakujące książki:\n"), missing);
+    name(QStringLiteral("Wypożyczone w czasie skontrum (nie brakują):\n"), lent);
+    if (!named.isEmpty())
+        question.setInformativeText(named.join(QStringLiteral("\n\n")));
+    if (whole != named)
+        question.setDetailedText(whole.join(QStringLiteral("\n\n")));
     QPushButton *withdraw = nullptr;
     if (!missing.isEmpty())
         withdraw = question.addButton(QStringLiteral("Wycofaj brakujące"), QMessageBox::YesRole);
@@ -302,17 +387,34 @@ void StocktakePage::closeStocktake()
     if (question.clickedButton() != closeOnly && (!withdraw || question.clickedButton() != withdraw))
         return;
     const bool withdrawMissing = withdraw && question.clickedButton() == withdraw;
-    const QDateTime closed = QDateTime::currentDateTime();
-    const QString document = QStringLiteral("protokół skontrum z %1").arg(dateText(closed.date()));
-    m_stocktake->close(closed, withdrawMissing, document);
-    const qint64 id = m_stocktake->header().id;
+    const QDateTime closedAt = QDateTime::currentDateTime();
+    const QString document = QStringLiteral("protokół skontrum z %1").arg(dateText(closedAt.date()));
+    // The close compares again inside its one transaction, on the worker;
+    // a stop rolls the whole of it back.
+    const Stocktakes::Stocktake closing = *m_stocktake;
+    runOnWorker(QStringLiteral("Nie udało się zakończyć skontrum."),
+                [this, closing, closedAt, withdrawMissing, document](Connection &db,
+                                                                     const std::atomic_bool &) -> std::function<void()> {
+                    Stocktakes::Stocktake stocktake = closing;
+                    stocktake.useConnection(db);
+                    stocktake.close(closedAt, withdrawMissing, document);
+                    const qint64 id = stocktake.header().id;
+                    const std::optional<Stocktakes::Record> record = Stocktakes::record(db, id);
+                    return [this, id, withdrawMissing, record] { closed(id, withdrawMissing, record); };
+                });
+}
+
+void StocktakePage::closed(qint64 id, bool withdrawn, const std::optional<Stocktakes::Record> &record)
+{
+    if (!m_stocktake || m_stocktake->header().id != id)
+        return;
     m_stocktake.reset();
     m_scans->clear();
     showState();
     // The catalogue shows the books withdrawn as such.
-    if (withdrawMissing)
+    if (withdrawn)
         m_windows.ndb->qksiazki->refresh();
-    if (const std::optional<Stocktakes::Record> record = Stocktakes::record(db, id))
+    if (record)
         Reports::printStocktakeRecord(*record, window());
 }
 

@@ -26,10 +26,10 @@ struct Column
     Qt::Alignment alignment;
 };
 
-// A list of framed columns side by side, a row of text each, headed once
-// and under each page's top. The title's field 0 follows its text. A row
-// has room for two lines: a register shows a long title, publisher or
-// document number whole rather than cut off.
+// A list of framed columns side by side, a row of text each, headed on
+// every page, each page numbered. The title's field 0 follows its text. A
+// row has room for two lines: a register shows a long title, publisher or
+// document number whole where it can, and ends it with "…" where not.
 ReportDefinition tableReport(const QString &name, QPageLayout::Orientation orientation, const QString &title,
                              const QList<Column> &columns, qreal rowHeight = 9)
 {
@@ -40,6 +40,8 @@ ReportDefinition tableReport(const QString &name, QPageLayout::Orientation orien
     report.title = Band{10, {cell(0, 0, width, 8, title, 0, titleStyle, centred, false, false, false)}};
     report.headings = Band{8, {}};
     report.detail = Band{rowHeight, {}};
+    report.headingsOnEveryPage = true;
+    report.numberedPages = true;
     qreal left = 0;
     for (int i = 0; i < columns.size(); ++i) {
         const Column &column = columns.at(i);
@@ -259,9 +261,14 @@ ReportDefinition stocktakeRecordDefinition()
 
 QString stocktakeBookNote(const Stocktakes::Book &book)
 {
-    return book.returned.isValid()
-               ? QStringLiteral("zwrócona w czasie skontrum %1, nie zeskanowana").arg(dateText(book.returned))
-               : QString();
+    if (book.returned.isValid())
+        return QStringLiteral("zwrócona w czasie skontrum %1, nie zeskanowana").arg(dateText(book.returned));
+    if (book.lentOn.isValid() && book.scannedOn.isValid())
+        return QStringLiteral("zeskanowana %1, wypożyczona %2")
+            .arg(dateText(book.scannedOn), dateText(book.lentOn));
+    if (book.lentOn.isValid())
+        return QStringLiteral("wypożyczona %1, nie zeskanowana").arg(dateText(book.lentOn));
+    return {};
 }
 
 namespace {
@@ -303,6 +310,11 @@ ReportData stocktakeRecordData(const Stocktakes::Record &record)
     for (const Stocktakes::Book &book : record.foundLent)
         books.append({book.number.trimmed(), book.author, book.title, book.value});
     appendSection(data, QStringLiteral("Na półce, choć zapisane jako wypożyczone"), books);
+    books.clear();
+    for (const Stocktakes::Book &book : record.lentDuring)
+        books.append({book.number.trimmed(), book.author,
+                      QStringLiteral("%1 (%2)").arg(book.title, stocktakeBookNote(book)), book.value});
+    appendSection(data, QStringLiteral("Wypożyczone w czasie skontrum (nie brakują)"), books);
 
     QStringList fields(WithdrawnField + 1);
     fields[StartedField] = dateTimeText(record.header.started);

@@ -44,8 +44,9 @@ void printInventoryBook(Connection &db, QWidget *parent);
 ReportDefinition stocktakeRecordDefinition();
 ReportData stocktakeRecordData(const Stocktakes::Record &record);
 void printStocktakeRecord(const Stocktakes::Record &record, QWidget *parent);
-// What the record and the closing question say of a missing book besides
-// its number and title: that it came back while the stocktake was open.
+// What the record and the closing question say of a book besides its
+// number and title: that a missing one came back while the stocktake was
+// open, that one lent meanwhile was lent before or after its scan.
 QString stocktakeBookNote(const Stocktakes::Book &book);
 
 // The books' values summed as typed ("1 250,00", "30 zł", Money::grosze);

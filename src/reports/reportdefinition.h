@@ -26,8 +26,13 @@ namespace Ferolin::Reports {
 // group after the first starts a new page. A group footer, when set, follows
 // each group's last row.
 //
-// Rows never grow: a band keeps its height and a cell cuts off what it cannot
-// show, so the pages follow from the band heights alone.
+// With headingsOnEveryPage the headings of an ungrouped report are repeated
+// at the top of every page its rows run onto; with numberedPages every page
+// ends with "Strona N z M" at its lower right, below the bands.
+//
+// Rows never grow: a band keeps its height and a cell shows the lines that
+// fit in it whole, so the pages follow from the band heights alone. Where a
+// text is cut, its last line shown ends with "…".
 
 struct TextStyle
 {
@@ -90,6 +95,8 @@ struct ReportDefinition
     std::optional<Band> groupFooter; // its fields are those of the group's last row
     int groupField = -1;
     bool pagePerGroup = false;
+    bool headingsOnEveryPage = false;
+    bool numberedPages = false;
 
     // The sheet (210 × 297 mm, turned for landscape) and the part inside the
     // margins, both from the sheet's top left corner.

@@ -213,6 +213,32 @@ ShapedLine TextMeasure::shape(const TextStyle &style, const QString &text)
     return shaped;
 }
 
+ShapedLine TextMeasure::cutShort(const TextStyle &style, const QString &line, qreal width)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QFontMetricsF &fm = metrics(style).metrics;
+    const qreal limit = width / millimetresPerDot + tolerance;
+    const auto cut = [&](qsizetype length) {
+        QString kept = line.left(length);
+        if (length > 0 && kept.at(length - 1).isHighSurrogate())
+            kept.chop(1);
+        while (!kept.isEmpty() && kept.back().isSpace())
+            kept.chop(1);
+        return kept + ellipsis;
+    };
+    // The longest beginning that fits with the "…" after it, found by halving.
+    qsizetype low = 0;
+    qsizetype high = line.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fm.horizontalAdvance(cut(middle)) <= limit)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return shape(style, cut(low));
+}
+
 QStringList TextMeasure::lines(const TextStyle &style, const QString &text, qreal width, bool wrap, int maxLines)
 {
     QStringList result;
@@ -391,11 +417,18 @@ const Band &LaidOutReport::band(BandKind kind) const
     Q_UNREACHABLE();
 }
 
+QString LaidOutReport::pageNumberText(int page, int pages)
+{
+    return QStringLiteral("Strona %1 z %2").arg(page).arg(pages);
+}
+
 void LaidOutReport::paginate()
 {
     const QRectF area = m_definition.printableArea();
+    const qreal bottom = area.bottom() - (m_definition.numberedPages ? pageNumberHeight : 0);
     qreal y = area.top();
     bool pageHasRows = false;   // anything after the page header
+    bool headingsPlaced = false;
 
     auto add = [&](BandKind kind, int row = -1) {
         m_bands.append(PlacedBand{y, row, kind});
@@ -414,13 +447,17 @@ void LaidOutReport::paginate()
     // push an empty sheet out of the printer.
     auto place = [&](BandKind kind, int row = -1) {
         const Band &placed = band(kind);
-        if (y + placed.height > area.bottom() + tolerance && pageHasRows) {
+        if (y + placed.height > bottom + tolerance && pageHasRows) {
             if (placed.cells.isEmpty())
                 return;
             startPage();
+            // A row on a new page goes under the headings again.
+            if (kind == BandKind::Detail && headingsPlaced && m_definition.headingsOnEveryPage)
+                add(BandKind::Headings);
         }
         add(kind, row);
         pageHasRows = true;
+        headingsPlaced = headingsPlaced || kind == BandKind::Headings;
     };
 
     m_pageStarts.append(0);
@@ -465,6 +502,13 @@ Page LaidOutReport::page(int index, TextMeasure &measure) const
     Page page;
     for (const PlacedBand &placed : bands(index))
         placeBand(page, placed, measure);
+    if (m_definition.numberedPages) {
+        const QRectF area = m_definition.printableArea();
+        const CellTemplate number = cell(0, 0, area.width(), pageNumberHeight - 1, {}, -1, TextStyle{8, false},
+                                         Qt::AlignRight | Qt::AlignBottom, false, false, false);
+        page.cells.append(placeCell(number, pageNumberText(index + 1, pageCount()),
+                                    QPointF(area.left(), area.bottom() - number.rect.height()), measure));
+    }
     return page;
 }
 
@@ -487,45 +531,57 @@ void LaidOutReport::placeBand(Page &page, const PlacedBand &placed, TextMeasure 
         return {};
     };
 
-    const qreal left = m_definition.printableArea().left();
+    const QPointF origin(m_definition.printableArea().left(), placed.top);
     for (const CellTemplate &cell : band(placed.kind).cells) {
-        PlacedCell out;
-        out.rect = cell.rect.translated(left, placed.top);
-        out.framed = cell.framed;
-        out.filled = cell.filled;
-        out.style = cell.style;
-        out.alignment = cell.alignment;
-        out.padding = horizontalPadding;
-
         const QString text = cell.field < 0 ? cell.text : cell.text.isEmpty() ? value(cell.field) : cell.text + value(cell.field);
-        const qreal innerWidth = out.rect.width() - 2 * horizontalPadding;
-        const qreal innerHeight = out.rect.height() - 2 * verticalPadding;
-        out.lineHeight = measure.lineHeight(cell.style);
-        // Lines that begin inside the cell show, the last perhaps cut off.
-        const int visible = std::max(1, int(std::ceil(innerHeight / out.lineHeight - tolerance)));
-        out.shaped = measure.shapedLines(cell.style, text, innerWidth, cell.wrap, visible + 1);
-        if (out.shaped.size() > visible) {
-            out.shaped.removeLast();
-            out.clipped = true;
-        }
-        out.lines.reserve(out.shaped.size());
-        for (const ShapedLine &line : std::as_const(out.shaped)) {
-            out.lines.append(line.text);
-            if (!cell.wrap && line.width > innerWidth + tolerance)
-                out.clipped = true;
-        }
-        const qreal block = out.lines.size() * out.lineHeight;
-        if (block > innerHeight + tolerance)
-            out.clipped = true;
-
-        out.textTop = out.rect.top() + verticalPadding;
-        // Centred text that overflows starts at the top, so its beginning shows.
-        if (cell.alignment & Qt::AlignVCenter && block < innerHeight)
-            out.textTop += (innerHeight - block) / 2;
-        else if (cell.alignment & Qt::AlignBottom && block < innerHeight)
-            out.textTop += innerHeight - block;
-        page.cells.append(out);
+        page.cells.append(placeCell(cell, text, origin, measure));
     }
+}
+
+PlacedCell LaidOutReport::placeCell(const CellTemplate &cell, const QString &text, QPointF origin,
+                                    TextMeasure &measure)
+{
+    PlacedCell out;
+    out.rect = cell.rect.translated(origin);
+    out.framed = cell.framed;
+    out.filled = cell.filled;
+    out.style = cell.style;
+    out.alignment = cell.alignment;
+    out.padding = horizontalPadding;
+
+    const qreal innerWidth = out.rect.width() - 2 * horizontalPadding;
+    const qreal innerHeight = out.rect.height() - 2 * verticalPadding;
+    out.lineHeight = measure.lineHeight(cell.style);
+    // The lines that fit whole show (one at least); a text cut short says so
+    // with "…" at the end of its last line shown, so that a reader never
+    // takes a cut title for the whole.
+    const int whole = std::max(1, int(std::floor(innerHeight / out.lineHeight + tolerance)));
+    out.shaped = measure.shapedLines(cell.style, text, innerWidth, cell.wrap, whole + 1);
+    if (out.shaped.size() > whole) {
+        out.shaped.resize(whole);
+        out.shaped.last() = measure.cutShort(cell.style, out.shaped.last().text, innerWidth);
+        out.clipped = true;
+    }
+    for (ShapedLine &line : out.shaped) {
+        if (line.width > innerWidth + tolerance) {
+            line = measure.cutShort(cell.style, line.text, innerWidth);
+            out.clipped = true;
+        }
+    }
+    out.lines.reserve(out.shaped.size());
+    for (const ShapedLine &line : std::as_const(out.shaped))
+        out.lines.append(line.text);
+    const qreal block = out.lines.size() * out.lineHeight;
+    if (block > innerHeight + tolerance)
+        out.clipped = true;
+
+    out.textTop = out.rect.top() + verticalPadding;
+    // Centred text that overflows starts at the top, so its beginning shows.
+    if (cell.alignment & Qt::AlignVCenter && block < innerHeight)
+        out.textTop += (innerHeight - block) / 2;
+    else if (cell.alignment & Qt::AlignBottom && block < innerHeight)
+        out.textTop += innerHeight - block;
+    return out;
 }
 
 } // namespace Ferolin::Reports

@@ -89,6 +89,9 @@ public:
 
     // One line of text shaped as it stands.
     ShapedLine shape(const TextStyle &style, const QString &text);
+    // The line cut short, ended with "…", to fit width: the longest
+    // beginning of it that does (at least the "…").
+    ShapedLine cutShort(const TextStyle &style, const QString &line, qreal width);
 
 private:
     struct Metrics;
@@ -126,11 +129,16 @@ public:
     // Padding between a cell's edges and its text.
     static constexpr qreal horizontalPadding = 0.5;
     static constexpr qreal verticalPadding = 0.25;
+    // The room kept at the foot of each page for its number, and its text.
+    static constexpr qreal pageNumberHeight = 6;
+    static QString pageNumberText(int page, int pages);
 
 private:
     void paginate();
     const Band &band(BandKind kind) const;
     void placeBand(Page &page, const PlacedBand &placed, TextMeasure &measure) const;
+    static PlacedCell placeCell(const CellTemplate &cell, const QString &text, QPointF origin,
+                                TextMeasure &measure);
 
     ReportDefinition m_definition;
     QStringList m_titleValues;

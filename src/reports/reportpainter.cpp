@@ -6,9 +6,11 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 
@@ -101,8 +103,12 @@ void paintPage(QPainter &painter, const Page &page, qreal zoom)
             if (cell.alignment & (Qt::AlignHCenter | Qt::AlignRight)) {
                 const qreal width = line.width * xScale;
                 // A line too long for its cell shows its beginning.
+                // A right-aligned line keeps a padding more where it has room: a
+                // last glyph reaching past its advance ("ł" of "zł") would
+                // otherwise touch the frame.
                 if (width < innerWidth)
-                    x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2 : innerWidth - width;
+                    x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2
+                                                           : std::max(qreal(0), innerWidth - width - cell.padding * xScale);
             }
             const qreal baseline = cell.textTop * yScale + i * lineHeight + baselineOffset;
             if (line.layout) {
@@ -139,7 +145,6 @@ public:
     }
 
     int failure() const { return m_failure; }
-    qint64 bytesMeant() const { return m_meant; }
 
     // Makes what was written reach the medium: a full disk may tell only now.
     bool sync()
@@ -154,7 +159,6 @@ protected:
 
     qint64 writeData(const char *data, qint64 length) override
     {
-        m_meant += length;
         if (m_failure != 0)
             return -1;
         for (qint64 done = 0; done < length;) {
@@ -173,7 +177,6 @@ protected:
 private:
     int m_handle;
     int m_failure = 0;
-    qint64 m_meant = 0;
 };
 
 } // namespace
@@ -193,9 +196,10 @@ QString writePdf(const LaidOutReport &report, const QString &fileName, const std
         file.cancelWriting();
         if (!DiskSpace::isFullError(output.failure()))
             return failed;
-        // Said once the unfinished file is gone, with the room it took back.
+        // Said once the unfinished file is gone, with the room it took back;
+        // how big the whole file would have been is not known.
         file.commit();
-        return failed + QLatin1Char(' ') + DiskSpace::fullMessage(fileName, output.bytesMeant());
+        return failed + QLatin1Char(' ') + DiskSpace::fullMessage(fileName, 0);
     };
     {
         QPdfWriter writer(&output);

@@ -21,14 +21,14 @@ QLabel *problemLine(QWidget *parent)
 }
 
 void layOut(QDialog *dialog, QWidget *heading, QFormLayout *form, QLabel *problem, const QString &okText,
-            const QString &okName, int minimumWidth)
+            const QString &okName, int minimumWidth, const QString &cancelText, const QString &cancelName)
 {
     auto *buttons = new QDialogButtonBox(dialog);
     QPushButton *ok = buttons->addButton(okText, QDialogButtonBox::AcceptRole);
     ok->setObjectName(okName);
     ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("anuluj"));
+    QPushButton *cancel = buttons->addButton(cancelText, QDialogButtonBox::RejectRole);
+    cancel->setObjectName(cancelName);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 

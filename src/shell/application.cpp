@@ -124,6 +124,11 @@ QString Application::makeVerifiedBackup()
     return backupPage ? backupPage->createBackupAndWait() : QString();
 }
 
+bool Application::compactDatabase()
+{
+    return backupPage && backupPage->compactAndWait();
+}
+
 QString Application::backupFolder() const
 {
     return backupPage ? backupPage->backupFolder() : QString();

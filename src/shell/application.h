@@ -40,6 +40,7 @@ public:
     void closeDatabases() override;
     void reopenDatabases() override;
     QString makeVerifiedBackup() override;
+    bool compactDatabase() override;
     QString backupFolder() const override;
 
     // Brings the program to the user's eyes when it is started again: the

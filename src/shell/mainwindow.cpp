@@ -21,6 +21,7 @@
 #include "librarypage.h"
 #include "loanhistory.h"
 #include "logindialog.h"
+#include "leftoversdialog.h"
 #include "lostserverline.h"
 #include "loansettings.h"
 #include "deskpage.h"
@@ -36,7 +37,6 @@
 #include "schoolpage.h"
 #include "staffpage.h"
 #include "subjectspage.h"
-#include "servermove.h"
 #include "textspage.h"
 #include "timetables.h"
 #include "upgrades.h"
@@ -303,8 +303,10 @@ void MainWindow::formCreate()
         if (const QString thawed = Backup::thawInterruptedBackups(programFolder).notice(); !thawed.isEmpty())
             showMessage(thawed);
         Backup::sweepLeftovers(programFolder, m_backupPage->backupFolder());
-        if (const QString notice = unfinishedMoveNotice(programFolder); !notice.isEmpty())
-            showMessage(notice);
+        // What a move cut short left on a server is named, with the offer
+        // to remove it now.
+        if (const QString removed = offerLeftoverRemoval(programFolder, this); !removed.isEmpty())
+            showMessage(removed);
         if (const QStringList copies = Schema::upgradeInstallation(programFolder); !copies.isEmpty())
             showMessage(Schema::upgradeNotice(copies));
         // A server installation asks who is working first; its failures

@@ -13,6 +13,7 @@
 #include "sqlhelpers.h"
 #include "startedprogram.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -42,17 +43,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// The file dialog answered with path typed in its name field.
-ModalAnswers::Answer chooseFile(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    };
 }
 
 void clickLater(QPushButton *button)
@@ -91,6 +81,7 @@ private Q_SLOTS:
     void refusedRowKeepsNothing();
     void unreadableFileOpensNothing();
     void exportedPupilsComeBack();
+    void wholeSchoolComesBackInItsClasses();
     void rowsWithoutAClassWaitForOne();
 };
 
@@ -293,6 +284,65 @@ void TestPupilImport::exportedPupilsComeBack()
     QCOMPARE(program.answers.unexpected(), 0);
     QCOMPARE(pupils(program), exported);
     QCOMPARE(gridTexts(grid(program, "DBAdvGrid8")), symbols);
+}
+
+// "Eksportuj wszystkich uczniów" read into an empty installation: every
+// pupil in his class again, the classes made, a leaver (in no class) left out.
+void TestPupilImport::wholeSchoolComesBackInItsClasses()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("szkola.csv");
+    QStringList exported;
+    {
+        StartedProgram program;
+        program.setType(TypeSchool);
+        addClass(program, 1, QStringLiteral("10a"));
+        addClass(program, 2, QStringLiteral("2b"));
+        addClass(program, 3, QStringLiteral("2a"));
+        for (const auto &[classId, name] : {std::pair{1, "Żółć Łucja"}, std::pair{2, "Nowak; Jan"},
+                                            std::pair{3, "Nowak; Jan"}, std::pair{2, "=1+1"},
+                                            std::pair{3, "Kos \"Kosik\" Ala"}, std::pair{1, "Lis, Ola"}})
+            exec(program.db(), "insert into uczniowie (idu, nazwisko) values (?, ?)", {classId, QString::fromUtf8(name)});
+        exec(program.db(), "insert into uczniowie (nazwisko, absolwent_rok, absolwent_klasa) "
+                           "values ('Dawny Daniel', '2024/2025', '8a')",
+             {});
+        program.start();
+        showPage(program, pupilsPage);
+        exported = pupils(program);
+        program.answers.then(chooseFile(path));
+        program.named<QPushButton>("exportAllPupilsButton")->click();
+        QTRY_COMPARE(program.answers.pending(), 0);
+        QCOMPARE(program.answers.unexpected(), 0);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // The classes in the list's order, each with its pupils.
+    QCOMPARE(lines.value(0).trimmed(), "\xEF\xBB\xBFUczeń;Klasa");
+    QCOMPARE(lines.value(1).trimmed(), "\"Kos \"\"Kosik\"\" Ala\";2a");
+    QCOMPARE(lines.value(6).trimmed(), "Żółć Łucja;10a");
+
+    StartedProgram program;
+    program.setType(TypeSchool);
+    program.start();
+    showPage(program, pupilsPage);
+    QStringList preview;
+    program.answers.then(chooseFile(path))
+        .then([&](QWidget *modal) {
+            auto *window = qobject_cast<PupilImportWindow *>(modal);
+            QVERIFY(window);
+            preview = previewRows(window);
+            window->findChild<QCheckBox *>("createClassesBox")->setChecked(true);
+            clickLater(window->findChild<QPushButton *>("importButton"));
+        })
+        .then(ModalAnswers::pressOkInMessageBox());
+    program.named<QPushButton>("importPupilsButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(preview.size(), 6);
+    QCOMPARE(pupils(program), exported);
+    QCOMPARE(gridTexts(grid(program, "DBAdvGrid8")), (QStringList{"2a", "2b", "10a"}));
 }
 
 void TestPupilImport::rowsWithoutAClassWaitForOne()

@@ -78,12 +78,6 @@ void clickLater(QPushButton *button)
     QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
 }
 
-// The window comes up again when a window over it closes and events are
-// handled before the next one opens (while a backup is made).
-void backInFront(QWidget *)
-{
-}
-
 void closeWindow(QWidget *window)
 {
     static_cast<QDialog *>(window)->reject();
@@ -114,8 +108,11 @@ private Q_SLOTS:
     void sameSymbolRefusedBeforeTheBackup();
     void closedYearRefusedBeforeTheBackup();
     void noBackupNoTurn();
+    void questionNamesTheLeaversBooks_data();
+    void questionNamesTheLeaversBooks();
     void anonymiseAsksWithTheNumber_data();
     void anonymiseAsksWithTheNumber();
+    void compactingAfterAnonymising();
     void namedGroupsKeptInAPreschool_data();
     void namedGroupsKeptInAPreschool();
 };
@@ -162,8 +159,9 @@ void TestSchoolYearWindow::turnFromTheWindow()
             dialog->findChild<QRadioButton *>("clearTimetablesButton")->setChecked(true);
             clickLater(dialog->findChild<QPushButton *>("turnYearButton"));
         })
+        // The window is in front again while the backup is made, between
+        // the question and the summary: it takes no answer then.
         .then(answerQuestion("okButton", asked))
-        .then(backInFront)
         .then(ModalAnswers::pressOkInMessageBox());
     program.named<QPushButton>("newSchoolYearButton")->click();
     QTRY_COMPARE(program.answers.pending(), 0);
@@ -173,7 +171,9 @@ void TestSchoolYearWindow::turnFromTheWindow()
     QCOMPARE(proposed, (QStringList{"8a", "9a"}));
     QCOMPARE(leaving, (QStringList{"-", "x"}));
     QCOMPARE(remarks, (QStringList{"", ""}));
-    QVERIFY2(asked.contains("Klasy kończące naukę: 1 (uczniów: 1)") && asked.contains("Nowe klasy: 1"), qPrintable(asked));
+    QVERIFY2(asked.contains("Klasy kończące naukę: 1 (uczniów: 1)") && asked.contains("Nowe klasy: 1")
+                 && asked.endsWith("Absolwenci mają jeszcze 1 książkę z biblioteki: Borek Bartek (8a) – „Lalka”"),
+             qPrintable(asked));
     const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].text.startsWith("Rok szkolny 2025/2026 zamknięty.") && boxes[0].text.contains("Absolwenci: 1")
@@ -329,6 +329,59 @@ void TestSchoolYearWindow::noBackupNoTurn()
     QCOMPARE(everyRecord(program), before);
 }
 
+void TestSchoolYearWindow::questionNamesTheLeaversBooks_data()
+{
+    // Loans as "pupil's key:title"; 1 is in 7a, which stays, 2 and 3 in 8a.
+    QTest::addColumn<QStringList>("loans");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("all returned") << QStringList{"1:Pan Tadeusz"} << QString();
+    QTest::newRow("two, one leaver")
+        << QStringList{"2:Quo vadis", "2:Dziady", "1:Pan Tadeusz"}
+        << "Absolwenci mają jeszcze 2 książki z biblioteki: Borek Bartek (8a) – „Dziady”, Borek Bartek (8a) – „Quo vadis”";
+    QTest::newRow("seven, the first five named")
+        << QStringList{"3:Zemsta", "2:A", "2:B", "3:Chłopi", "2:C", "2:D", "3:Ferdydurke", "1:Pan Tadeusz"}
+        << "Absolwenci mają jeszcze 7 książek z biblioteki: Borek Bartek (8a) – „A”, Borek Bartek (8a) – „B”, "
+           "Borek Bartek (8a) – „C”, Borek Bartek (8a) – „D”, Cichy Cezary (8a) – „Chłopi”, …";
+}
+
+// Asked before anything is made, the question names the books the leavers
+// still have, so that the library can ask for them first.
+void TestSchoolYearWindow::questionNamesTheLeaversBooks()
+{
+    QFETCH(QStringList, loans);
+    QFETCH(QString, note);
+    StartedProgram program;
+    fillSchool(program);
+    QSqlDatabase db = program.db();
+    exec(db, "insert into uczniowie (rid, idu, nazwisko) values (3, 2, 'Cichy Cezary')", {});
+    exec(db, "update wypozyczenia set data_zwr = '2026-06-10'", {});
+    for (int i = 0; i < loans.size(); ++i) {
+        const QStringList loan = loans[i].split(':');
+        exec(db, "insert into ksiazki (rid, tytul, wypoz) values (?, ?, 1)", {i + 10, loan[1]});
+        exec(db, "insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp, termin) "
+                 "values (?, ?, 'x', 'x', '2026-06-01', '2026-06-15')",
+             {i + 10, loan[0].toInt()});
+    }
+    program.start();
+    const QStringList before = everyRecord(program);
+
+    QString asked;
+    program.answers
+        .then([&](QWidget *modal) { clickLater(modal->findChild<QPushButton *>("turnYearButton")); })
+        .then(answerQuestion("cancelButton", asked))
+        .then(closeWindow);
+    program.named<QPushButton>("newSchoolYearButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
+
+    QVERIFY2(asked.startsWith("Zmienić rok szkolny 2025/2026?"), qPrintable(asked));
+    if (note.isEmpty())
+        QVERIFY2(!asked.contains("z biblioteki"), qPrintable(asked));
+    else
+        QVERIFY2(asked.endsWith("\n\n" + note), qPrintable(asked));
+    QCOMPARE(everyRecord(program), before);
+}
+
 void TestSchoolYearWindow::anonymiseAsksWithTheNumber_data()
 {
     QTest::addColumn<int>("years");
@@ -362,9 +415,10 @@ void TestSchoolYearWindow::anonymiseAsksWithTheNumber()
     QCOMPARE(leavers->findChild<QLabel *>("keepYearsUnit")->text(), unit);
 
     QString asked;
-    program.answers.then(answerQuestion("okButton", asked)).then(ModalAnswers::pressOkInMessageBox());
+    program.answers.then(answerQuestion("okButton", asked)).then(ModalAnswers::clickButton("notNowButton"));
     leavers->findChild<QPushButton *>("anonymiseButton")->click();
     QTRY_COMPARE(program.answers.pending(), 0);
+    QCOMPARE(program.answers.unexpected(), 0);
     QVERIFY2(asked.startsWith("Dane absolwentów przechowywane dłużej niż " + period + ": 1.")
                  && asked.contains("czekają na zwrot: 1"),
              qPrintable(asked));
@@ -377,6 +431,55 @@ void TestSchoolYearWindow::anonymiseAsksWithTheNumber()
              QStringList{"Absolwent 2019/2020 nr 1|<null>"});
     QCOMPARE(tableTexts(leavers->leaverTable(), LeaversPage::NameColumn),
              (QStringList{"Świeży Szymon", "Absolwent 2019/2020 nr 1", "Borek Bartek"}));
+    // Compacting offered, and not wanted now.
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.startsWith("Zanonimizowano dane absolwentów: 1.")
+                 && boxes[0].text.contains("Dawne nazwiska i notatki wciąż są zapisane w pliku bazy danych"),
+             qPrintable(boxes[0].text));
+}
+
+// "Zagęść bazę teraz" after anonymising: the old name and notes are gone
+// from the database file's bytes, every record is there, and the page shows
+// the data again.
+void TestSchoolYearWindow::compactingAfterAnonymising()
+{
+    StartedProgram program;
+    fillSchool(program);
+    exec(program.db(), "insert into uczniowie (rid, nazwisko, notatki, absolwent_rok, absolwent_klasa) "
+                       "values (3, 'Dawny Daniel', 'Przeprowadza się do Zakopanego', '2019/2020', '8b')",
+         {});
+    program.start();
+    showPage(program, {{"fdf", "AdvSmoothTabPager12"}, {"AdvOfficePager1", "leaversPage"}});
+    const QStringList before = everyRecord(program);
+    const QString file = program.installation.filePath("dyrdb.gdb");
+    // The test's own attachment would keep the file it reads.
+    program.closeDb();
+
+    QString asked;
+    program.answers.then(answerQuestion("okButton", asked))
+        .then(ModalAnswers::clickButton("compactNowButton"))
+        .then([](QWidget *) {}) // the progress, closed by the work
+        .then(ModalAnswers::pressOkInMessageBox());
+    program.named<LeaversPage>("leaversPage")->findChild<QPushButton *>("anonymiseButton")->click();
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(program.answers.unexpected(), 0);
+
+    const QList<ModalAnswers::Seen> boxes = program.answers.messageBoxes();
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes[1].text.startsWith("Baza danych została zagęszczona"), qPrintable(boxes[1].text));
+    QFile bytes(file);
+    QVERIFY(bytes.open(QIODevice::ReadOnly));
+    const QByteArray content = bytes.readAll();
+    QVERIFY(!content.contains("Dawny Daniel"));
+    QVERIFY(!content.contains("Zakopanego"));
+    // Every record, the leaver under his number.
+    QStringList expected = before;
+    expected.replace(expected.indexOf("3|<null>|Dawny Daniel|2019/2020"), "3|<null>|Absolwent 2019/2020 nr 1|2019/2020");
+    QCOMPARE(everyRecord(program), expected);
+    QCOMPARE(tableTexts(program.named<LeaversPage>("leaversPage")->leaverTable(), LeaversPage::NameColumn),
+             QStringList{"Absolwent 2019/2020 nr 1"});
 }
 
 void TestSchoolYearWindow::namedGroupsKeptInAPreschool_data()

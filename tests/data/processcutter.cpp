@@ -29,7 +29,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -38,6 +40,14 @@ using namespace Ferolin;
 
 int main(int argc, char *argv[])
 {
+    // A lock table of its own: a process killed in the middle of the
+    // engine's work can leave a shared table half-written, and the tests
+    // running beside it (which share theirs) would abort on it. The files
+    // are free of the engine's file lock once this process is gone.
+    QTemporaryDir lockFolder(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath()))
+                                 .filePath(QStringLiteral("ferolin-cutter-XXXXXX")));
+    if (lockFolder.isValid())
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lockFolder.path()));
     Firebird::prepareEnvironment();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();

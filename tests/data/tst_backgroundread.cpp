@@ -244,6 +244,8 @@ void TestBackgroundRead::aStopWhileConnectingRunsNoStatement()
     fixture.gate->holdAtConnect();
     fixture.ndb.openDataSets(DataModule::Opening::LargeInBackground);
     QTRY_COMPARE(fixture.gate->waiting(), 1);
+    // The pupils' read, not held, has an attachment of its own until it ends.
+    QTRY_VERIFY(!fixture.ndb.pupilsRead()->isReading());
     QSignalSpy failed(fixture.read(), &BackgroundRead::failed);
 
     fixture.read()->stop();

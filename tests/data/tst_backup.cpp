@@ -7,6 +7,7 @@
 
 #include "backupfixture.h"
 #include "dberror.h"
+#include "diskspace.h"
 #include "smalldisk.h"
 #include "sqlhelpers.h"
 #include "testhelpers.h"
@@ -52,6 +53,7 @@ private slots:
     void restoreRoundTrip();
     void failedRestoreLeavesCurrentFiles_data();
     void failedRestoreLeavesCurrentFiles();
+    void restoreOnAFullDiskSaysTheRoomItNeeds();
     void oldItemsAreRemoved();
     void leftoversAreSwept();
     void reminderRule_data();
@@ -237,15 +239,18 @@ void TestBackup::backupFailedOnAFullDiskEndsItsFreeze()
     fixture.closeConnections();
     const qint64 mainSize = QFileInfo(fixture.installation.filePath("dyrdb.gdb")).size();
     const qint64 planSize = QFileInfo(fixture.installation.filePath("bazadyrplan.fdb")).size();
-    SmallDisk disk(2 * (mainSize + planSize) + (8 << 20));
+    SmallDisk disk(2 * (mainSize + planSize) + (10 << 20));
     if (!disk.isMounted())
         QSKIP("A small disk cannot be mounted here (mounting needs root).");
     const QString program = disk.filePath("szkola");
     const QString backups = disk.filePath("kopie");
     copyFolder(fixture.installation.folder(), program);
+    // A timetable file big enough to count in the room the backup takes.
+    writeFile(QDir(program).filePath(QStringLiteral("plany/duzy")), QByteArray(600 * 1000, 'x'));
     const QString main = QDir(program).filePath("dyrdb.gdb");
 
     QString error;
+    qint64 backupRoom = 0;
     {
         Backup::Run run(program, backups, moment, 3);
         QCOMPARE(Firebird::backupState(main).value_or(-1), 1);
@@ -259,10 +264,19 @@ void TestBackup::backupFailedOnAFullDiskEndsItsFreeze()
                                      .arg(QString(2000, QLatin1Char('x'))));
         }
         disk.fill(roomForPartOfTheCopy ? mainSize / 2 : 0);
+        // The room the whole backup takes: its frozen databases (the freeze
+        // may have grown them) and its timetable files.
+        backupRoom = 0;
+        for (const QFileInfo &file : QDir(QDir(program).filePath(QStringLiteral("plany")))
+                                         .entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+            backupRoom += file.size();
+        for (const char *name : {"dyrdb.gdb", "bazadyrplan.fdb"})
+            backupRoom += QFileInfo(QDir(program).filePath(name)).size();
         error = errorOf([&] { run.finish({}); });
     }
     QVERIFY2(error.contains(QStringLiteral("zabrakło miejsca")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("potrzeba co najmniej")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("Potrzeba około %1, wolne ").arg(DiskSpace::sizeText(backupRoom))),
+             qPrintable(error));
     QCOMPARE(QDir(backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
     // Asked of the engine: the freeze ended with the backup, or the message
@@ -478,6 +492,36 @@ void TestBackup::failedRestoreLeavesCurrentFiles()
     QCOMPARE(hashOf(fixture.installation.filePath("bazadyrplan.fdb")), plan);
     QCOMPARE(readFile(fixture.installation.filePath("plany/1")), QByteArray("pon;Matematyka\n"));
     QVERIFY(!QFile::exists(fixture.installation.filePath(".przywracanie")));
+}
+
+void TestBackup::restoreOnAFullDiskSaysTheRoomItNeeds()
+{
+    Fixture fixture;
+    const Backup::Item item = fixture.makeBackup();
+    fixture.closeConnections();
+    qint64 itemRoom = 0;
+    for (const char *name : {"dyrdb.gdb", "bazadyrplan.fdb", "plany/1"})
+        itemRoom += QFileInfo(QDir(item.path).filePath(name)).size();
+    // The installation on a disk with room for itself and little more.
+    const qint64 installationRoom = QFileInfo(fixture.installation.filePath("dyrdb.gdb")).size()
+                                    + QFileInfo(fixture.installation.filePath("bazadyrplan.fdb")).size();
+    SmallDisk disk(installationRoom + itemRoom + (8 << 20));
+    if (!disk.isMounted())
+        QSKIP("A small disk cannot be mounted here (mounting needs root).");
+    const QString program = disk.filePath("szkola") + QLatin1Char('/');
+    copyFolder(fixture.installation.folder(), program);
+    disk.fill(itemRoom / 4);
+    const QByteArray main = hashOf(program + "dyrdb.gdb");
+
+    const QString error = errorOf([&] { Backup::restore(item.path, program, moment.addDays(1), 3, {}); });
+    QVERIFY2(error.startsWith(QStringLiteral("Nie można odtworzyć bazy ")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("zabrakło miejsca. Potrzeba około %1, wolne ")
+                                .arg(DiskSpace::sizeText(itemRoom))),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("Bieżące dane pozostały bez zmian.")), qPrintable(error));
+    QCOMPARE(hashOf(program + "dyrdb.gdb"), main);
+    QCOMPARE(readFile(program + "plany/1"), QByteArray("pon;Matematyka\n"));
+    QVERIFY(!QFile::exists(program + ".przywracanie"));
 }
 
 void TestBackup::oldItemsAreRemoved()

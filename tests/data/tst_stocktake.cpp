@@ -155,7 +155,8 @@ void TestStocktake::countsOfTheFixture()
         QVERIFY2(result.outcome == outcome, qPrintable(typed));
     }
     QCOMPARE(describe(stocktake.counts()), describe(fixtureCounts()));
-    QCOMPARE(stocktake.comparison().unknownNumbers(), QStringList({"999", "7"}));
+    // Listed in inventory order, not as scanned.
+    QCOMPARE(stocktake.comparison().unknownNumbers(), QStringList({"7", "999"}));
     QCOMPARE(stocktake.comparison().missing().size(), 1);
     QCOMPARE(stocktake.comparison().missing().first().title, QString("Zgubiona"));
     // An empty Enter is no scan.
@@ -251,7 +252,7 @@ bool TestStocktake::running(const QString &text)
 void TestStocktake::scanDuringACloseWaitsAndIsRefused()
 {
     Stocktake here = Stocktake::openOrStart(*m_db, started);
-    for (const QString &typed : {"1", "2", "3", "4", "6"})
+    for (const char *typed : {"1", "2", "3", "4", "6"})
         here.scan(typed);
     const qint64 id = here.header().id;
 
@@ -304,7 +305,7 @@ void TestStocktake::scanDuringACloseWaitsAndIsRefused()
 void TestStocktake::closeDuringAScanCountsIt()
 {
     Stocktake here = Stocktake::openOrStart(*m_db, started);
-    for (const QString &typed : {"1", "2", "3", "4", "6"})
+    for (const char *typed : {"1", "2", "3", "4", "6"})
         here.scan(typed);
     const qint64 id = here.header().id;
 
@@ -433,7 +434,7 @@ void TestStocktake::closeWithdrawsTheCopyNotScanned()
     m_db->execute("insert into ksiazki (nrinw, tytul) values ('10', 'Dziesiąta')");
     m_db->execute("insert into ksiazki (nrinw, tytul) values ('0010', 'Z zerami')");
     Stocktake stocktake = Stocktake::openOrStart(*m_db, started);
-    for (const QString &typed : {"1", "2", "3", "4", "6", "8", "0010"})
+    for (const char *typed : {"1", "2", "3", "4", "6", "8", "0010"})
         stocktake.scan(typed);
     stocktake.close(ended, true, "Skontrum 1/2026");
     QCOMPARE(rows(*m_db, "select k.nrinw, k.tytul from ubytki u join ksiazki k on k.rid = u.idksiazki "

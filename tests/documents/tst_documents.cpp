@@ -20,6 +20,8 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Ferolin;
@@ -120,6 +122,7 @@ private slots:
     void doubleClickOpensCurrentFile();
     void doubleClickOpensNothingWithoutAFile();
     void nameThatIsNoTextOpensItsOwnFile();
+    void folderNamedWithBytesThatAreNoText();
     void bigFolderReadInTheBackground();
     void burstOfChangesMovesOnlyTheChangedLines();
     void folderGoneWhileShown();
@@ -341,6 +344,20 @@ void touchBytes(const QByteArray &path)
     ::close(fd);
 }
 
+// A temporary folder that holds names QDir cannot spell, removed through
+// the system's own calls.
+struct ByteNamedDir : QTemporaryDir
+{
+    ByteNamedDir() { setAutoRemove(false); }
+    ~ByteNamedDir()
+    {
+        ::nftw(
+            QFile::encodeName(path()).constData(),
+            [](const char *entry, const struct stat *, int, FTW *) { return ::remove(entry); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+};
+
 // The file a URL handed to the desktop names, byte for byte.
 QByteArray pathOf(const QUrl &url)
 {
@@ -381,7 +398,7 @@ struct BigFolder
 
 void TestDocuments::nameThatIsNoTextOpensItsOwnFile()
 {
-    QTemporaryDir dir;
+    ByteNamedDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     // Two names that are no UTF-8, and the one both would read as.
     const QList<QByteArray> files{folder + "raport\xff.txt", folder + "raport\xfe.txt", folder + "raport\xef\xbf\xbd.txt"};
@@ -394,6 +411,11 @@ void TestDocuments::nameThatIsNoTextOpensItsOwnFile()
     read(&list);
     // Shown with the replacement character, as the desktop shows them.
     QCOMPARE(lines(&list), QStringList(3, QStringLiteral("raport\uFFFD.txt")));
+    // Told apart by their bytes written out.
+    QSet<QString> toolTips;
+    for (int row = 0; row < 3; ++row)
+        toolTips.insert(list.model()->index(row, 0).data(Qt::ToolTipRole).toString());
+    QCOMPARE(toolTips, QSet<QString>({QStringLiteral("raport\\xFF.txt"), QStringLiteral("raport\\xFE.txt"), QString()}));
 
     OpenedUrls opened;
     for (int row = 0; row < 3; ++row)
@@ -408,6 +430,78 @@ void TestDocuments::nameThatIsNoTextOpensItsOwnFile()
     }
     // Each line its own file.
     QCOMPARE(reached, QSet<QByteArray>(files.cbegin(), files.cend()));
+}
+
+void TestDocuments::folderNamedWithBytesThatAreNoText()
+{
+    ByteNamedDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dokumenty")));
+    const QByteArray documents = QFile::encodeName(dir.filePath(QStringLiteral("dokumenty")));
+    // A folder whose name is no UTF-8, and beside it one named as it reads,
+    // each with a document of its own.
+    const QByteArray noText = documents + "/akta\xff\xfe";
+    const QByteArray readAlike = documents + "/akta\xef\xbf\xbd\xef\xbf\xbd";
+    for (const QByteArray &folder : {noText, readAlike})
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    touchBytes(noText + "/stary protokół.pdf");
+    touchBytes(readAlike + "/nowy.pdf");
+
+    DocumentsPage page(nullptr);
+    page.resize(600, 700);
+    page.show();
+    page.setFolder(QFile::decodeName(documents));
+    FolderTree *tree = page.folderTree();
+    FileListBox *list = page.fileList();
+    // Both read alike.
+    const QString shown = QStringLiteral("akta\uFFFD\uFFFD");
+    QCOMPARE(treeLines(tree, dir.path()), QStringList({"dokumenty:0", shown + ":1", shown + ":1"}));
+
+    // Each line opens its own folder, whose list shows its own document.
+    QList<QStringList> shownLists;
+    for (const int fromBottom : {2, 1}) {
+        QListWidgetItem *line = tree->item(tree->count() - fromBottom);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centreOf(tree, tree->indexFromItem(line)));
+        QCOMPARE(tree->selectedItems().value(0)->text(), shown);
+        shownLists << lines(read(list));
+        clickLine(tree, QStringLiteral("dokumenty"));
+    }
+    std::sort(shownLists.begin(), shownLists.end());
+    QCOMPARE(shownLists, QList<QStringList>({{"nowy.pdf"}, {"stary protokół.pdf"}}));
+
+    // The bytes written out tell them apart.
+    QStringList toolTips;
+    int noTextRow = -1;
+    for (const int row : {tree->count() - 2, tree->count() - 1}) {
+        toolTips << tree->item(row)->toolTip();
+        if (!toolTips.last().isEmpty())
+            noTextRow = row;
+    }
+    QCOMPARE(toolTips, QStringList({QString(), QStringLiteral("akta\\xFF\\xFE")}));
+
+    // Opened, its document reaches the desktop as that very file.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centreOf(tree, tree->model()->index(noTextRow, 0)));
+    QCOMPARE(lines(read(list)), QStringList({"stary protokół.pdf"}));
+    OpenedUrls opened;
+    doubleClickLine(list, QStringLiteral("stary protokół.pdf"));
+    QCOMPARE(opened.urls.size(), 1);
+    QCOMPARE(pathOf(opened.urls[0]), noText + "/stary protokół.pdf");
+
+    // The disk followed there: a scan saved, then renamed; a sub-folder made.
+    touchBytes(noText + "/skan.pdf");
+    QTRY_COMPARE(lines(list), QStringList({"skan.pdf", "stary protokół.pdf"}));
+    QCOMPARE(::rename((noText + "/skan.pdf").constData(), (noText + "/skan 1.pdf").constData()), 0);
+    QTRY_COMPARE(lines(list), QStringList({"skan 1.pdf", "stary protokół.pdf"}));
+    QCOMPARE(::mkdir((noText + "/2026").constData(), 0755), 0);
+    QTRY_VERIFY(lineNamed(tree, QStringLiteral("2026")).isValid());
+
+    // Removed while shown: the folder above it is shown, the user told.
+    for (const char *file : {"/skan 1.pdf", "/stary protokół.pdf"})
+        QCOMPARE(::unlink((noText + file).constData()), 0);
+    QCOMPARE(::rmdir((noText + "/2026").constData()), 0);
+    QCOMPARE(::rmdir(noText.constData()), 0);
+    QTRY_COMPARE(tree->folder(), QFile::decodeName(documents));
+    QVERIFY(page.folderHint()->text().contains(QFile::decodeName(noText)));
+    QTRY_COMPARE(lines(read(list)), QStringList());
 }
 
 void TestDocuments::bigFolderReadInTheBackground()

@@ -182,9 +182,11 @@ void TestErrorBox::fullDiskIsSaidInPolish()
     const QList<ModalAnswers::Seen> boxes = answers.messageBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].headline, headline);
-    QVERIFY2(boxes[0].details.startsWith(QStringLiteral("Na dysku z folderem „%1” zabrakło miejsca: wolne jest ")
+    QVERIFY2(boxes[0].details.startsWith(QStringLiteral("Na dysku z folderem „%1” zabrakło miejsca. Wolne: ")
                                              .arg(disk.path())),
              qPrintable(boxes[0].details));
+    // The engine does not say how much room it wanted: no figure is made up.
+    QVERIFY2(!boxes[0].details.contains(QStringLiteral("Potrzeba")), qPrintable(boxes[0].details));
     QVERIFY2(!boxes[0].details.contains(QStringLiteral("I/O error")), qPrintable(boxes[0].details));
     QVERIFY2(!boxes[0].details.contains(QStringLiteral("write")), qPrintable(boxes[0].details));
     // The engine's own words stay in the log.

@@ -203,6 +203,7 @@ void TestDesk::scannerPathForOnePupil()
     program.named<QTabWidget>("libraryPager")->setCurrentWidget(program.named("loansPage"));
     QCoreApplication::processEvents();
     QTableView *loans = program.named<LoansPage>("loansPage")->loanView();
+    QTRY_VERIFY(!program.named<LoansPage>("loansPage")->isReading());
     QCOMPARE(loans->model()->rowCount(), 3);
     QCOMPARE(program.answers.unexpected(), 0);
 }

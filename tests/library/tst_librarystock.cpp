@@ -12,6 +12,9 @@
 #include "reportpreview.h"
 #include "stockpages.h"
 #include "stocktakepage.h"
+#include "backgroundwork.h"
+#include "connection.h"
+#include "datamodule.h"
 #include "withdrawaldialog.h"
 #include "withdrawals.h"
 
@@ -24,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 using namespace Ferolin;
 using namespace LibraryFixture;
@@ -100,8 +104,10 @@ private Q_SLOTS:
     void newBookGetsTheNextFreeNumber();
     void stocktakeScannedResumedAndClosed();
     void closingNamesTheMissingAndKeepsTheRecord();
+    void booksLentDuringTheStocktakeAreNotMissing();
     void valuesSummedAsWritten();
     void withdrawalCancelledWhenTheBookTurnsUp();
+    void stocktakeComparedOnAWorker();
 };
 
 void TestLibraryStock::withdrawingALentBookLostByItsReader()
@@ -386,6 +392,7 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
     auto *page = program.named<StocktakePage>("stocktakePage");
     QVERIFY(!page->numberEdit()->isEnabled());
     page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     QVERIFY(page->numberEdit()->isEnabled());
 
     scan(page, {"  1", "2", "0001", "777"});
@@ -402,6 +409,7 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
     page = program.named<StocktakePage>("stocktakePage");
     QCOMPARE(page->startButton()->text(), QString("Wznów skontrum"));
     page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     QCOMPARE(page->countsLabel()->text(), StocktakePage::countsText(counts));
     scan(page, {"3"});
     counts = {5, 3, 1, 1, 1, 1, 5};
@@ -425,6 +433,7 @@ void TestLibraryStock::stocktakeScannedResumedAndClosed()
         preview->reject();
     });
     page->closeButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     QCOMPARE(program.answers.pending(), 0);
     // The missing book, then the number nobody holds and the one scanned twice.
     QCOMPARE(printed, (QList<QStringList>{{"1", "5", "", "Zgubiona", "12,50"},
@@ -462,6 +471,7 @@ void TestLibraryStock::closingNamesTheMissingAndKeepsTheRecord()
     QCOMPARE(page->closedList()->count(), 0);
     QVERIFY(!page->reprintButton()->isEnabled());
     page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     // "Chłopi" is on the shelf though recorded as lent; "Lalka" is out.
     scan(page, {"1", "3", "4", "3", "X-9"});
     // "Lalka" comes back while the stocktake is open, its shelf scanned already.
@@ -488,6 +498,7 @@ void TestLibraryStock::closingNamesTheMissingAndKeepsTheRecord()
     };
     program.answers.then(readPreview);
     page->closeButton()->click();
+    QTRY_VERIFY(!page->isWorking());
     QCOMPARE(program.answers.pending(), 0);
     const ModalAnswers::Seen question = program.answers.seen().value(0);
     QCOMPARE(question.headline, "Zakończyć skontrum? Brakujących książek: 2. Można je od razu wycofać z księgozbioru "
@@ -510,6 +521,80 @@ void TestLibraryStock::closingNamesTheMissingAndKeepsTheRecord()
     exec(program.db(), "update ksiazki set tytul = 'Inny tytuł', wartosc = '1' where nrinw = '5'");
     QCOMPARE(page->closedList()->count(), 1);
     QVERIFY(page->reprintButton()->isEnabled());
+    printed.clear();
+    program.answers.then(readPreview);
+    page->reprintButton()->click();
+    QCOMPARE(printed, record);
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestLibraryStock::booksLentDuringTheStocktakeAreNotMissing()
+{
+    StartedProgram program;
+    addClass(program, 1, "2a", {"Nowak Jan"});
+    addBook(program, "1", "Pan Tadeusz", {}, "25");
+    const qint64 lentUnscanned = addBook(program, "2", "Lalka", {}, "30");
+    const qint64 lentAfterScan = addBook(program, "3", "Potop", {}, "22");
+    const qint64 lentBefore = addBook(program, "4", "Chłopi", {}, "40");
+    addBook(program, "5", "Zgubiona", {}, "12,50");
+    lend(program, lentBefore, "Nowak Jan", "2a");
+    program.startSchool();
+    showPage(program, stocktakePage);
+    auto *page = program.named<StocktakePage>("stocktakePage");
+    page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
+    // "Chłopi" is on the shelf though lent before the stocktake began.
+    scan(page, {"1", "3", "4"});
+    // While the stocktake is open the desk lends "Lalka", its shelf not
+    // reached yet, and "Potop", found on its shelf already.
+    const QDate day = QDate::currentDate();
+    const QVariant pupil = program.scalar(QStringLiteral("select rid from uczniowie where nazwisko = 'Nowak Jan'"));
+    for (const qint64 book : {lentUnscanned, lentAfterScan}) {
+        exec(program.db(), "update ksiazki set wypoz = 1, wypozyczyl = 'Nowak Jan' where rid = ?", {book});
+        exec(program.db(), "insert into wypozyczenia (idk, iducz, uczen, klasa, data_wyp) values (?, ?, ?, ?, ?)",
+             {book, pupil, "Nowak Jan", "2a", day});
+    }
+
+    // Closed withdrawing the missing: only "Zgubiona" goes, the question
+    // naming the two lent meanwhile apart from it.
+    program.answers.then([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == "Wycofaj brakujące")
+                button->click();
+    });
+    QList<QStringList> printed;
+    const auto readPreview = [&](QWidget *modal) {
+        auto *preview = qobject_cast<Reports::ReportPreview *>(modal);
+        QVERIFY(preview);
+        printed = preview->report().data().rows;
+        preview->reject();
+    };
+    program.answers.then(readPreview);
+    page->closeButton()->click();
+    // The comparison and the close run on a worker, the question between them.
+    QTRY_COMPARE(program.answers.pending(), 0);
+    QTRY_VERIFY(!page->isWorking());
+    const QString dayText = day.toString("dd.MM.yyyy");
+    const ModalAnswers::Seen question = program.answers.seen().value(0);
+    QCOMPARE(question.headline, "Zakończyć skontrum? Brakujących książek: 1. Można je od razu wycofać z księgozbioru "
+                                "jako zagubione. Wypożyczone w czasie skontrum (2) nie brakują i nie zostaną "
+                                "wycofane.");
+    QCOMPARE(question.details, "Brakujące książki:\n5 – „Zgubiona”\n\n"
+                               "Wypożyczone w czasie skontrum (nie brakują):\n"
+                               "2 – „Lalka” — wypożyczona " + dayText + ", nie zeskanowana\n"
+                               "3 – „Potop” — zeskanowana " + dayText + ", wypożyczona " + dayText);
+    const QList<QStringList> record{
+        {"1", "5", "", "Zgubiona", "12,50"},
+        {"", "", "", "Na półce, choć zapisane jako wypożyczone", ""},
+        {"1", "4", "", "Chłopi", "40"},
+        {"", "", "", "Wypożyczone w czasie skontrum (nie brakują)", ""},
+        {"1", "2", "", "Lalka (wypożyczona " + dayText + ", nie zeskanowana)", "30"},
+        {"2", "3", "", "Potop (zeskanowana " + dayText + ", wypożyczona " + dayText + ")", "22"}};
+    QCOMPARE(printed, record);
+    QCOMPARE(rows(program, "select k.nrinw from ubytki u join ksiazki k on k.rid = u.idksiazki"), QStringList{"5"});
+    // Reprinted the same from the record kept.
     printed.clear();
     program.answers.then(readPreview);
     page->reprintButton()->click();
@@ -572,6 +657,69 @@ void TestLibraryStock::withdrawalCancelledWhenTheBookTurnsUp()
     QCOMPARE(rows(program, "select wycofana from ksiazki where rid = " + QString::number(lost)), QStringList{"<null>"});
     showPage(program, libraryPage);
     QVERIFY(gridColumn(program.named<DataGrid>("DBAdvGrid6"), 4).contains("Zagubiona"));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// Resuming and closing compare every scan with the catalogue on a worker:
+// the window answers meanwhile, the buttons wait, "Porównuję…" shows when it
+// takes a while, and the counts are those the comparison gives on the
+// window's own connection; a close cancelled changes nothing.
+void TestLibraryStock::stocktakeComparedOnAWorker()
+{
+    StartedProgram program;
+    addBook(program, "1", "Pan Tadeusz", {}, "25");
+    addBook(program, "2", "Lalka", {}, "30");
+    addBook(program, "3", "Potop", {}, "22");
+    program.startSchool();
+    showPage(program, stocktakePage);
+    auto *page = program.named<StocktakePage>("stocktakePage");
+    page->startButton()->click();
+    QTRY_VERIFY(!page->isWorking());
+    scan(page, {"1", "1", "9"});
+
+    const auto gate = std::make_shared<BackgroundWork::Gate>();
+    BackgroundWork::setGate(gate);
+    const auto ungate = qScopeGuard([] { BackgroundWork::setGate({}); });
+    program.app.reset();
+    program.start();
+    showPage(program, stocktakePage);
+    page = program.named<StocktakePage>("stocktakePage");
+    page->startButton()->click();
+    QVERIFY(page->isWorking());
+    QVERIFY(!page->startButton()->isEnabled());
+    bool ticked = false;
+    QTimer::singleShot(0, page, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QTRY_VERIFY(program.named<QLabel>("stocktakeWorkingText")->isVisible());
+    QVERIFY(!page->numberEdit()->isEnabled());
+    gate->open();
+    QTRY_VERIFY(!page->isWorking());
+    QVERIFY(!program.named<QLabel>("stocktakeWorkingText")->isVisible());
+    QVERIFY(page->numberEdit()->isEnabled());
+    const Stocktakes::Counts counts =
+        Stocktakes::readComparison(*program.app->ndb->ZConnection1, page->stocktake()->header().id).counts();
+    QCOMPARE(counts, (Stocktakes::Counts{3, 1, 0, 2, 1, 1, 3}));
+    QCOMPARE(page->countsLabel()->text(), StocktakePage::countsText(counts));
+
+    // Scans go on through the window's connection after the worker's is gone.
+    scan(page, {"2"});
+    QCOMPARE(page->stocktake()->counts().found, 2);
+
+    // The question cancelled: still open, nothing written.
+    program.answers.then([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == "Anuluj")
+                button->click();
+    });
+    page->closeButton()->click();
+    QVERIFY(!page->closeButton()->isEnabled());
+    QTRY_VERIFY(!page->isWorking());
+    QCOMPARE(program.answers.pending(), 0);
+    QVERIFY(page->closeButton()->isEnabled());
+    QVERIFY(page->stocktake().has_value());
+    QCOMPARE(rows(program, "select count(*) from skontra where otwarte = 1"), QStringList{"1"});
     QCOMPARE(program.answers.unexpected(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "loanhistory.h"
 #include "loans.h"
 #include "loanspage.h"
+#include "backgroundwork.h"
 #include "reminderdialog.h"
 #include "reportpreview.h"
 
@@ -17,6 +18,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
 #include <QListWidget>
 #include <QTableView>
 
@@ -68,10 +72,15 @@ struct Page
         showPage(program, libraryPage);
         program.named<QTabWidget>("libraryPager")->setCurrentWidget(page);
         QCoreApplication::processEvents();
+        settle();
     }
+
+    // The rows are read on a worker: what is looked at waits for them.
+    void settle() const { QVERIFY(QTest::qWaitFor([this] { return !page->isReading(); })); }
 
     QStringList column(int column) const
     {
+        settle();
         QStringList texts;
         const QAbstractItemModel *model = page->loanView()->model();
         for (int row = 0; row < model->rowCount(); ++row)
@@ -81,6 +90,7 @@ struct Page
 
     QList<bool> marked() const
     {
+        settle();
         QList<bool> overdue;
         const QAbstractItemModel *model = page->loanView()->model();
         for (int row = 0; row < model->rowCount(); ++row)
@@ -88,10 +98,15 @@ struct Page
         return overdue;
     }
 
-    void select(int row) const { page->loanView()->selectRow(row); }
+    void select(int row) const
+    {
+        settle();
+        page->loanView()->selectRow(row);
+    }
 
     void chooseClass(const QString &symbol) const
     {
+        settle();
         const int index = classes->findText(symbol);
         QVERIFY(index >= 0);
         classes->setCurrentIndex(index);
@@ -164,6 +179,11 @@ private Q_SLOTS:
     void deletingABookKeepsItsLoans();
     void refusedBookDeletionChangesNothing();
     void returnOfABookNoLongerInTheCatalogue();
+    void sortedByEachColumn_data();
+    void sortedByEachColumn();
+    void readWhileTheWindowAnswers();
+    void closedOrStoppedDuringTheRead();
+    void headerSortKeptAcrossARead();
 };
 
 void TestLoansPage::listedByDueDateWithOverdueMarked()
@@ -660,6 +680,179 @@ void TestLoansPage::returnOfABookNoLongerInTheCatalogue()
     QCOMPARE(messages(program), QStringList{LendingMessages::returnedBookGone});
     QCOMPARE(program.scalar("select count(*) from wypozyczenia where data_zwr is null").toInt(), 3);
     QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Quo vadis", "Dziady", "Potop"}));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+namespace {
+
+// Loans to sort: classes written with trailing blanks, by number, leavers
+// and none; Polish names; days unknown.
+QList<Loans::Loan> loansToSort()
+{
+    const auto loan = [](qint64 id, const QString &classSymbol, const QString &pupil, const QString &title,
+                         const QDate &lent, const QDate &due) {
+        Loans::Loan made;
+        made.id = id;
+        made.classSymbol = classSymbol;
+        made.pupil = pupil;
+        made.title = title;
+        made.inventoryNumber = QString::number(100 - id);
+        made.lent = lent;
+        made.due = due;
+        return made;
+    };
+    const QDate day(2026, 3, 1);
+    return {loan(1, "10a", "Żak Zofia", "Ósemka", day, day.addDays(14)),
+            loan(2, "2a ", "Łuczak Łucja", "Lalka", day.addDays(2), day.addDays(14)),
+            loan(3, "absolwent 2024/2025", "Cichy Czesław", "Zemsta", QDate(), day.addDays(3)),
+            loan(4, "2a", "Lis Lucyna", "Chłopi", day.addDays(1), QDate()),
+            loan(5, "", "Ćwik Adam", "Ćma", day.addDays(5), day.addDays(20)),
+            loan(6, "1b", "Zawada Zenon", "Dziady", day.addDays(4), day.addDays(3))};
+}
+
+QList<qint64> ids(const QList<Loans::Loan> &loans)
+{
+    QList<qint64> result;
+    for (const Loans::Loan &loan : loans)
+        result << loan.id;
+    return result;
+}
+
+} // namespace
+
+// Each column as the user reads it: Polish letters in their places, numbers
+// in class symbols by value, blanks at the end of a symbol counting for
+// nothing, leavers after every class and an unknown class last, days as days
+// with an unknown day last either way; ties in the list's usual order.
+void TestLoansPage::sortedByEachColumn_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QList<qint64>>("expected");
+    using Loans::LoanOrder;
+    // Due 04.03 (3, 6: by class 1b before the leaver), 15.03 (1, 2: "2a " before 10a), 21.03, unknown.
+    QTest::newRow("due") << int(LoanOrder::Due) << false << QList<qint64>{6, 3, 2, 1, 5, 4};
+    QTest::newRow("due, latest first") << int(LoanOrder::Due) << true << QList<qint64>{5, 2, 1, 6, 3, 4};
+    QTest::newRow("lent") << int(LoanOrder::Lent) << false << QList<qint64>{1, 4, 2, 6, 5, 3};
+    QTest::newRow("lent, latest first") << int(LoanOrder::Lent) << true << QList<qint64>{5, 6, 2, 4, 1, 3};
+    // "2a " and "2a" are one class: the due date decides between them.
+    QTest::newRow("class") << int(LoanOrder::ClassSymbol) << false << QList<qint64>{6, 2, 4, 1, 3, 5};
+    QTest::newRow("class, backwards") << int(LoanOrder::ClassSymbol) << true << QList<qint64>{5, 3, 1, 2, 4, 6};
+    QTest::newRow("pupil") << int(LoanOrder::Pupil) << false << QList<qint64>{3, 5, 4, 2, 6, 1};
+    QTest::newRow("title") << int(LoanOrder::Title) << false << QList<qint64>{4, 5, 6, 2, 1, 3};
+    QTest::newRow("title, backwards") << int(LoanOrder::Title) << true << QList<qint64>{3, 1, 2, 6, 5, 4};
+}
+
+void TestLoansPage::sortedByEachColumn()
+{
+    QFETCH(int, order);
+    QFETCH(bool, descending);
+    QFETCH(QList<qint64>, expected);
+    Loans::SortableLoans loans(loansToSort());
+    loans.sort(Loans::LoanOrder(order), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QCOMPARE(ids(loans.loans()), expected);
+    // Sorted again from another order: the same.
+    loans.sort(Loans::LoanOrder::InventoryNumber);
+    loans.sort(Loans::LoanOrder(order), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QCOMPARE(ids(loans.loans()), expected);
+}
+
+// The rows come from a worker: the window answers while they are read,
+// says "Wczytuję…" when the read takes a while, and fills when they are in.
+void TestLoansPage::readWhileTheWindowAnswers()
+{
+    const FixedToday fixed(today);
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    const auto gate = std::make_shared<BackgroundWork::Gate>();
+    BackgroundWork::setGate(gate);
+    const auto ungate = qScopeGuard([] { BackgroundWork::setGate({}); });
+    auto *page = program.named<LoansPage>("loansPage");
+    auto *reading = program.named<QLabel>("loansReadingText");
+    showPage(program, libraryPage);
+    program.named<QTabWidget>("libraryPager")->setCurrentWidget(page);
+    QVERIFY(page->isReading());
+    QCOMPARE(page->loanView()->model()->rowCount(), 0);
+
+    bool ticked = false;
+    QTimer::singleShot(0, page, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QTRY_VERIFY(reading->isVisible());
+    QVERIFY(page->isReading());
+
+    gate->open();
+    QTRY_VERIFY(!page->isReading());
+    QCOMPARE(page->loanView()->model()->rowCount(), 4);
+    QVERIFY(!reading->isVisible());
+    QCOMPARE(program.named<QLabel>("loansSummary")->text(), "Na liście: 4, po terminie: 2");
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// A read stopped by the next one hands nothing over; a page closed during a
+// read ends it and keeps nothing.
+void TestLoansPage::closedOrStoppedDuringTheRead()
+{
+    const FixedToday fixed(today);
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    const Page page(program);
+    const auto gate = std::make_shared<BackgroundWork::Gate>();
+    BackgroundWork::setGate(gate);
+    const auto ungate = qScopeGuard([] { BackgroundWork::setGate({}); });
+
+    page.page->refresh(); // every class: stopped by the next
+    page.overdueOnly->click();
+    QTRY_COMPARE(gate->waiting(), 1);
+    gate->open();
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Quo vadis"}));
+
+    // Another page of the same program, closed while its read waits.
+    auto *other = new LoansPage(*program.app);
+    auto closeGate = std::make_shared<BackgroundWork::Gate>();
+    BackgroundWork::setGate(closeGate);
+    other->show();
+    QVERIFY(other->isReading());
+    QTRY_COMPARE(closeGate->waiting(), 1);
+    delete other;
+    QCOMPARE(closeGate->waiting(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(page.column(LoansPage::TitleColumn), (QStringList{"Lalka", "Quo vadis"}));
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// A click on a header sorts the rows held, the selected loan followed; the
+// sort stays for the next read. The class column shows a leaver's class whole.
+void TestLoansPage::headerSortKeptAcrossARead()
+{
+    const FixedToday fixed(today);
+    StartedProgram program;
+    fillLibrary(program);
+    exec(program.db(), "update uczniowie set absolwent_rok = '2025/2026' where nazwisko = 'Cichy Czesław'");
+    program.startSchool();
+    const Page page(program);
+    QHeaderView *header = page.page->loanView()->horizontalHeader();
+
+    page.select(3); // "Potop", Cichy Czesław
+    header->setSortIndicator(LoansPage::PupilColumn, Qt::DescendingOrder);
+    QCOMPARE(page.column(LoansPage::PupilColumn),
+             (QStringList{"Cichy Czesław", "Borek Bartek", "Adamska Ala", "Adamska Ala"}));
+    QCOMPARE(page.page->loanView()->selectionModel()->selectedRows().first().row(), 0);
+    // Ala's two books by the due date.
+    QCOMPARE(page.column(LoansPage::TitleColumn).mid(2), (QStringList{"Lalka", "Quo vadis"}));
+
+    lend(program, "Chłopi", "Borek Bartek", today.addDays(-3), today.addDays(11));
+    page.page->refresh();
+    QCOMPARE(page.column(LoansPage::PupilColumn),
+             (QStringList{"Cichy Czesław", "Borek Bartek", "Borek Bartek", "Adamska Ala", "Adamska Ala"}));
+    QCOMPARE(header->sortIndicatorSection(), int(LoansPage::PupilColumn));
+
+    header->setSortIndicator(LoansPage::ClassColumn, Qt::AscendingOrder);
+    QCOMPARE(page.column(LoansPage::ClassColumn), (QStringList{"1a", "1a", "1a", "1a", "absolwent 2025/2026"}));
+    const int classWidth = page.page->loanView()->columnWidth(LoansPage::ClassColumn);
+    QVERIFY2(classWidth > page.page->loanView()->fontMetrics().horizontalAdvance("absolwent 2025/2026"),
+             qPrintable(QString::number(classWidth)));
     QCOMPARE(program.answers.unexpected(), 0);
 }
 

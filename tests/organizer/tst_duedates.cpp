@@ -98,6 +98,7 @@ void TestDueDates::dueWithinTwoWeeks()
     auto *loans = program.named<LoansPage>("loansPage");
     QVERIFY(loans->isVisible());
     QVERIFY(program.named<QCheckBox>("overdueOnlyBox")->isChecked());
+    QTRY_VERIFY(!loans->isReading());
     QCOMPARE(loans->shownLoans().size(), 1);
     QCOMPARE(loans->shownLoans().first().bookId, 1);
     program.named<QTabWidget>("fdf")->setCurrentIndex(0);

@@ -292,7 +292,10 @@ void TestPrintouts::pdfOnAFullDiskIsRefusedAndKeepsTheEarlierFile()
     const QString error = writePdf(report, file);
     QVERIFY2(error.startsWith(QStringLiteral("Nie można zapisać pliku „%1”.").arg(file)), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("zabrakło miejsca")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("potrzeba co najmniej")), qPrintable(error));
+    // How big the whole file would be is not known: no figure for the need,
+    // only what to do.
+    QVERIFY2(!error.contains(QStringLiteral("Potrzeba")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("Zwolnij miejsce na dysku")), qPrintable(error));
     QFile left(file);
     if (earlierFile) {
         QVERIFY(left.open(QIODevice::ReadOnly));

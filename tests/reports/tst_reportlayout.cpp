@@ -279,27 +279,27 @@ void TestReportLayout::cellTexts_data()
     const QString longTitle = QStringLiteral("Przygody dobrego wojaka Szwejka podczas wojny światowej, tom pierwszy i drugi");
     QTest::newRow("book title that fits") << "books" << QStringList{"Pan Tadeusz", "Adam Mickiewicz", "83-01-00000-1"} << 0
                                           << QStringList{"Pan Tadeusz"} << false;
-    // Two lines begin inside a 6 mm row of 10 pt text; the second is cut by
-    // the lower edge and the rest of the title is not printed.
+    // One whole line of 10 pt text fits in a 6 mm row: it ends with "…",
+    // the rest of the title is not printed.
     QTest::newRow("book title too long") << "books" << QStringList{longTitle, "Jaroslav Hašek", ""} << 0
-                                         << QStringList{"Przygody dobrego wojaka Szwejka", "podczas wojny światowej, tom pierwszy i"}
-                                         << true;
+                                         << QStringList{"Przygody dobrego wojaka Szwejka…"} << true;
     QTest::newRow("empty author") << "books" << QStringList{"Lalka", "", ""} << 1 << QStringList{} << false;
     QTest::newRow("Polish letters") << "books" << QStringList{"Zażółć gęślą jaźń", "Łódź Ćma Śnieg Źdźbło", ""} << 1
                                     << QStringList{"Łódź Ćma Śnieg Źdźbło"} << false;
     QTest::newRow("ISBN without blanks, too long") << "books"
                                                    << QStringList{"", "", "978830100000197883010000019788301000001"}
-                                                   << 2 << QStringList{"97883010000019788301000001978", "8301000001"}
+                                                   << 2 << QStringList{"978830100000197883010000019…"}
                                                    << true;
     // The rows are kept packed with a control character between the fields:
     // one inside a value must not shift the fields after it.
     QTest::newRow("separator inside a value") << "books"
                                               << QStringList{QStringLiteral("Ala") + QChar(0x1F) + QStringLiteral("ma"), "Autor", ""}
                                               << 1 << QStringList{"Autor"} << false;
-    // The staff list does not wrap: an address too long is cut at the edge.
+    // The staff list does not wrap: an address too long is cut short, "…"
+    // inside the cell.
     QTest::newRow("staff address too long") << "staff"
                                             << QStringList{"Kowalski Jan", "ul. Marszałka Józefa Piłsudskiego 124/18, 00-950 Warszawa", ""}
-                                            << 1 << QStringList{"ul. Marszałka Józefa Piłsudskiego 124/18, 00-950 Warszawa"} << true;
+                                            << 1 << QStringList{"ul. Marszałka Józefa Piłsudskiego 1…"} << true;
     QTest::newRow("staff without first name") << "staff" << QStringList{"Nowak ", "", ""} << 0 << QStringList{"Nowak "} << false;
     // A 9 mm lesson cell holds two whole lines.
     QTest::newRow("lesson that wraps") << "timetable"

@@ -9,6 +9,7 @@
 // tenths of a percent at print resolutions), which the kept glyphs no longer
 // follow: they stay where the layout measured them.
 
+#include "librarystock.h"
 #include "printouts.h"
 #include "reportlayout.h"
 #include "reportpainter.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QGlyphRun>
+
 #include <QTest>
 #include <QTextLayout>
 
@@ -68,7 +70,8 @@ void paintAsText(QPainter &painter, const Page &page)
             qreal x = innerLeft;
             const qreal width = metrics.horizontalAdvance(cell.lines.at(i));
             if (cell.alignment & (Qt::AlignHCenter | Qt::AlignRight) && width < innerWidth)
-                x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2 : innerWidth - width;
+                x += cell.alignment & Qt::AlignHCenter ? (innerWidth - width) / 2
+                                                       : std::max(0.0, innerWidth - width - cell.padding * xScale);
             painter.drawText(QPointF(x, cell.textTop * yScale + i * lineHeight + baselineOffset), cell.lines.at(i));
         }
         painter.restore();
@@ -165,6 +168,7 @@ private Q_SLOTS:
     void aLineIsShapedWhole();
     void plainTextShapesAsTheShaperDoes_data();
     void plainTextShapesAsTheShaperDoes();
+    void rightAlignedTextKeepsClearOfTheFrame();
 };
 
 void TestReportPainting::looksAsWhenDrawnAsText_data()
@@ -317,3 +321,39 @@ void TestReportPainting::plainTextShapesAsTheShaperDoes()
 
 QTEST_MAIN(TestReportPainting)
 #include "tst_reportpainting.moc"
+
+// The values of a stocktake's record, right-aligned in a narrow column: the
+// last glyph ("ł" of "zł") keeps clear of the frame, not drawn against it.
+void TestReportPainting::rightAlignedTextKeepsClearOfTheFrame()
+{
+    ReportData data;
+    data.titleValues = QStringList(12, QStringLiteral("1"));
+    const QStringList values{"12,50 zł", "1 250,00 zł", "7 zł", "0,99", "100,00 zł"};
+    for (int row = 0; row < values.size(); ++row)
+        data.rows << QStringList{QString::number(row + 1), QString::number(row + 10), "Autor", "Tytuł", values.at(row)};
+    const LaidOutReport laidOut(stocktakeRecordDefinition(), data);
+    const Page cells = laidOut.page(0);
+    constexpr int dpi = 300;
+    const qreal dotsPerMm = dpi / 25.4;
+    QImage drawn = blankSheet(laidOut.definition(), dpi, laidOut.definition().pageSize().height());
+    {
+        QPainter painter(&drawn);
+        paintPage(painter, cells);
+    }
+    int checked = 0;
+    for (const PlacedCell &cell : cells.cells) {
+        if (!values.contains(cell.lines.value(0)))
+            continue;
+        QVERIFY(cell.alignment & Qt::AlignRight);
+        const QRectF rect(cell.rect.left() * dotsPerMm, cell.rect.top() * dotsPerMm, cell.rect.width() * dotsPerMm,
+                          cell.rect.height() * dotsPerMm);
+        const Ink ink = inkIn(drawn, rect);
+        QVERIFY(!ink.box.isEmpty());
+        const qreal clearMm = (rect.right() - ink.box.right()) / dotsPerMm;
+        QVERIFY2(clearMm >= 0.75, qPrintable(QStringLiteral("%1: %2 mm from the frame").arg(cell.lines.value(0)).arg(clearMm)));
+        // Still right-aligned: nearer the right edge than the left.
+        QVERIFY(ink.box.left() - rect.left() > rect.right() - ink.box.right());
+        ++checked;
+    }
+    QCOMPARE(checked, int(values.size()));
+}

@@ -129,7 +129,9 @@ void TestLiveLists::recordBeingEditedIsLeftAlone()
         list->post();
     else
         list->cancel();
-    QTRY_COMPARE(refreshed.count(), 1);
+    // The program's own change comes back from the server too and may read
+    // the row once more; what matters is the first read, right away.
+    QTRY_VERIFY(refreshed.count() >= 1);
     QCOMPARE(list->recordCount(), 2);
     QVERIFY(!head.ndb.changeNotifier()->isStale(list));
     QCOMPARE(list->value(QStringLiteral("NAZWISKO")).toString(),

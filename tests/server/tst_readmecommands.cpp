@@ -1,12 +1,15 @@
 // The server commands of the README, run as written (but for the server's
 // address, the backup's name and the file they change) against the private
-// server: the server's configuration lines, a backup put back with gbak, and
-// a database a failed move left dropped with isql-fb.
+// server: the server's configuration lines, the first computer's set-up and
+// the next one's, a backup put back with gbak, and a database a failed move
+// left dropped with isql-fb.
 
 #include "backup.h"
 #include "connection.h"
+#include "datamodule.h"
 #include "firebirdscript.h"
 #include "privateserver.h"
+#include "schoolusers.h"
 #include "testhelpers.h"
 #include "upgrades.h"
 
@@ -81,6 +84,7 @@ class TestReadmeCommands : public QObject
 
 private Q_SLOTS:
     void serverConfigurationListensOnTheSchoolsAddressAlone();
+    void theFirstComputerIsSetUpAndTheNextJoins();
     void aServerBackupIsPutBackAndALeftDatabaseDropped();
 };
 
@@ -116,6 +120,48 @@ void TestReadmeCommands::serverConfigurationListensOnTheSchoolsAddressAlone()
             settings << line.simplified();
     }
     QCOMPARE(settings, (QStringList{QStringLiteral("WireCrypt = Required"), QStringLiteral("RemoteBindAddress = 10.1.2.3")}));
+}
+
+// The set-up commands as written, but for the server's address, the head's
+// name and the folders: the first computer makes the school on the server's
+// aliases, the next one joins it, and both folders point at the same place,
+// where the head logs in.
+void TestReadmeCommands::theFirstComputerIsSetUpAndTheNextJoins()
+{
+    const PrivateServer server;
+    const ServerLogin head = server.freshLogin(QStringLiteral("kowalska"));
+    const DatabaseLocation aliases = DatabaseLocation::onServer(server.host(), server.port(), PrivateServer::mainAlias(),
+                                                                PrivateServer::planAlias());
+    const auto dropSchool = qScopeGuard([&] {
+        try {
+            SchoolUsers(aliases, server.sysdba()).remove(head.user);
+        } catch (const DbError &) {
+        }
+        for (const QString &alias : {PrivateServer::mainAlias(), PrivateServer::planAlias()})
+            Setup::dropServerDatabase({server.host(), server.port(), alias, server.sysdba()});
+    });
+    QTemporaryDir temp;
+    const QStringList commands = readmeCommands({QStringLiteral("ferolin-setup --server"), QStringLiteral("ferolin-setup --join")});
+    QCOMPARE(commands.size(), 2);
+    const QString folders[] = {temp.filePath(QStringLiteral("pierwszy")), temp.filePath(QStringLiteral("drugi"))};
+    const QByteArray inputs[] = {(server.sysdba().password + QLatin1Char('\n') + head.password + QLatin1Char('\n')).toUtf8(),
+                                 (head.password + QLatin1Char('\n')).toUtf8()};
+    const QMap<QString, QString> path{
+        {QStringLiteral("PATH"), QFileInfo(QStringLiteral(FEROLIN_SETUP_PATH)).absolutePath() + QLatin1Char(':')
+                                     + qEnvironmentVariable("PATH")}};
+    for (int i = 0; i < 2; ++i) {
+        QString command = commands[i];
+        command.replace(QStringLiteral("SERWER[:PORT]"), QStringLiteral("%1:%2").arg(server.host()).arg(server.port()))
+            .replace(QStringLiteral("KOWALSKA"), head.user)
+            .replace(QStringLiteral("FOLDER"), QLatin1Char('\'') + folders[i] + QLatin1Char('\''));
+        const Ran ran = runShell(command, temp.path(), path, inputs[i]);
+        QVERIFY2(ran.exitCode == 0, qPrintable(command + QLatin1Char('\n') + ran.output));
+        QCOMPARE(DatabaseLocation::read(folders[i]), aliases);
+    }
+    DataModule ndb;
+    ndb.setServerLogin(head);
+    ndb.connectDatabases(folders[1] + QLatin1Char('/'));
+    QCOMPARE(ndb.role(), Role::Dyrektor);
 }
 
 void TestReadmeCommands::aServerBackupIsPutBackAndALeftDatabaseDropped()

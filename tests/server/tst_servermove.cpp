@@ -10,6 +10,7 @@
 #include "dberror.h"
 #include "firebirdservices.h"
 #include "gridfile.h"
+#include "killedmove.h"
 #include "privateserver.h"
 #include "servermove.h"
 #include "testhelpers.h"
@@ -26,6 +27,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -174,6 +176,8 @@ private slots:
     void theMoverWorksAsTheHead();
     void timetablesArriveByteForByte();
     void moveKilledHalfWayIsNamedAndClearedByTheNext();
+    void leftoversStayNamedUntilTheyAreDropped();
+    void moveCutByTheServersStopNamesWhatItMade();
     void aLargeLibraryGoesAndComesBack();
 
 private:
@@ -228,6 +232,8 @@ void TestServerMove::everyRowArrives()
     // No working files left in the installation.
     QCOMPARE(QDir(installation.folder()).entryList({QStringLiteral(".sprawdzanie-*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
+    // Nothing of its own is on the server, and nothing is said to be.
+    QCOMPARE(unfinishedMoveNotice(installation.folder()), QString());
 }
 
 void TestServerMove::failedMoveChangesNothing_data()
@@ -409,13 +415,7 @@ void TestServerMove::moveKilledHalfWayIsNamedAndClearedByTheNext()
     const DatabaseLocation target = server.freshLocation();
     ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
     const ServerMover mover;
-    QProcess cutter;
-    cutter.setProcessChannelMode(QProcess::ForwardedChannels);
-    cutter.start(QStringLiteral(CUTTER_PATH),
-                 {QStringLiteral("move"), installation.folder(), server.host(), QString::number(server.port()),
-                  mover.login.user, mover.login.password, target.mainDatabase(), target.planDatabase()});
-    QVERIFY(cutter.waitForFinished(300000));
-    QCOMPARE(cutter.exitStatus(), QProcess::CrashExit);
+    QVERIFY(killMoveHalfWay(QStringLiteral(CUTTER_PATH), installation.folder(), server, target, mover.login));
     QVERIFY(services.exists(target.mainDatabase()));
     QVERIFY(services.exists(target.planDatabase()));
     QCOMPARE(DatabaseLocation::read(installation.folder()), DatabaseLocation::embedded());
@@ -429,6 +429,98 @@ void TestServerMove::moveKilledHalfWayIsNamedAndClearedByTheNext()
     QCOMPARE(DatabaseLocation::read(installation.folder()), target);
     QCOMPARE(unfinishedMoveNotice(installation.folder()), QString());
     QCOMPARE(serverRows(server, target.mainDatabase()), localRows(installation.filePath(Schema::mainDatabaseFile)));
+}
+
+// What a killed move left stays named until the server has really dropped
+// it: a removal the server refuses (a wrong password, a login that may not
+// drop another's database) and a move with a wrong password keep both
+// named and on the server; the administrator's removal drops both.
+void TestServerMove::leftoversStayNamedUntilTheyAreDropped()
+{
+    PrivateServer server;
+    const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    TestInstallation installation;
+    const DatabaseLocation target = server.freshLocation();
+    ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+    ServerMover mover;
+    QVERIFY(killMoveHalfWay(QStringLiteral(CUTTER_PATH), installation.folder(), server, target, mover.login));
+    const QString folder = installation.folder();
+    const QStringList both{target.mainDatabase(), target.planDatabase()};
+    const auto stillNamed = [&] {
+        const QList<UnfinishedMove> left = unfinishedMoves(folder);
+        return left.size() == 1 && left[0].host == server.host() && left[0].port == server.port()
+               && QSet<QString>(left[0].databases.cbegin(), left[0].databases.cend()) == QSet<QString>(both.cbegin(), both.cend())
+               && services.exists(both[0]) && services.exists(both[1]);
+    };
+    QVERIFY(stillNamed());
+    const UnfinishedMove move = unfinishedMoves(folder).constFirst();
+
+    const ServerLogin wrongPassword{mover.login.user, mover.login.password + QStringLiteral("x")};
+    const ServerLogin secretary = mover.other.addUser(Role::Sekretariat, QStringLiteral("obcy"));
+    const struct
+    {
+        QString what;
+        std::function<void()> action;
+        QString secret;
+        QString said;
+    } refused[] = {
+        {QStringLiteral("removal, wrong password"), [&] { removeUnfinishedMove(folder, move, wrongPassword); },
+         wrongPassword.password, QStringLiteral("odrzucił logowanie")},
+        {QStringLiteral("removal by another login"), [&] { removeUnfinishedMove(folder, move, secretary); },
+         secretary.password, QStringLiteral("nie ma prawa usunąć")},
+        {QStringLiteral("move, wrong password"), [&] { moveToServer(folder, target, wrongPassword); },
+         wrongPassword.password, QStringLiteral("odrzucił logowanie")},
+    };
+    for (const auto &each : refused) {
+        const QString message = errorOf(each.action);
+        QVERIFY2(message.contains(each.said), qPrintable(each.what + QLatin1Char('\n') + message));
+        QVERIFY2(!message.contains(each.secret), qPrintable(each.what));
+        QVERIFY2(stillNamed(), qPrintable(each.what));
+        QCOMPARE(DatabaseLocation::read(folder), DatabaseLocation::embedded());
+    }
+
+    removeUnfinishedMove(folder, move, server.sysdba());
+    QVERIFY(!services.exists(both[0]));
+    QVERIFY(!services.exists(both[1]));
+    QCOMPARE(unfinishedMoves(folder).size(), 0);
+    QCOMPARE(unfinishedMoveNotice(folder), QString());
+    // Gone already: a second removal finds nothing to do.
+    removeUnfinishedMove(folder, move, server.sysdba());
+}
+
+// The server stops while the move counts the main database on it: what it
+// restored there cannot be dropped, so it is not said to be, and stays named
+// until the server is back and it is removed.
+void TestServerMove::moveCutByTheServersStopNamesWhatItMade()
+{
+    OwnServer own;
+    const PrivateServer &server = own.server();
+    const Firebird::Services services(server.host(), server.port(), server.sysdba());
+    ServerInstallation other(server);
+    const ServerLogin mover = other.addUser(Role::Dyrektor, QStringLiteral("przenosi"));
+    TestInstallation installation;
+    const DatabaseLocation target = server.freshLocation();
+    ServerCleanup cleanup{services, {target.mainDatabase(), target.planDatabase()}};
+
+    const QString message = errorOf([&] {
+        moveToServer(installation.folder(), target, mover, [&](int, const QString &step) {
+            if (step.startsWith(QStringLiteral("Porównywanie")) && step.contains(Schema::mainDatabaseFile))
+                own.halt();
+        });
+    });
+    QVERIFY2(message.contains(QStringLiteral("nie została przeniesiona")), qPrintable(message));
+    QVERIFY2(message.contains(target.mainDatabase()), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("usunięto")), qPrintable(message));
+    QCOMPARE(DatabaseLocation::read(installation.folder()), DatabaseLocation::embedded());
+    const QList<UnfinishedMove> left = unfinishedMoves(installation.folder());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].databases, QStringList{target.mainDatabase()});
+
+    own.resume();
+    QVERIFY(services.exists(target.mainDatabase()));
+    removeUnfinishedMove(installation.folder(), left[0], server.sysdba());
+    QVERIFY(!services.exists(target.mainDatabase()));
+    QCOMPARE(unfinishedMoveNotice(installation.folder()), QString());
 }
 
 // A library whose backup is several megabytes: the restore is fed in many

@@ -26,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace Ferolin;
 
@@ -119,7 +120,9 @@ struct Window
     {
         QVERIFY(computer.ndb.tklasy->locate(QStringLiteral("ID"), 1) >= 0);
         window.show();
-        QCoreApplication::processEvents();
+        // Focus and activation come as events: an editor opened before
+        // them could be closed by them.
+        QVERIFY(QTest::qWaitForWindowActive(&window));
     }
 
     QString cell(int lesson, int day) const { return model->index(lesson - 1, day - 1).data().toString(); }
@@ -326,7 +329,13 @@ void TestSharedSchool::openWindowFollowsTheOtherComputer()
     QSignalSpy changed(head.ndb.changeNotifier(), &ChangeNotifier::tableChanged);
     secretary.timetable.setCell(2, 2, QStringLiteral("Plastyka"));
     secretary.timetable.save();
-    QVERIFY(changed.wait(liveChangeWait));
+    // The timetables' own change, not a late word of another table.
+    const auto timetablesChanged = [&changed] {
+        return std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant> &signal) {
+            return signal.at(1).toString() == QLatin1String("PLANY_PLIKI");
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(timetablesChanged(), liveChangeWait);
     QCoreApplication::processEvents();
     QCOMPARE(plan.cell(2, 2), QString());
     QVERIFY(static_cast<SubjectDelegate *>(plan.grid->itemDelegate())->openEditor());

@@ -58,6 +58,13 @@ void startFromMenu(QProcess &ferolin, const QTemporaryDir &programDir, const QTe
     QVERIFY(QFile::copy(QStringLiteral(HELP_PATH), programDir.filePath("pomoc.pdf")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
+    // Its own runtime folder and so its own lock table: the program is
+    // killed, and a table shared with the tests beside it could be left
+    // half-written.
+    const QString runtime = home.filePath(QStringLiteral(".runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     ferolin.setProcessEnvironment(environment);
     ferolin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ferolin.start(program, {});

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QThread>
 
 namespace {
 QList<ModalAnswers *> &living()
@@ -62,12 +63,21 @@ ModalAnswers::Answer ModalAnswers::pressOkInMessageBox()
 
 bool ModalAnswers::eventFilter(QObject *watched, QEvent *event)
 {
-    // A window answered once may come up again later (dialogs are reused).
-    if (watched == m_current && event->type() == QEvent::Hide) {
-        m_current->removeEventFilter(this);
-        m_current = nullptr;
+    // A window answered once may come up again later (dialogs are reused):
+    // hidden, it is new when it is next shown.
+    if (event->type() == QEvent::Hide && answered(watched)) {
+        watched->removeEventFilter(this);
+        m_answered.removeIf([watched](const Answered &entry) { return entry.window == watched; });
     }
     return QObject::eventFilter(watched, event);
+}
+
+ModalAnswers::Answered *ModalAnswers::answered(const QObject *window)
+{
+    for (Answered &entry : m_answered)
+        if (entry.window && entry.window == window)
+            return &entry;
+    return nullptr;
 }
 
 void ModalAnswers::poll()
@@ -75,7 +85,12 @@ void ModalAnswers::poll()
     if (living().last() != this)
         return;
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_current || !modal->isVisible() || m_answering.contains(modal))
+    if (!modal || !modal->isVisible() || m_answering.contains(modal))
+        return;
+    // Events handled in a loop nested below its own (a box closing, a
+    // backup waited for) belong to the work still running under it.
+    const int level = QThread::currentThread()->loopLevel();
+    if (const Answered *before = answered(modal); before && (!before->covered || level > before->loopLevel))
         return;
 
     Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->objectName(), modal->windowTitle(), {}, {},
@@ -89,9 +104,10 @@ void ModalAnswers::poll()
     }
     m_seen << seen;
 
-    if (m_current)
-        m_current->removeEventFilter(this);
-    m_current = modal;
+    m_answered.removeIf([modal](const Answered &entry) { return !entry.window || entry.window == modal; });
+    for (Answered &entry : m_answered)
+        entry.covered = true;
+    m_answered.append({modal, level, false});
     modal->installEventFilter(this);
 
     if (m_answers.isEmpty()) {

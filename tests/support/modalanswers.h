@@ -13,7 +13,10 @@
 // test blocks on a dialog. Each expected window gets the next answer, which
 // may type, click or close it; a modal window that comes up with no answer
 // left is closed and counted as unexpected. When several exist, the newest
-// one answers and the others wait.
+// one answers and the others wait. A window answered once and still shown
+// takes another answer only when a window over it closed and the work its
+// answer started has returned to its event loop: between two message boxes
+// of that work it is in front again, but the next answer is not for it.
 class ModalAnswers : public QObject
 {
     Q_OBJECT
@@ -58,7 +61,15 @@ private:
     QTimer m_timer;
     QList<Answer> m_answers;
     QList<Seen> m_seen;
-    QPointer<QWidget> m_current; // answered and still showing
+    // Answered and still showing.
+    struct Answered
+    {
+        QPointer<QWidget> window;
+        int loopLevel = 0; // of the event loop it waits in
+        bool covered = false; // by a window answered after it
+    };
+    Answered *answered(const QObject *window);
+    QList<Answered> m_answered;
     // Windows whose answer is still running: one whose answer opened a nested
     // window is active again when that closes, and takes no answer until its
     // own has returned.

@@ -8,7 +8,9 @@
 #include "recorddialog.h"
 #include "startedprogram.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -84,5 +86,17 @@ inline ModalAnswers::Answer answerQuestion(const QString &answer, QString &asked
     return [answer, &asked](QWidget *modal) {
         asked = modal->findChild<QLabel *>("confirmCaption")->text();
         ModalAnswers::clickButton(answer)(modal);
+    };
+}
+
+// The program's file dialog (to open or to save) answered with path typed in
+// its name field.
+inline ModalAnswers::Answer chooseFile(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        QVERIFY(dialog && modal->inherits("QFileDialog"));
+        modal->findChild<QLineEdit *>("fileNameEdit")->setText(path);
+        dialog->accept();
     };
 }

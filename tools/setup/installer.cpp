@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <functional>
 
@@ -135,6 +136,8 @@ struct Databases
 {
     std::function<QStringList(const QDir &)> make;
     std::function<void()> undo;
+    // What must hold before anything is made (empty: nothing).
+    std::function<void()> check = {};
 };
 
 // Lays out the installation, copying the given files of programDir into it.
@@ -158,6 +161,8 @@ QStringList layOut(const QString &folder, const QString &programDir, const QStri
     if (target.exists() && !target.isDir())
         throw SetupError(
             QStringLiteral("Nie można utworzyć folderu %1: w jego miejscu jest plik").arg(dir.absolutePath()));
+    if (databases.check)
+        databases.check();
 
     // What this call makes, it removes again when it fails: a second try
     // must not find a half-made installation or an empty folder in its way.
@@ -247,6 +252,51 @@ QStringList installOnServer(const QString &folder, const QString &programDir, co
             dropServerDatabase(serverDatabase(location, location.mainDatabase(), login));
             dropServerDatabase(serverDatabase(location, location.planDatabase(), login));
         }};
+    return layOut(folder, programDir, {programFile, helpFile}, onServer);
+}
+
+namespace {
+
+// Whether the database named on location's server is the program's of its
+// kind: each holds a table the other has not.
+void checkServerDatabase(const DatabaseLocation &location, const ServerLogin &login, const QString &name,
+                         const QString &table, const QString &kind)
+{
+    Connection db(QStringLiteral("setup-check"));
+    db.setServer(location.host(), location.port(), login.user, login.password);
+    db.setDatabase(name);
+    db.connect();
+    bool found = false;
+    db.run(QStringLiteral("select 1 from rdb$relations where rdb$relation_name = ?"), {table},
+           [&](QSqlQuery &query) { found = query.next(); });
+    if (!found)
+        throw SetupError(QStringLiteral("Baza danych „%1” na serwerze %2 nie jest %3 programu Ferolin. Niczego nie "
+                                        "zmieniono: sprawdź nazwy baz danych podane w --main i --plan.")
+                             .arg(name, location.host(), kind));
+}
+
+} // namespace
+
+void checkServerDatabases(const DatabaseLocation &location, const ServerLogin &login)
+{
+    if (const QString problem = location.problem(); !problem.isEmpty())
+        throw SetupError(problem);
+    if (const QString problem = loginProblem(login); !problem.isEmpty())
+        throw SetupError(problem);
+    checkServerDatabase(location, login, location.mainDatabase(), QStringLiteral("KLASY"),
+                        QStringLiteral("główną bazą danych"));
+    checkServerDatabase(location, login, location.planDatabase(), QStringLiteral("PLANG"),
+                        QStringLiteral("bazą planów lekcji"));
+}
+
+QStringList joinServer(const QString &folder, const QString &programDir, const DatabaseLocation &location,
+                       const ServerLogin &login)
+{
+    const Databases onServer{[&](const QDir &dir) {
+                                 location.write(dir.absolutePath());
+                                 return QStringList{DatabaseLocation::settingsFile(dir.absolutePath())};
+                             },
+                             {}, [&] { checkServerDatabases(location, login); }};
     return layOut(folder, programDir, {programFile, helpFile}, onServer);
 }
 

@@ -56,6 +56,23 @@ QStringList install(const QString &folder, const QString &programDir);
 QStringList installOnServer(const QString &folder, const QString &programDir, const DatabaseLocation &location,
                             const ServerLogin &login, const ServerLogin &head);
 
+// Checks, as login, that both databases of location answer on its server
+// (as the program connects at its start, encryption included) and that each
+// is the program's database of its kind: the main one and the plan one.
+// Throws SetupError or DbError in words for the user; changes nothing.
+void checkServerDatabases(const DatabaseLocation &location, const ServerLogin &login);
+
+// Lays out another computer's installation of a school whose databases are
+// on the server of location already: the data folders, the program and help
+// document, and the location written into the folder's settings as
+// installOnServer writes it. Makes no database and keeps no password: login
+// serves checkServerDatabases alone, which runs after the folder was found
+// free and before anything is made. Refuses, touching nothing, a folder that
+// holds an installation or a database file, a server that does not answer
+// and a name that is not the program's database there.
+QStringList joinServer(const QString &folder, const QString &programDir, const DatabaseLocation &location,
+                       const ServerLogin &login);
+
 // Makes head a new login of the server with the role DYREKTOR in both
 // databases of location, as login (the server's administrator).
 void appointHead(const DatabaseLocation &location, const ServerLogin &login, const ServerLogin &head);
