@@ -30,8 +30,12 @@ ChangeNotifier::ChangeNotifier(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &ChangeNotifier::flush);
     m_gapTimer.setSingleShot(true);
     connect(&m_gapTimer, &QTimer::timeout, this, [this] {
-        readChangeLogs(std::nullopt);
-        refreshStale();
+        // Refused in the middle of a call, the read would give up the
+        // numbers it waits for.
+        ServerCall::whenFree(this, [this] {
+            readChangeLogs(std::nullopt);
+            refreshStale();
+        });
     });
 }
 
@@ -55,6 +59,8 @@ void ChangeNotifier::watch(Connection *connection, const QString &table)
         // The driver's subscriptions end with its connection; so do ours.
         connect(connection, &QObject::destroyed, this, [this, connection] { m_watched.remove(connection); });
     }
+    // On the window's thread, where the driver's notices live: it is asked
+    // only while no call waits (whenFree), the server having just answered.
     if (!driver->subscribeToNotification(event)) {
         const QString reason = driver->lastError().text().trimmed();
         if (events.isEmpty())

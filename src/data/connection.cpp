@@ -311,6 +311,8 @@ void Connection::runStatement(const QString &sql, const QVariantList &values,
             readRows(query);
             query.clear();
             committing = own;
+            if (own)
+                ServerCall::passCommitGate(sql);
             if (own && !db.commit())
                 throw db.lastError();
         } catch (...) {
@@ -330,9 +332,14 @@ void Connection::callServer(const QString &statement, const bool &committing, co
         else
             work();
     } catch (const QSqlError &error) {
-        const DbError failed = failure(error, statement);
-        if (!interrupted)
+        DbError failed = failure(error, statement);
+        if (!interrupted) {
+            // The connection went while the commit was on its way: the
+            // server may have carried it out before.
+            if (committing && failed.connectionLost())
+                failed.setCommitUnknown();
             throw failed;
+        }
         // The request had reached the server; whether a commit was carried
         // out before the client let go cannot be known until it answers.
         const QString words =
@@ -341,8 +348,11 @@ void Connection::callServer(const QString &statement, const bool &committing, co
                                         "zapisane, zanim wprowadzisz je ponownie.")
                        : QStringLiteral("Przerwano czekanie na serwer %1, który nie odpowiadał. Polecenie nie zostało "
                                         "wykonane; serwer wycofa je, gdy znów zacznie odpowiadać.");
-        throw DbError(words.arg(m_host) + QStringLiteral("\n\nKomunikat serwera: ") + failed.message(), statement,
+        DbError given(words.arg(m_host) + QStringLiteral("\n\nKomunikat serwera: ") + failed.message(), statement,
                       failed.status());
+        if (committing)
+            given.setCommitUnknown();
+        throw given;
     }
 }
 
@@ -496,6 +506,7 @@ void Connection::commitTransaction()
     try {
         const bool committing = true;
         callServer(QStringLiteral("commit"), committing, [&] {
+            ServerCall::passCommitGate({});
             if (!db.commit())
                 throw db.lastError();
         });
@@ -511,7 +522,14 @@ void Connection::rollbackTransaction()
     if (m_rolledBack)
         return;
     m_rolledBack = true;
-    sqlDatabase().rollback();
+    QSqlDatabase db = sqlDatabase();
+    try {
+        const bool committing = false;
+        callServer(QStringLiteral("rollback"), committing, [&] { db.rollback(); });
+    } catch (const DbError &) {
+        // Given up on: the server rolls back what the attachment it lost
+        // had not committed.
+    }
     // Memory follows the file back: every dataset touched shows again what
     // it showed before the transaction began.
     const QList<RollbackStep> steps = std::exchange(m_rollbackSteps, {});

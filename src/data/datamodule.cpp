@@ -311,7 +311,9 @@ void DataModule::retry()
     ServerProbe *probe = m_probe;
     connect(probe, &ServerProbe::answered, this, [this, probe](ServerProbe::Reply reply) {
         probe->deleteLater();
-        if (reply != ServerProbe::Reply::Answers)
+        // Reconnecting in the middle of a call would check the attachment
+        // the call holds; the timer asks again.
+        if (reply != ServerProbe::Reply::Answers || ServerCall::isWaiting())
             return;
         try {
             const QScopedValueRollback byTimer(m_timerTry, true);
@@ -326,7 +328,8 @@ void DataModule::retry()
 
 void DataModule::heartbeat()
 {
-    if (m_serverLost || m_reconnecting || m_heartbeatAsked)
+    // A call under way is itself waiting for the server's answer.
+    if (m_serverLost || m_reconnecting || m_heartbeatAsked || ServerCall::isWaiting())
         return;
     QList<std::pair<Connection *, quint64>> asked;
     for (Connection *connection : {ZConnection1, ZConnection2}) {

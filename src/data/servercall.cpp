@@ -4,13 +4,16 @@
 #include "firebirdtools.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QScopedValueRollback>
+#include <QPointer>
 #include <QThread>
-#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace Ferolin {
@@ -24,7 +27,32 @@ ServerCall::Display &display()
 }
 
 int delayBeforeDisplay = 1000;
-bool waiting = false;
+int waits = 0; // the window thread's waits for a server, one inside another
+int offloaded = 0;
+std::function<void(const QString &)> commitGate;
+
+struct Pending
+{
+    QPointer<QObject> context;
+    std::function<void()> action;
+};
+
+QList<Pending> &pending()
+{
+    static QList<Pending> actions;
+    return actions;
+}
+
+// Runs what waited for the last call, in the order it came; whatever comes
+// upon a call again (one of them may make one) waits for that one.
+void runPending()
+{
+    const QList<Pending> actions = std::exchange(pending(), {});
+    for (const Pending &each : actions) {
+        if (each.context)
+            ServerCall::whenFree(each.context, each.action);
+    }
+}
 
 bool onWindowThread()
 {
@@ -41,10 +69,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The report of notices held back by an earlier call, too: its
-        // subscribing anew would use the connection this call holds.
-        if (event->type() == QEvent::MetaCall
-            && (watched == ServerCall::notices() || watched->inherits("QIBaseDriver"))) {
+        if (event->type() == QEvent::MetaCall && watched->inherits("QIBaseDriver")) {
             held = true;
             return true;
         }
@@ -84,7 +109,58 @@ int ServerCall::displayDelay()
 
 bool ServerCall::isWaiting()
 {
-    return waiting;
+    return waits > 0;
+}
+
+void ServerCall::whenFree(QObject *context, std::function<void()> action)
+{
+    if (waits == 0) {
+        action();
+        return;
+    }
+    pending().append({context, std::move(action)});
+}
+
+ServerCall::Offloaded::Offloaded()
+{
+    ++offloaded;
+}
+
+ServerCall::Offloaded::~Offloaded()
+{
+    --offloaded;
+}
+
+ServerCall::Wait::Wait()
+{
+    if (onWindowThread())
+        ++waits;
+    else
+        m_counted = false;
+}
+
+ServerCall::Wait::~Wait()
+{
+    if (!m_counted || --waits > 0 || pending().isEmpty())
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &runPending, Qt::QueuedConnection);
+}
+
+void ServerCall::handOver(QObject *to, std::function<void()> action)
+{
+    QMetaObject::invokeMethod(
+        to, [to, action = std::move(action)]() mutable { whenFree(to, std::move(action)); }, Qt::QueuedConnection);
+}
+
+void ServerCall::setCommitGate(std::function<void(const QString &statement)> gate)
+{
+    commitGate = std::move(gate);
+}
+
+void ServerCall::passCommitGate(const QString &statement)
+{
+    if (commitGate)
+        commitGate(statement);
 }
 
 void ServerCall::interrupt()
@@ -105,38 +181,52 @@ void ServerCall::run(const QString &server, quint64 attachment, const std::funct
     // The connection is the driver's alone until the call ends; a statement
     // a timer or another computer's change brings meanwhile waits its turn
     // by failing.
-    if (waiting) {
+    if (waits > 0) {
         throw DbError(QStringLiteral("Program czeka jeszcze na odpowiedź serwera %1; spróbuj ponownie za chwilę.")
                           .arg(server));
     }
-    const QScopedValueRollback busy(waiting, true);
+    if (offloaded == 0) {
+        work();
+        return;
+    }
+    const Wait busy;
     ServerCall call(server, attachment);
     std::exception_ptr failed;
+    std::mutex lock;
+    std::condition_variable ended;
     std::thread worker([&] {
         try {
             work();
         } catch (...) {
             failed = std::current_exception();
         }
-        call.m_finished.store(true);
+        {
+            const std::lock_guard locked(lock);
+            call.m_finished.store(true);
+        }
+        ended.notify_all();
         QMetaObject::invokeMethod(&call, [&call] { Q_EMIT call.finished(); }, Qt::QueuedConnection);
     });
     NoticeHold hold;
     QCoreApplication::instance()->installEventFilter(&hold);
-    QEventLoop loop;
-    connect(&call, &ServerCall::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(delayBeforeDisplay, &loop, &QEventLoop::quit);
-    if (!call.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The window's events go on between looks at the call, which ends the
+    // wait by itself: no event has to reach this loop for it to end.
+    const auto waitAWhile = [&](QDeadlineTimer until) {
+        while (!call.isFinished() && !until.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            std::unique_lock locked(lock);
+            ended.wait_for(locked, std::chrono::milliseconds(10), [&] { return call.isFinished(); });
+        }
+    };
+    waitAWhile(QDeadlineTimer(delayBeforeDisplay));
     if (!call.isFinished() && attachment != 0)
         display()(call);
     // Finished, or given up on: closing the attachment makes it return.
-    while (!call.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waitAWhile(QDeadlineTimer(QDeadlineTimer::Forever));
     worker.join();
     QCoreApplication::instance()->removeEventFilter(&hold);
     if (hold.held)
-        QMetaObject::invokeMethod(notices(), &ServerCall::heldBack, Qt::QueuedConnection);
+        whenFree(notices(), [] { Q_EMIT notices()->heldBack(); });
     interrupted = call.wasInterrupted();
     if (failed)
         std::rethrow_exception(failed);

@@ -1,5 +1,7 @@
 #include "serverprobe.h"
 
+#include "servercall.h"
+
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
@@ -64,6 +66,9 @@ void ServerProbe::finish(Reply reply)
 
 ServerProbe::Reply ServerProbe::ask(const QString &host, int port, int milliseconds)
 {
+    // The window's timers go on meanwhile; what they would do with the
+    // server waits (a reconnect asks first, in the middle of its work).
+    const ServerCall::Wait waiting;
     ServerProbe probe(host, port);
     QEventLoop loop;
     Reply reply = Reply::Silent;

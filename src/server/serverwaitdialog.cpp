@@ -47,7 +47,9 @@ void ServerWaitDialog::reject()
 void showServerWaits()
 {
     ServerCall::setDisplay([](ServerCall &call) {
-        if (call.isFinished())
+        // Without widgets (a test of the data alone) the call is waited for
+        // without a window.
+        if (call.isFinished() || !qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
         ServerWaitDialog dialog(call, QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                                         : QApplication::activeWindow());

@@ -7,6 +7,8 @@
 //
 // Each test runs its own server (OwnServer) and stops it with SIGSTOP.
 
+#include "backgroundwork.h"
+#include "conflictbox.h"
 #include "datamodule.h"
 #include "dataedits.h"
 #include "errorbox.h"
@@ -16,6 +18,7 @@
 #include "privateserver.h"
 #include "recorddialog.h"
 #include "servercall.h"
+#include "testinstallation.h"
 #include "serverprobe.h"
 #include "serverwaitdialog.h"
 
@@ -32,6 +35,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <memory>
 
 using namespace Ferolin;
@@ -98,6 +102,8 @@ private slots:
     void givingUpOnASaveKeepsTheDialogAndItsValues();
     void aServerThatGoesOnFinishesTheSave();
     void givingUpOnAMemoKeepsItsText();
+    void nothingElseCallsTheServerDuringAWait();
+    void givingUpAtTheCommitSavesOnceAtMost();
     void connectingToAStoppedServerGivesUp();
     void theClientWaitsNoLongerThanTheProgramSays();
 };
@@ -214,7 +220,9 @@ void TestFrozenServer::givingUpOnAMemoKeepsItsText()
     (new QVBoxLayout(&window))->addWidget(memo);
     window.show();
     QTest::keyClicks(memo, QStringLiteral("Statut szkoly"));
+    // As the page's in-place editing stores it.
     const auto leave = [&] {
+        const ServerCall::Offloaded offloaded;
         guard(QStringLiteral("Nie udało się zapisać wpisanego tekstu."), [&] { ndb.tbhp->checkBrowseMode(); });
     };
 
@@ -242,6 +250,164 @@ void TestFrozenServer::givingUpOnAMemoKeepsItsText()
     other->run(QStringLiteral("select count(*) from bhp where statut = ?"), {QStringLiteral("Statut szkoly")},
                [&](QSqlQuery &query) { stored = query.next() ? query.value(0).toInt() : -1; });
     QCOMPARE(stored, 1);
+}
+
+// While a save waits for a stopped server the window's thread goes on, and
+// what comes to it meanwhile does not touch the server or the lists: a
+// timer's read of a list is refused at once instead of waiting behind the
+// save (or nesting in it), and work finished on another thread is handed
+// over only after the wait.
+void TestFrozenServer::nothingElseCallsTheServerDuringAWait()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    TypedDialog typed(ndb);
+
+    // Work of a page on a database of its own, let go during the wait.
+    TestInstallation local;
+    Connection here(QStringLiteral("tutaj"));
+    here.setDatabase(local.filePath(QStringLiteral("dyrdb.gdb")));
+    here.connect();
+    const auto gate = std::make_shared<BackgroundWork::Gate>();
+    BackgroundWork::setGate(gate);
+    const auto noGate = qScopeGuard([] { BackgroundWork::setGate({}); });
+    std::atomic_bool worked = false;
+    int handedOver = 0;
+    int handedOverWaiting = 0;
+    BackgroundWork work;
+    work.start(here, [&](Connection &db, const std::atomic_bool &) -> std::function<void()> {
+        db.run(QStringLiteral("select count(*) from rdb$database"), {}, [](QSqlQuery &) {});
+        worked = true;
+        return [&] {
+            ++handedOver;
+            handedOverWaiting += ServerCall::isWaiting() ? 1 : 0;
+        };
+    });
+    QTRY_COMPARE(gate->waiting(), 1);
+
+    own.freeze();
+    Ticks ticks;
+    QString refusal;
+    QElapsedTimer refusedIn;
+    {
+        ModalAnswers answers;
+        answers.then([&](QWidget *modal) {
+            // Given up on at the end, whatever the checks below found.
+            const auto giveUp = qScopeGuard([modal] {
+                modal->findChild<QPushButton *>(QStringLiteral("przerwij"))->click();
+            });
+            // A list read again by a timer, as after another computer's change.
+            refusedIn.start();
+            try {
+                ndb.tklasy->refresh();
+            } catch (const DbError &error) {
+                refusal = error.message();
+            }
+            const qint64 refused = refusedIn.elapsed();
+            gate->open();
+            QTRY_VERIFY(worked);
+            const int seen = ticks.count;
+            QTRY_VERIFY(ticks.count >= seen + 4);
+            QCOMPARE(handedOver, 0);
+            QVERIFY(work.isRunning());
+            QVERIFY2(refused < 1000, qPrintable(QString::number(refused)));
+        });
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+    QVERIFY2(refusal.startsWith(QStringLiteral("Program czeka jeszcze na odpowiedź serwera 127.0.0.1")),
+             qPrintable(refusal));
+    QTRY_COMPARE(handedOver, 1);
+    QCOMPARE(handedOverWaiting, 0);
+    QVERIFY(!work.isRunning());
+    QCOMPARE(typed.name->text(), QStringLiteral("Kowalska"));
+}
+
+// The server stopped after the row was sent, just before the commit: given
+// up on, it is not known whether the server will carry the commit out when
+// it goes on, and the message says so. Whichever it did, a second OK once it
+// answers does not store the pupil twice.
+void TestFrozenServer::givingUpAtTheCommitSavesOnceAtMost()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    TypedDialog typed(ndb);
+
+    ServerCall::setCommitGate([&](const QString &statement) {
+        if (statement.startsWith(QStringLiteral("INSERT INTO")))
+            own.freeze();
+    });
+    const auto noGate = qScopeGuard([] { ServerCall::setCommitGate({}); });
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("przerwij")));
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unexpected(), 0);
+        const ModalAnswers::Seen box = answers.messageBoxes().value(0);
+        QVERIFY2(box.details.contains(QStringLiteral("Nie wiadomo, czy zmiana została zapisana")), qPrintable(box.details));
+        QVERIFY2(!box.details.contains(QStringLiteral("Niczego nie zapisano")), qPrintable(box.details));
+    }
+    ServerCall::setCommitGate({});
+    QVERIFY(typed.dialog.isVisible());
+    QCOMPARE(typed.name->text(), QStringLiteral("Kowalska"));
+
+    // The server reads the commit waiting for it when it goes on.
+    own.thaw();
+    QTRY_COMPARE(storedRows(installation, QStringLiteral("Kowalska")), 1);
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("dropMineButton")));
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(answers.seen().value(0).objectName, QStringLiteral("conflictBox"));
+        QCOMPARE(answers.seen().value(0).headline, maybeStoredHeadline);
+    }
+    QCOMPARE(storedRows(installation, QStringLiteral("Kowalska")), 1);
+    QVERIFY(!typed.dialog.isVisible());
+    QVERIFY(!ndb.qpracow->isEditing());
+    QVERIFY(ndb.qpracow->locate(QStringLiteral("NAZWISKO"), QStringLiteral("Kowalska")) >= 0);
+    QVERIFY(!ndb.isServerLost());
+
+    // "Zapisz ponownie": the user's word that it is another one.
+    ndb.qpracow->append();
+    ndb.qpracow->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Kowalska"));
+    ServerCall::setCommitGate([&](const QString &statement) {
+        if (statement.startsWith(QStringLiteral("INSERT INTO")))
+            own.freeze();
+    });
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("przerwij")));
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        const ServerCall::Offloaded offloaded;
+        guardWrite(QStringLiteral("Nie udało się zapisać pracownika."), [&] { ndb.qpracow->post(); });
+        QCOMPARE(answers.pending(), 0);
+    }
+    ServerCall::setCommitGate({});
+    own.thaw();
+    QTRY_COMPARE(storedRows(installation, QStringLiteral("Kowalska")), 2);
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("writeMineButton")));
+        const ServerCall::Offloaded offloaded;
+        guardWrite(QStringLiteral("Nie udało się zapisać pracownika."), [&] { ndb.qpracow->post(); });
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.seen().value(0).headline, maybeStoredHeadline);
+    }
+    QCOMPARE(storedRows(installation, QStringLiteral("Kowalska")), 3);
 }
 
 // Logging in while the server is stopped: its port takes the connection,
