@@ -7,6 +7,7 @@
 #include "errortext.h"
 #include "heldrows.h"
 #include "rowfetch.h"
+#include "servercall.h"
 #include "workerconnection.h"
 
 #include <QMetaObject>
@@ -198,12 +199,10 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         if (percent == lastPercent)
             return;
         lastPercent = percent;
-        QMetaObject::invokeMethod(read, [read, generation, percent] { read->workerProgressed(generation, percent); },
-                                  Qt::QueuedConnection);
+        ServerCall::handOver(read, [read, generation, percent] { read->workerProgressed(generation, percent); });
     };
     const auto fail = [&](const QString &message) {
-        QMetaObject::invokeMethod(
-            read, [read, generation, message] { read->workerFailed(generation, message); }, Qt::QueuedConnection);
+        ServerCall::handOver(read, [read, generation, message] { read->workerFailed(generation, message); });
     };
     try {
         // Made, used and closed on this thread only.
@@ -252,8 +251,7 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         rows->folded = HeldRows::foldedColumn(rows->columns, rows->rows, foldedColumn);
         if (*stopping)
             return;
-        QMetaObject::invokeMethod(
-            read, [read, generation, rows] { read->workerFinished(generation, rows); }, Qt::QueuedConnection);
+        ServerCall::handOver(read, [read, generation, rows] { read->workerFinished(generation, rows); });
     } catch (const Stopped &) {
     } catch (const std::exception &error) {
         // A read that was stopped ends with the engine's "cancelled": no

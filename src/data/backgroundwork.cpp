@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "dberror.h"
 #include "errortext.h"
+#include "servercall.h"
 #include "workerconnection.h"
 
 #include <QMetaObject>
@@ -106,8 +107,7 @@ void BackgroundWork::Worker::cancel()
 void BackgroundWork::Worker::run(BackgroundWork *owner, quint64 generation)
 {
     const auto fail = [&](const QString &message) {
-        QMetaObject::invokeMethod(
-            owner, [owner, generation, message] { owner->workerFailed(generation, message); }, Qt::QueuedConnection);
+        ServerCall::handOver(owner, [owner, generation, message] { owner->workerFailed(generation, message); });
     };
     try {
         if (gate)
@@ -126,8 +126,7 @@ void BackgroundWork::Worker::run(BackgroundWork *owner, quint64 generation)
         connection.disconnect();
         if (stopping)
             return;
-        QMetaObject::invokeMethod(
-            owner, [owner, generation, handOver] { owner->workerDone(generation, handOver); }, Qt::QueuedConnection);
+        ServerCall::handOver(owner, [owner, generation, handOver] { owner->workerDone(generation, handOver); });
     } catch (const Stopped &) {
     } catch (const std::exception &error) {
         // A stopped work ends with the engine's "cancelled": nobody's failure.

@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "schemarights.h"
+#include "servercall.h"
 #include "upgrades.h"
 
 #include <QSqlDriver>
@@ -29,8 +30,12 @@ ChangeNotifier::ChangeNotifier(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &ChangeNotifier::flush);
     m_gapTimer.setSingleShot(true);
     connect(&m_gapTimer, &QTimer::timeout, this, [this] {
-        readChangeLogs(std::nullopt);
-        refreshStale();
+        // Refused in the middle of a call, the read would give up the
+        // numbers it waits for.
+        ServerCall::whenFree(this, [this] {
+            readChangeLogs(std::nullopt);
+            refreshStale();
+        });
     });
 }
 
@@ -54,6 +59,8 @@ void ChangeNotifier::watch(Connection *connection, const QString &table)
         // The driver's subscriptions end with its connection; so do ours.
         connect(connection, &QObject::destroyed, this, [this, connection] { m_watched.remove(connection); });
     }
+    // On the window's thread, where the driver's notices live: it is asked
+    // only while no call waits (whenFree), the server having just answered.
     if (!driver->subscribeToNotification(event)) {
         const QString reason = driver->lastError().text().trimmed();
         if (events.isEmpty())
@@ -220,6 +227,12 @@ void ChangeNotifier::notified(Connection *connection, const QString &event)
 
 void ChangeNotifier::flush()
 {
+    // A call to the server holds the connection; reading now would only be
+    // refused, and the lists would wait for the next change.
+    if (ServerCall::isWaiting()) {
+        m_timer.start();
+        return;
+    }
     const QSet<std::pair<Connection *, QString>> changed = std::exchange(m_changed, {});
     for (const auto &[connection, table] : changed)
         Q_EMIT tableChanged(connection, table);
@@ -307,6 +320,11 @@ void ChangeNotifier::scheduleGapCheck()
 // details: a detail is read again after its master has settled on a record.
 void ChangeNotifier::refreshStale()
 {
+    if (ServerCall::isWaiting()) { // see flush()
+        if (!m_timer.isActive())
+            m_timer.start();
+        return;
+    }
     bool waitingForTransaction = false;
     for (const Followed &followed : std::as_const(m_followed)) {
         DataSet *dataSet = followed.dataSet;

@@ -5,6 +5,8 @@
 #include "firebirdenv.h"
 #include "firebirdtools.h"
 #include "roles.h"
+#include "servercall.h"
+#include "serverprobe.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -124,7 +126,22 @@ void Connection::connectToServer(QSqlDatabase &db)
     const ServerLogin login{db.userName(), db.password()};
     if (const QString problem = loginProblem(login); !problem.isEmpty())
         throw DbError(problem);
-    if (!db.open()) {
+    // A server that takes the connection but never answers (its process
+    // stopped) would hold the client's connect for minutes.
+    if (ServerProbe::ask(m_host, m_port, serverAnswerWait) == ServerProbe::Reply::Silent) {
+        throw DbError(QStringLiteral("Serwer baz danych %1 nie odpowiada (port %2): przyjmuje połączenie, ale przez %3 s "
+                                     "nie odpowiedział. Serwer może być zawieszony albo przeciążony; spróbuj ponownie "
+                                     "za chwilę.")
+                          .arg(m_host)
+                          .arg(m_port)
+                          .arg(serverAnswerWait / 1000),
+                      {}, EngineStatus{{NetworkCode::networkError}});
+    }
+    bool opened = false;
+    bool interrupted = false;
+    // The window goes on while the server takes the login.
+    ServerCall::run(m_host, 0, [&] { opened = db.open(); }, interrupted);
+    if (!opened) {
         const QString engine = engineMessage(db.lastError());
         // Qt's driver passes on the engine's words alone; its codes are read
         // back from them, so that a server away is told from a login refused.
@@ -278,25 +295,64 @@ void Connection::runStatement(const QString &sql, const QVariantList &values,
     // otherwise run in auto-commit, outside any transaction.
     if (!own && m_rolledBack)
         throw DbError(QStringLiteral("Transakcja została wycofana po błędzie; polecenie nie zostało wykonane."));
-    if (own && !db.transaction())
-        throw failure(db.lastError(), sql);
+    bool committing = false;
+    callServer(sql, committing, [&] {
+        if (own && !db.transaction())
+            throw db.lastError();
+        try {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql))
+                throw query.lastError();
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            if (!query.exec())
+                throw query.lastError();
+            readRows(query);
+            query.clear();
+            committing = own;
+            if (own)
+                ServerCall::passCommitGate(sql);
+            if (own && !db.commit())
+                throw db.lastError();
+        } catch (...) {
+            if (own)
+                db.rollback();
+            throw;
+        }
+    });
+}
+
+void Connection::callServer(const QString &statement, const bool &committing, const std::function<void()> &work)
+{
+    bool interrupted = false;
     try {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            throw failure(query.lastError(), sql);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            throw failure(query.lastError(), sql);
-        readRows(query);
-        query.clear();
-        if (own && !db.commit())
-            throw failure(db.lastError(), sql);
-    } catch (...) {
-        if (own)
-            db.rollback();
-        throw;
+        if (isOnServer())
+            ServerCall::run(m_host, attachmentHandle(), work, interrupted);
+        else
+            work();
+    } catch (const QSqlError &error) {
+        DbError failed = failure(error, statement);
+        if (!interrupted) {
+            // The connection went while the commit was on its way: the
+            // server may have carried it out before.
+            if (committing && failed.connectionLost())
+                failed.setCommitUnknown();
+            throw failed;
+        }
+        // The request had reached the server; whether a commit was carried
+        // out before the client let go cannot be known until it answers.
+        const QString words =
+            committing ? QStringLiteral("Przerwano czekanie na serwer %1 w chwili zatwierdzania zmian, więc nie "
+                                        "wiadomo, czy je zapisał. Gdy serwer znów odpowie, sprawdź, czy zmiany są "
+                                        "zapisane, zanim wprowadzisz je ponownie.")
+                       : QStringLiteral("Przerwano czekanie na serwer %1, który nie odpowiadał. Polecenie nie zostało "
+                                        "wykonane; serwer wycofa je, gdy znów zacznie odpowiadać.");
+        DbError given(words.arg(m_host) + QStringLiteral("\n\nKomunikat serwera: ") + failed.message(), statement,
+                      failed.status());
+        if (committing)
+            given.setCommitUnknown();
+        throw given;
     }
 }
 
@@ -431,8 +487,11 @@ void Connection::beginTransaction()
         QSqlDatabase db = sqlDatabase();
         if (!db.isOpen())
             throw DbError(QStringLiteral("Baza danych nie jest otwarta"));
-        if (!db.transaction())
-            throw failure(db.lastError());
+        const bool committing = false;
+        callServer({}, committing, [&] {
+            if (!db.transaction())
+                throw db.lastError();
+        });
         m_rolledBack = false;
         m_rollbackSteps.clear();
     }
@@ -444,10 +503,16 @@ void Connection::commitTransaction()
     if (m_rolledBack)
         throw DbError(QStringLiteral("Transakcja została wycofana po błędzie; niczego nie zapisano."));
     QSqlDatabase db = sqlDatabase();
-    if (!db.commit()) {
-        const DbError failed = failure(db.lastError(), QStringLiteral("commit"));
+    try {
+        const bool committing = true;
+        callServer(QStringLiteral("commit"), committing, [&] {
+            ServerCall::passCommitGate({});
+            if (!db.commit())
+                throw db.lastError();
+        });
+    } catch (const DbError &) {
         rollbackTransaction();
-        throw failed;
+        throw;
     }
     m_rollbackSteps.clear();
 }
@@ -457,7 +522,14 @@ void Connection::rollbackTransaction()
     if (m_rolledBack)
         return;
     m_rolledBack = true;
-    sqlDatabase().rollback();
+    QSqlDatabase db = sqlDatabase();
+    try {
+        const bool committing = false;
+        callServer(QStringLiteral("rollback"), committing, [&] { db.rollback(); });
+    } catch (const DbError &) {
+        // Given up on: the server rolls back what the attachment it lost
+        // had not committed.
+    }
     // Memory follows the file back: every dataset touched shows again what
     // it showed before the transaction began.
     const QList<RollbackStep> steps = std::exchange(m_rollbackSteps, {});

@@ -142,6 +142,11 @@ private:
     // On a server, the engine's refusal of a right the role lacks, said so.
     DbError refusedByRole(const DbError &error) const;
     void runStatement(const QString &sql, const QVariantList &values, const std::function<void(QSqlQuery &)> &readRows);
+    // Runs work, which throws the driver's QSqlError, as a call to the server
+    // the window does not stop for (ServerCall); the error comes back as
+    // DbError. committing, read once work has thrown, says whether it got
+    // as far as the commit, for the words after the user gave up waiting.
+    void callServer(const QString &statement, const bool &committing, const std::function<void()> &work);
     // The engine's error as DbError; on a server, the connection checked
     // first, so that a lost one is told apart from a refused statement.
     DbError failure(const QSqlError &error, const QString &statement = {});

@@ -8,10 +8,11 @@
 #include "notesearch.h"
 #include "schemarights.h"
 #include "schoolusers.h"
+#include "servercall.h"
+#include "serverprobe.h"
 #include "upgrades.h"
 
 #include <QScopedValueRollback>
-#include <QTcpSocket>
 
 #include <mutex>
 #include <thread>
@@ -150,6 +151,16 @@ DataModule::DataModule(QObject *parent)
         connect(connection, &Connection::connectionLost, this, &DataModule::serverLost);
         connection->setRecovery([this] { reconnect(); });
     }
+
+    // Notices put aside while a call waited: heard again by subscribing
+    // anew, and what they told is read again. A lost connection does both
+    // when it is made again.
+    connect(ServerCall::notices(), &ServerCall::heldBack, this, [this] {
+        if (m_serverLost || m_reconnecting || !m_location.isServer())
+            return;
+        followChanges();
+        m_changes->readAllAgain();
+    });
 
     // A change another computer made while the catalogue was being read may
     // have come after the read's snapshot.
@@ -291,14 +302,19 @@ void DataModule::serverLost()
 
 void DataModule::retry()
 {
-    // One question at a time: one not answered by now is given up.
+    // One question at a time: one not answered by now is given up. The
+    // server is asked for a reply, not only for its port: a stopped one
+    // still takes connections, and connecting to it would wait.
     if (m_probe)
         m_probe->deleteLater();
-    m_probe = new QTcpSocket(this);
-    QTcpSocket *probe = m_probe;
-    connect(probe, &QTcpSocket::connected, this, [this, probe] {
-        probe->abort();
+    m_probe = new ServerProbe(m_location.host(), m_location.port(), this);
+    ServerProbe *probe = m_probe;
+    connect(probe, &ServerProbe::answered, this, [this, probe](ServerProbe::Reply reply) {
         probe->deleteLater();
+        // Reconnecting in the middle of a call would check the attachment
+        // the call holds; the timer asks again.
+        if (reply != ServerProbe::Reply::Answers || ServerCall::isWaiting())
+            return;
         try {
             const QScopedValueRollback byTimer(m_timerTry, true);
             reconnect();
@@ -307,13 +323,13 @@ void DataModule::retry()
             // that found the connection lost was logged where it was shown.
         }
     });
-    connect(probe, &QTcpSocket::errorOccurred, probe, &QObject::deleteLater);
-    probe->connectToHost(m_location.host(), quint16(m_location.port()));
+    probe->start(m_retry.interval());
 }
 
 void DataModule::heartbeat()
 {
-    if (m_serverLost || m_reconnecting || m_heartbeatAsked)
+    // A call under way is itself waiting for the server's answer.
+    if (m_serverLost || m_reconnecting || m_heartbeatAsked || ServerCall::isWaiting())
         return;
     QList<std::pair<Connection *, quint64>> asked;
     for (Connection *connection : {ZConnection1, ZConnection2}) {
@@ -346,11 +362,7 @@ void DataModule::heartbeat()
 
 bool DataModule::serverAnswers() const
 {
-    QTcpSocket probe;
-    probe.connectToHost(m_location.host(), quint16(m_location.port()));
-    const bool answers = probe.waitForConnected(1000);
-    probe.abort();
-    return answers;
+    return ServerProbe::ask(m_location.host(), m_location.port(), 1000) == ServerProbe::Reply::Answers;
 }
 
 void DataModule::reconnect()

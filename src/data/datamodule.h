@@ -15,11 +15,11 @@
 
 #include <memory>
 
-class QTcpSocket;
 
 namespace Ferolin {
 
 struct HeartbeatReply;
+class ServerProbe;
 
 // The data module `ndb`: both connections, every dataset with its data
 // source, the generators and the master-detail links, for the life of the
@@ -85,9 +85,10 @@ public:
     // the same login; the lists then follow the other computers again and
     // are read again, each keeping its current record (a record being
     // edited waits, as for another computer's change). The engine is asked
-    // to connect only once the server's port answers: with the network down
-    // its connect would hold the program up for minutes; the timer asks in
-    // the background, a statement waits a second at most.
+    // to connect only once the server answers (ServerProbe): with the network
+    // down or the server's process stopped its connect would hold the
+    // program up for minutes; the timer asks in the background, a statement
+    // waits a second at most.
     // A login the server no longer takes as it was (the account removed, its
     // password changed or its role taken back meanwhile) ends the retrying:
     // reconnectRefused says why, once, and every statement from then on
@@ -184,7 +185,7 @@ private:
     Role m_role = Role::Dyrektor;
     QList<DataSet *> m_readable;
     QTimer m_retry;
-    QPointer<QTcpSocket> m_probe;
+    QPointer<ServerProbe> m_probe;
     QTimer m_heartbeat;
     // What the heartbeat's thread reports to, while this module lives.
     std::shared_ptr<HeartbeatReply> m_heartbeatReply;

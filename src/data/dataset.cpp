@@ -705,6 +705,7 @@ void DataSet::append()
 
 void DataSet::startInsert(int row)
 {
+    m_insertMaybeStored = false;
     changeRecord([&] {
         if (isDetail())
             m_held->startInsert(row, requireColumn(m_master->linkedColumn()), m_master->masterValue());
@@ -737,8 +738,7 @@ void DataSet::post()
     changeRecord([this] {
         drawKey();
         if (state() == State::Insert) {
-            StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
-                .insert(m_held->pending(), m_held->changed());
+            postInsert();
         } else if (m_held->changed().contains(true)) {
             try {
                 StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
@@ -753,6 +753,27 @@ void DataSet::post()
         Q_EMIT rowChanged(currentRow());
         emitCurrent(false);
     });
+}
+
+// A save cut off at its commit may have been stored when the server went on:
+// the next one does not store the record a second time unasked.
+void DataSet::postInsert()
+{
+    StatementWriter writer(m_connection, updateTable(), m_held->columns(), m_held->types());
+    if (m_insertMaybeStored && writer.countAlike(m_held->pending(), m_held->changed()) > 0) {
+        DbError maybe(RowConflict::MaybeStored,
+                      QStringLiteral("Poprzedni zapis przerwano w chwili zatwierdzania, a w tabeli jest już taki zapis."));
+        maybe.setConflictSource(this);
+        throw maybe;
+    }
+    try {
+        writer.insert(m_held->pending(), m_held->changed());
+    } catch (const DbError &error) {
+        if (error.commitUnknown())
+            m_insertMaybeStored = true;
+        throw;
+    }
+    m_insertMaybeStored = false;
 }
 
 // A record posted with its key column null takes the generator's next value.
@@ -782,6 +803,7 @@ void DataSet::cancel()
 
 void DataSet::dropInsertedRow()
 {
+    m_insertMaybeStored = false;
     changeRecord([this] {
         const int row = m_held->dropInserted();
         Q_EMIT rowRemoved(row);

@@ -236,6 +236,9 @@ public:
     // the record changes yet again. Columns the user did not set take the
     // stored values. Nothing is sent.
     void writeOver(const QVariantList &stored);
+    // The answer to RowConflict::MaybeStored: store the new record even so.
+    // The next post sends it.
+    void insertAgain() { m_insertMaybeStored = false; }
     // The other answer: drop mine. A pending edit is dropped and the record
     // shows `stored`; a record gone (nullopt) leaves the rows. Nothing is sent.
     void takeStored(const std::optional<QVariantList> &stored);
@@ -319,6 +322,7 @@ private:
     void startInsert(int row);
     void dropInsertedRow();
     void drawKey();
+    void postInsert();
     void noteTransaction();
     void restore(const TransactionSnapshot &snapshot);
 
@@ -343,6 +347,9 @@ private:
 
     Generator *m_generator = nullptr;
     QString m_keyColumn;
+
+    // The pending new record's last post was cut off at its commit.
+    bool m_insertMaybeStored = false;
 
     bool m_readOnly = false;
     bool m_updatable = false; // every column read straight from the update table

@@ -61,8 +61,10 @@ constexpr qint64 lost[] = {netReadError, netWriteError, lostDbConnection, connLo
 } // namespace NetworkCode
 
 // Why a write did not find its row as it was read: someone else changed the
-// row meanwhile, or deleted it. Nothing was written then.
-enum class RowConflict { None, Changed, Deleted };
+// row meanwhile, or deleted it. Nothing was written then. Or a new record's
+// earlier save was cut off at its commit and the table now holds a row like
+// it: that save may have been stored after all.
+enum class RowConflict { None, Changed, Deleted, MaybeStored };
 
 // The one error the data layer raises. It carries the engine's own message
 // (or the dataset layer's, for misuse such as posting in browse state), so that
@@ -92,8 +94,9 @@ public:
     const EngineStatus &status() const { return m_status; }
 
     // The connection to the database server was lost (its status holds one
-    // of NetworkCode::lost): nothing of the failed work was stored, and it
-    // may be done again once the program has connected again.
+    // of NetworkCode::lost): nothing of the failed work was stored (unless
+    // commitUnknown()), and it may be done again once the program has
+    // connected again.
     bool connectionLost() const
     {
         for (qint64 code : NetworkCode::lost) {
@@ -108,6 +111,11 @@ public:
     // the other has ended may succeed.
     bool isUpdateConflict() const { return m_status.sqlCode == -913; }
 
+    // The connection was lost, or given up on, after the commit had been
+    // sent: unlike connectionLost() alone, the work may have been stored.
+    bool commitUnknown() const { return m_commitUnknown; }
+    void setCommitUnknown() { m_commitUnknown = true; }
+
     RowConflict rowConflict() const { return m_conflict; }
     // The dataset whose record met the conflict, so that whoever shows it can
     // read the record as it is now and do what the user chooses.
@@ -119,6 +127,7 @@ private:
     QString m_statement;
     EngineStatus m_status;
     RowConflict m_conflict = RowConflict::None;
+    bool m_commitUnknown = false;
     QPointer<QObject> m_conflictSource;
 };
 

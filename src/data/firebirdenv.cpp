@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
 #include <clocale>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,12 @@
 namespace Ferolin::Firebird {
 
 namespace {
+
+QString &clientFolder()
+{
+    static QString folder;
+    return folder;
+}
 
 QString &problemText()
 {
@@ -63,6 +70,45 @@ void useUtf8FileNames()
         qunsetenv("LC_ALL");
     }
     qputenv("LC_CTYPE", "C.UTF-8");
+}
+
+// The client library reads its configuration once, from the folder FIREBIRD
+// names (else its own root). The program gives it one of its own that takes
+// in that configuration and adds how long to wait for a server: the default
+// would let a connect to a server that does not answer hang for minutes.
+void useClientConfiguration()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
+        return; // the library's own configuration, its own waits
+    QString base = qEnvironmentVariable("FIREBIRD");
+    if (base.isEmpty())
+        base = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+    const QString folder = QDir(runtime).filePath(QStringLiteral("ferolin-klient-%1").arg(::getpid()));
+    QDir(folder).removeRecursively();
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0)
+        return;
+    QByteArray settings = "# Made by Ferolin at its start; removed when it ends.\n";
+    const QString baseSettings = QDir(base).filePath(QStringLiteral("firebird.conf"));
+    if (QFileInfo::exists(baseSettings))
+        settings += "include " + QFile::encodeName(baseSettings) + '\n';
+    // Later lines win. A server's computer that does not take the
+    // connection (a cable pulled) is given up after this many seconds.
+    settings += "ConnectTimeout = " + QByteArray::number(clientConnectTimeout) + "\n";
+    // A word to the server every so often while an answer is awaited, so
+    // that a connection a firewall dropped is noticed.
+    settings += "DummyPacketInterval = " + QByteArray::number(clientDummyPacketInterval) + "\n";
+    QFile file(QDir(folder).filePath(QStringLiteral("firebird.conf")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size()) {
+        QDir(folder).removeRecursively();
+        return;
+    }
+    file.close();
+    for (const char *name : {"databases.conf", "plugins.conf", "firebird.msg"})
+        QFile::link(QDir(base).filePath(QString::fromLatin1(name)), QDir(folder).filePath(QString::fromLatin1(name)));
+    clientFolder() = folder;
+    std::atexit([] { QDir(clientFolder()).removeRecursively(); });
+    qputenv("FIREBIRD", QFile::encodeName(folder));
 }
 
 } // namespace
@@ -127,6 +173,7 @@ void prepareEnvironment()
     static std::once_flag prepared;
     std::call_once(prepared, [] {
         useUtf8FileNames();
+        useClientConfiguration();
         if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
             return;
         QString problem;
@@ -136,6 +183,11 @@ void prepareEnvironment()
         if (!folder.isEmpty())
             qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
     });
+}
+
+QString clientConfiguration()
+{
+    return clientFolder();
 }
 
 QString lockFolderProblem()

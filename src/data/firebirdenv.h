@@ -12,10 +12,21 @@ namespace Ferolin::Firebird {
 // the caller already chose one. Connecting is refused while lockFolderProblem()
 // says why that folder cannot be used. Under a locale that is not UTF-8 it
 // also makes the environment's LC_CTYPE UTF-8, so that the engine takes file
-// names with Polish letters as Qt gives them, in UTF-8. The work is done once
+// names with Polish letters as Qt gives them, in UTF-8. It also gives the engine's client a configuration of the program's own (in
+// the runtime folder, for the life of the process): the one FIREBIRD named,
+// or the system's, with the waits below. The work is done once
 // per process, by the first call, which must come before any thread starts
 // (main calls it first thing); later calls return at once.
 void prepareEnvironment();
+
+// Seconds the client waits for a server's computer to take a new connection
+// (a server that takes it and then says nothing is ServerProbe's), and
+// between its words to a server that keeps it waiting.
+inline constexpr int clientConnectTimeout = 5;
+inline constexpr int clientDummyPacketInterval = 30;
+
+// The client configuration prepareEnvironment made; empty when it made none.
+QString clientConfiguration();
 
 // The engine's client library reads the locale's character set once, as it is
 // loaded; a program linked to it calls this first thing in main. Under a

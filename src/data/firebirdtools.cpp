@@ -86,6 +86,15 @@ EngineStatus attachmentStatus(quint64 handle)
     return {};
 }
 
+void abortAttachment(quint64 handle)
+{
+    isc_db_handle attachment = isc_db_handle(handle);
+    if (attachment == 0)
+        return;
+    ISC_STATUS_ARRAY status = {};
+    fb_cancel_operation(status, &attachment, fb_cancel_abort);
+}
+
 EngineStatus networkCodesIn(const QString &engineMessage)
 {
     // Each code's message as the engine words it, its parameter (a host, a

@@ -113,6 +113,10 @@ EngineStatus attachmentStatus(const QSqlDatabase &db);
 EngineStatus attachmentStatus(quint64 attachment);
 // The handle of the open attachment of Qt's driver; 0 for none.
 quint64 attachmentHandle(const QSqlDatabase &db);
+// Closes the client's end of an attachment at once, from any thread: a call
+// waiting on it for a server that does not answer returns with a network
+// error, and the server, when it reads on, rolls back its transactions.
+void abortAttachment(quint64 attachment);
 
 // The status codes whose messages a text of the engine holds, for the
 // failures Qt's driver passes on as text alone: a connection to a server

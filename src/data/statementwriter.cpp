@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSqlQuery>
 
 namespace Ferolin {
 
@@ -194,6 +195,27 @@ void StatementWriter::insert(QList<QVariant> &values, const QList<bool> &changed
     const QVariantList keys = m_connection->insertReturning(sql, bound, returned);
     for (int i = 0; i < returnedColumns.size(); ++i)
         values[returnedColumns.at(i)] = normalized(keys.at(i));
+}
+
+int StatementWriter::countAlike(const QList<QVariant> &values, const QList<bool> &changed) const
+{
+    QStringList conditions;
+    QVariantList bound;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!changed.at(i))
+            continue;
+        conditions << quoted(m_columns.at(i)) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        bound << boundValue(values.at(i), i);
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_table);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    int count = 0;
+    m_connection->run(sql, bound, [&](QSqlQuery &query) {
+        if (query.next())
+            count = query.value(0).toInt();
+    });
+    return count;
 }
 
 void StatementWriter::update(const PackedRow &asRead, const QList<QVariant> &values, const QList<bool> &changed)

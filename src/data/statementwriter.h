@@ -42,6 +42,10 @@ public:
     // Throws DbError with RowConflict::Changed when the row is not as read.
     void remove(const PackedRow &asRead);
 
+    // How many rows hold what insert() would send of values (the columns
+    // set, as set).
+    int countAlike(const QList<QVariant> &values, const QList<bool> &changed) const;
+
     // The row with asRead's key as the table holds it now, in the columns
     // and the form a dataset holds; nullopt when there is none.
     std::optional<QVariantList> readRow(const PackedRow &asRead) const;

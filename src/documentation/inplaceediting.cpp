@@ -3,6 +3,7 @@
 #include "dataedits.h"
 #include "dataset.h"
 #include "errorbox.h"
+#include "servercall.h"
 #include "windows.h"
 
 #include <QFocusEvent>
@@ -28,6 +29,8 @@ void InPlaceEditing::watch(DataMemo *memo)
 
 void InPlaceEditing::settle()
 {
+    // Stored as a dialog's OK stores: see ServerCall::Offloaded.
+    const ServerCall::Offloaded offloaded;
     if (m_dataSet->isEditing())
         m_dataSet->checkBrowseMode();
 }

@@ -64,11 +64,55 @@ QPushButton *addButton(QMessageBox &box, const QString &caption, const QString &
     return button;
 }
 
+// A new record whose earlier save was cut off at its commit, with a row like
+// it in the table now: the user says whether that is the one.
+ConflictChoice settleMaybeStored(const DbError &error, const QString &headline)
+{
+    CentredBox box(QMessageBox::Warning, maybeStoredHeadline);
+    box.setObjectName(QStringLiteral("conflictBox"));
+    box.setStandardButtons(QMessageBox::NoButton);
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: bold; }"
+                                     "QLabel#qt_msgbox_informativelabel { min-width: 420px; }"));
+    box.setInformativeText(QStringLiteral("Poprzednią próbę zapisu przerwano w chwili zatwierdzania, a teraz na "
+                                          "serwerze jest już zapis z takimi samymi danymi: prawdopodobnie tamta "
+                                          "próba się udała. „Nie zapisuj ponownie” zamknie okno i pokaże zapisane "
+                                          "dane; „Zapisz ponownie” doda ten zapis drugi raz; „Wróć do edycji” "
+                                          "zostawi wpisane wartości."));
+    QPushButton *dropMine = addButton(box, QStringLiteral("Nie zapisuj ponownie"), QStringLiteral("dropMineButton"),
+                                      QMessageBox::AcceptRole);
+    QPushButton *writeMine = addButton(box, QStringLiteral("Zapisz ponownie"), QStringLiteral("writeMineButton"),
+                                       QMessageBox::DestructiveRole);
+    QPushButton *keepEditing = addButton(box, QStringLiteral("Wróć do edycji"), QStringLiteral("keepEditingButton"),
+                                         QMessageBox::RejectRole);
+    box.setDefaultButton(dropMine);
+    box.setEscapeButton(keepEditing);
+    box.exec();
+    // The dataset may have gone while the box was open (the program closing).
+    auto *dataSet = qobject_cast<DataSet *>(error.conflictSource());
+    if (!dataSet)
+        return ConflictChoice::KeepEditing;
+    if (box.clickedButton() == writeMine) {
+        dataSet->insertAgain();
+        return ConflictChoice::WriteMine;
+    }
+    if (box.clickedButton() != dropMine)
+        return ConflictChoice::KeepEditing;
+    try {
+        dataSet->cancel();
+        dataSet->refresh();
+    } catch (const std::exception &failure) {
+        reportFailure(headline, failure);
+    }
+    return ConflictChoice::DropMine;
+}
+
 } // namespace
 
 ConflictChoice settleConflict(const DbError &error, const QString &headline)
 {
     auto *dataSet = qobject_cast<DataSet *>(error.conflictSource());
+    if (error.rowConflict() == RowConflict::MaybeStored)
+        return settleMaybeStored(error, headline);
     std::optional<QVariantList> stored;
     try {
         if (!dataSet || dataSet->currentRow() < 0)

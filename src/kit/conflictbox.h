@@ -16,6 +16,7 @@ enum class ConflictChoice {
 
 // The headlines of the question, as the user reads them.
 inline const QString changedMeanwhileHeadline = QStringLiteral("Ktoś inny zmienił ten zapis w międzyczasie.");
+inline const QString maybeStoredHeadline = QStringLiteral("Ten zapis mógł już zostać zapisany.");
 inline const QString deletedMeanwhileHeadline = QStringLiteral("Ktoś inny usunął ten zapis w międzyczasie.");
 
 // A write refused with a RowConflict (see dberror.h): reads the record as it

@@ -95,6 +95,16 @@ void showFailure(const QString &headline, const std::exception &error)
 {
     // Not the work refused but the server gone: said first, with what to do.
     const auto *dbError = dynamic_cast<const DbError *>(&error);
+    if (dbError && dbError->connectionLost() && dbError->commitUnknown()) {
+        showError(lostConnectionHeadline,
+                  headline
+                      + QStringLiteral("\nNie wiadomo, czy zmiana została zapisana: połączenie przerwano w chwili "
+                                       "zatwierdzania. To, co wpisano, zostaje w oknie. Gdy serwer znów będzie "
+                                       "dostępny, sprawdź, czy zmiana jest zapisana, zanim zapiszesz ją "
+                                       "ponownie.\n\nKomunikat serwera: ")
+                      + dbError->message());
+        return;
+    }
     if (dbError && dbError->connectionLost()) {
         showError(lostConnectionHeadline,
                   headline

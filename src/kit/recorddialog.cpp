@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "errorbox.h"
+#include "servercall.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -88,6 +89,8 @@ void RecordDialog::confirm()
 {
     // Someone else changed the record meanwhile and the user dropped what was
     // typed: the edit is over, and the page shows the record as stored.
+    // A server that stops answering holds up the save, not the window.
+    const ServerCall::Offloaded offloaded;
     const GuardOutcome outcome = guardWrite(m_saveFailure, [this] {
         if (m_confirming == Confirming::ModalResult) {
             done(ResultYes);

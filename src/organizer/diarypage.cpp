@@ -1,22 +1,23 @@
 #include "diarypage.h"
 
-#include "windows.h"
 #include "buttonbar.h"
 #include "dataedits.h"
-#include "dateformat.h"
 #include "datagrid.h"
 #include "datamodule.h"
-#include "emptylist.h"
+#include "dateformat.h"
 #include "dberror.h"
 #include "duepanel.h"
+#include "emptylist.h"
 #include "errorbox.h"
 #include "heldrows.h"
 #include "notedialog.h"
 #include "notesearch.h"
 #include "questions.h"
+#include "servercall.h"
 #include "settingsfile.h"
 #include "sheetexport.h"
 #include "textfold.h"
+#include "windows.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -140,7 +141,12 @@ DiaryPage::DiaryPage(Windows &windows, QWidget *parent)
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &DiaryPage::searchTextChanged);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { guard(QStringLiteral("Nie udało się wyszukać notatek."), [this] { searchNotes(m_searchEdit->text()); }); });
+    // Typed just before a save that waits for the server: searched after it.
+    connect(m_searchTimer, &QTimer::timeout, this, [this] {
+        ServerCall::whenFree(this, [this] {
+            guard(QStringLiteral("Nie udało się wyszukać notatek."), [this] { searchNotes(m_searchEdit->text()); });
+        });
+    });
 
     m_dueButton = makeButton(QStringLiteral("dueButton"), QStringLiteral("Najbliższe terminy"), m_notesBar);
     m_dueButton->setCheckable(true);

@@ -9,6 +9,7 @@
 #include "look.h"
 #include "mainwindow.h"
 #include "privatefiles.h"
+#include "serverwaitdialog.h"
 #include "singleinstance.h"
 #include "startprobe.h"
 #include "terminationsignals.h"
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/ferolin.svg")));
     Ferolin::installPolishTranslations(qtApp);
     Ferolin::installLook(qtApp);
+    // A server that stops answering holds up no window.
+    Ferolin::showServerWaits();
 
     // Started from an installation folder the program works on it; started
     // from the menu (the package) or a build, on the user's ~/Ferolin.

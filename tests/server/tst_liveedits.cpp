@@ -13,6 +13,7 @@
 #include "privateserver.h"
 #include "pupildialog.h"
 #include "roles.h"
+#include "serverwaitdialog.h"
 
 #include <QPushButton>
 #include <QSqlQuery>
@@ -124,7 +125,12 @@ class TestLiveEdits : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { askAboutConflictsInPlace(); }
+    void initTestCase()
+    {
+        askAboutConflictsInPlace();
+        // As in the program: calls to the server off the window's thread.
+        showServerWaits();
+    }
     void openDialogKeepsWhatItShows_data();
     void openDialogKeepsWhatItShows();
     void untouchedDialogLetsTheRecordFollow();

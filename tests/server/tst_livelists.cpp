@@ -6,6 +6,7 @@
 #include "changenotifier.h"
 #include "datamodule.h"
 #include "privateserver.h"
+#include "serverwaitdialog.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -40,6 +41,9 @@ class TestLiveLists : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // As in the program: every call to the server off the window's thread,
+    // the notices that come meanwhile held back until it ends.
+    void initTestCase() { showServerWaits(); }
     void postOnOneIsShownOnTheOther();
     void recordBeingEditedIsLeftAlone_data();
     void recordBeingEditedIsLeftAlone();

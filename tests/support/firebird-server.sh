@@ -38,6 +38,8 @@ halt() {
     if [ -f "$state/pid" ]; then
         pid=$(cat "$state/pid")
         if kill -0 "$pid" 2>/dev/null; then
+            # A server a test stopped (SIGSTOP) would not see the end.
+            kill -CONT "$pid" 2>/dev/null || :
             if [ "${1:-}" = at-once ]; then
                 kill -9 "$pid"
             else

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -128,6 +129,7 @@ OwnServer::OwnServer(const QString &wireCrypt)
 
 OwnServer::~OwnServer()
 {
+    thaw();
     try {
         script(QStringLiteral("stop"));
     } catch (const std::runtime_error &error) {
@@ -143,6 +145,30 @@ void OwnServer::halt()
 void OwnServer::resume()
 {
     script(QStringLiteral("resume"));
+}
+
+namespace {
+
+pid_t serverProcess(const QTemporaryDir &dir)
+{
+    return pid_t(readLine(dir.filePath(QStringLiteral("serwer/pid"))).toLongLong());
+}
+
+} // namespace
+
+void OwnServer::freeze()
+{
+    if (::kill(serverProcess(m_dir), SIGSTOP) != 0)
+        throw std::runtime_error("the test server could not be stopped");
+    m_frozen = true;
+}
+
+void OwnServer::thaw()
+{
+    if (!m_frozen)
+        return;
+    m_frozen = false;
+    ::kill(serverProcess(m_dir), SIGCONT);
 }
 
 void OwnServer::script(const QString &command)

@@ -85,6 +85,13 @@ public:
     void halt();
     // Starts the halted server again on the same port.
     void resume();
+    // Stops the server's process where it is (SIGSTOP): its port still takes
+    // connections and the system still acknowledges what clients send, but
+    // nothing answers, as with a hung server or a pulled cable. thaw()
+    // lets it go on (SIGCONT); the destructor does so first, and so does a
+    // test that aborts, through the server's watch for the test's end.
+    void freeze();
+    void thaw();
 
 private:
     void script(const QString &command);
@@ -92,6 +99,7 @@ private:
     QTemporaryDir m_dir;
     QString m_wireCrypt;
     std::unique_ptr<PrivateServer> m_server;
+    bool m_frozen = false;
 };
 
 // A server installation for one test: both databases made on the private

@@ -1,0 +1,466 @@
+// A server that stops answering without closing its connections (its
+// process stopped, a cable pulled): the system still acknowledges what the
+// program sends, so no error ever comes. The window must not stop with it:
+// it goes on painting and its timers firing, "Czekam na serwer…" shows with
+// "Przerwij", which leaves the dialog open with what was typed, and once
+// the server goes on the save is stored once, or was not made at all.
+//
+// Each test runs its own server (OwnServer) and stops it with SIGSTOP.
+
+#include "backgroundwork.h"
+#include "conflictbox.h"
+#include "datamodule.h"
+#include "dataedits.h"
+#include "errorbox.h"
+#include "firebirdenv.h"
+#include "lostserverline.h"
+#include "modalanswers.h"
+#include "privateserver.h"
+#include "recorddialog.h"
+#include "servercall.h"
+#include "testinstallation.h"
+#include "serverprobe.h"
+#include "serverwaitdialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
+
+using namespace Ferolin;
+
+namespace {
+
+// A timer that never fires within a test: only the user's action reconnects.
+constexpr int never = 24 * 3600 * 1000;
+
+int storedRows(const ServerInstallation &installation, const QString &name)
+{
+    std::unique_ptr<Connection> other = installation.administration(installation.location().mainDatabase());
+    int rows = 0;
+    other->run(QStringLiteral("select count(*) from pracownicy where nazwisko = ?"), {name}, [&](QSqlQuery &query) {
+        if (query.next())
+            rows = query.value(0).toInt();
+    });
+    return rows;
+}
+
+// A staff member's dialog over the main window, the name typed, not saved.
+struct TypedDialog
+{
+    explicit TypedDialog(DataModule &ndb)
+        : line(new LostServerLine(ndb, window.statusBar()))
+        , dialog(QStringLiteral("pracownik"), QStringLiteral("Pracownik"), ndb.qpracow, RecordDialog::Confirming::Post,
+                 RecordDialog::Cancelling::Cancel)
+        , name(new DataLineEdit(ndb.DataSource9, QStringLiteral("NAZWISKO"), dialog.body()))
+    {
+        dialog.setSaveFailure(QStringLiteral("Nie udało się zapisać pracownika."));
+        (new QVBoxLayout(dialog.body()))->addWidget(name);
+        window.show();
+        ndb.qpracow->append();
+        dialog.show();
+        QTest::keyClicks(name, QStringLiteral("Kowalska"));
+    }
+
+    QMainWindow window;
+    LostServerLine *line;
+    RecordDialog dialog;
+    DataLineEdit *name;
+};
+
+// Counts a timer's ticks: the window's thread going on while a call waits.
+struct Ticks
+{
+    Ticks()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+        timer.start(50);
+    }
+    QTimer timer;
+    int count = 0;
+};
+
+} // namespace
+
+class TestFrozenServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void givingUpOnASaveKeepsTheDialogAndItsValues();
+    void aServerThatGoesOnFinishesTheSave();
+    void givingUpOnAMemoKeepsItsText();
+    void nothingElseCallsTheServerDuringAWait();
+    void givingUpAtTheCommitSavesOnceAtMost();
+    void connectingToAStoppedServerGivesUp();
+    void theClientWaitsNoLongerThanTheProgramSays();
+};
+
+void TestFrozenServer::initTestCase()
+{
+    showServerWaits();
+}
+
+// OK with the server stopped: the window goes on, the wait shows after a
+// moment, "Przerwij" leaves the dialog open with its values and the foot
+// line up; with the server going on again, OK stores the pupil once.
+void TestFrozenServer::givingUpOnASaveKeepsTheDialogAndItsValues()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    // Before anything that talks to the server ends: a stopped server would
+    // keep it waiting.
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    TypedDialog typed(ndb);
+
+    own.freeze();
+    Ticks ticks;
+    int ticksWhenShown = -1;
+    QString headline;
+    QElapsedTimer clock;
+    {
+        ModalAnswers answers;
+        answers.then([&](QWidget *modal) {
+            ticksWhenShown = ticks.count;
+            headline = modal->findChild<QLabel *>(QStringLiteral("naglowek"))->text();
+            modal->findChild<QPushButton *>(QStringLiteral("przerwij"))->click();
+        });
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        clock.start();
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(answers.seen().value(0).objectName, QStringLiteral("czekamNaSerwer"));
+        const ModalAnswers::Seen box = answers.messageBoxes().value(0);
+        QCOMPARE(box.headline, lostConnectionHeadline);
+        QVERIFY2(box.details.contains(QStringLiteral("Przerwano czekanie na serwer 127.0.0.1")), qPrintable(box.details));
+        QVERIFY2(box.details.contains(QStringLiteral("Nie udało się zapisać pracownika.")), qPrintable(box.details));
+    }
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    // Shown after the moment the program lets a call take, the window's
+    // timers firing all along.
+    QVERIFY2(ticksWhenShown >= 3, qPrintable(QString::number(ticksWhenShown)));
+    QCOMPARE(headline, QStringLiteral("<b>Czekam na serwer 127.0.0.1…</b>"));
+    QVERIFY(typed.dialog.isVisible());
+    QCOMPARE(typed.name->text(), QStringLiteral("Kowalska"));
+    QCOMPARE(ndb.qpracow->state(), DataSet::State::Insert);
+    QVERIFY(ndb.isServerLost());
+    QVERIFY(typed.window.statusBar()->isVisible());
+
+    own.thaw();
+    {
+        ModalAnswers answers;
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.seen().size(), 0);
+    }
+    QVERIFY(!typed.dialog.isVisible());
+    QCOMPARE(typed.dialog.result(), int(ResultYes));
+    QVERIFY(!ndb.isServerLost());
+    QVERIFY(typed.window.statusBar()->isHidden());
+    // The save given up on left nothing behind: one row, not two.
+    QCOMPARE(storedRows(installation, QStringLiteral("Kowalska")), 1);
+}
+
+// The server goes on while the wait shows: the save ends by itself, the
+// wait closes, and what was stored is what the dialog said.
+void TestFrozenServer::aServerThatGoesOnFinishesTheSave()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    TypedDialog typed(ndb);
+
+    own.freeze();
+    {
+        ModalAnswers answers;
+        answers.then([&](QWidget *) { own.thaw(); });
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(answers.seen().size(), 1);
+        QCOMPARE(answers.seen().value(0).objectName, QStringLiteral("czekamNaSerwer"));
+    }
+    QVERIFY(!typed.dialog.isVisible());
+    QCOMPARE(typed.dialog.result(), int(ResultYes));
+    QVERIFY(!ndb.isServerLost());
+    QVERIFY(typed.window.statusBar()->isHidden());
+    QCOMPARE(storedRows(installation, QStringLiteral("Kowalska")), 1);
+}
+
+// Text typed in place, stored when the page is left: given up on, it stays
+// in the memo, pending, and the next leave stores it.
+void TestFrozenServer::givingUpOnAMemoKeepsItsText()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    QWidget window;
+    auto *memo = new DataMemo(ndb.DataSource12, QStringLiteral("STATUT"), &window);
+    (new QVBoxLayout(&window))->addWidget(memo);
+    window.show();
+    QTest::keyClicks(memo, QStringLiteral("Statut szkoly"));
+    // As the page's in-place editing stores it.
+    const auto leave = [&] {
+        const ServerCall::Offloaded offloaded;
+        guard(QStringLiteral("Nie udało się zapisać wpisanego tekstu."), [&] { ndb.tbhp->checkBrowseMode(); });
+    };
+
+    own.freeze();
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("przerwij")));
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        leave();
+        QCOMPARE(answers.seen().value(0).objectName, QStringLiteral("czekamNaSerwer"));
+        QCOMPARE(answers.messageBoxes().value(0).headline, lostConnectionHeadline);
+    }
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Statut szkoly"));
+    QVERIFY(ndb.tbhp->isEditing());
+
+    own.thaw();
+    {
+        ModalAnswers answers;
+        leave();
+        QCOMPARE(answers.seen().size(), 0);
+    }
+    QVERIFY(!ndb.tbhp->isEditing());
+    std::unique_ptr<Connection> other = installation.administration(installation.location().mainDatabase());
+    int stored = 0;
+    other->run(QStringLiteral("select count(*) from bhp where statut = ?"), {QStringLiteral("Statut szkoly")},
+               [&](QSqlQuery &query) { stored = query.next() ? query.value(0).toInt() : -1; });
+    QCOMPARE(stored, 1);
+}
+
+// While a save waits for a stopped server the window's thread goes on, and
+// what comes to it meanwhile does not touch the server or the lists: a
+// timer's read of a list is refused at once instead of waiting behind the
+// save (or nesting in it), and work finished on another thread is handed
+// over only after the wait.
+void TestFrozenServer::nothingElseCallsTheServerDuringAWait()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    TypedDialog typed(ndb);
+
+    // Work of a page on a database of its own, let go during the wait.
+    TestInstallation local;
+    Connection here(QStringLiteral("tutaj"));
+    here.setDatabase(local.filePath(QStringLiteral("dyrdb.gdb")));
+    here.connect();
+    const auto gate = std::make_shared<BackgroundWork::Gate>();
+    BackgroundWork::setGate(gate);
+    const auto noGate = qScopeGuard([] { BackgroundWork::setGate({}); });
+    std::atomic_bool worked = false;
+    int handedOver = 0;
+    int handedOverWaiting = 0;
+    BackgroundWork work;
+    work.start(here, [&](Connection &db, const std::atomic_bool &) -> std::function<void()> {
+        db.run(QStringLiteral("select count(*) from rdb$database"), {}, [](QSqlQuery &) {});
+        worked = true;
+        return [&] {
+            ++handedOver;
+            handedOverWaiting += ServerCall::isWaiting() ? 1 : 0;
+        };
+    });
+    QTRY_COMPARE(gate->waiting(), 1);
+
+    own.freeze();
+    Ticks ticks;
+    QString refusal;
+    QElapsedTimer refusedIn;
+    {
+        ModalAnswers answers;
+        answers.then([&](QWidget *modal) {
+            // Given up on at the end, whatever the checks below found.
+            const auto giveUp = qScopeGuard([modal] {
+                modal->findChild<QPushButton *>(QStringLiteral("przerwij"))->click();
+            });
+            // A list read again by a timer, as after another computer's change.
+            refusedIn.start();
+            try {
+                ndb.tklasy->refresh();
+            } catch (const DbError &error) {
+                refusal = error.message();
+            }
+            const qint64 refused = refusedIn.elapsed();
+            gate->open();
+            QTRY_VERIFY(worked);
+            const int seen = ticks.count;
+            QTRY_VERIFY(ticks.count >= seen + 4);
+            QCOMPARE(handedOver, 0);
+            QVERIFY(work.isRunning());
+            QVERIFY2(refused < 1000, qPrintable(QString::number(refused)));
+        });
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+    QVERIFY2(refusal.startsWith(QStringLiteral("Program czeka jeszcze na odpowiedź serwera 127.0.0.1")),
+             qPrintable(refusal));
+    QTRY_COMPARE(handedOver, 1);
+    QCOMPARE(handedOverWaiting, 0);
+    QVERIFY(!work.isRunning());
+    QCOMPARE(typed.name->text(), QStringLiteral("Kowalska"));
+}
+
+// The server stopped after the row was sent, just before the commit: given
+// up on, it is not known whether the server will carry the commit out when
+// it goes on, and the message says so. Whichever it did, a second OK once it
+// answers does not store the pupil twice.
+void TestFrozenServer::givingUpAtTheCommitSavesOnceAtMost()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    TypedDialog typed(ndb);
+
+    ServerCall::setCommitGate([&](const QString &statement) {
+        if (statement.startsWith(QStringLiteral("INSERT INTO")))
+            own.freeze();
+    });
+    const auto noGate = qScopeGuard([] { ServerCall::setCommitGate({}); });
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("przerwij")));
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.unexpected(), 0);
+        const ModalAnswers::Seen box = answers.messageBoxes().value(0);
+        QVERIFY2(box.details.contains(QStringLiteral("Nie wiadomo, czy zmiana została zapisana")), qPrintable(box.details));
+        QVERIFY2(!box.details.contains(QStringLiteral("Niczego nie zapisano")), qPrintable(box.details));
+    }
+    ServerCall::setCommitGate({});
+    QVERIFY(typed.dialog.isVisible());
+    QCOMPARE(typed.name->text(), QStringLiteral("Kowalska"));
+
+    // The server mostly reads the commit waiting for it when it goes on, but
+    // need not: either way the second OK leaves one row.
+    own.thaw();
+    int stored = -1;
+    QTRY_VERIFY((stored = storedRows(installation, QStringLiteral("Kowalska"))) >= 0);
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("dropMineButton")));
+        typed.dialog.confirmButton()->click();
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(answers.pending(), stored == 1 ? 0 : 1);
+        if (stored == 1) {
+            QCOMPARE(answers.seen().value(0).objectName, QStringLiteral("conflictBox"));
+            QCOMPARE(answers.seen().value(0).headline, maybeStoredHeadline);
+        }
+    }
+    QCOMPARE(storedRows(installation, QStringLiteral("Kowalska")), 1);
+    QVERIFY(!typed.dialog.isVisible());
+    QVERIFY(!ndb.qpracow->isEditing());
+    QVERIFY(ndb.qpracow->locate(QStringLiteral("NAZWISKO"), QStringLiteral("Kowalska")) >= 0);
+    QVERIFY(!ndb.isServerLost());
+
+    // "Zapisz ponownie": the user's word that it is another one.
+    ndb.qpracow->append();
+    ndb.qpracow->setValue(QStringLiteral("NAZWISKO"), QStringLiteral("Kowalska"));
+    ServerCall::setCommitGate([&](const QString &statement) {
+        if (statement.startsWith(QStringLiteral("INSERT INTO")))
+            own.freeze();
+    });
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("przerwij")));
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        const ServerCall::Offloaded offloaded;
+        guardWrite(QStringLiteral("Nie udało się zapisać pracownika."), [&] { ndb.qpracow->post(); });
+        QCOMPARE(answers.pending(), 0);
+    }
+    ServerCall::setCommitGate({});
+    own.thaw();
+    // Stored or not this time (the server need not carry a cut-off commit
+    // out), a row like it is there: the question comes, and the answer adds
+    // one row.
+    QTRY_VERIFY(storedRows(installation, QStringLiteral("Kowalska")) >= 1);
+    const int before = storedRows(installation, QStringLiteral("Kowalska"));
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::clickButton(QStringLiteral("writeMineButton")));
+        const ServerCall::Offloaded offloaded;
+        guardWrite(QStringLiteral("Nie udało się zapisać pracownika."), [&] { ndb.qpracow->post(); });
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.seen().value(0).headline, maybeStoredHeadline);
+    }
+    QCOMPARE(storedRows(installation, QStringLiteral("Kowalska")), before + 1);
+}
+
+// Logging in while the server is stopped: its port takes the connection,
+// nothing answers. The program gives up within seconds, says so in Polish,
+// and the window went on meanwhile.
+void TestFrozenServer::connectingToAStoppedServerGivesUp()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    own.freeze();
+    Ticks ticks;
+    QElapsedTimer clock;
+    clock.start();
+    DataModule ndb;
+    ndb.setServerLogin(installation.login());
+    QString message;
+    try {
+        ndb.connectDatabases(installation.folder());
+    } catch (const DbError &error) {
+        message = error.message();
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY2(message.startsWith(QStringLiteral("Serwer baz danych 127.0.0.1 nie odpowiada (port %1)")
+                                    .arg(installation.location().port())),
+             qPrintable(message));
+    QVERIFY2(took >= serverAnswerWait - 500 && took < serverAnswerWait + 10000, qPrintable(QString::number(took)));
+    QVERIFY2(ticks.count >= 10, qPrintable(QString::number(ticks.count)));
+    QVERIFY(!ndb.ZConnection1->isConnected());
+}
+
+// The program's client configuration takes in the one it was started with
+// (here the tests'), so that its wait is added, not put in its place.
+void TestFrozenServer::theClientWaitsNoLongerThanTheProgramSays()
+{
+    Firebird::prepareEnvironment();
+    const QString folder = Firebird::clientConfiguration();
+    QVERIFY(!folder.isEmpty());
+    QCOMPARE(qEnvironmentVariable("FIREBIRD"), folder);
+    QFile settings(folder + QStringLiteral("/firebird.conf"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    QVERIFY2(text.contains("include " + QFile::encodeName(testClientConfiguration()) + "/firebird.conf\n"), text.constData());
+    QVERIFY2(text.contains("ConnectTimeout = 5\n"), text.constData());
+}
+
+QTEST_MAIN(TestFrozenServer)
+#include "tst_frozenserver.moc"
