@@ -35,6 +35,9 @@ public:
     // idle), the main window (whose creation runs the databases' start),
     // shown maximized.
     void start();
+    // The dialogs not reached yet have all been made in the idle moments
+    // after the main window showed.
+    bool everyDialogMade() const { return m_idleMakes.empty(); }
 
     // The folder of the program's files, ending with a separator.
     QString programFolder() const override;

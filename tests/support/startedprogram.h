@@ -60,6 +60,7 @@ struct StartedProgram
     {
         startWithoutWaiting();
         waitForCatalogue();
+        waitForDialogs();
     }
 
     // Starts the program; the catalogue may still be being read.
@@ -73,6 +74,14 @@ struct StartedProgram
     {
         const Ferolin::DataModule *ndb = app->ndb;
         QVERIFY(QTest::qWaitFor([ndb] { return !ndb->isReadingInBackground(); }, 120000));
+    }
+
+    // The dialogs are made in the idle moments after the window shows; a
+    // test that looks one up by its name finds it then.
+    void waitForDialogs()
+    {
+        const Ferolin::Application *started = app.get();
+        QVERIFY(QTest::qWaitFor([started] { return started->everyDialogMade(); }, 120000));
     }
 
     // Starts a school (the type chosen before), so that no chooser comes up.
