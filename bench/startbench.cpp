@@ -9,7 +9,7 @@
 //   ferolin-startbench [--books N] [--runs N]
 //   ferolin-startbench --prepare HOME [--books N]   (the installation alone)
 
-#include "collation.h"
+#include "datamodule.h"
 #include "firebirdenv.h"
 #include "installer.h"
 #include "measure.h"
@@ -38,12 +38,12 @@ using namespace Ferolin::Bench;
 
 namespace {
 
-// The catalogue's own statement: the titles ordered as the program orders
-// them (an opening quote passed over). A function: the marks it names are
-// not made yet while statics are.
+// The catalogue's own statement: the books in their titles' index order.
+// The bare side keeps them so; the program then puts the few titles that
+// open with a quote in place and folds every title for its search.
 QString booksSql()
 {
-    return QStringLiteral("select * from ksiazki order by ") + orderedBy(QStringLiteral("tytul"));
+    return DataModule::catalogueStatement();
 }
 const QString pupilsSql = QStringLiteral("select * from uczniowie order by nazwisko");
 
