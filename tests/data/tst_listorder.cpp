@@ -16,7 +16,10 @@
 #include "upgrades.h"
 
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QTest>
+
+#include <ibase.h>
 
 #include <algorithm>
 #include <random>
@@ -34,6 +37,7 @@ private slots:
     void titlesPassOverAnOpeningQuote();
     void catalogueReadInIndexOrderShowsTheSameOrder_data();
     void catalogueReadInIndexOrderShowsTheSameOrder();
+    void catalogueStatementReadsTheTitleIndexWithoutSorting();
 };
 
 namespace {
@@ -217,6 +221,43 @@ void TestListOrder::catalogueReadInIndexOrderShowsTheSameOrder()
         QCOMPARE(folded, value.isNull() ? QString() : foldedForSearch(value.toString()));
     }
     QCOMPARE(shown, wanted);
+}
+
+namespace {
+
+// The engine's plan of a statement, as it would run it; empty when it
+// cannot be told.
+QString planOf(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return {};
+    isc_stmt_handle statement = query.result()->handle().value<isc_stmt_handle>();
+    ISC_STATUS_ARRAY status;
+    const char items[] = {isc_info_sql_get_plan};
+    char buffer[2048] = {};
+    if (isc_dsql_sql_info(status, &statement, short(sizeof items), items, short(sizeof buffer), buffer) != 0
+        || buffer[0] != isc_info_sql_get_plan)
+        return {};
+    const int length = int(isc_vax_integer(buffer + 1, 2));
+    return QString::fromUtf8(buffer + 3, length).simplified();
+}
+
+} // namespace
+
+// Every column of 100,000 books sorted through temporary files took several
+// times the read itself: the catalogue's statement is read in its title
+// index's order, with no sort.
+void TestListOrder::catalogueStatementReadsTheTitleIndexWithoutSorting()
+{
+    Firebird::prepareEnvironment();
+    TestInstallation installation;
+    Connection db(QStringLiteral("catalogueplan"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    QCOMPARE(planOf(db.sqlDatabase(), DataModule::catalogueStatement()),
+             QStringLiteral("PLAN (KSIAZKI ORDER IX_KSIAZKI_TYTUL)"));
 }
 
 QTEST_GUILESS_MAIN(TestListOrder)
