@@ -144,24 +144,6 @@ QList<Timing> compare(int runs, const QList<Side> &sides)
     return timings;
 }
 
-ResidentMemory residentMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    ResidentMemory memory;
-    if (!status.open(QIODevice::ReadOnly))
-        return memory;
-    const auto kilobytes = [](const QByteArray &line) {
-        return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
-    };
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            memory.peakKb = kilobytes(line);
-        else if (line.startsWith("VmRSS:"))
-            memory.currentKb = kilobytes(line);
-    }
-    return memory;
-}
-
 bool restartPeak()
 {
     malloc_trim(0);

@@ -7,6 +7,8 @@
 #include <QTextStream>
 #include <QVariant>
 
+#include "residentmemory.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 
@@ -55,13 +57,9 @@ struct Side
 // freeing what the previous side left, falls on every side alike.
 QList<Timing> compare(int runs, const QList<Side> &sides);
 
-// The process's resident memory, in KiB, from /proc/self/status.
-struct ResidentMemory
-{
-    qint64 peakKb = 0;    // VmHWM
-    qint64 currentKb = 0; // VmRSS
-};
-ResidentMemory residentMemory();
+// The process's resident memory: the program's own reader.
+using Ferolin::ResidentMemory;
+using Ferolin::residentMemory;
 
 // Returns freed heap to the system and restarts the peak from the current
 // resident size, so that a following peak belongs to what follows. False

@@ -1,10 +1,16 @@
 // ferolin-startbare: the bare side of ferolin-startbench. A plain Qt program
 // that opens both database files embedded, as the program does, and shows an
 // empty main window maximized; its probe reports when the window first
-// answers (startprobe.h).
-//   ferolin-startbare MAIN-DATABASE PLAN-DATABASE
+// answers (startprobe.h). With --read-books it then reads the books on a
+// thread of its own, through a connection of that thread's, in the
+// catalogue's statement, keeping the rows as they come (QVariant lists), as
+// the program reads its catalogue in the background; the probe tells when
+// they are in ("books").
+//   ferolin-startbare MAIN-DATABASE PLAN-DATABASE [--read-books]
 
+#include "datamodule.h"
 #include "firebirdenv.h"
+#include "measure.h"
 #include "startprobe.h"
 
 #include <QApplication>
@@ -13,8 +19,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -38,7 +46,8 @@ int main(int argc, char *argv[])
     // The engine's lock folder, as the program prepares it.
     Ferolin::Firebird::prepareEnvironment();
     QApplication app(argc, argv);
-    const QStringList files = app.arguments().mid(1);
+    QStringList files = app.arguments().mid(1);
+    const bool readBooks = files.removeAll(QStringLiteral("--read-books")) > 0;
     if (files.size() != 2 || !open(QStringLiteral("main"), files.at(0)) || !open(QStringLiteral("plan"), files.at(1)))
         return 1;
     QMainWindow window;
@@ -46,6 +55,21 @@ int main(int argc, char *argv[])
     if (const QScreen *screen = window.screen())
         window.resize(screen->availableGeometry().size());
     window.showMaximized();
+    if (readBooks) {
+        std::atomic_bool booksIn = false;
+        Ferolin::Bench::Rows books;
+        std::thread reader([&] {
+            if (!open(QStringLiteral("books"), files.at(0)))
+                std::abort();
+            books = Ferolin::Bench::fetchRows(QSqlDatabase::database(QStringLiteral("books")),
+                                              Ferolin::DataModule::catalogueStatement());
+            booksIn = true;
+        });
+        Ferolin::StartProbe::watch(&window, {{QStringLiteral("books"), [&booksIn] { return bool(booksIn); }}});
+        const int code = app.exec();
+        reader.join();
+        return code;
+    }
     // Its stalls watched for a second after the first answer, as the
     // program's are while its background reads go on.
     Ferolin::StartProbe::watch(&window, {{QStringLiteral("idle"), [since = qint64(0)]() mutable {

@@ -5,11 +5,13 @@
 // moment its process is started to its window's first answer to a ping
 // (startprobe.h), with the longest stretch the window then went without
 // answering. The program's side also gives when its background reads (the
-// catalogue, the pupils) were in, and its memory with the books held.
+// catalogue, the pupils) were in, and its memory with the books held; the
+// catalogue's against the bare program reading the books on a thread once
+// its window shows, from its process's start too.
 //   ferolin-startbench [--books N] [--runs N]
 //   ferolin-startbench --prepare HOME [--books N]   (the installation alone)
 
-#include "collation.h"
+#include "datamodule.h"
 #include "firebirdenv.h"
 #include "installer.h"
 #include "measure.h"
@@ -38,12 +40,12 @@ using namespace Ferolin::Bench;
 
 namespace {
 
-// The catalogue's own statement: the titles ordered as the program orders
-// them (an opening quote passed over). A function: the marks it names are
-// not made yet while statics are.
+// The catalogue's own statement: the books in their titles' index order.
+// The bare side keeps them so; the program then puts the few titles that
+// open with a quote in place and folds every title for its search.
 QString booksSql()
 {
-    return QStringLiteral("select * from ksiazki order by ") + orderedBy(QStringLiteral("tytul"));
+    return DataModule::catalogueStatement();
 }
 const QString pupilsSql = QStringLiteral("select * from uczniowie order by nazwisko");
 
@@ -213,7 +215,8 @@ int main(int argc, char *argv[])
         environment.insert(QStringLiteral("FEROLIN_START_PROBE"), QStringLiteral("1"));
         const QString binaries = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
-        QList<double> usable, bare, stalls, bareStalls, catalogueIn, pupilsIn, booksBare, pupilsBare, rss, peak;
+        QList<double> usable, bare, stalls, bareStalls, catalogueIn, pupilsIn, bareBooksIn, booksBare, pupilsBare, rss,
+            peak;
         for (int run = -1; run < runs; ++run) {
             const auto timeProgram = [&] {
                 // What the engine made since is private too: else the start
@@ -238,11 +241,24 @@ int main(int argc, char *argv[])
                 bare << start.usableMs;
                 bareStalls << start.longestStallMs;
             };
+            // The bare program reading the books as the program reads its
+            // catalogue: from its process's start, on a thread of its own
+            // once its window shows.
+            const auto timeBareBooks = [&] {
+                const Start start = timeStart(binaries + QStringLiteral("ferolin-startbare"),
+                                              {folder + Setup::mainDatabaseFile, folder + Setup::planDatabaseFile,
+                                               QStringLiteral("--read-books")},
+                                              environment);
+                if (run >= 0)
+                    bareBooksIn << start.milestonesMs.value(QStringLiteral("books"));
+            };
             // The order alternates, so that a slow moment falls on both.
             if (run % 2 == 0) {
                 timeProgram();
                 timeBare();
+                timeBareBooks();
             } else {
+                timeBareBooks();
                 timeBare();
                 timeProgram();
             }
@@ -260,6 +276,8 @@ int main(int argc, char *argv[])
                      QStringLiteral("ratio")});
         table.addRow({QStringLiteral("window first answering vs a bare Qt program opening both databases, empty window"),
                       ms(median(usable)), ms(median(bare)), ratio(median(usable), median(bare))});
+        table.addRow({QStringLiteral("catalogue in vs a bare program's books in on a thread, from the process's start"),
+                      ms(median(catalogueIn)), ms(median(bareBooksIn)), ratio(median(catalogueIn), median(bareBooksIn))});
         table.addRow({QStringLiteral("catalogue in (info) vs bare read of the books alone"), ms(median(catalogueIn)),
                       ms(median(booksBare)), ratio(median(catalogueIn), median(booksBare))});
         table.addRow({QStringLiteral("pupils in (info) vs bare read of the pupils alone"), ms(median(pupilsIn)),

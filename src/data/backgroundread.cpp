@@ -183,6 +183,9 @@ struct BackgroundRead::Worker
     // The column the dataset keeps folded: folded here, off the window's
     // thread.
     QString foldedColumn;
+    // The column the dataset keeps its rows ordered by: its marked texts put
+    // in place here too.
+    QString orderColumn;
     // The rows of the last read; 0: none yet this session.
     qint64 lastCount = 0;
     std::shared_ptr<std::atomic_bool> stopping;
@@ -247,6 +250,10 @@ void BackgroundRead::Worker::run(BackgroundRead *read, quint64 generation)
         connection.disconnect();
         if (*stopping)
             return;
+        if (!orderColumn.isEmpty()) {
+            HeldRows::placeByCollation(rows->columns, rows->rows, orderColumn);
+            rows->placedColumn = orderColumn;
+        }
         rows->foldedColumn = foldedColumn;
         rows->folded = HeldRows::foldedColumn(rows->columns, rows->rows, foldedColumn);
         if (*stopping)
@@ -299,6 +306,7 @@ void BackgroundRead::start()
     worker->statement = m_dataSet->selectStatement();
     worker->parameters = m_dataSet->parameters();
     worker->foldedColumn = m_dataSet->heldRows().foldedColumnName();
+    worker->orderColumn = m_dataSet->heldRows().orderColumnName();
     worker->lastCount = m_lastCount;
     try {
         worker->writtenTable = m_dataSet->writtenTable();

@@ -20,8 +20,17 @@ const QString openingMarks = QStringLiteral("„\"'«»‚‘“([");
 
 QStringView withoutOpeningMark(QStringView text)
 {
-    return !text.isEmpty() && openingMarks.contains(text.front()) ? text.mid(1) : text;
+    return opensWithMark(text) ? text.mid(1) : text;
 }
+
+} // namespace
+
+bool opensWithMark(QStringView text)
+{
+    return !text.isEmpty() && openingMarks.contains(text.front());
+}
+
+namespace {
 
 const QCollator &polish()
 {

@@ -17,8 +17,11 @@ namespace Ferolin {
 // One opening quote or bracket before a text is passed over first, as a
 // reader looks a title up: "„Kamienie na szaniec”" stands among the K's,
 // not before the digits; texts alike but for it follow the collation.
-// Statements whose rows are then ordered or found by this use
-// orderedBy() to be ordered the same.
+// A statement whose rows are then ordered or found by this either orders
+// by orderedBy() (an expression the engine must sort, every column of every
+// row with it), or, far cheaper, by the column alone, which its index gives
+// without a sort, and the few rows with an opening mark are then moved into
+// their place (HeldRows::placeByCollation).
 //
 // Negative, zero or positive as a is before, equal to or after b.
 int collatedCompare(const QVariant &a, const QVariant &b);
@@ -30,6 +33,8 @@ QString orderedBy(const QString &column);
 // texts at once: made once for each text, compared cheaply. Texts that
 // differ only by an opening mark get equal keys.
 QCollatorSortKey collatedSortKey(const QString &text);
+// Whether the text opens with a mark that ordering passes over.
+bool opensWithMark(QStringView text);
 // The text as the database compares it: its trailing blanks left out.
 QStringView withoutTrailingBlanks(const QString &text);
 

@@ -1,6 +1,5 @@
 #include "datamodule.h"
 
-#include "collation.h"
 #include "dberror.h"
 #include "errorlog.h"
 #include "firebirdstatus.h"
@@ -68,6 +67,16 @@ DataSource *source(DataSet *dataSet, const char *name, QObject *parent)
 
 } // namespace
 
+QString DataModule::catalogueStatement()
+{
+    return QStringLiteral("select * from ksiazki order by ") + catalogueOrderColumn();
+}
+
+QString DataModule::catalogueOrderColumn()
+{
+    return QStringLiteral("tytul");
+}
+
 DataModule::DataModule(QObject *parent)
     : QObject(parent)
     , ZConnection1(new Connection(QStringLiteral("ZConnection1"), this))
@@ -78,7 +87,7 @@ DataModule::DataModule(QObject *parent)
     , torg(table(ZConnection1, "torg", "ORG", this))
     , qwyd(query(ZConnection1, "qwyd", "select * from wydawnictwa order by wydawnictwo", this))
     , qaut(query(ZConnection1, "qaut", "select * from autorzy order by autor", this))
-    , qksiazki(query(ZConnection1, "qksiazki", QStringLiteral("select * from ksiazki order by ") + orderedBy(QStringLiteral("tytul")), this))
+    , qksiazki(query(ZConnection1, "qksiazki", catalogueStatement(), this))
     , qpracow(query(ZConnection1, "qpracow", "select * from pracownicy order by nazwisko", this))
     , tklasy(table(ZConnection1, "tklasy", "KLASY", this))
     , quczniowie(query(ZConnection1, "quczniowie", pupilsStatement, this))
@@ -131,6 +140,10 @@ DataModule::DataModule(QObject *parent)
     // the diary's list through qorg.
     NoteSearch::keepFolded(qorg);
     NoteSearch::keepFolded(torg);
+    // The catalogue is read in its title index's order, which the engine
+    // gives without sorting 100,000 rows of every column; the titles that
+    // open with a quote or bracket are put in place as they are read.
+    qksiazki->keepHeldOrder(catalogueOrderColumn());
 
     torg->setGenerator(ZSequence1, QStringLiteral("ID"));
     tklasy->setGenerator(ZSequence3, QStringLiteral("ID"));

@@ -51,6 +51,12 @@ public:
     // can be used before they are in; the others open here as ever.
     enum class Opening { AllNow, LargeInBackground };
     void openDataSets(Opening opening = Opening::AllNow);
+    // The catalogue's statement (qksiazki's): every book in the order of
+    // its title's index, which the engine reads without a sort; the data
+    // module keeps them in title order (DataSet::keepHeldOrder) by that
+    // column, which puts the titles opening with a mark in place.
+    static QString catalogueStatement();
+    static QString catalogueOrderColumn();
     // The catalogue's read in the background (qksiazki); idle unless
     // openDataSets started it.
     BackgroundRead *catalogueRead() const { return m_catalogueRead; }

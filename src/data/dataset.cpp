@@ -498,6 +498,12 @@ void DataSet::load()
 // Makes fetched rows the dataset's, as load() does.
 void DataSet::hold(FetchedRows &&fetched)
 {
+    // Read in the order column's index order: the titles that open with a
+    // mark go to their place, unless the reader put them there already.
+    const QString &order = m_held->orderColumnName();
+    if (!order.isEmpty() && fetched.placedColumn.compare(order, Qt::CaseInsensitive) != 0
+        && HeldRows::placeByCollation(fetched.columns, fetched.rows, order))
+        fetched.folded.clear();
     m_held->hold(std::move(fetched.columns), std::move(fetched.types), std::move(fetched.rows), fetched.foldedColumn,
                  std::move(fetched.folded));
     m_updatable = fetched.writable;

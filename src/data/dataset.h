@@ -162,10 +162,12 @@ public:
     // for selections to match against, made when the rows are read and
     // kept in step with every change.
     void keepFolded(const QString &column);
-    // The statement orders the rows by this text column: a row posted with
-    // another value there, or inserted, moves to its place among the held
-    // rows (not among the rows shown), so that a selection in held order
-    // gives the statement's order.
+    // The statement orders the rows by this text column, as collatedCompare
+    // does, or by the column alone (its index's order, with no sort), when
+    // the rows whose text opens with a mark are moved to their place as they
+    // are read. A row posted with another value there, or inserted, moves to
+    // its place among the held rows (not among the rows shown), so that a
+    // selection in held order gives that order.
     void keepHeldOrder(const QString &column);
     // Reads the row with this key again from the written table into the
     // held rows, shown or not, after the program wrote it by a statement of

@@ -64,6 +64,71 @@ QList<QString> HeldRows::foldedColumn(const QStringList &columns, const QList<Pa
     return folded;
 }
 
+namespace {
+
+// Where each of placed goes among kept, both ordered by column as
+// collatedCompare orders it (placed is sorted here, ties kept as they come):
+// after every kept row not after it, found by halving, so that a few rows
+// among 100,000 are not compared with all of them.
+QList<qsizetype> placesAmong(const QList<PackedRow> &kept, QList<PackedRow> &placed, int column)
+{
+    std::stable_sort(placed.begin(), placed.end(), [column](const PackedRow &a, const PackedRow &b) {
+        return collatedCompare(a.value(column), b.value(column)) < 0;
+    });
+    QList<qsizetype> places;
+    places.reserve(placed.size());
+    for (const PackedRow &row : std::as_const(placed)) {
+        const QVariant value = row.value(column);
+        qsizetype low = places.isEmpty() ? 0 : places.last();
+        qsizetype high = kept.size();
+        while (low < high) {
+            const qsizetype middle = (low + high) / 2;
+            if (collatedCompare(kept.at(middle).value(column), value) <= 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        places.append(low);
+    }
+    return places;
+}
+
+} // namespace
+
+bool HeldRows::placeByCollation(const QStringList &columns, QList<PackedRow> &rows, const QString &name)
+{
+    const int column = name.isEmpty() ? -1 : indexOfColumn(columns, name);
+    if (column < 0)
+        return false;
+    // The column alone orders the rows but for their marks: the rows
+    // without one are in collatedCompare's order already.
+    QList<PackedRow> kept;
+    QList<PackedRow> placed;
+    kept.reserve(rows.size());
+    for (PackedRow &row : rows) {
+        const QVariant value = row.value(column);
+        if (!value.isNull() && opensWithMark(value.toString()))
+            placed.append(std::move(row));
+        else
+            kept.append(std::move(row));
+    }
+    if (placed.isEmpty()) {
+        rows = std::move(kept);
+        return false;
+    }
+    const QList<qsizetype> places = placesAmong(kept, placed, column);
+    rows.clear();
+    rows.reserve(kept.size() + placed.size());
+    qsizetype from = 0;
+    for (qsizetype p = 0; p < placed.size(); ++p) {
+        rows.append(kept.mid(from, places.at(p) - from));
+        rows.append(std::move(placed[p]));
+        from = places.at(p);
+    }
+    rows.append(kept.mid(from));
+    return true;
+}
+
 void HeldRows::findColumns(const QString &foldedName, QList<QString> folded)
 {
     m_foldedColumn = m_foldedName.isEmpty() ? -1 : columnIndex(m_foldedName);
@@ -147,29 +212,8 @@ void HeldRows::patchStored(int keyColumn, const QHash<qint64, std::optional<Pack
             placed.append(**patch);
     }
 
-    // Each placed row after every kept one not after it, found by halving:
-    // a few rows among 100,000 are not compared with all of them.
-    QList<qsizetype> places;
-    if (m_orderColumn >= 0) {
-        std::stable_sort(placed.begin(), placed.end(), [this](const PackedRow &a, const PackedRow &b) {
-            return collatedCompare(a.value(m_orderColumn), b.value(m_orderColumn)) < 0;
-        });
-        for (const PackedRow &row : std::as_const(placed)) {
-            const QVariant value = row.value(m_orderColumn);
-            qsizetype low = places.isEmpty() ? 0 : places.last();
-            qsizetype high = kept.size();
-            while (low < high) {
-                const qsizetype middle = (low + high) / 2;
-                if (collatedCompare(kept.at(middle).value(m_orderColumn), value) <= 0)
-                    low = middle + 1;
-                else
-                    high = middle;
-            }
-            places.append(low);
-        }
-    } else {
-        places = QList<qsizetype>(placed.size(), kept.size());
-    }
+    const QList<qsizetype> places = m_orderColumn >= 0 ? placesAmong(kept, placed, m_orderColumn)
+                                                       : QList<qsizetype>(placed.size(), kept.size());
     if (placed.isEmpty()) {
         m_rows = std::move(kept);
         m_folded = std::move(keptFolded);

@@ -104,6 +104,13 @@ public:
     // Keeps the held rows in the text order of the column (by name; none:
     // as they come), which they are in when held.
     void setOrderColumn(const QString &name);
+    const QString &orderColumnName() const { return m_orderName; }
+    // Rows read in the plain order of a text column (by name), as its index
+    // gives them, put in collatedCompare's order: each row whose text there
+    // opens with a mark moves to where the mark is passed over. Rows in that
+    // order already stay as they are. False when no row opens with a mark,
+    // nothing moved. Safe on any thread.
+    static bool placeByCollation(const QStringList &columns, QList<PackedRow> &rows, const QString &name);
     // Replaces the values of a stored row that the database changed behind
     // this dataset (store index), as a post would.
     void replaceStored(int index, const PackedRow &row);

@@ -24,6 +24,9 @@ struct FetchedRows
     // none was asked for.
     QString foldedColumn;
     QList<QString> folded;
+    // The column by which the rows were put in collatedCompare's order
+    // where they were read (HeldRows::placeByCollation): empty when not.
+    QString placedColumn;
 };
 
 // Runs statement with its named parameters bound by name, without regard to

@@ -1,5 +1,7 @@
 #include "startprobe.h"
 
+#include "residentmemory.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
@@ -15,30 +17,6 @@
 namespace Ferolin::StartProbe {
 
 namespace {
-
-struct Memory
-{
-    qint64 currentKb = 0;
-    qint64 peakKb = 0;
-};
-
-Memory residentMemory()
-{
-    Memory memory;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return memory;
-    const auto kilobytes = [](const QByteArray &line) {
-        return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
-    };
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            memory.peakKb = kilobytes(line);
-        else if (line.startsWith("VmRSS:"))
-            memory.currentKb = kilobytes(line);
-    }
-    return memory;
-}
 
 // Lives until the report: the pinging thread and what the answers found.
 class Probe
@@ -113,7 +91,7 @@ private:
         QByteArray line = "start-probe usable=" + QByteArray::number(m_usable);
         for (qsizetype i = 0; i < m_milestones.size(); ++i)
             line += ' ' + m_milestones[i].first.toUtf8() + '=' + QByteArray::number(m_reached[i]);
-        const Memory memory = residentMemory();
+        const ResidentMemory memory = residentMemory();
         line += " stall-ms=" + QByteArray::number(double(m_longestWait) / 1e6, 'f', 2)
                 + " rss-kb=" + QByteArray::number(memory.currentKb)
                 + " peak-kb=" + QByteArray::number(memory.peakKb) + '\n';

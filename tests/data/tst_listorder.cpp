@@ -3,15 +3,23 @@
 // are listed; titles by the Polish alphabet with an opening quote passed
 // over, in memory and by the engine alike.
 
+#include "backgroundread.h"
 #include "collation.h"
 #include "connection.h"
+#include "datamodule.h"
+#include "dataset.h"
+#include "heldrows.h"
 #include "firebirdenv.h"
 #include "inventorynumbers.h"
 #include "testinstallation.h"
+#include "textfold.h"
 #include "upgrades.h"
 
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QTest>
+
+#include <ibase.h>
 
 #include <algorithm>
 #include <random>
@@ -27,6 +35,9 @@ private slots:
     void inventoryNumbersInNaturalOrder();
     void sortedListWhateverItsStart();
     void titlesPassOverAnOpeningQuote();
+    void catalogueReadInIndexOrderShowsTheSameOrder_data();
+    void catalogueReadInIndexOrderShowsTheSameOrder();
+    void catalogueStatementReadsTheTitleIndexWithoutSorting();
 };
 
 namespace {
@@ -126,6 +137,127 @@ void TestListOrder::titlesPassOverAnOpeningQuote()
                    read << query.value(0).toString();
            });
     QCOMPARE(read, orderedTitles);
+}
+
+namespace {
+
+// Titles whose marks send them far from where the title index has them:
+// before the first title and after the last, among the null and empty
+// titles, a mark alone, the same title with and without marks, twice.
+const QStringList catalogueTitles = orderedTitles
+                                    + QStringList{"(1984)",         "«Żółw»",     "\"",          "",
+                                                  "„Lalka”",        "„Lalka”",    "Potop",        "[Potop]",
+                                                  "'Ania z Zielonego Wzgórza'", "„Żona modna”", "‘Ćma’",
+                                                  "Ćma",            "(Nie)boska komedia"};
+
+QStringList titlesAsRead(Connection &db, const QString &statement)
+{
+    QStringList read;
+    db.run(statement, {}, [&](QSqlQuery &query) {
+        while (query.next())
+            read << (query.value(0).isNull() ? QStringLiteral("<null>") : query.value(0).toString());
+    });
+    return read;
+}
+
+} // namespace
+
+void TestListOrder::catalogueReadInIndexOrderShowsTheSameOrder_data()
+{
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("opened") << "open";
+    QTest::newRow("read in the background") << "background";
+    QTest::newRow("read again") << "refresh";
+}
+
+// The catalogue is read in its title index's order, the marked titles put
+// in place as they come: the list shows what the statement ordered by the
+// expression showed, and the search's folded titles stay with their rows.
+void TestListOrder::catalogueReadInIndexOrderShowsTheSameOrder()
+{
+    QFETCH(QString, reading);
+    Firebird::prepareEnvironment();
+    TestInstallation installation;
+    Connection db(QStringLiteral("catalogueorder"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    // Stored in an order of their own, neither the index's nor the list's.
+    for (qsizetype i = 0; i < catalogueTitles.size(); ++i) {
+        const QString &title = catalogueTitles.at((i * 7) % catalogueTitles.size());
+        db.execute(QStringLiteral("insert into ksiazki (nrinw, tytul) values (?, ?)"), {QString::number(i), title});
+    }
+    db.execute(QStringLiteral("insert into ksiazki (nrinw, tytul) values ('x', null)"));
+    const QStringList expected =
+        titlesAsRead(db, QStringLiteral("select tytul from ksiazki order by ") + orderedBy(QStringLiteral("tytul")));
+    QCOMPARE(expected.size(), catalogueTitles.size() + 1);
+
+    DataSet books(DataSet::Kind::Query, &db, QStringLiteral("qksiazki"));
+    books.setSql({DataModule::catalogueStatement()});
+    books.keepHeldOrder(DataModule::catalogueOrderColumn());
+    books.keepFolded(DataModule::catalogueOrderColumn());
+    if (reading == QLatin1String("background")) {
+        BackgroundRead read(&books);
+        read.start();
+        QTRY_VERIFY_WITH_TIMEOUT(read.state() != BackgroundRead::State::Reading, 30000);
+        QCOMPARE(read.state(), BackgroundRead::State::Ready);
+    } else {
+        books.open();
+        if (reading == QLatin1String("refresh")) {
+            // A row added behind the list's back, which the reading again brings.
+            db.execute(QStringLiteral("insert into ksiazki (nrinw, tytul) values ('y', '«Kamizelka»')"));
+            books.refresh();
+        }
+    }
+    const QStringList wanted = reading == QLatin1String("refresh")
+                                   ? titlesAsRead(db, QStringLiteral("select tytul from ksiazki order by ")
+                                                          + orderedBy(QStringLiteral("tytul")))
+                                   : expected;
+    QStringList shown;
+    const int title = books.columnIndex(QStringLiteral("tytul"));
+    for (int row = 0; row < books.recordCount(); ++row) {
+        const QVariant value = books.valueAt(row, title);
+        shown << (value.isNull() ? QStringLiteral("<null>") : value.toString());
+        const QString folded = books.heldRows().folded(row);
+        QCOMPARE(folded, value.isNull() ? QString() : foldedForSearch(value.toString()));
+    }
+    QCOMPARE(shown, wanted);
+}
+
+namespace {
+
+// The engine's plan of a statement, as it would run it; empty when it
+// cannot be told.
+QString planOf(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return {};
+    isc_stmt_handle statement = query.result()->handle().value<isc_stmt_handle>();
+    ISC_STATUS_ARRAY status;
+    const char items[] = {isc_info_sql_get_plan};
+    char buffer[2048] = {};
+    if (isc_dsql_sql_info(status, &statement, short(sizeof items), items, short(sizeof buffer), buffer) != 0
+        || buffer[0] != isc_info_sql_get_plan)
+        return {};
+    const int length = int(isc_vax_integer(buffer + 1, 2));
+    return QString::fromUtf8(buffer + 3, length).simplified();
+}
+
+} // namespace
+
+// Every column of 100,000 books sorted through temporary files took several
+// times the read itself: the catalogue's statement is read in its title
+// index's order, with no sort.
+void TestListOrder::catalogueStatementReadsTheTitleIndexWithoutSorting()
+{
+    Firebird::prepareEnvironment();
+    TestInstallation installation;
+    Connection db(QStringLiteral("catalogueplan"));
+    db.setDatabase(installation.filePath(Schema::mainDatabaseFile));
+    db.connect();
+    QCOMPARE(planOf(db.sqlDatabase(), DataModule::catalogueStatement()),
+             QStringLiteral("PLAN (KSIAZKI ORDER IX_KSIAZKI_TYTUL)"));
 }
 
 QTEST_GUILESS_MAIN(TestListOrder)

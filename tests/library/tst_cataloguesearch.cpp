@@ -130,7 +130,7 @@ void TestCatalogueSearch::listsAtStartUp()
     // Nothing selected, nothing searched, no grid moved off its first row.
     for (const QComboBox *list : {search.titles, search.authors, search.publishers})
         QCOMPARE(list->currentIndex(), -1);
-    QCOMPARE(ndb.qksiazki->sql(), QStringList{"select * from ksiazki order by " + orderedBy("tytul")});
+    QCOMPARE(ndb.qksiazki->sql(), QStringList{DataModule::catalogueStatement()});
     for (const DataSet *dataSet : {ndb.qksiazki, ndb.qwyd, ndb.qaut})
         QCOMPARE(dataSet->currentRow(), 0);
 }
