@@ -140,6 +140,11 @@ QString Application::backupFolder() const
     return backupPage ? backupPage->backupFolder() : QString();
 }
 
+bool Application::everyPageMade() const
+{
+    return !Form1 || Form1->everyPageMade();
+}
+
 QString privateInstallationNotice(const QString &folder)
 {
     return QStringLiteral("Pliki programu w folderze „%1” (bazy danych, kopie zapasowe, dokumenty) mogli dotąd "
@@ -170,7 +175,8 @@ void Application::makeDialogsWhenIdle()
         const std::function<void()> make = m_idleMakes.front();
         m_idleMakes.erase(m_idleMakes.begin());
         make();
-        makeDialogsWhenIdle();
+        Form1->makePagesWhenIdle();
+    makeDialogsWhenIdle();
     });
 }
 
@@ -224,6 +230,7 @@ void Application::start()
     if (const QString recovered = RecoveredText::takeStartNotice(programFolder()); !recovered.isEmpty())
         showMessage(recovered);
 
+    Form1->makePagesWhenIdle();
     makeDialogsWhenIdle();
 
     // Once the window shows: the reminder, when the last backup is old.
