@@ -201,7 +201,12 @@ void Application::start()
     makeOnDemand(uczn, [this] { return new PupilDialog(*ndb); });
     makeOnDemand(posiedz, [this] { return new MeetingDialog(*ndb); });
     makeOnDemand(remont, [this] { return new RenovationDialog(*ndb); });
-    makeOnDemand(plan, [this] { return new TimetableWindow(*this); });
+    makeOnDemand(plan, [this] {
+        // Reached before the timetable's tables opened in the turns after
+        // the window showed: they open now.
+        guard(QStringLiteral("Nie udało się otworzyć baz danych."), [this] { ndb->openWaitingDataSets(); });
+        return new TimetableWindow(*this);
+    });
     makeOnDemand(Form16, [this] { return new SubjectDialog(*ndb); });
     makeOnDemand(Form18, [this] { return new LendDialog(*this); });
     makeOnDemand(Form20, [this] { return new InstitutionTypeDialog(*this); });

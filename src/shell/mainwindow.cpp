@@ -153,6 +153,10 @@ MainWindow::MainWindow(Application &app)
             });
     // A refusal met by a statement is shown by whoever ran it; one met by
     // the timer's try in the background, here, once.
+    // The timetable's tables open in the turns after the window shows.
+    connect(m_app.ndb, &DataModule::waitingOpenFailed, this, [](const QString &message) {
+        reportFailure(QStringLiteral("Nie udało się otworzyć baz danych."), message);
+    });
     connect(m_app.ndb, &DataModule::reconnectRefused, this, [this](const QString &message, bool toldByStatement) {
         if (!toldByStatement)
             showMessage(message);
@@ -197,6 +201,11 @@ void MainWindow::makePagesWhenIdle()
         guard(QStringLiteral("Nie udało się przygotować strony programu."), make);
         makePagesWhenIdle();
     });
+}
+
+void MainWindow::openWaitingDataSets()
+{
+    guard(QStringLiteral("Nie udało się otworzyć baz danych."), [this] { m_app.ndb->openWaitingDataSets(); });
 }
 
 void MainWindow::preparePage(QWidget *page)
@@ -272,6 +281,8 @@ void MainWindow::buildSchoolPages()
     addPageWhenShown(m_schoolPager, m_staffPage, QStringLiteral("Pracownicy"),
                      [this](QWidget *slot) { return new StaffPage(m_app, slot); });
     addPageWhenShown(m_schoolPager, m_pupilsPage, QStringLiteral("Uczniowie"), [this](QWidget *slot) {
+        // Its class timetable works with the timetable's tables.
+        openWaitingDataSets();
         auto *page = new PupilsPage(m_app, slot);
         connect(page, &PupilsPage::pupilLoansRequested, this, [this](const QVariant &pupilId, const QString &name) {
             guard(QStringLiteral("Nie udało się pokazać historii wypożyczeń ucznia."), [&] { showPupilLoanHistory(m_app, pupilId, name, this); });
@@ -369,7 +380,10 @@ void MainWindow::buildOptionsPages()
                      [this](QWidget *slot) { return new LoanOptionsPage(m_app, slot); });
     m_libraryOptionsPager->setCurrentWidget(authorsSlot);
     addPageWhenShown(m_optionsPager, m_subjectsPage, QStringLiteral("Zajęcia"),
-                     [this](QWidget *slot) { return new SubjectsPage(m_app, slot); });
+                     [this](QWidget *slot) {
+                         openWaitingDataSets();
+                         return new SubjectsPage(m_app, slot);
+                     });
     // Start-up works with the backup's folder and its reminder: made now.
     m_backupPage = addPage(m_optionsPager, new BackupPage(m_app, m_optionsPager), QStringLiteral("Kopia zapasowa"));
     addPageWhenShown(m_optionsPager, m_databasePage, QStringLiteral("Baza danych"),

@@ -168,6 +168,9 @@ private:
     QWidget *tabOf(const OnDemand<Page> &entry) const;
     // What start-up did to the pages, done to a page made after it.
     void preparePage(QWidget *page);
+    // The timetable's tables still waiting for an idle turn, opened now for
+    // a page that works with them (a failure is shown).
+    void openWaitingDataSets();
     void setFolders(const QString &programFolder);
     // Both databases connected; a file that cannot be opened is named and
     // explained before the engine's words.

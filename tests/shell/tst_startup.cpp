@@ -111,6 +111,7 @@ private Q_SLOTS:
     void pagesFirstShown();
     void dialogsAreMadeWhenFirstReached();
     void pagesAreMadeWhenFirstReached();
+    void timetableTablesOpenAfterTheWindowShows();
     void startupError_data();
     void startupError();
     void olderInstallationIsUpgradedAtStart_data();
@@ -368,6 +369,34 @@ void TestStartup::pagesAreMadeWhenFirstReached()
     QCOMPARE(schoolPager->tabText(schoolPager->indexOf(app.schoolPage.made())), QStringLiteral("Dane szkoły"));
     QCOMPARE(program.named<QTabWidget>("libraryPager")->indexOf(app.libraryPage.made()), 0);
     QVERIFY(program.named("libraryCataloguePage"));
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
+}
+
+void TestStartup::timetableTablesOpenAfterTheWindowShows()
+{
+    // Nothing the window shows first needs the timetable's tables: they open
+    // in the turns after it shows. A page that works with them, reached
+    // before, opens them at once and lists their rows.
+    StartedProgram program;
+    program.setType(TypeSchool);
+    exec(program.db(), "insert into slprzedmioty (nazwa) values ('Matematyka')");
+    program.closeDb();
+    program.startWithoutWaiting();
+    const DataModule &ndb = *program.app->ndb;
+    QVERIFY(program.app->Form1->isVisible());
+    QVERIFY(!ndb.qslprzedm->isActive());
+    QVERIFY(!ndb.tplandyr->isActive());
+    QVERIFY(ndb.isReadingInBackground());
+
+    clickTab(program.named<QTabWidget>("fdf"), QStringLiteral("Opcje"));
+    clickTab(program.named<QTabWidget>("AdvOfficePager2"), QStringLiteral("Zajęcia"));
+    QVERIFY(ndb.qslprzedm->isActive());
+    QCOMPARE(gridTexts(program.named<DataGrid>("DBAdvGrid12")), QStringList{QStringLiteral("Matematyka")});
+
+    program.waitForCatalogue();
+    for (DataSet *dataSet : ndb.dataSets())
+        QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
     QCOMPARE(program.answers.unexpected(), 0);
     QCOMPARE(program.answers.messageBoxes().size(), 0);
 }
