@@ -461,11 +461,32 @@ void DataModule::stopBackgroundReads()
 {
     m_catalogueRead->stop();
     m_pupilsRead->stop();
+    m_waiting.clear();
 }
 
 bool DataModule::isReadingInBackground() const
 {
-    return m_catalogueRead->isReading() || m_pupilsRead->isReading();
+    return m_catalogueRead->isReading() || m_pupilsRead->isReading() || !m_waiting.isEmpty();
+}
+
+void DataModule::openWaitingDataSets()
+{
+    while (!m_waiting.isEmpty())
+        m_waiting.takeFirst()->open();
+}
+
+void DataModule::openWaitingWhenIdle()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_waiting.isEmpty())
+            return;
+        try {
+            m_waiting.takeFirst()->open();
+        } catch (const DbError &error) {
+            Q_EMIT waitingOpenFailed(error.message());
+        }
+        openWaitingWhenIdle();
+    });
 }
 
 void DataModule::openDataSets(Opening opening)
@@ -492,8 +513,14 @@ void DataModule::openDataSets(Opening opening)
             ErrorLog::logFailure(QStringLiteral("Nie udało się odczytać dziennika zmian na serwerze."), error);
         }
     }
+    // Opened after the window shows: nothing shown first needs them, and the
+    // timetable's own file is first read by them.
+    const QList<DataSet *> timetable = {qplan2, qslprzedm, tplan, tplandyr, tgodz};
+    const bool timetableLater = opening == Opening::LargeInBackground && !m_location.isServer();
     for (DataSet *dataSet : std::as_const(m_readable)) {
-        if (dataSet == qksiazki && opening == Opening::LargeInBackground)
+        if (timetableLater && timetable.contains(dataSet))
+            m_waiting << dataSet;
+        else if (dataSet == qksiazki && opening == Opening::LargeInBackground)
             m_catalogueRead->start();
         else if (dataSet == quczniowie && opening == Opening::LargeInBackground)
             m_pupilsRead->start();
@@ -503,6 +530,8 @@ void DataModule::openDataSets(Opening opening)
             dataSet->open();
     }
     followChanges();
+    if (!m_waiting.isEmpty())
+        openWaitingWhenIdle();
 }
 
 void DataModule::followChanges()

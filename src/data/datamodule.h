@@ -62,8 +62,15 @@ public:
     BackgroundRead *catalogueRead() const { return m_catalogueRead; }
     // The pupils' read in the background (quczniowie), likewise.
     BackgroundRead *pupilsRead() const { return m_pupilsRead; }
-    // Whether a background read is still under way.
+    // Whether a background read is still under way, or a timetable table
+    // still waits to be opened.
     bool isReadingInBackground() const;
+    // The timetable's tables (the lessons, the hours, the plans, the
+    // subjects), which nothing shown at the start needs: on a computer's own
+    // files LargeInBackground leaves them to the turns of the event loop once
+    // it runs, one a turn, the window answering in between. This opens those
+    // still waiting now, for a page that works with them. Throws DbError.
+    void openWaitingDataSets();
     // Stops the background reads: before the connections end or the files
     // are worked on.
     void stopBackgroundReads();
@@ -165,6 +172,9 @@ public:
     Generator *const ZSequence5;
 
 Q_SIGNALS:
+    // A table opened in a turn of the event loop could not be: the engine's
+    // words (the others are still tried).
+    void waitingOpenFailed(const QString &message);
     // The connection to the server was lost (true), or made again (false).
     void serverLostChanged(bool lost);
     // Connecting again was refused (see reconnect); toldByStatement when the
@@ -190,6 +200,9 @@ private:
 
     Role m_role = Role::Dyrektor;
     QList<DataSet *> m_readable;
+    // The timetable's tables waiting for a turn of the event loop.
+    QList<DataSet *> m_waiting;
+    void openWaitingWhenIdle();
     QTimer m_retry;
     QPointer<ServerProbe> m_probe;
     QTimer m_heartbeat;

@@ -144,11 +144,12 @@ public:
     OnDemand<NoteDialog> Tnotatka;
     DiaryPage *diaryPage = nullptr;
 
-    // The school and the headmaster.
+    // The school and the headmaster. The pages of the inner tabs are made
+    // when first reached, as the dialogs are.
     OnDemand<HeadmasterDialog> dyrek;
     OnDemand<SchoolDialog> szkola;
-    SchoolPage *schoolPage = nullptr;
-    HeadmasterPage *headmasterPage = nullptr;
+    OnDemand<SchoolPage> schoolPage;
+    OnDemand<HeadmasterPage> headmasterPage;
 
     // Classes and pupils.
     OnDemand<PupilDialog> uczn;
@@ -156,7 +157,7 @@ public:
 
     // The staff register.
     OnDemand<EmployeeDialog> pracow;
-    StaffPage *staffPage = nullptr;
+    OnDemand<StaffPage> staffPage;
 
     // The council's meetings and the renovations.
     OnDemand<MeetingDialog> posiedz;
@@ -171,7 +172,7 @@ public:
     OnDemand<DictionaryDialog> Dial;
     OnDemand<BookDialog> ksiazka;
     OnDemand<LendDialog> Form18;
-    LibraryPage *libraryPage = nullptr;
+    OnDemand<LibraryPage> libraryPage;
 
     // The subjects dialog.
     OnDemand<RecordDialog> Form16;

@@ -25,7 +25,7 @@ void whenBooksShown(Windows &windows, QObject *context, const QString &key, cons
                     std::function<void()> action)
 {
     whenCatalogueReady(windows, context, key, headline, [&windows, context, key, headline, action = std::move(action)] {
-        CatalogueSearch *search = windows.libraryPage ? windows.libraryPage->search() : nullptr;
+        CatalogueSearch *search = windows.libraryPage.made() ? windows.libraryPage.made()->search() : nullptr;
         if (!search) {
             action();
             return;

@@ -140,6 +140,11 @@ QString Application::backupFolder() const
     return backupPage ? backupPage->backupFolder() : QString();
 }
 
+bool Application::everyPageMade() const
+{
+    return !Form1 || Form1->everyPageMade();
+}
+
 QString privateInstallationNotice(const QString &folder)
 {
     return QStringLiteral("Pliki programu w folderze „%1” (bazy danych, kopie zapasowe, dokumenty) mogli dotąd "
@@ -170,7 +175,8 @@ void Application::makeDialogsWhenIdle()
         const std::function<void()> make = m_idleMakes.front();
         m_idleMakes.erase(m_idleMakes.begin());
         make();
-        makeDialogsWhenIdle();
+        Form1->makePagesWhenIdle();
+    makeDialogsWhenIdle();
     });
 }
 
@@ -195,7 +201,12 @@ void Application::start()
     makeOnDemand(uczn, [this] { return new PupilDialog(*ndb); });
     makeOnDemand(posiedz, [this] { return new MeetingDialog(*ndb); });
     makeOnDemand(remont, [this] { return new RenovationDialog(*ndb); });
-    makeOnDemand(plan, [this] { return new TimetableWindow(*this); });
+    makeOnDemand(plan, [this] {
+        // Reached before the timetable's tables opened in the turns after
+        // the window showed: they open now.
+        guard(QStringLiteral("Nie udało się otworzyć baz danych."), [this] { ndb->openWaitingDataSets(); });
+        return new TimetableWindow(*this);
+    });
     makeOnDemand(Form16, [this] { return new SubjectDialog(*ndb); });
     makeOnDemand(Form18, [this] { return new LendDialog(*this); });
     makeOnDemand(Form20, [this] { return new InstitutionTypeDialog(*this); });
@@ -224,6 +235,7 @@ void Application::start()
     if (const QString recovered = RecoveredText::takeStartNotice(programFolder()); !recovered.isEmpty())
         showMessage(recovered);
 
+    Form1->makePagesWhenIdle();
     makeDialogsWhenIdle();
 
     // Once the window shows: the reminder, when the last backup is old.

@@ -31,13 +31,15 @@ public:
     ~Application() override;
 
     // Start-up up to the event loop: the data module, the dialogs' makers
-    // (each dialog is made when first reached, or when the event loop is
-    // idle), the main window (whose creation runs the databases' start),
-    // shown maximized.
+    // (each dialog, and each page of the main window's inner tabs, is made
+    // when first reached, or when the event loop is idle), the main window
+    // (whose creation runs the databases' start), shown maximized.
     void start();
     // The dialogs not reached yet have all been made in the idle moments
     // after the main window showed.
     bool everyDialogMade() const { return m_idleMakes.empty(); }
+    // Likewise the pages of the main window's inner tabs.
+    bool everyPageMade() const;
 
     // The folder of the program's files, ending with a separator.
     QString programFolder() const override;

@@ -30,6 +30,7 @@
 #include "recoveredtext.h"
 #include "stockpages.h"
 #include "stocktakepage.h"
+#include "pageslot.h"
 #include "pupilspage.h"
 #include "leaverspage.h"
 #include "recorddialog.h"
@@ -61,6 +62,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -131,7 +133,11 @@ bool holdsType(const QVariant &value, InstitutionType type)
 } // namespace
 
 MainWindow::MainWindow(Application &app)
-    : m_app(app)
+    : m_schoolPage(app.schoolPage)
+    , m_headmasterPage(app.headmasterPage)
+    , m_staffPage(app.staffPage)
+    , m_libraryPage(app.libraryPage)
+    , m_app(app)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(applicationTitle);
@@ -147,6 +153,10 @@ MainWindow::MainWindow(Application &app)
             });
     // A refusal met by a statement is shown by whoever ran it; one met by
     // the timer's try in the background, here, once.
+    // The timetable's tables open in the turns after the window shows.
+    connect(m_app.ndb, &DataModule::waitingOpenFailed, this, [](const QString &message) {
+        reportFailure(QStringLiteral("Nie udało się otworzyć baz danych."), message);
+    });
     connect(m_app.ndb, &DataModule::reconnectRefused, this, [this](const QString &message, bool toldByStatement) {
         if (!toldByStatement)
             showMessage(message);
@@ -154,6 +164,55 @@ MainWindow::MainWindow(Application &app)
 }
 
 MainWindow::~MainWindow() = default;
+
+template<typename Page, typename Make>
+PageSlot *MainWindow::addPageWhenShown(QTabWidget *pager, OnDemand<Page> &entry, const QString &caption, Make make)
+{
+    auto *slot = new PageSlot(pager, caption, [&entry] { entry.get(); });
+    entry.setMaker([this, slot, make] {
+        Page *page = make(static_cast<QWidget *>(slot));
+        preparePage(page);
+        slot->place(page);
+        return page;
+    });
+    m_pageSlots.insert(&entry, slot);
+    m_idlePageMakes.push_back([&entry] { entry.get(); });
+    return slot;
+}
+
+template<typename Page>
+QWidget *MainWindow::tabOf(const OnDemand<Page> &entry) const
+{
+    if (QWidget *page = entry.made()) {
+        // Shown within its slot, the page takes the tab a turn later.
+        const QPointer<PageSlot> slot = m_pageSlots.value(&entry);
+        return slot && slot->holdsTab() ? static_cast<QWidget *>(slot) : page;
+    }
+    return m_pageSlots.value(&entry);
+}
+
+void MainWindow::makePagesWhenIdle()
+{
+    // One page a turn of the event loop: the window answers in between.
+    QTimer::singleShot(0, this, [this] {
+        if (m_idlePageMakes.isEmpty())
+            return;
+        const std::function<void()> make = m_idlePageMakes.takeFirst();
+        guard(QStringLiteral("Nie udało się przygotować strony programu."), make);
+        makePagesWhenIdle();
+    });
+}
+
+void MainWindow::openWaitingDataSets()
+{
+    guard(QStringLiteral("Nie udało się otworzyć baz danych."), [this] { m_app.ndb->openWaitingDataSets(); });
+}
+
+void MainWindow::preparePage(QWidget *page)
+{
+    if (m_dataActionsDisabled)
+        disableDataActionsIn(page);
+}
 
 void MainWindow::buildPages()
 {
@@ -174,39 +233,20 @@ void MainWindow::buildPages()
     connectGuarded(m_helpButton, this, &MainWindow::showHelp, QStringLiteral("Nie udało się otworzyć pomocy."));
     m_diaryPage->setHelpButton(m_helpButton);
 
-    // "Szkoła               ": the institution, its staff, classes and pupils.
-    m_schoolTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPager12"), QStringLiteral("Szkoła               "));
-    m_schoolPager = addInnerPager(m_schoolTab, QStringLiteral("AdvOfficePager1"));
-    m_schoolPage = addPage(m_schoolPager, new SchoolPage(m_app, m_schoolPager), QStringLiteral("Dane szkoły"));
-    m_headmasterPage = addPage(m_schoolPager, new HeadmasterPage(m_app, m_schoolPager), QStringLiteral("Dyrektor"));
-    m_app.schoolPage = m_schoolPage;
-    m_app.headmasterPage = m_headmasterPage;
-    m_staffPage = addPage(m_schoolPager, new StaffPage(m_app, m_schoolPager), QStringLiteral("Pracownicy"));
-    m_app.staffPage = m_staffPage;
-    m_pupilsPage = addPage(m_schoolPager, new PupilsPage(m_app, m_schoolPager), QStringLiteral("Uczniowie"));
-    m_leaversPage = addPage(m_schoolPager, new LeaversPage(m_app, m_schoolPager), QStringLiteral("Absolwenci"));
-    m_schoolPager->setCurrentWidget(m_schoolPage);
-
-    // "Organizacyjne   ": statute, safety, the teachers' council, renovations.
-    m_organisationTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPager13"), QStringLiteral("Organizacyjne   "));
-    m_organisationPager = addInnerPager(m_organisationTab, QStringLiteral("AdvOfficePager4"));
-    m_statutePage = addPage(m_organisationPager, makeStatutePage(m_app, m_organisationPager), QStringLiteral("Statut szkoły"));
-    m_safetyPage = addPage(m_organisationPager, makeSafetyPage(m_app, m_organisationPager), QStringLiteral("BHP"));
-    m_councilTab = addPage(m_organisationPager, QStringLiteral("AdvOfficePager43"), QStringLiteral("Rada Pedagogiczna"));
-    m_councilPager = addInnerPager(m_councilTab, QStringLiteral("AdvOfficePager5"));
-    m_councilRulesPage = addPage(m_councilPager, makeCouncilRulesPage(m_app, m_councilPager), QStringLiteral("Regulamin Rady"));
-    m_meetingsPage = addPage(m_councilPager, new MeetingsPage(m_app, m_councilPager), QStringLiteral("Posiedzenia"));
-    m_councilPager->setCurrentWidget(m_meetingsPage);
-    m_renovationsPage = addPage(m_organisationPager, new RenovationsPage(m_app, m_organisationPager), QStringLiteral("Remonty"));
-    m_organisationPager->setCurrentWidget(m_statutePage);
+    buildSchoolPages();
+    buildOrganisationPages();
 
     // "Najbliższe terminy" of the diary leads to an employee or a renovation.
     connect(m_diaryPage, &DiaryPage::employeeRequested, this, [this](const QVariant &key) {
-        guard(QStringLiteral("Nie udało się pokazać pracownika."), [&] { showRecord(m_pager, m_schoolTab, m_schoolPager, m_staffPage, m_app.ndb->qpracow, key); });
+        guard(QStringLiteral("Nie udało się pokazać pracownika."), [&] {
+            m_staffPage.get();
+            showRecord(m_pager, m_schoolTab, m_schoolPager, tabOf(m_staffPage), m_app.ndb->qpracow, key);
+        });
     });
     connect(m_diaryPage, &DiaryPage::renovationRequested, this, [this](const QVariant &key) {
         guard(QStringLiteral("Nie udało się pokazać remontu."), [&] {
-            showRecord(m_pager, m_organisationTab, m_organisationPager, m_renovationsPage, m_app.ndb->tremont, key);
+            m_renovationsPage.get();
+            showRecord(m_pager, m_organisationTab, m_organisationPager, tabOf(m_renovationsPage), m_app.ndb->tremont, key);
         });
     });
 
@@ -214,6 +254,71 @@ void MainWindow::buildPages()
     m_documentsPage = addPage(m_pager, new DocumentsPage(m_pager), QStringLiteral("Dokumenty    "));
     m_myDocumentsPage = addPage(m_pager, new MyDocumentsPage(m_pager), QStringLiteral("Moje dokumenty     "));
 
+    buildLibraryPages();
+    buildOptionsPages();
+
+    m_pager->setCurrentWidget(m_diaryPage);
+}
+
+void MainWindow::buildSchoolPages()
+{
+    // "Szkoła               ": the institution, its staff, classes and pupils.
+    m_schoolTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPager12"), QStringLiteral("Szkoła               "));
+    m_schoolPager = addInnerPager(m_schoolTab, QStringLiteral("AdvOfficePager1"));
+    // A summary shown already is shown on a page made later too.
+    PageSlot *schoolSlot = addPageWhenShown(m_schoolPager, m_schoolPage, QStringLiteral("Dane szkoły"), [this](QWidget *slot) {
+        auto *page = new SchoolPage(m_app, slot);
+        if (m_databasesOpened && !Roles::libraryOnly(m_app.ndb->role()))
+            guard(QStringLiteral("Nie udało się odczytać danych szkoły."), [page] { page->refreshSchoolSummary(); });
+        return page;
+    });
+    addPageWhenShown(m_schoolPager, m_headmasterPage, QStringLiteral("Dyrektor"), [this](QWidget *slot) {
+        auto *page = new HeadmasterPage(m_app, slot);
+        if (m_databasesOpened && !Roles::libraryOnly(m_app.ndb->role()))
+            guard(QStringLiteral("Nie udało się odczytać danych dyrektora."), [page] { page->refreshHeadmasterSummary(); });
+        return page;
+    });
+    addPageWhenShown(m_schoolPager, m_staffPage, QStringLiteral("Pracownicy"),
+                     [this](QWidget *slot) { return new StaffPage(m_app, slot); });
+    addPageWhenShown(m_schoolPager, m_pupilsPage, QStringLiteral("Uczniowie"), [this](QWidget *slot) {
+        // Its class timetable works with the timetable's tables.
+        openWaitingDataSets();
+        auto *page = new PupilsPage(m_app, slot);
+        connect(page, &PupilsPage::pupilLoansRequested, this, [this](const QVariant &pupilId, const QString &name) {
+            guard(QStringLiteral("Nie udało się pokazać historii wypożyczeń ucznia."), [&] { showPupilLoanHistory(m_app, pupilId, name, this); });
+        });
+        if (m_preschool)
+            page->applyPreschoolWording();
+        return page;
+    });
+    addPageWhenShown(m_schoolPager, m_leaversPage, QStringLiteral("Absolwenci"),
+                     [this](QWidget *slot) { return new LeaversPage(m_app, slot); });
+    m_schoolPager->setCurrentWidget(schoolSlot);
+}
+
+void MainWindow::buildOrganisationPages()
+{
+    // "Organizacyjne   ": statute, safety, the teachers' council, renovations.
+    m_organisationTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPager13"), QStringLiteral("Organizacyjne   "));
+    m_organisationPager = addInnerPager(m_organisationTab, QStringLiteral("AdvOfficePager4"));
+    PageSlot *statuteSlot = addPageWhenShown(m_organisationPager, m_statutePage, QStringLiteral("Statut szkoły"),
+                                             [this](QWidget *slot) { return makeStatutePage(m_app, slot); });
+    addPageWhenShown(m_organisationPager, m_safetyPage, QStringLiteral("BHP"),
+                     [this](QWidget *slot) { return makeSafetyPage(m_app, slot); });
+    m_councilTab = addPage(m_organisationPager, QStringLiteral("AdvOfficePager43"), QStringLiteral("Rada Pedagogiczna"));
+    m_councilPager = addInnerPager(m_councilTab, QStringLiteral("AdvOfficePager5"));
+    addPageWhenShown(m_councilPager, m_councilRulesPage, QStringLiteral("Regulamin Rady"),
+                     [this](QWidget *slot) { return makeCouncilRulesPage(m_app, slot); });
+    PageSlot *meetingsSlot = addPageWhenShown(m_councilPager, m_meetingsPage, QStringLiteral("Posiedzenia"),
+                                              [this](QWidget *slot) { return new MeetingsPage(m_app, slot); });
+    m_councilPager->setCurrentWidget(meetingsSlot);
+    addPageWhenShown(m_organisationPager, m_renovationsPage, QStringLiteral("Remonty"),
+                     [this](QWidget *slot) { return new RenovationsPage(m_app, slot); });
+    m_organisationPager->setCurrentWidget(statuteSlot);
+}
+
+void MainWindow::buildLibraryPages()
+{
     // "Biblioteka        ": the library.
     // The catalogue, the lending desk, the books that are out ("Wypożyczenia")
     // and the year's figures.
@@ -227,50 +332,68 @@ void MainWindow::buildPages()
     static_cast<QVBoxLayout *>(m_libraryTab->layout())->insertWidget(0, pupilsBar);
     static_cast<QVBoxLayout *>(m_libraryTab->layout())
         ->insertWidget(0, new CatalogueLoadBar(m_app.ndb->catalogueRead(), m_libraryTab));
-    m_libraryPage = addPage(m_libraryPager, new LibraryPage(m_app, m_libraryPager), QStringLiteral("Katalog"));
-    m_app.libraryPage = m_libraryPage;
-    m_deskPage = addPage(m_libraryPager, new DeskPage(m_app, m_libraryPager), QStringLiteral("Wypożyczalnia"));
-    m_loansPage = addPage(m_libraryPager, new LoansPage(m_app, m_libraryPager), QStringLiteral("Wypożyczenia"));
+    PageSlot *catalogueSlot = addPageWhenShown(m_libraryPager, m_libraryPage, QStringLiteral("Katalog"), [this](QWidget *slot) {
+        auto *page = new LibraryPage(m_app, slot);
+        // The search lists, once the databases are open.
+        if (m_databasesOpened)
+            guard(QStringLiteral("Nie udało się wypełnić list wyszukiwania."), [page] { page->fillSearchLists(); });
+        return page;
+    });
+    addPageWhenShown(m_libraryPager, m_deskPage, QStringLiteral("Wypożyczalnia"),
+                     [this](QWidget *slot) { return new DeskPage(m_app, slot); });
+    addPageWhenShown(m_libraryPager, m_loansPage, QStringLiteral("Wypożyczenia"),
+                     [this](QWidget *slot) { return new LoansPage(m_app, slot); });
     // The stock: what left it, the inventory book, the stocktake.
-    addPage(m_libraryPager, new WithdrawalsPage(m_app, m_libraryPager), QStringLiteral("Ubytki"));
-    addPage(m_libraryPager, new InventoryBookPage(m_app, m_libraryPager), QStringLiteral("Księga inwentarzowa"));
-    addPage(m_libraryPager, new StocktakePage(m_app, m_libraryPager), QStringLiteral("Skontrum"));
-    m_statisticsPage = addPage(m_libraryPager, new StatisticsPage(m_app, m_libraryPager), QStringLiteral("Statystyka"));
-    m_libraryPager->setCurrentWidget(m_libraryPage);
+    addPageWhenShown(m_libraryPager, m_withdrawalsPage, QStringLiteral("Ubytki"),
+                     [this](QWidget *slot) { return new WithdrawalsPage(m_app, slot); });
+    addPageWhenShown(m_libraryPager, m_inventoryBookPage, QStringLiteral("Księga inwentarzowa"),
+                     [this](QWidget *slot) { return new InventoryBookPage(m_app, slot); });
+    addPageWhenShown(m_libraryPager, m_stocktakePage, QStringLiteral("Skontrum"),
+                     [this](QWidget *slot) { return new StocktakePage(m_app, slot); });
+    addPageWhenShown(m_libraryPager, m_statisticsPage, QStringLiteral("Statystyka"),
+                     [this](QWidget *slot) { return new StatisticsPage(m_app, slot); });
+    m_libraryPager->setCurrentWidget(catalogueSlot);
     connect(m_diaryPage, &DiaryPage::loansRequested, this, [this](bool overdueOnly) {
         guard(QStringLiteral("Nie udało się pokazać wypożyczeń."), [&] {
+            LoansPage *loans = m_loansPage;
             m_pager->setCurrentWidget(m_libraryTab);
-            m_libraryPager->setCurrentWidget(m_loansPage);
-            m_loansPage->showAllClasses(overdueOnly);
+            m_libraryPager->setCurrentWidget(tabOf(m_loansPage));
+            loans->showAllClasses(overdueOnly);
         });
     });
-    connect(m_pupilsPage, &PupilsPage::pupilLoansRequested, this, [this](const QVariant &pupilId, const QString &name) {
-        guard(QStringLiteral("Nie udało się pokazać historii wypożyczeń ucznia."), [&] { showPupilLoanHistory(m_app, pupilId, name, this); });
-    });
+}
 
+void MainWindow::buildOptionsPages()
+{
     // "Opcje      ": the library's dictionaries and the subjects.
     m_optionsTab = addPage(m_pager, QStringLiteral("AdvSmoothTabPage4"), QStringLiteral("Opcje      "));
     m_optionsPager = addInnerPager(m_optionsTab, QStringLiteral("AdvOfficePager2"));
     m_libraryOptionsTab = addPage(m_optionsPager, QStringLiteral("AdvOfficePager21"), QStringLiteral("Biblioteka "));
     m_libraryOptionsPager = addInnerPager(m_libraryOptionsTab, QStringLiteral("AdvOfficePager3"));
-    m_publishersPage = addPage(m_libraryOptionsPager,
-                               new DictionaryPage(m_app, DictionaryPage::Kind::Publishers, m_libraryOptionsPager),
-                               QStringLiteral("Wydawnictwa"));
-    m_authorsPage = addPage(m_libraryOptionsPager,
-                            new DictionaryPage(m_app, DictionaryPage::Kind::Authors, m_libraryOptionsPager),
-                            QStringLiteral("Autorzy"));
-    addPage(m_libraryOptionsPager, new LoanOptionsPage(m_app, m_libraryOptionsPager), QStringLiteral("Wypożyczenia"));
-    m_libraryOptionsPager->setCurrentWidget(m_authorsPage);
-    m_subjectsPage = addPage(m_optionsPager, new SubjectsPage(m_app, m_optionsPager), QStringLiteral("Zajęcia"));
+    addPageWhenShown(m_libraryOptionsPager, m_publishersPage, QStringLiteral("Wydawnictwa"), [this](QWidget *slot) {
+        return new DictionaryPage(m_app, DictionaryPage::Kind::Publishers, slot);
+    });
+    PageSlot *authorsSlot = addPageWhenShown(m_libraryOptionsPager, m_authorsPage, QStringLiteral("Autorzy"), [this](QWidget *slot) {
+        return new DictionaryPage(m_app, DictionaryPage::Kind::Authors, slot);
+    });
+    addPageWhenShown(m_libraryOptionsPager, m_loanOptionsPage, QStringLiteral("Wypożyczenia"),
+                     [this](QWidget *slot) { return new LoanOptionsPage(m_app, slot); });
+    m_libraryOptionsPager->setCurrentWidget(authorsSlot);
+    addPageWhenShown(m_optionsPager, m_subjectsPage, QStringLiteral("Zajęcia"),
+                     [this](QWidget *slot) {
+                         openWaitingDataSets();
+                         return new SubjectsPage(m_app, slot);
+                     });
+    // Start-up works with the backup's folder and its reminder: made now.
     m_backupPage = addPage(m_optionsPager, new BackupPage(m_app, m_optionsPager), QStringLiteral("Kopia zapasowa"));
-    addPage(m_optionsPager, new DatabasePage(m_app, m_optionsPager), QStringLiteral("Baza danych"));
+    addPageWhenShown(m_optionsPager, m_databasePage, QStringLiteral("Baza danych"),
+                     [this](QWidget *slot) { return new DatabasePage(m_app, slot); });
     // Shown to a head logged in to a server (applyRole).
-    m_usersPage = addPage(m_optionsPager, new UsersPage(m_app, m_optionsPager), QStringLiteral("Użytkownicy"));
-    m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_usersPage), false);
+    PageSlot *usersSlot = addPageWhenShown(m_optionsPager, m_usersPage, QStringLiteral("Użytkownicy"),
+                                           [this](QWidget *slot) { return new UsersPage(m_app, slot); });
+    m_optionsPager->setTabVisible(m_optionsPager->indexOf(usersSlot), false);
     m_app.backupPage = m_backupPage;
     m_optionsPager->setCurrentWidget(m_libraryOptionsTab);
-
-    m_pager->setCurrentWidget(m_diaryPage);
 }
 
 void MainWindow::formCreate()
@@ -327,8 +450,11 @@ void MainWindow::formCreate()
             // 10. The school and headmaster summaries.
             refreshSummaryLabels();
         }
-        // 11. The library's search lists.
-        m_libraryPage->fillSearchLists();
+        // 11. The library's search lists (a catalogue page made later fills
+        // them as it is made).
+        m_databasesOpened = true;
+        if (LibraryPage *catalogue = m_libraryPage.made())
+            catalogue->fillSearchLists();
         // 12. The institution type, asked for at the first start.
         applyInstitutionType();
     });
@@ -397,7 +523,7 @@ void MainWindow::applyRole()
     if (libraryOnly)
         m_pager->setCurrentWidget(m_libraryTab);
     m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_backupPage), Roles::makesBackups(role));
-    m_optionsPager->setTabVisible(m_optionsPager->indexOf(m_usersPage),
+    m_optionsPager->setTabVisible(m_optionsPager->indexOf(tabOf(m_usersPage)),
                                   ndb.location().isServer() && Roles::managesUsers(role));
     // On a computer of a school's server, whose window it is: the login
     // (as the engine knows it, in capitals) and its role.
@@ -436,17 +562,22 @@ bool MainWindow::makesBackups() const
 
 void MainWindow::disableDataActions()
 {
-    const QList<QWidget *> pages = {m_diaryPage, m_schoolTab, m_organisationTab, m_libraryTab, m_optionsTab};
-    for (QWidget *page : pages) {
-        for (QWidget *widget : page->findChildren<QWidget *>()) {
-            if (widget == m_helpButton || qobject_cast<QTabBar *>(widget->parentWidget()))
-                continue;
-            if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractItemView *>(widget)
-                || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QLineEdit *>(widget)
-                || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
-                || qobject_cast<QCalendarWidget *>(widget))
-                widget->setEnabled(false);
-        }
+    // Pages made later are disabled as they are made.
+    m_dataActionsDisabled = true;
+    for (QWidget *page : {static_cast<QWidget *>(m_diaryPage), m_schoolTab, m_organisationTab, m_libraryTab, m_optionsTab})
+        disableDataActionsIn(page);
+}
+
+void MainWindow::disableDataActionsIn(QWidget *page)
+{
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (widget == m_helpButton || qobject_cast<QTabBar *>(widget->parentWidget()))
+            continue;
+        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+            || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
+            || qobject_cast<QCalendarWidget *>(widget))
+            widget->setEnabled(false);
     }
 }
 
@@ -506,8 +637,11 @@ void MainWindow::reopenDatabases()
 
 void MainWindow::refreshSummaryLabels()
 {
-    m_schoolPage->refreshSchoolSummary();
-    m_headmasterPage->refreshHeadmasterSummary();
+    // A page made later reads its summary as it is made.
+    if (SchoolPage *school = m_schoolPage.made())
+        school->refreshSchoolSummary();
+    if (HeadmasterPage *headmaster = m_headmasterPage.made())
+        headmaster->refreshHeadmasterSummary();
 }
 
 void MainWindow::applyInstitutionType()
@@ -528,9 +662,12 @@ void MainWindow::applyInstitutionType()
 void MainWindow::applyPreschoolWording()
 {
     m_pager->setTabText(m_pager->indexOf(m_schoolTab), QStringLiteral("Przedszkole   "));
-    m_schoolPager->setTabText(m_schoolPager->indexOf(m_schoolPage), QStringLiteral("Dane przedszkola"));
-    m_schoolPager->setTabText(m_schoolPager->indexOf(m_pupilsPage), QStringLiteral("Dzieci"));
-    m_pupilsPage->applyPreschoolWording();
+    m_schoolPager->setTabText(m_schoolPager->indexOf(tabOf(m_schoolPage)), QStringLiteral("Dane przedszkola"));
+    m_schoolPager->setTabText(m_schoolPager->indexOf(tabOf(m_pupilsPage)), QStringLiteral("Dzieci"));
+    // A pupils page made later takes the wording as it is made.
+    m_preschool = true;
+    if (PupilsPage *pupils = m_pupilsPage.made())
+        pupils->applyPreschoolWording();
     m_libraryTab->findChild<LoadBar *>(QStringLiteral("libraryPupilsLoadBar"))
         ->setTexts(QStringLiteral("Wczytywanie listy dzieci… %1%"), QStringLiteral("Nie udało się wczytać listy dzieci."));
 }
@@ -546,8 +683,10 @@ void MainWindow::showHelp()
 
 void MainWindow::formCanResize()
 {
-    // The surname column of the staff list keeps to the grid's width.
-    m_staffPage->fitSurnameColumn();
+    // The surname column of the staff list keeps to the grid's width (a
+    // staff page made later fits it as it is shown).
+    if (StaffPage *staff = m_staffPage.made())
+        staff->fitSurnameColumn();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "windows.h"
+
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -20,7 +25,16 @@ class DocumentsPage;
 class HeadmasterPage;
 class LibraryPage;
 class LoansPage;
+class MeetingsPage;
+class RenovationsPage;
+class DatabasePage;
 class DeskPage;
+class InventoryBookPage;
+class LoanOptionsPage;
+class PageSlot;
+class StocktakePage;
+class SubjectsPage;
+class WithdrawalsPage;
 class StatisticsPage;
 class MyDocumentsPage;
 class PupilsPage;
@@ -46,6 +60,11 @@ public:
     // summaries and the institution type. Errors are shown, and the window
     // opens all the same with what was prepared.
     void formCreate();
+
+    // The pages not made yet are made one a turn of the event loop, the
+    // window answering in between; a page reached before is made at once.
+    void makePagesWhenIdle();
+    bool everyPageMade() const { return m_idlePageMakes.isEmpty(); }
 
     // Every dataset closed and both connections ended, for work on the
     // files; then everything open again as after start-up.
@@ -73,50 +92,85 @@ protected:
 private:
     QTabWidget *m_pager; // `fdf`, the tabs over the whole window
 
+    // The pages of the inner pagers are made when first shown, when asked
+    // for, or in the idle moments after the window shows (makePagesWhenIdle);
+    // the diary, the document folders and the backup, which start-up itself
+    // works with, at once.
     DiaryPage *m_diaryPage; // "Terminarz     "
     QPushButton *m_helpButton; // "Pomoc do programu", at the right of the notes bar
 
     QWidget *m_schoolTab; // "Szkoła               "
     QTabWidget *m_schoolPager;
-    SchoolPage *m_schoolPage;
-    HeadmasterPage *m_headmasterPage;
-    StaffPage *m_staffPage;
-    PupilsPage *m_pupilsPage;
-    LeaversPage *m_leaversPage;
+    OnDemand<SchoolPage> &m_schoolPage;
+    OnDemand<HeadmasterPage> &m_headmasterPage;
+    OnDemand<StaffPage> &m_staffPage;
+    OnDemand<PupilsPage> m_pupilsPage;
+    OnDemand<LeaversPage> m_leaversPage;
 
     QWidget *m_organisationTab; // "Organizacyjne   "
     QTabWidget *m_organisationPager;
-    QWidget *m_statutePage;
-    QWidget *m_safetyPage;
+    OnDemand<QWidget> m_statutePage;
+    OnDemand<QWidget> m_safetyPage;
     QWidget *m_councilTab;
     QTabWidget *m_councilPager;
-    QWidget *m_councilRulesPage;
-    QWidget *m_meetingsPage;
-    QWidget *m_renovationsPage;
+    OnDemand<QWidget> m_councilRulesPage;
+    OnDemand<MeetingsPage> m_meetingsPage;
+    OnDemand<RenovationsPage> m_renovationsPage;
 
     DocumentsPage *m_documentsPage; // "Dokumenty    "
     MyDocumentsPage *m_myDocumentsPage; // "Moje dokumenty     "
 
     QWidget *m_libraryTab; // "Biblioteka        "
     QTabWidget *m_libraryPager;
-    LibraryPage *m_libraryPage; // "Katalog"
-    DeskPage *m_deskPage; // "Wypożyczalnia"
-    LoansPage *m_loansPage; // "Wypożyczenia"
-    StatisticsPage *m_statisticsPage; // "Statystyka"
+    OnDemand<LibraryPage> &m_libraryPage; // "Katalog"
+    OnDemand<DeskPage> m_deskPage; // "Wypożyczalnia"
+    OnDemand<LoansPage> m_loansPage; // "Wypożyczenia"
+    OnDemand<WithdrawalsPage> m_withdrawalsPage; // "Ubytki"
+    OnDemand<InventoryBookPage> m_inventoryBookPage; // "Księga inwentarzowa"
+    OnDemand<StocktakePage> m_stocktakePage; // "Skontrum"
+    OnDemand<StatisticsPage> m_statisticsPage; // "Statystyka"
 
     QWidget *m_optionsTab; // "Opcje      "
     QTabWidget *m_optionsPager;
     QWidget *m_libraryOptionsTab;
     QTabWidget *m_libraryOptionsPager;
-    DictionaryPage *m_publishersPage;
-    DictionaryPage *m_authorsPage;
-    QWidget *m_subjectsPage;
+    OnDemand<DictionaryPage> m_publishersPage;
+    OnDemand<DictionaryPage> m_authorsPage;
+    OnDemand<LoanOptionsPage> m_loanOptionsPage;
+    OnDemand<SubjectsPage> m_subjectsPage;
     BackupPage *m_backupPage; // "Kopia zapasowa"
-    UsersPage *m_usersPage; // "Użytkownicy"
+    OnDemand<DatabasePage> m_databasePage; // "Baza danych"
+    OnDemand<UsersPage> m_usersPage; // "Użytkownicy"
+
+    // The tabs still held for pages not made yet, by the page's entry.
+    QHash<const void *, QPointer<PageSlot>> m_pageSlots;
+    // The pages not made yet, made one a turn once the window shows.
+    QList<std::function<void()>> m_idlePageMakes;
+    // What start-up did to the pages made then, done to each page made
+    // later as well.
+    bool m_databasesOpened = false;
+    bool m_preschool = false;
+    bool m_dataActionsDisabled = false;
 
     ConfirmDialog *m_confirmDialog; // the deletion question
 
     void buildPages();
+    void buildSchoolPages();
+    void buildOrganisationPages();
+    void buildLibraryPages();
+    void buildOptionsPages();
+    // A page of the pager made when first shown (PageSlot); make gets the
+    // slot as the page's parent. Returns the tab held for it.
+    template<typename Page, typename Make>
+    PageSlot *addPageWhenShown(QTabWidget *pager, OnDemand<Page> &entry, const QString &caption, Make make);
+    // A page's tab: the page once made, else the slot holding its place.
+    template<typename Page>
+    QWidget *tabOf(const OnDemand<Page> &entry) const;
+    // What start-up did to the pages, done to a page made after it.
+    void preparePage(QWidget *page);
+    // The timetable's tables still waiting for an idle turn, opened now for
+    // a page that works with them (a failure is shown).
+    void openWaitingDataSets();
     void setFolders(const QString &programFolder);
     // Both databases connected; a file that cannot be opened is named and
     // explained before the engine's words.
@@ -136,10 +190,11 @@ private:
     QString m_accountChangeSaid;
     void applyInstitutionType();
     void applyPreschoolWording();
-    void formCanResize();
     // After the databases could not be opened: every page that needs them
     // is shown but takes no action; the help button stays.
     void disableDataActions();
+    void disableDataActionsIn(QWidget *page);
+    void formCanResize();
     void showHelp();
     QList<DataSet *> dataSetsEditedInPlace() const;
 

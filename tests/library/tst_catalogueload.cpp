@@ -44,6 +44,9 @@ struct HeldStart
         program.setType(2);
         program.startWithoutWaiting();
         program.closeDb(); // its snapshot would hide what the program writes
+        // The pages and dialogs are made in the idle moments after the
+        // window shows, the read held or not.
+        program.waitForDialogs();
     }
     ~HeldStart() { BackgroundRead::setGate({}); }
 

@@ -37,6 +37,9 @@ struct HeldStart
         program.setType(2);
         program.startWithoutWaiting();
         program.closeDb(); // its snapshot would hide what the program writes
+        // The pages and dialogs are made in the idle moments after the
+        // window shows, the read held or not.
+        program.waitForDialogs();
         QTRY_COMPARE(gate->waiting(), 1);
         QTRY_COMPARE(program.app->ndb->catalogueRead()->state(), BackgroundRead::State::Ready);
     }

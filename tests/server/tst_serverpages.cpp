@@ -148,6 +148,9 @@ void TestServerPages::initTestCase()
     m_app = std::make_unique<Application>(m_installation->folder());
     m_app->start();
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->ndb->isReadingInBackground(), 60000);
+    // The pages of the inner tabs are made in the idle moments after the
+    // window shows, as a user reaching them later finds them.
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->everyPageMade(), 60000);
     QCOMPARE(m_answers->pending(), 0);
     QVERIFY(m_app->ndb->ZConnection1->isOnServer());
     QVERIFY(mainWindow());

@@ -128,6 +128,11 @@ QWidget *TestUsersPage::start(const ServerLogin &login)
     const DataModule *ndb = m_app->ndb;
     if (!QTest::qWaitFor([ndb] { return !ndb->isReadingInBackground(); }, 60000))
         return nullptr;
+    // So are the pages of the inner tabs, in the idle moments after the
+    // window shows.
+    const Application *started = m_app.get();
+    if (!QTest::qWaitFor([started] { return started->everyPageMade(); }, 60000))
+        return nullptr;
     return m_app->mainWindow;
 }
 
@@ -164,7 +169,7 @@ void TestUsersPage::eachRoleSeesItsPages()
     QCOMPARE(pager->tabText(pager->currentIndex()).trimmed(), shown);
     // Whatever the role may use works: its lists are open, its buttons on,
     // but for those that wait for the user's own work (a loan to undo, an
-    // open stocktake to close).
+    // open stocktake to close, a closed one to print again).
     auto *catalogue = window->findChild<QWidget *>(QStringLiteral("AdvSmoothTabPage3"));
     QStringList off;
     for (QPushButton *button : catalogue->findChildren<QPushButton *>()) {
@@ -172,7 +177,8 @@ void TestUsersPage::eachRoleSeesItsPages()
             off << button->objectName();
     }
     off.sort();
-    QCOMPARE(off, (QStringList{QStringLiteral("closeStocktakeButton"), QStringLiteral("deskUndoButton")}));
+    QCOMPARE(off, (QStringList{QStringLiteral("closeStocktakeButton"), QStringLiteral("deskUndoButton"),
+                               QStringLiteral("reprintStocktakeButton")}));
     QVERIFY(m_app->ndb->qksiazki->isActive());
     QCOMPARE(m_app->ndb->qpracow->isActive(), role != Role::Biblioteka);
 }

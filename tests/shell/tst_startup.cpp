@@ -20,6 +20,11 @@
 #include "mainwindow.h"
 #include "meetingdialog.h"
 #include "notedialog.h"
+#include "librarypage.h"
+#include "pageslot.h"
+#include "schoolpage.h"
+#include "sqlhelpers.h"
+#include "staffpage.h"
 #include "pupildialog.h"
 #include "recorddialog.h"
 #include "renovationdialog.h"
@@ -105,6 +110,8 @@ private Q_SLOTS:
     void captionsAndWording();
     void pagesFirstShown();
     void dialogsAreMadeWhenFirstReached();
+    void pagesAreMadeWhenFirstReached();
+    void timetableTablesOpenAfterTheWindowShows();
     void startupError_data();
     void startupError();
     void olderInstallationIsUpgradedAtStart_data();
@@ -310,6 +317,9 @@ void TestStartup::dialogsAreMadeWhenFirstReached()
         opened = QApplication::activeModalWidget() == app.pracow.made();
         QCOMPARE(QApplication::activeModalWidget()->objectName(), QStringLiteral("pracow"));
     }));
+    // The staff page, made as the user reaches it.
+    clickTab(program.named<QTabWidget>("fdf"), QStringLiteral("Szkoła"));
+    clickTab(program.named<QTabWidget>("AdvOfficePager1"), QStringLiteral("Pracownicy"));
     program.named<QPushButton>("AdvGlowButton2")->click(); // "Dodaj pracownika"
     QVERIFY(opened);
     QCOMPARE(program.answers.pending(), 0);
@@ -317,6 +327,78 @@ void TestStartup::dialogsAreMadeWhenFirstReached()
     QVERIFY(program.named<LendDialog>("Form18"));
     program.waitForCatalogue();
     QCOMPARE(program.answers.unexpected(), 0);
+}
+
+void TestStartup::pagesAreMadeWhenFirstReached()
+{
+    // The window shows with the diary alone made. A page reached before the
+    // idle moments after it is made at once, as start-up would have left it
+    // (the school's summary read); the rest are made in those moments and
+    // then sit in their pagers as if made at the start.
+    StartedProgram program;
+    program.setType(TypeSchool);
+    exec(program.db(), "insert into szkola (nazwa) values ('Szkoła Podstawowa nr 7')");
+    program.closeDb();
+    program.startWithoutWaiting();
+    Application &app = *program.app;
+    QVERIFY(app.Form1->isVisible());
+    QVERIFY(!app.everyPageMade());
+    QVERIFY(!app.schoolPage.made());
+    QVERIFY(!app.staffPage.made());
+    QVERIFY(!app.libraryPage.made());
+    QVERIFY(program.named("AdvSmoothTabPager11")->isVisible()); // the diary
+
+    clickTab(program.named<QTabWidget>("fdf"), QStringLiteral("Szkoła"));
+    QVERIFY(app.schoolPage.made());
+    QVERIFY(app.schoolPage.made()->isVisible());
+    QVERIFY2(program.named<QLabel>("AdvSmoothLabel6")->text().contains(QStringLiteral("Szkoła Podstawowa nr 7")),
+             qPrintable(program.named<QLabel>("AdvSmoothLabel6")->text()));
+    clickTab(program.named<QTabWidget>("AdvOfficePager1"), QStringLiteral("Pracownicy"));
+    QVERIFY(app.staffPage.made());
+    auto *add = program.named<QPushButton>("AdvGlowButton2"); // "Dodaj pracownika"
+    QVERIFY(add->isVisible());
+    QVERIFY(add->isEnabled());
+
+    QTRY_VERIFY(app.everyPageMade());
+    program.waitForCatalogue();
+    // Every page is its pager's own tab, under the caption it had, and the
+    // tab shown before stays shown.
+    auto *schoolPager = program.named<QTabWidget>("AdvOfficePager1");
+    QTRY_COMPARE(app.Form1->findChildren<PageSlot *>().size(), 0);
+    QCOMPARE(schoolPager->currentWidget(), static_cast<QWidget *>(app.staffPage.made()));
+    QCOMPARE(schoolPager->tabText(schoolPager->indexOf(app.schoolPage.made())), QStringLiteral("Dane szkoły"));
+    QCOMPARE(program.named<QTabWidget>("libraryPager")->indexOf(app.libraryPage.made()), 0);
+    QVERIFY(program.named("libraryCataloguePage"));
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
+}
+
+void TestStartup::timetableTablesOpenAfterTheWindowShows()
+{
+    // Nothing the window shows first needs the timetable's tables: they open
+    // in the turns after it shows. A page that works with them, reached
+    // before, opens them at once and lists their rows.
+    StartedProgram program;
+    program.setType(TypeSchool);
+    exec(program.db(), "insert into slprzedmioty (nazwa) values ('Matematyka')");
+    program.closeDb();
+    program.startWithoutWaiting();
+    const DataModule &ndb = *program.app->ndb;
+    QVERIFY(program.app->Form1->isVisible());
+    QVERIFY(!ndb.qslprzedm->isActive());
+    QVERIFY(!ndb.tplandyr->isActive());
+    QVERIFY(ndb.isReadingInBackground());
+
+    clickTab(program.named<QTabWidget>("fdf"), QStringLiteral("Opcje"));
+    clickTab(program.named<QTabWidget>("AdvOfficePager2"), QStringLiteral("Zajęcia"));
+    QVERIFY(ndb.qslprzedm->isActive());
+    QCOMPARE(gridTexts(program.named<DataGrid>("DBAdvGrid12")), QStringList{QStringLiteral("Matematyka")});
+
+    program.waitForCatalogue();
+    for (DataSet *dataSet : ndb.dataSets())
+        QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
+    QCOMPARE(program.answers.unexpected(), 0);
+    QCOMPARE(program.answers.messageBoxes().size(), 0);
 }
 
 void TestStartup::startupError_data()

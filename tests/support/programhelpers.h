@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -46,6 +47,21 @@ inline void showPage(StartedProgram &program, const PagePath &path)
     for (const auto &[pager, page] : path)
         program.named<QTabWidget>(pager)->setCurrentWidget(program.named(page));
     QCoreApplication::processEvents();
+}
+
+// Clicks the tab whose caption (its padding aside) is the one given, as the
+// user reaches a page.
+inline void clickTab(QTabWidget *pager, const QString &caption)
+{
+    QTabBar *bar = pager->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->tabText(i).trimmed() == caption) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            QCOMPARE(pager->currentIndex(), i);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no tab „%1”").arg(caption)));
 }
 
 // Clicks the first data column of a grid's row, as the user picks a record.

@@ -76,12 +76,13 @@ struct StartedProgram
         QVERIFY(QTest::qWaitFor([ndb] { return !ndb->isReadingInBackground(); }, 120000));
     }
 
-    // The dialogs are made in the idle moments after the window shows; a
-    // test that looks one up by its name finds it then.
+    // The dialogs and the pages of the inner tabs are made in the idle
+    // moments after the window shows; a test that looks one up by its name
+    // finds it then.
     void waitForDialogs()
     {
         const Ferolin::Application *started = app.get();
-        QVERIFY(QTest::qWaitFor([started] { return started->everyDialogMade(); }, 120000));
+        QVERIFY(QTest::qWaitFor([started] { return started->everyDialogMade() && started->everyPageMade(); }, 120000));
     }
 
     // Starts a school (the type chosen before), so that no chooser comes up.
