@@ -632,10 +632,12 @@ void TestFrozenServer::aSlowCallOnAnAnsweringServerIsLeftToFinish()
         changed.wait(locked, [&] { return holding; });
     }
     int changedRows = 0;
+    ModalAnswers answers;
     const bool done = guard(QStringLiteral("Nie udało się zapisać."), [&] {
         changedRows = ndb.ZConnection1->execute(QStringLiteral("update pracownicy set imie = 'Ewa' where nazwisko = 'Nowak'"));
     });
     other.join();
+    QCOMPARE(answers.seen().size(), 0);
     QVERIFY(done);
     QCOMPARE(changedRows, 1);
     QVERIFY(ServerWatch::answersSeen() > answersBefore);
