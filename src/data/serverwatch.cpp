@@ -114,12 +114,19 @@ private:
             // cut free any more.
             if (silent.empty() || lastBeat != beat || calls > 0)
                 continue;
-            for (auto &[handle, watched] : attachments) {
-                if (watched.cut || !silent.count({watched.host, watched.port}))
-                    continue;
-                watched.cut = true;
-                Firebird::abortAttachment(handle);
-            }
+            cut(silent);
+        }
+    }
+
+public:
+    // Under the lock.
+    void cut(const std::set<Server> &silent)
+    {
+        for (auto &[handle, watched] : attachments) {
+            if (watched.cut || !silent.count({watched.host, watched.port}))
+                continue;
+            watched.cut = true;
+            Firebird::abortAttachment(handle);
         }
     }
 };
@@ -178,6 +185,13 @@ void ServerWatch::detached(quint64 attachment)
 {
     const std::lock_guard locked(watch().lock);
     watch().attachments.erase(attachment);
+}
+
+void ServerWatch::cutServer(const QString &host, int port)
+{
+    const std::lock_guard locked(watch().lock);
+    if (watch().calls == 0)
+        watch().cut({{host, port}});
 }
 
 bool ServerWatch::wasCut(quint64 attachment)

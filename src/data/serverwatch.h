@@ -48,6 +48,10 @@ public:
     // thread; and its end, told once the attachment is closed.
     static void attached(quint64 attachment, const QString &host, int port);
     static void detached(quint64 attachment);
+    // Closes the client's end of every attachment to host:port, as the watch
+    // does, for a server found silent by other means (an idle computer's
+    // question that was never answered); not while a ServerCall is under way.
+    static void cutServer(const QString &host, int port);
     // Whether the watch closed the attachment because its server stopped
     // answering.
     static bool wasCut(quint64 attachment);

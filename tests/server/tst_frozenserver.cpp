@@ -159,6 +159,8 @@ private slots:
     void aCallWhereTheWindowStandsIsCutFree();
     void theProgramsEndEnds();
     void aSlowCallOnAnAnsweringServerIsLeftToFinish();
+    void anIdleComputerNoticesAStoppedServer_data();
+    void anIdleComputerNoticesAStoppedServer();
 };
 
 void TestFrozenServer::initTestCase()
@@ -643,6 +645,62 @@ void TestFrozenServer::aSlowCallOnAnAnsweringServerIsLeftToFinish()
     QVERIFY(ServerWatch::answersSeen() > answersBefore);
     QVERIFY(!ndb.isServerLost());
     QVERIFY(ndb.ZConnection1->checkConnection());
+}
+
+void TestFrozenServer::anIdleComputerNoticesAStoppedServer_data()
+{
+    QTest::addColumn<bool>("following");
+    // The driver takes each notice up again on the window's thread, and
+    // waits there behind the heartbeat's unanswered question.
+    QTest::newRow("lists following the other computers") << true;
+    // The event port closed by a firewall: nothing waits on the window's
+    // thread, and only the heartbeat can tell.
+    QTest::newRow("lists not following") << false;
+}
+
+// Nobody at the computer when the server stops: its heartbeat's question is
+// never answered, and the foot line shows all the same; the next action
+// then says so at once, and once the server goes on, works.
+void TestFrozenServer::anIdleComputerNoticesAStoppedServer()
+{
+    QFETCH(bool, following);
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    ndb.setHeartbeatInterval(500);
+    if (!following)
+        ndb.changeNotifier()->stop();
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    QMainWindow window;
+    new LostServerLine(ndb, window.statusBar());
+    window.show();
+
+    own.freeze();
+    {
+        ThawIfStuck stuck(own);
+        QTRY_VERIFY_WITH_TIMEOUT(ndb.isServerLost(), liveChangeWait);
+        QVERIFY2(!stuck.done(), "the window waited until the server went on");
+    }
+    QVERIFY(window.statusBar()->isVisible());
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        ThawIfStuck stuck(own);
+        guard(QStringLiteral("Nie udało się odczytać."), [&] { ndb.tklasy->refresh(); });
+        QVERIFY2(!stuck.done(), "the action waited until the server went on");
+        QCOMPARE(answers.messageBoxes().value(0).headline, lostConnectionHeadline);
+    }
+
+    own.thaw();
+    {
+        ModalAnswers answers;
+        QVERIFY(guard(QStringLiteral("Nie udało się odczytać."), [&] { ndb.tklasy->refresh(); }));
+        QCOMPARE(answers.seen().size(), 0);
+    }
+    QVERIFY(!ndb.isServerLost());
+    QVERIFY(window.statusBar()->isHidden());
 }
 
 QTEST_MAIN(TestFrozenServer)
