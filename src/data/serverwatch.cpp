@@ -59,6 +59,18 @@ public:
         thread = std::thread([this] { watch(); });
     }
 
+    // Closes the client's end of the attachments to the silent servers;
+    // under the lock.
+    void cut(const std::set<Server> &silent)
+    {
+        for (auto &[handle, watched] : attachments) {
+            if (watched.cut || !silent.count({watched.host, watched.port}))
+                continue;
+            watched.cut = true;
+            Firebird::abortAttachment(handle);
+        }
+    }
+
     std::mutex lock;
     std::condition_variable wake;
     std::map<quint64, Watched> attachments;
@@ -115,18 +127,6 @@ private:
             if (silent.empty() || lastBeat != beat || calls > 0)
                 continue;
             cut(silent);
-        }
-    }
-
-public:
-    // Under the lock.
-    void cut(const std::set<Server> &silent)
-    {
-        for (auto &[handle, watched] : attachments) {
-            if (watched.cut || !silent.count({watched.host, watched.port}))
-                continue;
-            watched.cut = true;
-            Firebird::abortAttachment(handle);
         }
     }
 };
