@@ -7,6 +7,7 @@
 #include "roles.h"
 #include "servercall.h"
 #include "serverprobe.h"
+#include "serverwatch.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -149,6 +150,8 @@ void Connection::connectToServer(QSqlDatabase &db)
         status.sqlCode = db.lastError().nativeErrorCode().toInt();
         throw DbError(serverConnectionMessage(engine, m_host, m_port, m_file), {}, status);
     }
+    // From here on a call that waits on a server gone silent is cut free.
+    ServerWatch::attached(Firebird::attachmentHandle(db), m_host, m_port);
     // The server's documented configuration requires encryption; a server
     // that lets it go would carry every record in clear.
     bool encrypted = false;
@@ -158,11 +161,11 @@ void Connection::connectToServer(QSqlDatabase &db)
                          encrypted = query.next() && query.value(0).toString().trimmed() == QLatin1String("TRUE");
                      });
     } catch (const DbError &) {
-        db.close();
+        closeDatabase();
         throw;
     }
     if (!encrypted) {
-        db.close();
+        closeDatabase();
         throw DbError(QStringLiteral("Połączenie z serwerem %1 nie jest szyfrowane. Program nie pracuje na takim "
                                      "połączeniu: w pliku firebird.conf serwera ustaw WireCrypt = Required.")
                           .arg(m_host));
@@ -188,7 +191,7 @@ void Connection::disconnect()
     if (inTransaction())
         rollbackTransaction();
     if (db.isOpen())
-        db.close();
+        closeDatabase();
     m_lost = false;
 }
 
@@ -228,7 +231,7 @@ void Connection::reconnect()
     const QScopedValueRollback busy(m_reconnecting, true);
     // The attachment the driver holds is gone: closing frees what it kept,
     // and opening makes a new one with the same login and options.
-    sqlDatabase().close();
+    closeDatabase();
     try {
         connect();
     } catch (const DbError &error) {
@@ -241,9 +244,18 @@ void Connection::reconnect()
     }
 }
 
+void Connection::closeDatabase()
+{
+    QSqlDatabase db = sqlDatabase();
+    const quint64 attachment = Firebird::attachmentHandle(db);
+    db.close();
+    // Only once closed: the watch may cut the close itself free.
+    ServerWatch::detached(attachment);
+}
+
 void Connection::abandon()
 {
-    sqlDatabase().close();
+    closeDatabase();
     m_lost = true;
 }
 
@@ -326,34 +338,49 @@ void Connection::runStatement(const QString &sql, const QVariantList &values,
 void Connection::callServer(const QString &statement, const bool &committing, const std::function<void()> &work)
 {
     bool interrupted = false;
+    const quint64 attachment = isOnServer() ? attachmentHandle() : 0;
     try {
         if (isOnServer())
-            ServerCall::run(m_host, attachmentHandle(), work, interrupted);
+            ServerCall::run(m_host, attachment, work, interrupted);
         else
             work();
     } catch (const QSqlError &error) {
         DbError failed = failure(error, statement);
-        if (!interrupted) {
+        // The user gave up waiting, or the server watch did on a server
+        // that stopped answering while the window waited.
+        const bool cut = !interrupted && ServerWatch::wasCut(attachment);
+        if (!interrupted && !cut) {
             // The connection went while the commit was on its way: the
             // server may have carried it out before.
             if (committing && failed.connectionLost())
                 failed.setCommitUnknown();
             throw failed;
         }
-        // The request had reached the server; whether a commit was carried
-        // out before the client let go cannot be known until it answers.
-        const QString words =
-            committing ? QStringLiteral("Przerwano czekanie na serwer %1 w chwili zatwierdzania zmian, więc nie "
-                                        "wiadomo, czy je zapisał. Gdy serwer znów odpowie, sprawdź, czy zmiany są "
-                                        "zapisane, zanim wprowadzisz je ponownie.")
-                       : QStringLiteral("Przerwano czekanie na serwer %1, który nie odpowiadał. Polecenie nie zostało "
-                                        "wykonane; serwer wycofa je, gdy znów zacznie odpowiadać.");
-        DbError given(words.arg(m_host) + QStringLiteral("\n\nKomunikat serwera: ") + failed.message(), statement,
-                      failed.status());
-        if (committing)
-            given.setCommitUnknown();
-        throw given;
+        throw givenUpOn(failed, statement, committing, cut);
     }
+}
+
+DbError Connection::givenUpOn(const DbError &failed, const QString &statement, bool committing, bool byWatch) const
+{
+    // The request had reached the server; whether a commit was carried
+    // out before the client let go cannot be known until it answers.
+    const QString stopped = byWatch ? QStringLiteral("Serwer baz danych %1 przestał odpowiadać; program przestał na "
+                                                     "niego czekać po %2 s")
+                                          .arg(m_host)
+                                          .arg((ServerWatch::stalledAfter() + ServerWatch::answerWait()) / 1000)
+                                    : QStringLiteral("Przerwano czekanie na serwer %1").arg(m_host);
+    const QString words =
+        committing ? stopped + QStringLiteral(" w chwili zatwierdzania zmian, więc nie wiadomo, czy je zapisał. Gdy "
+                                              "serwer znów odpowie, sprawdź, czy zmiany są zapisane, zanim "
+                                              "wprowadzisz je ponownie.")
+        : byWatch  ? stopped + QStringLiteral(". Polecenie nie zostało wykonane; program połączy się ponownie, gdy "
+                                              "serwer znów zacznie odpowiadać.")
+                   : stopped + QStringLiteral(", który nie odpowiadał. Polecenie nie zostało wykonane; serwer wycofa "
+                                              "je, gdy znów zacznie odpowiadać.");
+    DbError given(words + QStringLiteral("\n\nKomunikat serwera: ") + failed.message(), statement, failed.status());
+    if (committing)
+        given.setCommitUnknown();
+    return given;
 }
 
 void Connection::run(const QString &sql, const QVariantList &values,

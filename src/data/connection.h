@@ -139,6 +139,8 @@ private:
     void rollbackTransaction();
     void endTransaction();
     void connectToServer(QSqlDatabase &db);
+    // Closes the driver's attachment, telling the server watch.
+    void closeDatabase();
     // On a server, the engine's refusal of a right the role lacks, said so.
     DbError refusedByRole(const DbError &error) const;
     void runStatement(const QString &sql, const QVariantList &values, const std::function<void(QSqlQuery &)> &readRows);
@@ -150,6 +152,9 @@ private:
     // The engine's error as DbError; on a server, the connection checked
     // first, so that a lost one is told apart from a refused statement.
     DbError failure(const QSqlError &error, const QString &statement = {});
+    // The failure of a call given up on, by the user or by the server watch,
+    // said so.
+    DbError givenUpOn(const DbError &failed, const QString &statement, bool committing, bool byWatch) const;
     void recoverIfLost();
 
     struct RollbackStep

@@ -9,6 +9,7 @@
 #include "schoolusers.h"
 #include "servercall.h"
 #include "serverprobe.h"
+#include "serverwatch.h"
 #include "upgrades.h"
 
 #include <QScopedValueRollback>
@@ -341,8 +342,12 @@ void DataModule::retry()
 
 void DataModule::heartbeat()
 {
+    if (m_heartbeatAsked) {
+        askWhetherSilent();
+        return;
+    }
     // A call under way is itself waiting for the server's answer.
-    if (m_serverLost || m_reconnecting || m_heartbeatAsked || ServerCall::isWaiting())
+    if (m_serverLost || m_reconnecting || ServerCall::isWaiting())
         return;
     QList<std::pair<Connection *, quint64>> asked;
     for (Connection *connection : {ZConnection1, ZConnection2}) {
@@ -371,6 +376,33 @@ void DataModule::heartbeat()
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+void DataModule::askWhetherSilent()
+{
+    // A stopped server sends no reset: the last question may never be
+    // answered. Whether it answers at all is asked on a connection of the
+    // probe's own, once.
+    if (m_serverLost || m_silenceProbe || ServerCall::isWaiting())
+        return;
+    m_silenceProbe = new ServerProbe(m_location.host(), m_location.port(), this);
+    ServerProbe *probe = m_silenceProbe;
+    connect(probe, &ServerProbe::answered, this, [this, probe](ServerProbe::Reply reply) {
+        probe->deleteLater();
+        if (reply == ServerProbe::Reply::Answers || m_serverLost || ServerCall::isWaiting())
+            return;
+        // Both connections are as good as gone: what waits on them (the
+        // heartbeat's question, and whatever waits behind it) is cut free,
+        // the foot line shows, the retries begin, and the next statement
+        // asks before it waits.
+        QList<std::pair<Connection *, quint64>> gone;
+        for (Connection *connection : {ZConnection1, ZConnection2})
+            gone.append({connection, connection->attachmentHandle()});
+        ServerWatch::cutServer(m_location.host(), m_location.port());
+        for (const auto &[connection, attachment] : gone)
+            connection->takeAnswer(attachment, false);
+    });
+    probe->start(serverAnswerWait);
 }
 
 bool DataModule::serverAnswers() const

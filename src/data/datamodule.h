@@ -117,7 +117,10 @@ public:
     // longer following): every heartbeat interval the server is asked, on
     // a thread of its own, whether both connections still stand, and one
     // that does not is lost as if a statement had found it, so that the
-    // foot line shows and connecting again starts before the user acts.
+    // foot line shows and connecting again starts before the user acts. A
+    // question still unanswered at the next heartbeat (a stopped server
+    // sends no reset) has the server asked for any reply (ServerProbe);
+    // none in time, and both connections are lost the same way.
     void setHeartbeatInterval(int milliseconds) { m_heartbeat.setInterval(milliseconds); }
     // The timer's tries go on (the server is away, and no login refused).
     bool isRetrying() const { return m_retry.isActive(); }
@@ -186,6 +189,7 @@ private:
     void serverLost();
     void retry();
     void heartbeat();
+    void askWhetherSilent();
     bool serverAnswers() const;
     // Both connections made again as they were; the refusal's words when the
     // server no longer takes the login or its role.
@@ -205,6 +209,7 @@ private:
     void openWaitingWhenIdle();
     QTimer m_retry;
     QPointer<ServerProbe> m_probe;
+    QPointer<ServerProbe> m_silenceProbe;
     QTimer m_heartbeat;
     // What the heartbeat's thread reports to, while this module lives.
     std::shared_ptr<HeartbeatReply> m_heartbeatReply;

@@ -2,12 +2,14 @@
 
 #include "dberror.h"
 #include "firebirdtools.h"
+#include "serverwatch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <chrono>
@@ -190,6 +192,9 @@ void ServerCall::run(const QString &server, quint64 attachment, const std::funct
         return;
     }
     const Wait busy;
+    // The call has its own way out, the user's: the server watch keeps off.
+    ServerWatch::callBegins();
+    const auto watchedAgain = qScopeGuard([] { ServerWatch::callEnds(); });
     ServerCall call(server, attachment);
     std::exception_ptr failed;
     std::mutex lock;

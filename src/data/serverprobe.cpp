@@ -2,6 +2,7 @@
 
 #include "servercall.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
@@ -80,6 +81,21 @@ ServerProbe::Reply ServerProbe::ask(const QString &host, int port, int milliseco
     if (!probe.m_done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return reply;
+}
+
+ServerProbe::Reply ServerProbe::askHere(const QString &host, int port, int milliseconds)
+{
+    const QDeadlineTimer until(milliseconds);
+    QTcpSocket socket;
+    socket.connectToHost(host, quint16(port));
+    if (!socket.waitForConnected(int(until.remainingTime())))
+        return socket.error() == QAbstractSocket::SocketTimeoutError ? Reply::Silent : Reply::Unreachable;
+    socket.write(connectRequest());
+    // As in start(): any reply, the connection closed by the server
+    // included, is an answer.
+    if (socket.waitForReadyRead(int(until.remainingTime())) || socket.error() == QAbstractSocket::RemoteHostClosedError)
+        return Reply::Answers;
+    return Reply::Silent;
 }
 
 } // namespace Ferolin

@@ -34,6 +34,9 @@ public:
     // Asks and waits for the answer, the thread's events going on meanwhile
     // (the user's input held back).
     static Reply ask(const QString &host, int port, int milliseconds);
+    // The same, blocking the thread it runs on, which needs no event loop
+    // and may be any: for a watch that must not wait for the window's.
+    static Reply askHere(const QString &host, int port, int milliseconds);
 
 Q_SIGNALS:
     void answered(ServerProbe::Reply reply);

@@ -2,6 +2,7 @@
 
 #include "errorbox.h"
 #include "servercall.h"
+#include "serverwatch.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -46,6 +47,9 @@ void ServerWaitDialog::reject()
 
 void showServerWaits()
 {
+    // A call the window's thread makes where it stands is cut free when its
+    // server stops answering.
+    ServerWatch::start();
     ServerCall::setDisplay([](ServerCall &call) {
         // Without widgets (a test of the data alone) the call is waited for
         // without a window.

@@ -28,8 +28,9 @@ private:
     QPushButton *m_interrupt;
 };
 
-// Every call to the server from the window's thread shows the dialog above
-// once it has taken a moment: the program's windows call this at start.
+// Every call to the server from the window's thread that runs as a
+// ServerCall shows the dialog above once it has taken a moment; any other
+// is watched (ServerWatch). The program's windows call this at start.
 void showServerWaits();
 
 } // namespace Ferolin

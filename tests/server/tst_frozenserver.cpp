@@ -21,8 +21,10 @@
 #include "testinstallation.h"
 #include "serverprobe.h"
 #include "serverwaitdialog.h"
+#include "serverwatch.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -36,9 +38,17 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace Ferolin;
+
+using ServerWork = std::function<void(DataModule &)>;
+Q_DECLARE_METATYPE(ServerWork)
 
 namespace {
 
@@ -91,6 +101,45 @@ struct Ticks
     int count = 0;
 };
 
+// Lets a stopped server go on after a long while unless the test is done
+// first: a window that stays stuck on it then fails the test instead of
+// holding it up for good.
+class ThawIfStuck
+{
+public:
+    explicit ThawIfStuck(OwnServer &own)
+        : m_thread([this, &own] {
+            std::unique_lock locked(m_lock);
+            if (!m_ended.wait_for(locked, std::chrono::seconds(90), [this] { return m_done; })) {
+                own.thaw();
+                m_thawed = true;
+            }
+        })
+    {
+    }
+    ~ThawIfStuck() { done(); }
+
+    // True when the server had to be let go for the wait to end.
+    bool done()
+    {
+        {
+            const std::lock_guard locked(m_lock);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_thawed;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    bool m_thawed = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestFrozenServer : public QObject
@@ -106,6 +155,12 @@ private slots:
     void givingUpAtTheCommitSavesOnceAtMost();
     void connectingToAStoppedServerGivesUp();
     void theClientWaitsNoLongerThanTheProgramSays();
+    void aCallWhereTheWindowStandsIsCutFree_data();
+    void aCallWhereTheWindowStandsIsCutFree();
+    void theProgramsEndEnds();
+    void aSlowCallOnAnAnsweringServerIsLeftToFinish();
+    void anIdleComputerNoticesAStoppedServer_data();
+    void anIdleComputerNoticesAStoppedServer();
 };
 
 void TestFrozenServer::initTestCase()
@@ -460,6 +515,192 @@ void TestFrozenServer::theClientWaitsNoLongerThanTheProgramSays()
     const QByteArray text = settings.readAll();
     QVERIFY2(text.contains("include " + QFile::encodeName(testClientConfiguration()) + "/firebird.conf\n"), text.constData());
     QVERIFY2(text.contains("ConnectTimeout = 5\n"), text.constData());
+}
+
+void TestFrozenServer::aCallWhereTheWindowStandsIsCutFree_data()
+{
+    QTest::addColumn<ServerWork>("call");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("saying");
+    const QString stopped = QStringLiteral("Serwer baz danych 127.0.0.1 przestał odpowiadać");
+    QTest::newRow("a list read again") << ServerWork([](DataModule &ndb) { ndb.tklasy->refresh(); })
+                                       << lostConnectionHeadline << stopped;
+    QTest::newRow("a list of the plans' database opened")
+        << ServerWork([](DataModule &ndb) {
+               ndb.tgodz->close();
+               ndb.tgodz->open();
+           })
+        << lostConnectionHeadline << stopped;
+    QTest::newRow("another table's changes followed")
+        << ServerWork([](DataModule &ndb) {
+               ndb.changeNotifier()->watch(ndb.ZConnection1, QStringLiteral("zmiany_nowej_tabeli"));
+           })
+        << QStringLiteral("Nie udało się odczytać.")
+        << QStringLiteral("Nie udało się zapisać na powiadomienia o zmianach tabeli zmiany_nowej_tabeli");
+}
+
+// A call the window's thread makes where it stands, without the wait's
+// display (a list read, a subscription): with the server stopped it returns
+// after a few seconds, the message says what happened, the foot line shows
+// and the window goes on.
+void TestFrozenServer::aCallWhereTheWindowStandsIsCutFree()
+{
+    QFETCH(ServerWork, call);
+    QFETCH(QString, headline);
+    QFETCH(QString, saying);
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    QMainWindow window;
+    new LostServerLine(ndb, window.statusBar());
+    window.show();
+    QVERIFY(window.statusBar()->isHidden());
+
+    own.freeze();
+    ModalAnswers answers;
+    answers.then(ModalAnswers::pressOkInMessageBox());
+    {
+        ThawIfStuck stuck(own);
+        guard(QStringLiteral("Nie udało się odczytać."), [&] { call(ndb); });
+        QVERIFY2(!stuck.done(), "the call waited until the server went on");
+    }
+    QCOMPARE(answers.pending(), 0);
+    const ModalAnswers::Seen box = answers.messageBoxes().value(0);
+    QCOMPARE(box.headline, headline);
+    QVERIFY2(box.details.contains(saying), qPrintable(box.details));
+    QTRY_VERIFY_WITH_TIMEOUT(ndb.isServerLost(), liveChangeWait);
+    QVERIFY(window.statusBar()->isVisible());
+    Ticks ticks;
+    QTRY_VERIFY(ticks.count >= 3);
+}
+
+// Closing the program with the server stopped: the data module's end (the
+// subscriptions cancelled, both databases detached) ends.
+void TestFrozenServer::theProgramsEndEnds()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    module->setRetryInterval(never);
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+
+    own.freeze();
+    ThawIfStuck stuck(own);
+    module.reset();
+    QVERIFY2(!stuck.done(), "the end waited until the server went on");
+}
+
+// A server that answers is never cut, however long the call: here a write
+// waits for another computer's lock while the window's thread stands, past
+// the time the watch allows it, and the server is asked meanwhile; once the
+// other computer lets go, the write is done.
+void TestFrozenServer::aSlowCallOnAnAnsweringServerIsLeftToFinish()
+{
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    ndb.ZConnection1->execute(QStringLiteral("insert into pracownicy (nazwisko) values ('Nowak')"));
+
+    // Another computer holds the row, on a thread of its own, until the
+    // watch has looked at the server at least once since.
+    const int answersBefore = ServerWatch::answersSeen();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false;
+    std::thread other([&] {
+        std::unique_ptr<Connection> db = installation.administration(installation.location().mainDatabase());
+        QSqlDatabase sql = db->sqlDatabase();
+        sql.transaction();
+        QSqlQuery hold(sql);
+        hold.exec(QStringLiteral("update pracownicy set imie = 'Anna' where nazwisko = 'Nowak'"));
+        {
+            const std::lock_guard locked(lock);
+            holding = true;
+        }
+        changed.notify_all();
+        const QDeadlineTimer atMost(120000);
+        while (ServerWatch::answersSeen() == answersBefore && !atMost.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        hold.clear();
+        sql.rollback();
+    });
+    {
+        std::unique_lock locked(lock);
+        changed.wait(locked, [&] { return holding; });
+    }
+    int changedRows = 0;
+    ModalAnswers answers;
+    const bool done = guard(QStringLiteral("Nie udało się zapisać."), [&] {
+        changedRows = ndb.ZConnection1->execute(QStringLiteral("update pracownicy set imie = 'Ewa' where nazwisko = 'Nowak'"));
+    });
+    other.join();
+    QCOMPARE(answers.seen().size(), 0);
+    QVERIFY(done);
+    QCOMPARE(changedRows, 1);
+    QVERIFY(ServerWatch::answersSeen() > answersBefore);
+    QVERIFY(!ndb.isServerLost());
+    QVERIFY(ndb.ZConnection1->checkConnection());
+}
+
+void TestFrozenServer::anIdleComputerNoticesAStoppedServer_data()
+{
+    QTest::addColumn<bool>("following");
+    // The driver takes each notice up again on the window's thread, and
+    // waits there behind the heartbeat's unanswered question.
+    QTest::newRow("lists following the other computers") << true;
+    // The event port closed by a firewall: nothing waits on the window's
+    // thread, and only the heartbeat can tell.
+    QTest::newRow("lists not following") << false;
+}
+
+// Nobody at the computer when the server stops: its heartbeat's question is
+// never answered, and the foot line shows all the same; the next action
+// then says so at once, and once the server goes on, works.
+void TestFrozenServer::anIdleComputerNoticesAStoppedServer()
+{
+    QFETCH(bool, following);
+    OwnServer own;
+    ServerInstallation installation(own.server());
+    std::unique_ptr<DataModule> module = openedDataModule(installation);
+    DataModule &ndb = *module;
+    ndb.setRetryInterval(never);
+    ndb.setHeartbeatInterval(500);
+    if (!following)
+        ndb.changeNotifier()->stop();
+    const auto thawFirst = qScopeGuard([&] { own.thaw(); });
+    QMainWindow window;
+    new LostServerLine(ndb, window.statusBar());
+    window.show();
+
+    own.freeze();
+    {
+        ThawIfStuck stuck(own);
+        QTRY_VERIFY_WITH_TIMEOUT(ndb.isServerLost(), liveChangeWait);
+        QVERIFY2(!stuck.done(), "the window waited until the server went on");
+    }
+    QVERIFY(window.statusBar()->isVisible());
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::pressOkInMessageBox());
+        ThawIfStuck stuck(own);
+        guard(QStringLiteral("Nie udało się odczytać."), [&] { ndb.tklasy->refresh(); });
+        QVERIFY2(!stuck.done(), "the action waited until the server went on");
+        QCOMPARE(answers.messageBoxes().value(0).headline, lostConnectionHeadline);
+    }
+
+    own.thaw();
+    {
+        ModalAnswers answers;
+        QVERIFY(guard(QStringLiteral("Nie udało się odczytać."), [&] { ndb.tklasy->refresh(); }));
+        QCOMPARE(answers.seen().size(), 0);
+    }
+    QVERIFY(!ndb.isServerLost());
+    QVERIFY(window.statusBar()->isHidden());
 }
 
 QTEST_MAIN(TestFrozenServer)

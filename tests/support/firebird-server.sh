@@ -34,10 +34,30 @@ server=/usr/sbin/firebird
 isql=/usr/bin/isql-fb
 messages=/usr/lib/x86_64-linux-gnu/firebird/3.0/firebird.msg
 
+# Whether pid is this STATE's server. A pid file may outlive its process, and
+# on a busy machine its number soon belongs to another process (a test, the
+# server of another run): nothing else is ever signalled.
+is_our_server() {
+    local dir
+    dir=$(cd "$state" 2>/dev/null && pwd) || return 1
+    [ -n "$1" ] && tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "FIREBIRD=$dir"
+}
+
+# Whether pid itself listens on port: another server may take the port
+# between its choice and the start, and would answer in this one's place.
+listens_on() {
+    local pid=$1 hexport inode
+    hexport=$(printf ':%04X' "$2")
+    for inode in $(awk -v p="$hexport" '$4 == "0A" && substr($2, length($2) - 4) == p { print $10 }' /proc/net/tcp); do
+        ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "socket:[$inode]" && return 0
+    done
+    return 1
+}
+
 halt() {
     if [ -f "$state/pid" ]; then
         pid=$(cat "$state/pid")
-        if kill -0 "$pid" 2>/dev/null; then
+        if is_our_server "$pid"; then
             # A server a test stopped (SIGSTOP) would not see the end.
             kill -CONT "$pid" 2>/dev/null || :
             if [ "${1:-}" = at-once ]; then
@@ -47,10 +67,10 @@ halt() {
             fi
             # The server ends its attachments first; wait for it, not a fixed time.
             for _ in $(seq 300); do
-                kill -0 "$pid" 2>/dev/null || break
+                is_our_server "$pid" || break
                 sleep 0.1
             done
-            kill -0 "$pid" 2>/dev/null && kill -9 "$pid"
+            if is_our_server "$pid"; then kill -9 "$pid"; fi
         fi
         rm -f "$state/pid"
     fi
@@ -65,28 +85,30 @@ port_answers() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
-# Runs the server on the configuration in STATE and waits until port answers.
+# Runs the server on the configuration in STATE and waits until it listens on
+# port itself; returns 1 when it does not.
 launch() {
-    local port=$1
+    local port=$1 pid
     export FIREBIRD="$state" FIREBIRD_LOCK="$state/lock" FIREBIRD_TMP="$state/lock"
     setsid "$server" </dev/null >>"$state/server.log" 2>&1 &
-    echo $! >"$state/pid"
+    pid=$!
+    echo "$pid" >"$state/pid"
     # A minute: on a machine busy with other tests a start can take long.
     local waited=$SECONDS
     while (( SECONDS - waited < 60 )); do
-        port_answers "$port" && break
-        if ! kill -0 "$(cat "$state/pid")" 2>/dev/null; then
+        listens_on "$pid" "$port" && port_answers "$port" && return 0
+        if ! kill -0 "$pid" 2>/dev/null; then
+            rm -f "$state/pid"
             echo "Serwer testowy Firebird nie wystartował:" >&2
             cat "$state/server.log" >&2
-            exit 1
+            return 1
         fi
         sleep 0.1
     done
-    if ! port_answers "$port"; then
-        echo "Serwer testowy Firebird nie odpowiada na porcie $port po $((SECONDS - waited)) s:" >&2
-        cat "$state/server.log" >&2
-        exit 1
-    fi
+    echo "Serwer testowy Firebird nie odpowiada na porcie $port po $((SECONDS - waited)) s:" >&2
+    cat "$state/server.log" >&2
+    halt
+    return 1
 }
 
 case "$command" in
@@ -102,7 +124,7 @@ resume)
     [ -f "$state/port" ] || { echo "W $state nie ma zatrzymanego serwera testowego." >&2; exit 1; }
     state=$(cd "$state" && pwd)
     halt
-    launch "$(cat "$state/port")"
+    launch "$(cat "$state/port")" || exit 1
     exit 0
     ;;
 start) ;;
@@ -127,15 +149,19 @@ chmod 700 "$state"
 
 # A free port: none of this machine's listeners answers on it. Other test
 # runs on the same machine pick theirs the same way, at random.
-port=""
-for _ in $(seq 50); do
-    candidate=$((20000 + RANDOM % 30000))
-    if ! port_answers "$candidate"; then
-        port=$candidate
-        break
-    fi
-done
-[ -n "$port" ] || { echo "Nie znaleziono wolnego portu dla serwera testowego." >&2; exit 1; }
+free_port() {
+    local candidate
+    for _ in $(seq 50); do
+        candidate=$((20000 + RANDOM % 30000))
+        if ! port_answers "$candidate"; then
+            echo "$candidate"
+            return 0
+        fi
+    done
+    echo "Nie znaleziono wolnego portu dla serwera testowego." >&2
+    return 1
+}
+port=$(free_port) || exit 1
 
 password="Test-$RANDOM$RANDOM-Haslo"
 cat >"$state/firebird.conf" <<EOF
@@ -166,17 +192,30 @@ printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s' us
     exit 1
 }
 
-launch "$port"
+# Another run may take the chosen port before the server binds it: the
+# server then ends at once, and another port is chosen.
+for try in 1 2 3 4 5; do
+    launch "$port" && break
+    [ "$try" = 5 ] && exit 1
+    port=$(free_port) || exit 1
+    sed -i "s/^RemoteServicePort = .*/RemoteServicePort = $port/" "$state/firebird.conf"
+done
+
+# When a process started, to tell it from a later one given the same number.
+started_at() {
+    sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20
+}
 
 # Polls once a second: cleanup after a test that ended, never a test's wait.
 watch_owner() {
-    while kill -0 "$1" 2>/dev/null && [ -d "$state" ]; do
+    while [ -n "$2" ] && [ "$(started_at "$1")" = "$2" ] && [ -d "$state" ]; do
         sleep 1
     done
     if [ -d "$state" ]; then stop; fi
 }
 if [ -n "${FEROLIN_TEST_SERVER_OWNER:-}" ]; then
-    (watch_owner "$FEROLIN_TEST_SERVER_OWNER"; exit 0) </dev/null >/dev/null 2>&1 &
+    owner_started=$(started_at "$FEROLIN_TEST_SERVER_OWNER")
+    (watch_owner "$FEROLIN_TEST_SERVER_OWNER" "$owner_started"; exit 0) </dev/null >/dev/null 2>&1 &
 fi
 
 echo "$port" >"$state/port"

@@ -149,16 +149,25 @@ void OwnServer::resume()
 
 namespace {
 
+// The server's process, or 0 when the pid file names none or a process that
+// is not this server (a number the system has given to another since):
+// only the test's own server is ever stopped.
 pid_t serverProcess(const QTemporaryDir &dir)
 {
-    return pid_t(readLine(dir.filePath(QStringLiteral("serwer/pid"))).toLongLong());
+    const pid_t pid = pid_t(readLine(dir.filePath(QStringLiteral("serwer/pid"))).toLongLong());
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (pid <= 0 || !environment.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray own = "FIREBIRD=" + QFile::encodeName(QDir::cleanPath(dir.filePath(QStringLiteral("serwer"))));
+    return environment.readAll().split('\0').contains(own) ? pid : 0;
 }
 
 } // namespace
 
 void OwnServer::freeze()
 {
-    if (::kill(serverProcess(m_dir), SIGSTOP) != 0)
+    const pid_t pid = serverProcess(m_dir);
+    if (pid == 0 || ::kill(pid, SIGSTOP) != 0)
         throw std::runtime_error("the test server could not be stopped");
     m_frozen = true;
 }
@@ -168,7 +177,8 @@ void OwnServer::thaw()
     if (!m_frozen)
         return;
     m_frozen = false;
-    ::kill(serverProcess(m_dir), SIGCONT);
+    if (const pid_t pid = serverProcess(m_dir))
+        ::kill(pid, SIGCONT);
 }
 
 void OwnServer::script(const QString &command)
