@@ -194,17 +194,20 @@ int main(int argc, char *argv[])
         // The desk's parts: its transaction alone (the lookup, the lending and
         // the pupil's count), the catalogue's row set as written, and what
         // reading that row again instead cost.
-        std::optional<Desk::Done> lent;
+        std::unique_ptr<Desk::Lending> lent;
         const auto deskLend = [&] {
             Transaction transaction(&db);
             const QList<Desk::Book> found = Desk::findBooks(db, numbers.at(scans++ % half));
-            lent = Desk::lend(db, found.first(), pupil, QDate::currentDate(), QDate::currentDate().addDays(14));
+            lent = std::make_unique<Desk::Lending>(found.first(), pupil, QDate::currentDate(),
+                                                   QDate::currentDate().addDays(14));
+            if (!lent->perform(db))
+                lent.reset();
             Loans::booksOutForPupil(db, pupil.id);
             transaction.commit();
         };
         const auto undoDeskLend = [&] {
             if (lent)
-                Desk::undo(db, *std::exchange(lent, std::nullopt));
+                std::exchange(lent, nullptr)->undo(db);
         };
         const auto reread = [&] { windows.ndb->qksiazki->rereadHeldRow(QStringLiteral("rid"), ids.at(lookups++ % half)); };
         // Set to what it holds, so that the catalogue stays as the file has it.

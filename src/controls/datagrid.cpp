@@ -5,6 +5,7 @@
 #include "controlerrors.h"
 #include "datasource.h"
 #include "sheetexport.h"
+#include "storedtext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -195,7 +196,7 @@ QString DataGridModel::displayText(const QVariant &value)
         return text;
     }
     default:
-        return value.isNull() ? QString() : value.toString();
+        return storedText(value);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "connection.h"
 #include "dataset.h"
+#include "datasource.h"
 #include "dberror.h"
 #include "firebirdtools.h"
+#include "masterdetaillink.h"
 #include "schemarights.h"
 #include "servercall.h"
 #include "upgrades.h"
@@ -13,6 +15,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <algorithm>
 #include <thread>
 
 namespace Ferolin {
@@ -451,8 +454,8 @@ void ChangeNotifier::scheduleGapCheck()
         m_gapTimer.stop();
 }
 
-// In the order the datasets were followed, which puts masters before their
-// details: a detail is read again after its master has settled on a record.
+// Masters before their details, whatever the order they were followed in
+// (MasterDetailLink::depth); else in that order.
 void ChangeNotifier::refreshStale()
 {
     if (ServerCall::isWaiting()) { // see flush()
@@ -461,7 +464,11 @@ void ChangeNotifier::refreshStale()
         return;
     }
     bool waitingForTransaction = false;
-    for (const Followed &followed : std::as_const(m_followed)) {
+    QList<Followed> inOrder = m_followed;
+    std::stable_sort(inOrder.begin(), inOrder.end(), [](const Followed &a, const Followed &b) {
+        return (a.dataSet ? MasterDetailLink::depth(*a.dataSet) : 0) < (b.dataSet ? MasterDetailLink::depth(*b.dataSet) : 0);
+    });
+    for (const Followed &followed : std::as_const(inOrder)) {
         DataSet *dataSet = followed.dataSet;
         if (!dataSet || !m_stale.contains(dataSet))
             continue;

@@ -83,6 +83,17 @@ void DataSet::changeRecord(const Change &change, Settling settling)
     refilterDetails(settling);
 }
 
+// A change of the rows held (read, written, patched, applied) takes the
+// same road after a snapshot: a rollback of the transaction it happens in
+// puts the rows back (transactionsnapshot.h). The snapshot is taken once a
+// transaction, at the first touch, so taking it again is harmless.
+template<typename Change>
+void DataSet::changeHeldRows(const Change &change)
+{
+    noteTransaction();
+    changeRecord(change);
+}
+
 void DataSet::settleDetails()
 {
     for (DataSet *detail : std::as_const(m_details)) {
@@ -157,16 +168,10 @@ void DataSet::rereadHeldRow(const QString &keyColumn, const QVariant &key)
     const int index = heldIndexOf(keyColumn, key);
     if (index < 0)
         return;
-    const QString table = updateTable();
-    FetchedRows fetched = fetchRows(m_connection,
-                                    QStringLiteral("SELECT * FROM %1 WHERE %2 = :key").arg(table, keyColumn),
-                                    {{QStringLiteral("key"), key}}, [table] { return table; });
+    FetchedRows fetched = fetchRowsByKey(m_connection, updateTable(), keyColumn, {key});
     if (fetched.rows.size() != 1 || fetched.columns.size() != m_held->columns().size())
         return;
-    m_held->replaceStored(index, fetched.rows.first());
-    // The row may be on show: the grid reads it again.
-    Q_EMIT rowsReset();
-    emitCurrent(false);
+    replaceHeldRow(index, fetched.rows.first());
 }
 
 void DataSet::patchHeldRow(const QString &keyColumn, const QVariant &key,
@@ -178,32 +183,25 @@ void DataSet::patchHeldRow(const QString &keyColumn, const QVariant &key,
     QList<QVariant> row = m_held->stored(index).values();
     for (const auto &[column, value] : values)
         row[requireColumn(column)] = value;
-    m_held->replaceStored(index, PackedRow(row));
-    Q_EMIT rowsReset();
-    emitCurrent(false);
+    replaceHeldRow(index, PackedRow(row));
+}
+
+// The program wrote the row by a statement of its own: a change of the held
+// rows like any other, so that a rollback puts the row back and the details
+// of a current record follow it.
+void DataSet::replaceHeldRow(int index, const PackedRow &row)
+{
+    changeHeldRows([&] {
+        m_held->replaceStored(index, row);
+        // The row may be on show: the grid reads it again.
+        Q_EMIT rowsReset();
+        emitCurrent(false);
+    });
 }
 
 int DataSet::heldIndexOf(const QString &keyColumn, const QVariant &key) const
 {
-    const int keyIndex = columnIndex(keyColumn);
-    if (!isActive() || keyIndex < 0 || key.isNull())
-        return -1;
-    // An integer key is compared without a QVariant for each of the rows.
-    const bool integral = isInteger(key);
-    const qint64 number = integral ? key.toLongLong() : 0;
-    for (int i = 0; i < m_held->storedCount(); ++i) {
-        const PackedRow &row = m_held->stored(i);
-        if (integral) {
-            if (const std::optional<qint64> value = row.integer(keyIndex)) {
-                if (*value == number)
-                    return i;
-                continue;
-            }
-        }
-        if (sameValue(row.value(keyIndex), key))
-            return i;
-    }
-    return -1;
+    return isActive() ? m_held->indexOfKey(columnIndex(keyColumn), key) : -1;
 }
 
 bool DataSet::isDetail() const
@@ -256,6 +254,11 @@ void DataSet::setMasterLink(DataSource *master, const QString &masterColumn, con
         master->dataSet()->m_details.append(this);
 }
 
+DataSet *DataSet::master() const
+{
+    return m_master ? m_master->master() : nullptr;
+}
+
 void DataSet::setGenerator(Generator *generator, const QString &keyColumn)
 {
     m_generator = generator;
@@ -285,8 +288,7 @@ void DataSet::open()
 {
     if (isActive())
         return;
-    changeRecord([this] {
-        noteTransaction();
+    changeHeldRows([this] {
         load();
         announceReset(State::Inactive, false);
     });
@@ -389,29 +391,18 @@ bool DataSet::refreshRows(const QString &keyColumn, const QList<qint64> &keys)
         throw DbError(QStringLiteral("Brak kolumny %1 w zbiorze %2").arg(keyColumn, objectName()));
     const QString table = updateTable();
     QHash<qint64, std::optional<PackedRow>> rows;
-    for (qint64 key : keys)
+    QVariantList keyValues;
+    for (qint64 key : keys) {
         rows.insert(key, std::nullopt); // gone, unless read below
-    // A statement's parameters are limited in number and size: a few
-    // hundred keys at a time.
-    constexpr qsizetype keysPerStatement = 200;
-    for (qsizetype first = 0; first < keys.size(); first += keysPerStatement) {
-        QStringList marks;
-        QList<Parameter> parameters;
-        for (qsizetype i = first; i < keys.size() && i < first + keysPerStatement; ++i) {
-            const QString name = QStringLiteral("k%1").arg(i - first);
-            marks << QLatin1Char(':') + name;
-            parameters.append({name, keys.at(i)});
-        }
-        FetchedRows fetched = fetchRows(
-            m_connection, QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(table, keyColumn, marks.join(u',')),
-            parameters, [table] { return table; });
-        if (fetched.columns != m_held->columns())
-            throw DbError(QStringLiteral("Tabela %1 ma inne kolumny niż zbiór %2").arg(table, objectName()));
-        const int fetchedKey = int(fetched.columns.indexOf(m_held->columns().at(keyIndex)));
-        for (PackedRow &row : fetched.rows) {
-            if (const std::optional<qint64> key = row.integer(fetchedKey))
-                rows[*key] = std::move(row);
-        }
+        keyValues << key;
+    }
+    FetchedRows fetched = fetchRowsByKey(m_connection, table, keyColumn, keyValues);
+    if (!keys.isEmpty() && fetched.columns != m_held->columns())
+        throw DbError(QStringLiteral("Tabela %1 ma inne kolumny niż zbiór %2").arg(table, objectName()));
+    const int fetchedKey = int(fetched.columns.indexOf(m_held->columns().value(keyIndex)));
+    for (PackedRow &row : fetched.rows) {
+        if (const std::optional<qint64> key = row.integer(fetchedKey))
+            rows[*key] = std::move(row);
     }
     readAgainKeepingCurrent([&] {
         m_held->patchStored(keyIndex, rows);
@@ -432,8 +423,7 @@ void DataSet::readAgainKeepingCurrent(const Reread &reread)
     for (int column : keys)
         keyBefore << value(column);
     bool sameRecord = false;
-    changeRecord([&] {
-        noteTransaction();
+    changeHeldRows([&] {
         const KeptRecords kept = KeptRecords::setAside(*this);
         reread();
         kept.putBack(*this);
@@ -467,8 +457,7 @@ template<typename Prepare, typename Load>
 void DataSet::reload(const Prepare &prepare, const Load &load)
 {
     std::exception_ptr failure;
-    changeRecord([&] {
-        noteTransaction();
+    changeHeldRows([&] {
         prepare();
         const State stateBefore = state();
         const bool hadRecord = currentRow() >= 0;
@@ -740,8 +729,7 @@ void DataSet::edit()
 void DataSet::post()
 {
     requireEditing();
-    noteTransaction();
-    changeRecord([this] {
+    changeHeldRows([this] {
         drawKey();
         if (state() == State::Insert) {
             postInsert();
@@ -829,7 +817,7 @@ void DataSet::remove()
     noteTransaction();
     if (state() == State::Edit)
         cancel();
-    changeRecord([this] {
+    changeHeldRows([this] {
         try {
             StatementWriter(m_connection, updateTable(), m_held->columns(), m_held->types())
                 .remove(m_held->storedRow(currentRow()));
@@ -857,9 +845,11 @@ void DataSet::writeOver(const QVariantList &stored)
     requireRecord();
     if (state() == State::Insert || stored.size() != m_held->columns().size())
         return;
-    m_held->replaceCurrent(stored);
-    Q_EMIT rowChanged(currentRow());
-    Q_EMIT currentChanged(currentRow());
+    changeHeldRows([&] {
+        m_held->replaceCurrent(stored);
+        Q_EMIT rowChanged(currentRow());
+        emitCurrent(false);
+    });
 }
 
 void DataSet::takeStored(const std::optional<QVariantList> &stored)
@@ -895,16 +885,22 @@ void DataSet::applyUpdates()
 {
     if (isEditing())
         post();
-    Q_EMIT rowsReset();
-    emitCurrent(false);
+    announceRowsAgain();
 }
 
 void DataSet::cancelUpdates()
 {
     if (isEditing())
         cancel();
-    Q_EMIT rowsReset();
-    emitCurrent(false);
+    announceRowsAgain();
+}
+
+void DataSet::announceRowsAgain()
+{
+    changeHeldRows([this] {
+        Q_EMIT rowsReset();
+        emitCurrent(false);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -57,11 +57,16 @@ struct Parameter
 //   A new detail record needs a master record with a key value.
 //
 // The parts, each in a file of its own: heldrows.h (the rows, the current
-// record and the states), rowfetch.h (what opening reads), statementwriter.h
-// (what posting and deleting send), masterdetaillink.h (how a detail follows
-// its master), transactionsnapshot.h (what a rollback puts back). The order
+// record and the states), rowfetch.h (what opening and reading rows by key
+// read), statementwriter.h (what posting and deleting send),
+// masterdetaillink.h (how a detail follows its master, and masters before
+// details when several are read again), transactionsnapshot.h (what a
+// rollback puts back). The order
 // in which a change reaches the details is written once, at
-// DataSet::changeRecord() in dataset.cpp.
+// DataSet::changeRecord() in dataset.cpp; every change of the held rows
+// (opening, reading again, posting, deleting, a row read or patched after
+// the program wrote it, updates applied or cancelled, a record written over)
+// takes it after a snapshot for a rollback (DataSet::changeHeldRows).
 //
 // Column names are matched without regard to case everywhere. Values are
 // null (an invalid QVariant), int/qlonglong, QString, QDate or QDateTime; a
@@ -190,6 +195,8 @@ public:
     // The master whose current record this dataset follows. Without a linked
     // column the link neither filters nor fills.
     void setMasterLink(DataSource *master, const QString &masterColumn, const QString &linkedColumn = {});
+    // The dataset whose current record this one follows; null for none.
+    DataSet *master() const;
     // The generator that fills keyColumn when a record is posted with it null.
     // Without a key column the generator is never drawn.
     void setGenerator(Generator *generator, const QString &keyColumn = {});
@@ -298,6 +305,11 @@ private:
 
     template<typename Change>
     void changeRecord(const Change &change, Settling settling = Settling::PendingDetails);
+    template<typename Change>
+    void changeHeldRows(const Change &change);
+    void replaceHeldRow(int index, const PackedRow &row);
+    // The rows told anew to the listeners, after applyUpdates or cancelUpdates.
+    void announceRowsAgain();
     void settleDetails();
     void refilterDetails(Settling settling);
     void refilter(Settling settling);

@@ -110,6 +110,9 @@ public:
     // (a deadlock or an update conflict, SQLCODE -913): trying again after
     // the other has ended may succeed.
     bool isUpdateConflict() const { return m_status.sqlCode == -913; }
+    // A unique key or index refused the row (SQLCODE -803): someone stored
+    // the same key a moment before.
+    bool isUniqueViolation() const { return m_status.sqlCode == -803; }
 
     // The connection was lost, or given up on, after the commit had been
     // sent: unlike connectionLost() alone, the work may have been stored.

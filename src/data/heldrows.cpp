@@ -1,6 +1,7 @@
 #include "heldrows.h"
 
 #include "collation.h"
+#include "datasetvalues.h"
 #include "textfold.h"
 
 #include <QSet>
@@ -329,6 +330,28 @@ void HeldRows::release()
 int HeldRows::columnIndex(const QString &name) const
 {
     return indexOfColumn(m_columns, name);
+}
+
+int HeldRows::indexOfKey(int column, const QVariant &key) const
+{
+    if (column < 0 || key.isNull())
+        return -1;
+    // An integer key is compared without a QVariant for each of the rows.
+    const bool integral = isInteger(key);
+    const qint64 number = integral ? key.toLongLong() : 0;
+    for (int i = 0; i < storedCount(); ++i) {
+        const PackedRow &row = stored(i);
+        if (integral) {
+            if (const std::optional<qint64> value = row.integer(column)) {
+                if (*value == number)
+                    return i;
+                continue;
+            }
+        }
+        if (sameValue(row.value(column), key))
+            return i;
+    }
+    return -1;
 }
 
 QVariant HeldRows::value(int row, int column) const

@@ -57,6 +57,10 @@ public:
     // The index of the column of that name, case aside; -1 for none.
     static int indexOfColumn(const QStringList &columns, const QString &name);
 
+    // The store index of the held row whose column holds key; -1 for none,
+    // for no such column and for a null key.
+    int indexOfKey(int column, const QVariant &key) const;
+
     // The rows shown.
     int count() const { return m_shown ? int(m_shown->size()) : int(m_rows.size()); }
     int current() const { return m_current; }

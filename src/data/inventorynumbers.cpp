@@ -3,6 +3,7 @@
 #include "collation.h"
 #include "connection.h"
 #include "schoolsettings.h"
+#include "storedtext.h"
 
 #include <QSqlQuery>
 
@@ -139,7 +140,6 @@ void noteGiven(Connection &db, const QString &number)
 QList<Entry> inventoryBook(Connection &db)
 {
     QList<Entry> entries;
-    const auto text = [](const QVariant &value) { return value.isNull() ? QString() : value.toString(); };
     db.run(QStringLiteral("select k.rid, k.nrinw, k.data_wpisu, k.autor, k.tytul, k.wydawnictwo, k.rok, k.wartosc, "
                           "k.zrodlo, k.wycofana, u.powod, u.nr_dokumentu "
                           "from ksiazki k left join ubytki u on u.idksiazki = k.rid and u.anulowano is null"),
@@ -148,17 +148,17 @@ QList<Entry> inventoryBook(Connection &db)
                while (query.next()) {
                    Entry entry;
                    entry.bookId = query.value(0).toLongLong();
-                   entry.number = text(query.value(1)).trimmed();
+                   entry.number = storedText(query.value(1)).trimmed();
                    entry.entered = query.value(2).toDate();
-                   entry.author = text(query.value(3));
-                   entry.title = text(query.value(4));
-                   entry.publisher = text(query.value(5));
-                   entry.year = text(query.value(6)).trimmed();
-                   entry.value = text(query.value(7)).trimmed();
-                   entry.source = text(query.value(8));
+                   entry.author = storedText(query.value(3));
+                   entry.title = storedText(query.value(4));
+                   entry.publisher = storedText(query.value(5));
+                   entry.year = storedText(query.value(6)).trimmed();
+                   entry.value = storedText(query.value(7)).trimmed();
+                   entry.source = storedText(query.value(8));
                    entry.withdrawn = query.value(9).toDate();
-                   entry.withdrawalReason = text(query.value(10));
-                   entry.withdrawalDocument = text(query.value(11));
+                   entry.withdrawalReason = storedText(query.value(10));
+                   entry.withdrawalDocument = storedText(query.value(11));
                    entries.append(entry);
                }
            });

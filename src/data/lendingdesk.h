@@ -13,8 +13,8 @@ class Connection;
 
 // The lending desk's work on the database: a book found by its inventory
 // number as typed or scanned, lent or taken back in one transaction through
-// the loan register's own steps (Loans), and the last of these undone. Each
-// step checks the book is still as the desk read it, so that a second desk,
+// the loan register's own steps (Loans), each an Action that can be undone.
+// Each step checks the book is still as the desk read it, so that a second desk,
 // or a number scanned twice, never lends one book twice.
 namespace Desk {
 
@@ -41,7 +41,10 @@ struct Pupil
     QString classSymbol;
 };
 
-// What the desk did with one book, as its list shows it and undo needs it.
+// How the desk names a book in its lines: „title” (nr inw. number).
+QString bookText(const Book &book);
+
+// What the desk did with one book, as its list shows it.
 struct Done
 {
     enum class Kind { Lent, Returned };
@@ -51,24 +54,69 @@ struct Done
     QString pupil; // lent: the pupil; returned: who had it
     QString classSymbol;
     QDate due; // lent
-    qint64 loanId = 0; // lent: the loan opened
-    QList<qint64> closedLoans; // returned: the loans closed
     QDate day;
 };
 
-// Lends a book that is on the shelf to pupil from day until due. nullopt,
-// with nothing written, when the book is not on the shelf any more.
-std::optional<Done> lend(Connection &db, const Book &book, const Pupil &pupil, const QDate &day, const QDate &due);
+// One action at the desk (a loan, a return), done once and taken back by
+// "Cofnij" at most once. Each keeps the loan rows as it left them: undo
+// puts back exactly what the action changed, and refuses, with nothing
+// written, when the book or one of those rows changed since (another desk
+// took the book back or lent it again, a due date was extended, the year's
+// turn renamed a leaver's loans). Undo never writes over someone's change.
+class Action
+{
+public:
+    virtual ~Action();
+
+    // Does it in one transaction (joining the caller's). False, with
+    // nothing written, when the book is no longer as the desk read it.
+    virtual bool perform(Connection &db) = 0;
+    // Takes back what perform wrote, in one transaction. Empty when done;
+    // else why not, as a line for the desk's list, with nothing written.
+    QString undo(Connection &db);
+
+    const Done &done() const { return m_done; }
+
+    // A loan's columns as one row held them, for undo to find them unchanged.
+    struct LoanRow
+    {
+        qint64 id = 0;
+        QVariantList values; // in the order of Action's loan columns
+    };
+
+protected:
+    // Undoes in the transaction undo opened; the refusal's text, or empty.
+    virtual QString undoInTransaction(Connection &db) = 0;
+
+    Done m_done;
+};
+
+// Lends a book that is on the shelf to pupil from day until due.
+class Lending final : public Action
+{
+public:
+    Lending(const Book &book, const Pupil &pupil, const QDate &day, const QDate &due);
+    bool perform(Connection &db) override;
+
+private:
+    QString undoInTransaction(Connection &db) override;
+
+    LoanRow m_loan; // as opened
+};
 
 // Takes back a book that is out, as read (its borrower unchanged), closing
-// its loans on day. nullopt, with nothing written, when it changed since.
-std::optional<Done> takeBack(Connection &db, const Book &book, const QDate &day);
+// its loans on day.
+class Return final : public Action
+{
+public:
+    Return(const Book &book, const QDate &day);
+    bool perform(Connection &db) override;
 
-// Undoes what the desk did, in one transaction: a loan is deleted and the
-// book is on the shelf again; a return is reopened, the book out again as
-// before. False, with nothing written, when the book has moved on since
-// (returned, lent again, deleted).
-bool undo(Connection &db, const Done &done);
+private:
+    QString undoInTransaction(Connection &db) override;
+
+    QList<LoanRow> m_closed; // as they were open
+};
 
 } // namespace Desk
 } // namespace Ferolin

@@ -1,5 +1,6 @@
 #include "masterdetaillink.h"
 
+#include "dataset.h"
 #include "datasource.h"
 #include "dberror.h"
 
@@ -34,6 +35,16 @@ void MasterDetailLink::requireMasterValue(const QString &detailName) const
                                      "(nie ma go albo nie został zapisany).")
                           .arg(detailName, master()->objectName(), m_masterColumn));
     }
+}
+
+int MasterDetailLink::depth(const DataSet &dataSet)
+{
+    int depth = 0;
+    // A chain is a few links long; a loop of links would be no chain.
+    constexpr int longest = 16;
+    for (const DataSet *master = dataSet.master(); master && depth < longest; master = master->master())
+        ++depth;
+    return depth;
 }
 
 MasterDetailLink::Match::Match(int linkedColumn, const QVariant &wanted)

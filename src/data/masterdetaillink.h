@@ -43,6 +43,14 @@ public:
     // never be shown again.
     void requireMasterValue(const QString &detailName) const;
 
+    // How many masters stand above dataSet up its chain of links. Whoever
+    // reads several datasets again reads them by this depth, least first:
+    // every master before its details, whatever order they were asked in,
+    // so that a detail is read once its master has settled on a record
+    // (rather than shown for a master record that may be gone, then moved
+    // again as the master follows).
+    static int depth(const DataSet &dataSet);
+
     // Whether a held row of the detail belongs to the master's current
     // record, as of the moment it was made.
     class Match

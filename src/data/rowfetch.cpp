@@ -133,4 +133,29 @@ FetchedRows fetchRows(Connection *connection, const QString &statement, const QL
     return fetched;
 }
 
+FetchedRows fetchRowsByKey(Connection *connection, const QString &table, const QString &keyColumn,
+                           const QVariantList &keys)
+{
+    constexpr qsizetype keysPerStatement = 200;
+    FetchedRows all;
+    for (qsizetype first = 0; first < keys.size(); first += keysPerStatement) {
+        QStringList marks;
+        QList<Parameter> parameters;
+        for (qsizetype i = first; i < keys.size() && i < first + keysPerStatement; ++i) {
+            const QString name = QStringLiteral("k%1").arg(i - first);
+            marks << QLatin1Char(':') + name;
+            parameters.append({name, keys.at(i)});
+        }
+        FetchedRows fetched = fetchRows(
+            connection, QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(table, keyColumn, marks.join(u',')),
+            parameters, [table] { return table; });
+        if (first == 0) {
+            all = std::move(fetched);
+            continue;
+        }
+        all.rows.append(std::move(fetched.rows));
+    }
+    return all;
+}
+
 } // namespace Ferolin

@@ -43,4 +43,12 @@ FetchedRows fetchRows(Connection *connection, const QString &statement, const QL
                       const std::function<void(int rowsRead)> &rowsRead = {});
 inline constexpr int rowsPerReport = 1000;
 
+// The rows of table whose keyColumn holds one of keys, read as fetchRows
+// reads them (the rows of all the keys in one FetchedRows, in no order); a
+// key no row has is simply missing. A statement's parameters are limited in
+// number and size: a few hundred keys a statement. No keys, nothing read.
+// Throws DbError; nothing is kept then.
+FetchedRows fetchRowsByKey(Connection *connection, const QString &table, const QString &keyColumn,
+                           const QVariantList &keys);
+
 } // namespace Ferolin

@@ -15,7 +15,8 @@ namespace {
 
 const QString upsert = QStringLiteral("update or insert into ustawienia (klucz, wartosc) values (?, ?) matching (klucz)");
 
-QString storedText(const QVariant &value)
+// A value as the settings table keeps it: a flag as "true" or "false".
+QString settingText(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -61,9 +62,9 @@ void setValues(Connection &db, const QList<std::pair<QString, QVariant>> &values
         // table set too, go through the procedure that has the right.
         if (key.startsWith(Schema::librarySettingsKeyPrefix))
             db.execute(QStringLiteral("execute procedure %1 (?, ?)").arg(Schema::librarySettingProcedure),
-                       {key, storedText(value)});
+                       {key, settingText(value)});
         else
-            db.execute(upsert, {key, storedText(value)});
+            db.execute(upsert, {key, settingText(value)});
     }
     transaction.commit();
 }

@@ -18,7 +18,6 @@ namespace Ferolin::Stocktakes {
 
 namespace {
 
-constexpr int uniqueViolation = -803;
 constexpr int closeAttempts = 3;
 
 // Takes the stocktake's row for this transaction while it is open; false
@@ -381,7 +380,7 @@ Stocktake Stocktake::openOrStart(Connection &db, const QDateTime &now, bool *res
         return Stocktake(db, Header{keys.value(0).toLongLong(), now, {}});
     } catch (const DbError &error) {
         // Another computer started one a moment before: that one goes on.
-        if (error.status().sqlCode != uniqueViolation)
+        if (!error.isUniqueViolation())
             throw;
         open = inProgress(db);
         if (!open)

@@ -34,8 +34,6 @@ BookState bookState(Connection &db, const QVariant &bookId)
     return state;
 }
 
-constexpr int uniqueViolation = -803;
-
 // The register's next number in year. Two computers withdrawing at once
 // may take the same one: the engine's unique index refuses the second.
 int nextNumber(Connection &db, int year)
@@ -124,7 +122,7 @@ int withdraw(Connection &db, const Withdrawal &withdrawal, bool closeOpenLoan)
                 byReader ? orNull(withdrawal.classSymbol.trimmed()) : QVariant(),
                 byReader ? orNull(withdrawal.settlement) : QVariant(), orNull(book.value), withdrawal.stocktakeId});
     } catch (const DbError &error) {
-        if (error.status().sqlCode != uniqueViolation
+        if (!error.isUniqueViolation()
             || !error.message().contains(QStringLiteral("IX_UBYTKI_ROK_NR"), Qt::CaseInsensitive))
             throw;
         throw DbError(QStringLiteral("Numer %1/%2 w rejestrze ubytków nadano w tej chwili na innym komputerze. "

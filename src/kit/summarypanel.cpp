@@ -1,6 +1,7 @@
 #include "summarypanel.h"
 
 #include "dataset.h"
+#include "storedtext.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -213,7 +214,7 @@ void SummaryPanel::refresh(const DataSet &dataSet)
 {
     for (const Shown &shown : std::as_const(m_shown)) {
         const QVariant value = dataSet.value(shown.column);
-        shown.label->setValue(value.isNull() ? QString() : value.toString());
+        shown.label->setValue(storedText(value));
     }
 }
 

@@ -43,12 +43,6 @@ const QString nameColumn = QStringLiteral("nazwisko");
 const QString classColumn = QStringLiteral("klasa");
 const QString leftColumn = QStringLiteral("absolwent_rok");
 
-QString bookText(const Desk::Book &book)
-{
-    const QString number = book.inventoryNumber.trimmed();
-    return QStringLiteral("„%1” (nr inw. %2)").arg(book.title, number);
-}
-
 QString pupilText(const QString &name, const QString &classSymbol)
 {
     return classSymbol.isEmpty() ? name : QStringLiteral("%1, klasa %2").arg(name, classSymbol);
@@ -386,7 +380,7 @@ void DeskPage::showWaiting()
 void DeskPage::askTakeBack(const Desk::Book &book, const QString &borrowers, const QString &pupil)
 {
     m_question = Question{Question::Kind::TakeBack, book, borrowers, {}};
-    ask(QStringLiteral("Książka %1 jest wypożyczona: %2 — nie %3. Przyjąć jej zwrot?").arg(bookText(book), borrowers, pupil),
+    ask(QStringLiteral("Książka %1 jest wypożyczona: %2 — nie %3. Przyjąć jej zwrot?").arg(Desk::bookText(book), borrowers, pupil),
         {QStringLiteral("Przyjmij zwrot"), Qt::ALT | Qt::Key_P}, {QStringLiteral("Nie, zostaw"), Qt::ALT | Qt::Key_N});
 }
 
@@ -411,7 +405,7 @@ QString DeskPage::lendingDoubt(const Desk::Pupil &pupil, const Loans::BooksOut &
 void DeskPage::askLend(const Desk::Book &book, const Desk::Pupil &pupil, const QString &doubt)
 {
     m_question = Question{Question::Kind::Lend, book, {}, pupil};
-    ask(QStringLiteral("%1 Wypożyczyć mimo to książkę %2?").arg(doubt, bookText(book)),
+    ask(QStringLiteral("%1 Wypożyczyć mimo to książkę %2?").arg(doubt, Desk::bookText(book)),
         {QStringLiteral("Tak, wypożycz"), Qt::ALT | Qt::Key_T}, {QStringLiteral("Nie wypożyczaj"), Qt::ALT | Qt::Key_N});
 }
 
@@ -448,11 +442,11 @@ void DeskPage::answer(bool yes)
                 takeBack(question.book, scan);
             }
         } else if (lend) {
-            addLine(QStringLiteral("Nie wypożyczono: %1 (%2).").arg(bookText(question.book), question.pupil.name),
+            addLine(QStringLiteral("Nie wypożyczono: %1 (%2).").arg(Desk::bookText(question.book), question.pupil.name),
                     false);
         } else {
             addLine(QStringLiteral("Bez zmian: książka %1 zostaje wypożyczona: %2.")
-                        .arg(bookText(question.book), question.borrowers),
+                        .arg(Desk::bookText(question.book), question.borrowers),
                     false);
         }
     });
@@ -485,14 +479,14 @@ void DeskPage::handleNumber(const QString &typed, const std::optional<Desk::Pupi
     if (books.size() > 1) {
         QStringList titles;
         for (const Desk::Book &book : books)
-            titles << bookText(book);
+            titles << Desk::bookText(book);
         refuse(QStringLiteral("Numer inwentarzowy „%1” ma w katalogu kilka książek: %2. Popraw ich numery w katalogu.")
                    .arg(typed.trimmed(), titles.join(QStringLiteral(", "))));
         return;
     }
     const Desk::Book &book = books.first();
     if (book.withdrawn) {
-        refuse(QStringLiteral("Książka %1 jest wycofana z księgozbioru: nie wypożycza się jej.").arg(bookText(book)));
+        refuse(QStringLiteral("Książka %1 jest wycofana z księgozbioru: nie wypożycza się jej.").arg(Desk::bookText(book)));
         return;
     }
     if (!book.lent) {
@@ -508,10 +502,10 @@ void DeskPage::handleNumber(const QString &typed, const std::optional<Desk::Pupi
             lendTo(book, *pupil, scan);
         } else if (const QString leaver = leaverTyped(); !leaver.isEmpty()) {
             refuse(QStringLiteral("%1 nie jest już uczniem szkoły: książki %2 nie wypożyczono.")
-                       .arg(leaver, bookText(book)));
+                       .arg(leaver, Desk::bookText(book)));
         } else {
             refuse(QStringLiteral("Książka %1 jest na stanie. Aby ją wypożyczyć, wpisz najpierw ucznia w polu „Uczeń”.")
-                       .arg(bookText(book)));
+                       .arg(Desk::bookText(book)));
         }
         return;
     }
@@ -528,7 +522,7 @@ void DeskPage::handleNumber(const QString &typed, const std::optional<Desk::Pupi
     if (pupil && withPupil && justLent == book.id) {
         refuse(QStringLiteral("Książka %1 została przed chwilą wypożyczona (%2): zeskanowano ją drugi raz. Aby przyjąć "
                               "jej zwrot, zeskanuj ją jeszcze raz.")
-                   .arg(bookText(book), pupil->name));
+                   .arg(Desk::bookText(book), pupil->name));
         return;
     }
     if (pupil && !withPupil) {
@@ -542,27 +536,26 @@ void DeskPage::handleNumber(const QString &typed, const std::optional<Desk::Pupi
 
 void DeskPage::lendTo(const Desk::Book &book, const Desk::Pupil &pupil, Transaction &scan)
 {
-    const std::optional<Desk::Done> done =
-        Desk::lend(*m_windows.ndb->ZConnection1, book, pupil, Loans::today(), m_dueDateEdit->date());
-    if (!done) {
+    auto lending = std::make_unique<Desk::Lending>(book, pupil, Loans::today(), m_dueDateEdit->date());
+    if (!lending->perform(*m_windows.ndb->ZConnection1)) {
         refuse(QStringLiteral("Książkę %1 wypożyczono w międzyczasie przy innym komputerze. Zeskanuj ją ponownie.")
-                   .arg(bookText(book)));
+                   .arg(Desk::bookText(book)));
         return;
     }
-    commitAndList(scan, *done);
+    commitAndList(scan, std::move(lending));
     m_justLent = book.id;
 }
 
 void DeskPage::takeBack(const Desk::Book &book, Transaction &scan)
 {
-    const std::optional<Desk::Done> done = Desk::takeBack(*m_windows.ndb->ZConnection1, book, Loans::today());
-    if (!done) {
+    auto taken = std::make_unique<Desk::Return>(book, Loans::today());
+    if (!taken->perform(*m_windows.ndb->ZConnection1)) {
         refuse(QStringLiteral("Książka %1 zmieniła się w międzyczasie (zwrot przyjęto przy innym komputerze). "
                               "Zeskanuj ją ponownie.")
-                   .arg(bookText(book)));
+                   .arg(Desk::bookText(book)));
         return;
     }
-    commitAndList(scan, *done);
+    commitAndList(scan, std::move(taken));
 }
 
 std::optional<Loans::BooksOut> DeskPage::chosenPupilBooksOut()
@@ -572,18 +565,19 @@ std::optional<Loans::BooksOut> DeskPage::chosenPupilBooksOut()
                  : std::nullopt;
 }
 
-void DeskPage::commitAndList(Transaction &scan, const Desk::Done &done)
+void DeskPage::commitAndList(Transaction &scan, std::unique_ptr<Desk::Action> action)
 {
     const std::optional<Loans::BooksOut> booksOut = chosenPupilBooksOut();
     scan.commit();
-    m_last = done;
+    m_last = std::move(action);
     m_undoButton->setEnabled(true);
+    const Desk::Done &done = m_last->done();
     if (done.kind == Desk::Done::Kind::Lent)
         addLine(QStringLiteral("Wypożyczono %1: %2, termin zwrotu %3.")
-                    .arg(bookText(done.book), pupilText(done.pupil, done.classSymbol), dateText(done.due)),
+                    .arg(Desk::bookText(done.book), pupilText(done.pupil, done.classSymbol), dateText(done.due)),
                 false);
     else
-        addLine(QStringLiteral("Zwrot: %1 od: %2.").arg(bookText(done.book), done.pupil), false);
+        addLine(QStringLiteral("Zwrot: %1 od: %2.").arg(Desk::bookText(done.book), done.pupil), false);
     showBook(done.book.id, done.kind == Desk::Done::Kind::Lent, done.pupil);
     showChosenPupil(booksOut);
 }
@@ -593,23 +587,25 @@ void DeskPage::undoLast()
     if (!m_last)
         return;
     guard(headline, [this] {
-        const Desk::Done done = *std::exchange(m_last, std::nullopt);
+        const std::unique_ptr<Desk::Action> action = std::move(m_last);
+        const Desk::Done &done = action->done();
         m_justLent = 0;
         Transaction transaction(m_windows.ndb->ZConnection1);
-        if (!Desk::undo(*m_windows.ndb->ZConnection1, done)) {
-            refuse(QStringLiteral("Nie można cofnąć: książka %1 zmieniła się w międzyczasie.").arg(bookText(done.book)));
+        if (const QString refused = action->undo(*m_windows.ndb->ZConnection1); !refused.isEmpty()) {
+            refuse(refused);
             return;
         }
         const std::optional<Loans::BooksOut> booksOut = chosenPupilBooksOut();
         transaction.commit();
         addLine(done.kind == Desk::Done::Kind::Lent
-                    ? QStringLiteral("Cofnięto wypożyczenie: %1 jest znowu na stanie.").arg(bookText(done.book))
-                    : QStringLiteral("Cofnięto zwrot: %1 jest znowu wypożyczona: %2.").arg(bookText(done.book), done.pupil),
+                    ? QStringLiteral("Cofnięto wypożyczenie: %1 jest znowu na stanie.").arg(Desk::bookText(done.book))
+                    : QStringLiteral("Cofnięto zwrot: %1 jest znowu wypożyczona: %2.")
+                          .arg(Desk::bookText(done.book), done.pupil),
                 false);
         showBook(done.book.id, done.kind == Desk::Done::Kind::Returned, done.book.borrower);
         showChosenPupil(booksOut);
     });
-    m_undoButton->setEnabled(m_last.has_value());
+    m_undoButton->setEnabled(m_last != nullptr);
     m_numberEdit->setFocus();
 }
 

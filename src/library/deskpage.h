@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QDateEdit;
@@ -106,7 +107,7 @@ private:
     // The chosen pupil's books out; none without a pupil chosen.
     std::optional<Loans::BooksOut> chosenPupilBooksOut();
     // Reads what the list shows in the scan's transaction, commits it and lists done.
-    void commitAndList(Transaction &scan, const Desk::Done &done);
+    void commitAndList(Transaction &scan, std::unique_ptr<Desk::Action> action);
     // A line for what was refused, with the warning sound; nothing was written.
     void refuse(const QString &line);
     void addLine(const QString &line, bool refused);
@@ -132,7 +133,7 @@ private:
     QShortcut *m_noKey;
 
     QString m_foldedPupil;
-    std::optional<Desk::Done> m_last; // what "Cofnij" undoes
+    std::unique_ptr<Desk::Action> m_last; // what "Cofnij" undoes
     struct Question
     {
         enum class Kind { TakeBack, Lend };

@@ -10,6 +10,7 @@
 #include "sqlparameters.h"
 #include "testhelpers.h"
 #include "testinstallation.h"
+#include "transaction.h"
 
 #include <QDate>
 #include <QSignalSpy>
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void locateFindsARowByValue();
     void heldRowSetAsWrittenEqualsItReadAgain_data();
     void heldRowSetAsWrittenEqualsItReadAgain();
+    void rowWrittenByTheProgramGoesBackWithARollback_data();
+    void rowWrittenByTheProgramGoesBackWithARollback();
     void meetingTimeInADaylightSavingGapSurvives();
 
     void detailThatCannotBePostedStopsTheMastersChange_data();
@@ -657,6 +660,41 @@ void TestDataSet::heldRowSetAsWrittenEqualsItReadAgain()
     // A key no row holds changes nothing.
     patched->patchHeldRow("rid", 999999, written);
     QCOMPARE(resets.size(), 1);
+}
+
+void TestDataSet::rowWrittenByTheProgramGoesBackWithARollback_data()
+{
+    QTest::addColumn<bool>("patch"); // else read again
+    QTest::newRow("patched") << true;
+    QTest::newRow("read again") << false;
+}
+
+// A row the program wrote by a statement of its own and then set in the
+// held rows is a change like a post: the transaction rolled back, memory
+// goes back with the file instead of showing what was never stored.
+void TestDataSet::rowWrittenByTheProgramGoesBackWithARollback()
+{
+    QFETCH(bool, patch);
+    exec(m_opened->db, "insert into ksiazki (nrinw, tytul, wypoz, wypozyczyl) values ('1', 'Lalka', 0, '')");
+    DataSet books(DataSet::Kind::Query, m_opened->ndb.ZConnection1, "qbooks");
+    books.setSql({"select * from ksiazki"});
+    books.open();
+    const QVariant key = books.value("RID");
+    const QStringList asStored = column(&books, "WYPOZYCZYL");
+    QSignalSpy resets(&books, &DataSet::rowsReset);
+    {
+        Transaction transaction(m_opened->ndb.ZConnection1);
+        m_opened->ndb.ZConnection1->execute("update ksiazki set wypoz = 1, wypozyczyl = 'Bąk Ewa' where rid = ?", {key});
+        if (patch)
+            books.patchHeldRow("RID", key, {{"wypoz", 1}, {"wypozyczyl", "Bąk Ewa"}});
+        else
+            books.rereadHeldRow("RID", key);
+        QCOMPARE(column(&books, "WYPOZYCZYL"), QStringList{"Bąk Ewa"});
+        // Left without commit: rolled back.
+    }
+    QCOMPARE(column(&books, "WYPOZYCZYL"), asStored);
+    QCOMPARE(books.value("WYPOZ"), QVariant(0));
+    QCOMPARE(resets.size(), 2); // set, then put back
 }
 
 void TestDataSet::meetingTimeInADaylightSavingGapSurvives()

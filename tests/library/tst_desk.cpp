@@ -99,6 +99,7 @@ private Q_SLOTS:
     void pupilsFoundAcrossClasses();
     void scannerPathForOnePupil();
     void bookOutWithSomeoneElseIsAsked();
+    void undoRefusedWhenTheLoanChangedElsewhere();
     void scansWhileAskedWaitForTheAnswer_data();
     void scansWhileAskedWaitForTheAnswer();
     void pupilWithOverdueOrAtTheLimitIsAskedAbout();
@@ -248,6 +249,33 @@ void TestDesk::bookOutWithSomeoneElseIsAsked()
     desk.scan("8");
     QVERIFY(!desk.page->questionPanel()->isVisible());
     QCOMPARE(rows(program, loanState), QStringList{"Dziady|Cichy Czesław|2b|2026-03-07|2026-03-21|2026-03-10"});
+    QCOMPARE(program.answers.unexpected(), 0);
+}
+
+// Another computer extended the loan just made: "Cofnij" keeps it, says why
+// in the list, and has nothing more to undo.
+void TestDesk::undoRefusedWhenTheLoanChangedElsewhere()
+{
+    const FixedToday fixed(today);
+    StartedProgram program;
+    fillLibrary(program);
+    program.startSchool();
+    const DeskAtHand desk(program);
+    desk.choosePupil("adamska");
+    desk.scan("12");
+    exec(program.db(), "update wypozyczenia set termin = ? where data_zwr is null and data_wyp = ?",
+         {today.addDays(35), today});
+    const QStringList books = rows(program, bookState);
+    const QStringList loans = rows(program, loanState);
+
+    desk.page->undoButton()->click();
+    QCOMPARE(desk.lines().first(), "Nie można cofnąć: wypożyczenie książki „Lalka” (nr inw. 12) zmieniono w "
+                                   "międzyczasie przy innym komputerze.");
+    QVERIFY(desk.lastRefused());
+    QVERIFY(!desk.page->undoButton()->isEnabled());
+    QCOMPARE(desk.focused(), desk.page->numberEdit());
+    QCOMPARE(rows(program, bookState), books);
+    QCOMPARE(rows(program, loanState), loans);
     QCOMPARE(program.answers.unexpected(), 0);
 }
 

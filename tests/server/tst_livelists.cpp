@@ -6,9 +6,11 @@
 #include "changenotifier.h"
 #include "connection.h"
 #include "datamodule.h"
-#include "roles.h"
+#include "datasource.h"
 #include "privateserver.h"
+#include "roles.h"
 #include "serverwaitdialog.h"
+#include "transaction.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void recordBeingEditedIsLeftAlone_data();
     void recordBeingEditedIsLeftAlone();
     void detailBeingEditedHoldsItsMaster();
+    void detailIsReadAgainAfterItsMaster();
     void burstIsReadAFewTimes();
     void changeBeforeTheSubscriptionIsShown();
     void searchOverHeldBooksFollows();
@@ -147,6 +150,55 @@ void TestLiveLists::recordBeingEditedIsLeftAlone()
 
 // A pupil being typed belongs to the class current above it: reading the
 // classes again would settle (post) the pupil under the user's hands.
+// A change to a master and its detail at once is read master first,
+// whichever of them was followed first: the detail then moves once, to a
+// pupil of the class now current, instead of first to no pupil at all under
+// a class that is gone.
+void TestLiveLists::detailIsReadAgainAfterItsMaster()
+{
+    ServerInstallation installation;
+    Computer secretary(installation);
+    Connection &school = *secretary.ndb.ZConnection1;
+    school.execute(QStringLiteral("insert into klasy (id, klasa) values (1, '1a')"));
+    school.execute(QStringLiteral("insert into klasy (id, klasa) values (2, '1b')"));
+    for (const auto &[classId, name] : {std::pair{1, "Adamska Ala"}, std::pair{1, "Bąk Ewa"}, std::pair{2, "Cichy Piotr"}})
+        school.execute(QStringLiteral("insert into uczniowie (idu, nazwisko) values (?, ?)"),
+                       {classId, QString::fromUtf8(name)});
+
+    // Another computer's class and its pupils, on a connection of their own.
+    const std::unique_ptr<Connection> other = installation.administration(installation.location().mainDatabase());
+    DataSet classes(DataSet::Kind::Query, other.get(), QStringLiteral("classes"));
+    classes.setSql({QStringLiteral("select * from klasy order by id")});
+    DataSource classSource(&classes, QStringLiteral("classSource"));
+    DataSet pupils(DataSet::Kind::Query, other.get(), QStringLiteral("pupils"));
+    pupils.setSql({QStringLiteral("select * from uczniowie order by nazwisko")});
+    pupils.setMasterLink(&classSource, QStringLiteral("ID"), QStringLiteral("IDU"));
+    classes.open();
+    pupils.open();
+    QCOMPARE(pupils.recordCount(), 2);
+    ChangeNotifier notifier;
+    notifier.follow(&pupils); // the detail first
+    notifier.follow(&classes);
+    QStringList moves; // class:pupil at each move of the pupil
+    connect(&pupils, &DataSet::currentRowMoved, this, [&](int row) {
+        moves << classes.value(QStringLiteral("KLASA")).toString() + QLatin1Char(':')
+                     + (row < 0 ? QStringLiteral("-") : pupils.value(QStringLiteral("NAZWISKO")).toString());
+    });
+
+    // Class 1a is closed, its pupils joining 1b.
+    {
+        Transaction transaction(&school);
+        school.execute(QStringLiteral("update uczniowie set idu = 2 where idu = 1"));
+        school.execute(QStringLiteral("delete from klasy where id = 1"));
+        transaction.commit();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pupils.recordCount(), 3, liveChangeWait);
+    QCOMPARE(classes.recordCount(), 1);
+    QCOMPARE(moves.size(), 1);
+    QVERIFY2(moves.first().startsWith(QStringLiteral("1b:")) && !moves.first().endsWith(QLatin1Char('-')),
+             qPrintable(moves.first()));
+}
+
 void TestLiveLists::detailBeingEditedHoldsItsMaster()
 {
     ServerInstallation installation;
