@@ -397,7 +397,7 @@ QSet<Connection *> ChangeNotifier::readChangeLogs(const std::optional<QSet<Conne
     QSet<Connection *> read;
     for (auto log = m_logs.begin(); log != m_logs.end(); ++log) {
         Connection *connection = log.key();
-        if (connections && !connections->contains(connection))
+        if ((connections && !connections->contains(connection)) || connection->isLost())
             continue;
         ChangeLog::Changes changes;
         try {
@@ -483,6 +483,10 @@ void ChangeNotifier::refreshStale()
             waitingForTransaction = true;
             continue;
         }
+        // Connected anew, every list is read again (readAllAgain); a read
+        // now would only be a try to connect that no one is told of.
+        if (followed.connection->isLost())
+            continue;
         m_stale.remove(dataSet);
         const std::optional<QSet<qint64>> rows =
             m_staleRows.contains(dataSet) ? std::optional(m_staleRows.take(dataSet)) : std::nullopt;
