@@ -153,19 +153,21 @@ bool ChangeNotifier::isArmed() const
     return true;
 }
 
-// On a thread and an attachment of its own: a server that does not answer
-// holds up that thread alone, no second post is made until the first has
-// its answer, and the window's attachment is never used from another thread
-// while it may be closed. A post that fails is made again at the next pass;
-// a lost connection is told where it is used.
+// Off the window's thread, as the heartbeat asks: a server that does not
+// answer holds up that thread alone, and no second post is made until the
+// first has its answer. A post that fails is made again at the next pass; a
+// lost connection is told where it is used.
 void ChangeNotifier::postArming(Connection *connection, Arming &arming)
 {
     if (arming.posting->exchange(true))
         return;
-    const Firebird::ServerTarget target{connection->host(), connection->port(), connection->database(),
-                                        connection->sqlDatabase().userName(), connection->sqlDatabase().password()};
-    std::thread([posting = arming.posting, target, name = arming.current.event.toLatin1()] {
-        Firebird::postEvent(target, name);
+    const quint64 attachment = connection->attachmentHandle();
+    if (attachment == 0) {
+        arming.posting->store(false);
+        return;
+    }
+    std::thread([posting = arming.posting, attachment, name = arming.current.event.toLatin1()] {
+        Firebird::postEvent(attachment, name);
         posting->store(false);
     }).detach();
 }

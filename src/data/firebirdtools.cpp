@@ -95,11 +95,11 @@ void abortAttachment(quint64 handle)
     fb_cancel_operation(status, &attachment, fb_cancel_abort);
 }
 
-namespace {
-
-// Posts name in a transaction of its own on attachment.
-EngineStatus postOn(isc_db_handle &attachment, const QByteArray &name)
+EngineStatus postEvent(quint64 handle, const QByteArray &name)
 {
+    isc_db_handle attachment = isc_db_handle(handle);
+    if (attachment == 0)
+        return {};
     ISC_STATUS_ARRAY status = {};
     isc_tr_handle transaction = 0;
     if (isc_start_transaction(status, &transaction, 1, &attachment, 0, nullptr))
@@ -116,36 +116,19 @@ EngineStatus postOn(isc_db_handle &attachment, const QByteArray &name)
     value.sqldata = const_cast<char *>(name.constData());
     value.sqlind = nullptr;
     const char sql[] = "execute block (name varchar(63) = ?) as begin post_event :name; end";
-    if (isc_dsql_execute_immediate(status, &attachment, &transaction, 0, sql, 3, values)
-        || isc_commit_transaction(status, &transaction)) {
+    if (isc_dsql_execute_immediate(status, &attachment, &transaction, 0, sql, 3, values)) {
+        const EngineStatus failed = statusOf(status);
+        ISC_STATUS_ARRAY ignored = {};
+        isc_rollback_transaction(ignored, &transaction);
+        return failed;
+    }
+    if (isc_commit_transaction(status, &transaction)) {
         const EngineStatus failed = statusOf(status);
         ISC_STATUS_ARRAY ignored = {};
         isc_rollback_transaction(ignored, &transaction);
         return failed;
     }
     return {};
-}
-
-} // namespace
-
-EngineStatus postEvent(const ServerTarget &target, const QByteArray &name)
-{
-    const QByteArray user = target.user.toUtf8();
-    const QByteArray password = target.password.toUtf8();
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
-    dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
-    const QString server = target.port > 0 ? QStringLiteral("%1/%2").arg(target.host).arg(target.port) : target.host;
-    const QByteArray where = (server + QLatin1Char(':') + target.database).toUtf8();
-    ISC_STATUS_ARRAY status = {};
-    isc_db_handle attachment = 0;
-    if (isc_attach_database(status, 0, where.constData(), &attachment, short(dpb.size()), dpb.constData()))
-        return statusOf(status);
-    const EngineStatus posted = postOn(attachment, name);
-    ISC_STATUS_ARRAY ignored = {};
-    isc_detach_database(ignored, &attachment);
-    return posted;
 }
 
 EngineStatus networkCodesIn(const QString &engineMessage)
