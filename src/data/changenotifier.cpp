@@ -4,19 +4,15 @@
 #include "dataset.h"
 #include "datasource.h"
 #include "dberror.h"
-#include "firebirdtools.h"
 #include "masterdetaillink.h"
 #include "schemarights.h"
 #include "servercall.h"
 #include "upgrades.h"
 
-#include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 
 #include <algorithm>
-#include <thread>
 
 namespace Ferolin {
 
@@ -25,23 +21,6 @@ namespace {
 // Long enough to gather the events of a burst of commits (a class's pupils
 // written one by one), short enough to read the lists within a second.
 constexpr int defaultDelay = 200;
-
-// The arming event is posted again after this, doubled at each miss up to
-// mostArmingPause: the engine's event channel may take a while to open on a
-// busy server.
-constexpr int firstArmingPause = 50;
-constexpr int mostArmingPause = 2000;
-
-// A name no other program and no other round of this one listens for: a
-// notice heard for it answers this round's posts only.
-QString newArmingEvent()
-{
-    static int rounds = 0;
-    return QStringLiteral("FEROLIN_ARMED_%1_%2_%3")
-        .arg(QCoreApplication::applicationPid())
-        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-        .arg(++rounds);
-}
 
 } // namespace
 
@@ -62,8 +41,6 @@ ChangeNotifier::ChangeNotifier(QObject *parent)
             refreshStale();
         });
     });
-    m_armingTimer.setSingleShot(true);
-    connect(&m_armingTimer, &QTimer::timeout, this, &ChangeNotifier::armingPass);
 }
 
 ChangeNotifier::~ChangeNotifier()
@@ -84,10 +61,7 @@ void ChangeNotifier::watch(Connection *connection, const QString &table)
         connect(driver, &QSqlDriver::notification, this,
                 [this, connection](const QString &name) { notified(connection, name); });
         // The driver's subscriptions end with its connection; so do ours.
-        connect(connection, &QObject::destroyed, this, [this, connection] {
-            m_watched.remove(connection);
-            m_arming.remove(connection);
-        });
+        connect(connection, &QObject::destroyed, this, [this, connection] { m_watched.remove(connection); });
     }
     // On the window's thread, where the driver's notices live: it is asked
     // only while no call waits (whenFree), the server having just answered.
@@ -99,102 +73,6 @@ void ChangeNotifier::watch(Connection *connection, const QString &table)
                           .arg(table, reason));
     }
     events.insert(event);
-    armWith(connection, event);
-}
-
-// Every call to the server that arming makes on the window's thread is made
-// here, beside the subscription it follows (a server that stopped answering
-// is met there first): the round's own subscription and letting go of the
-// rounds heard. The posts are made off the window's thread.
-void ChangeNotifier::armWith(Connection *connection, const QString &event)
-{
-    Arming &arming = m_arming[connection];
-    QSqlDriver *driver = connection->sqlDatabase().driver();
-    for (const QString &retired : std::exchange(arming.retired, {}))
-        driver->unsubscribeFromNotification(retired);
-    // A round whose event was posted answers the subscriptions made before
-    // its post only; a later one waits for the next round.
-    Round &round = arming.current.attempts > 0 ? arming.next : arming.current;
-    if (round.event.isEmpty()) {
-        round.event = newArmingEvent();
-        if (!driver->subscribeToNotification(round.event)) {
-            // Nothing will tell when the subscription is answered: what it
-            // may have missed is read now, as good as it gets.
-            round.event.clear();
-            tellChanged(connection, {event});
-            return;
-        }
-    }
-    round.tables.insert(event);
-    if (!m_armingTimer.isActive())
-        m_armingTimer.start(0);
-}
-
-void ChangeNotifier::armingPass()
-{
-    int longest = 0;
-    for (auto arming = m_arming.begin(); arming != m_arming.end(); ++arming) {
-        if (arming->current.event.isEmpty())
-            continue;
-        ++arming->current.attempts;
-        longest = std::max(longest, arming->current.attempts);
-        postArming(arming.key(), *arming);
-    }
-    if (longest > 0)
-        m_armingTimer.start(std::min(firstArmingPause << std::min(longest - 1, 6), mostArmingPause));
-}
-
-bool ChangeNotifier::isArmed() const
-{
-    for (const Arming &arming : m_arming) {
-        if (!arming.current.event.isEmpty() || !arming.next.event.isEmpty())
-            return false;
-    }
-    return true;
-}
-
-// Off the window's thread, as the heartbeat asks: a server that does not
-// answer holds up that thread alone, and no second post is made until the
-// first has its answer. A post that fails is made again at the next pass; a
-// lost connection is told where it is used.
-void ChangeNotifier::postArming(Connection *connection, Arming &arming)
-{
-    if (arming.posting->exchange(true))
-        return;
-    const quint64 attachment = connection->attachmentHandle();
-    if (attachment == 0) {
-        arming.posting->store(false);
-        return;
-    }
-    std::thread([posting = arming.posting, attachment, name = arming.current.event.toLatin1()] {
-        Firebird::postEvent(attachment, name);
-        posting->store(false);
-    }).detach();
-}
-
-// The round's event was heard: every subscription made before its first post
-// hears what is committed from now on. What was committed before, and
-// perhaps told only in the answer the driver took for the start, is read
-// again. The next round, if any, is posted at once.
-void ChangeNotifier::heardArming(Connection *connection)
-{
-    Arming &arming = m_arming[connection];
-    arming.retired.append(arming.current.event);
-    const QSet<QString> answered = std::exchange(arming.current, std::exchange(arming.next, {})).tables;
-    tellChanged(connection, answered);
-    if (!arming.current.event.isEmpty() && !m_armingTimer.isActive())
-        m_armingTimer.start(0);
-    if (isArmed())
-        Q_EMIT armed();
-}
-
-void ChangeNotifier::tellChanged(Connection *connection, const QSet<QString> &events)
-{
-    const qsizetype prefix = Schema::changeEventName({}).size();
-    for (const QString &event : events)
-        m_changed.insert({connection, event.mid(prefix)});
-    if (!m_changed.isEmpty() && !m_timer.isActive())
-        m_timer.start();
 }
 
 void ChangeNotifier::follow(DataSet *dataSet)
@@ -295,19 +173,12 @@ void ChangeNotifier::stop()
             continue;
         for (const QString &event : watched.value())
             driver->unsubscribeFromNotification(event);
-        const Arming arming = m_arming.value(watched.key());
-        for (const QString &event : arming.retired + QStringList{arming.current.event, arming.next.event}) {
-            if (!event.isEmpty())
-                driver->unsubscribeFromNotification(event);
-        }
     }
     for (const Followed &followed : std::as_const(m_followed)) {
         if (followed.dataSet)
             disconnect(followed.dataSet, nullptr, this, nullptr);
     }
     m_watched.clear();
-    m_arming.clear();
-    m_armingTimer.stop();
     m_followed.clear();
     m_changed.clear();
     m_stale.clear();
@@ -348,11 +219,6 @@ bool ChangeNotifier::isStale(const DataSet *dataSet) const
 
 void ChangeNotifier::notified(Connection *connection, const QString &event)
 {
-    if (const auto arming = m_arming.constFind(connection);
-        arming != m_arming.constEnd() && !arming->current.event.isEmpty() && arming->current.event == event) {
-        heardArming(connection);
-        return;
-    }
     const auto watched = m_watched.constFind(connection);
     if (watched == m_watched.constEnd() || !watched->contains(event))
         return;

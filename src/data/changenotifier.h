@@ -7,11 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QStringList>
 #include <QTimer>
-
-#include <atomic>
-#include <memory>
 
 namespace Ferolin {
 
@@ -84,9 +80,6 @@ public:
     void readAllAgain();
 
     bool isListening() const { return !m_watched.isEmpty(); }
-    // Whether every subscription made so far hears each change committed
-    // from now on (see armed()).
-    bool isArmed() const;
     // Followed datasets waiting for their pending records to be settled.
     bool isStale(const DataSet *dataSet) const;
 
@@ -99,13 +92,6 @@ Q_SIGNALS:
     // A followed dataset had only these many rows read again (told before
     // dataSetRefreshed).
     void rowsRefreshed(Ferolin::DataSet *dataSet, int keys);
-    // Every subscription made so far has been answered by the server: a
-    // change committed from now on is told. What was committed between a
-    // subscription and its answer may reach the driver only in the answer,
-    // which it takes as the start and does not pass on; so each connection
-    // posts an event of its own until it hears it, and the tables subscribed
-    // before are then told as changed once, to read what they missed.
-    void armed();
 
 private:
     struct Followed
@@ -116,33 +102,7 @@ private:
         QString keyColumn; // read again by rows (followRows)
     };
 
-    // A round of arming: its event (a name of this round only), the
-    // subscriptions it answers, and how often it was posted.
-    struct Round
-    {
-        QString event;
-        QSet<QString> tables;
-        int attempts = 0;
-    };
-    // One connection's arming: the round under way, the one for
-    // subscriptions made after its first post, and events of rounds heard,
-    // let go at the next subscription (never from inside the driver's own
-    // notice).
-    struct Arming
-    {
-        Round current;
-        Round next;
-        QStringList retired;
-        // Whether a post is on its way (see postArming()).
-        std::shared_ptr<std::atomic_bool> posting = std::make_shared<std::atomic_bool>(false);
-    };
-
     void notified(Connection *connection, const QString &event);
-    void armWith(Connection *connection, const QString &event);
-    void armingPass();
-    void postArming(Connection *connection, Arming &arming);
-    void heardArming(Connection *connection);
-    void tellChanged(Connection *connection, const QSet<QString> &events);
     void flush();
     void refreshStale();
     // Reads the change logs of the connections given (all: nullopt) and
@@ -169,8 +129,6 @@ private:
     int m_gapTimeout = ChangeLog().gapTimeout();
     // Reads the logs again when a missing number's wait is over.
     QTimer m_gapTimer;
-    QHash<Connection *, Arming> m_arming;
-    QTimer m_armingTimer;
 };
 
 } // namespace Ferolin

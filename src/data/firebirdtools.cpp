@@ -95,42 +95,6 @@ void abortAttachment(quint64 handle)
     fb_cancel_operation(status, &attachment, fb_cancel_abort);
 }
 
-EngineStatus postEvent(quint64 handle, const QByteArray &name)
-{
-    isc_db_handle attachment = isc_db_handle(handle);
-    if (attachment == 0)
-        return {};
-    ISC_STATUS_ARRAY status = {};
-    isc_tr_handle transaction = 0;
-    if (isc_start_transaction(status, &transaction, 1, &attachment, 0, nullptr))
-        return statusOf(status);
-    // The name is bound, as every value the program sends.
-    std::vector<char> block(XSQLDA_LENGTH(1));
-    auto *values = reinterpret_cast<XSQLDA *>(block.data());
-    values->version = SQLDA_VERSION1;
-    values->sqln = 1;
-    values->sqld = 1;
-    XSQLVAR &value = values->sqlvar[0];
-    value.sqltype = SQL_TEXT;
-    value.sqllen = ISC_SHORT(name.size());
-    value.sqldata = const_cast<char *>(name.constData());
-    value.sqlind = nullptr;
-    const char sql[] = "execute block (name varchar(63) = ?) as begin post_event :name; end";
-    if (isc_dsql_execute_immediate(status, &attachment, &transaction, 0, sql, 3, values)) {
-        const EngineStatus failed = statusOf(status);
-        ISC_STATUS_ARRAY ignored = {};
-        isc_rollback_transaction(ignored, &transaction);
-        return failed;
-    }
-    if (isc_commit_transaction(status, &transaction)) {
-        const EngineStatus failed = statusOf(status);
-        ISC_STATUS_ARRAY ignored = {};
-        isc_rollback_transaction(ignored, &transaction);
-        return failed;
-    }
-    return {};
-}
-
 EngineStatus networkCodesIn(const QString &engineMessage)
 {
     // Each code's message as the engine words it, its parameter (a host, a

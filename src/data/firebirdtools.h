@@ -117,11 +117,6 @@ quint64 attachmentHandle(const QSqlDatabase &db);
 // waiting on it for a server that does not answer returns with a network
 // error, and the server, when it reads on, rolls back its transactions.
 void abortAttachment(quint64 attachment);
-// Posts the engine event name (plain letters, digits and '_') through an
-// attachment by its handle, in a transaction of its own, committed: safe on
-// any thread, so that a server that does not answer holds up only the
-// thread asking. Returns the engine's status; empty when it was posted.
-EngineStatus postEvent(quint64 attachment, const QByteArray &name);
 
 // The status codes whose messages a text of the engine holds, for the
 // failures Qt's driver passes on as text alone: a connection to a server

@@ -4,11 +4,9 @@
 
 #include "cataloguesearch.h"
 #include "changenotifier.h"
-#include "connection.h"
 #include "datamodule.h"
 #include "datasource.h"
 #include "privateserver.h"
-#include "roles.h"
 #include "serverwaitdialog.h"
 #include "transaction.h"
 
@@ -54,7 +52,6 @@ private Q_SLOTS:
     void detailBeingEditedHoldsItsMaster();
     void detailIsReadAgainAfterItsMaster();
     void burstIsReadAFewTimes();
-    void changeBeforeTheSubscriptionIsShown();
     void searchOverHeldBooksFollows();
 };
 
@@ -231,54 +228,13 @@ void TestLiveLists::burstIsReadAFewTimes()
     Computer secretary(installation);
     Computer head(installation);
     QSignalSpy refreshed(head.ndb.changeNotifier(), &ChangeNotifier::dataSetRefreshed);
-    const auto staffReads = [&] {
-        int reads = 0;
-        for (const QList<QVariant> &arguments : std::as_const(refreshed))
-            reads += arguments.at(0).value<DataSet *>() == head.ndb.qpracow ? 1 : 0;
-        return reads;
-    };
-    // Once its subscriptions are answered the head reads its lists once more
-    // (what they may have missed meanwhile): not part of the burst.
-    QTRY_VERIFY_WITH_TIMEOUT(head.ndb.changeNotifier()->isArmed(), liveChangeWait);
-    QTRY_COMPARE(staffReads(), 1);
-    refreshed.clear();
     for (int i = 0; i < 50; ++i)
         addEmployee(secretary.ndb, QStringLiteral("Pracownik %1").arg(i, 2, 10, QLatin1Char('0')));
     QTRY_COMPARE_WITH_TIMEOUT(head.ndb.qpracow->recordCount(), 50, liveChangeWait);
-    const int reads = staffReads();
+    int reads = 0;
+    for (const QList<QVariant> &arguments : std::as_const(refreshed))
+        reads += arguments.at(0).value<DataSet *>() == head.ndb.qpracow ? 1 : 0;
     QVERIFY2(reads >= 1 && reads <= 3, qPrintable(QString::number(reads)));
-}
-
-// A list is read before its table is subscribed to (every list of the
-// program is, the subscriptions coming after all the reads): a change
-// committed between the two reaches the driver only in the subscription's
-// first answer, if at all, and must still be shown.
-void TestLiveLists::changeBeforeTheSubscriptionIsShown()
-{
-    ServerInstallation installation;
-    Computer secretary(installation);
-    const DatabaseLocation location = installation.location();
-    Connection head(QStringLiteral("dyrektor"));
-    head.setServer(location.host(), location.port(), installation.login().user, installation.login().password);
-    head.setDatabase(location.mainDatabase());
-    head.setRole(Roles::name(Role::Dyrektor));
-    head.connect();
-    DataSet staff(DataSet::Kind::Query, &head, QStringLiteral("qpracow"));
-    staff.setSql({QStringLiteral("select * from pracownicy")});
-    staff.open();
-    QCOMPARE(staff.recordCount(), 0);
-
-    addEmployee(secretary.ndb, QStringLiteral("Nowak"));
-    ChangeNotifier notifier;
-    QSignalSpy armed(&notifier, &ChangeNotifier::armed);
-    notifier.follow(&staff);
-    QTRY_COMPARE_WITH_TIMEOUT(staff.recordCount(), 1, liveChangeWait);
-    QCOMPARE(armed.count(), 1);
-    QVERIFY(notifier.isArmed());
-
-    // From then on a change is told as before, by its own notice.
-    addEmployee(secretary.ndb, QStringLiteral("Adamski"));
-    QTRY_COMPARE_WITH_TIMEOUT(staff.recordCount(), 2, liveChangeWait);
 }
 
 void TestLiveLists::searchOverHeldBooksFollows()
