@@ -175,8 +175,7 @@ void Application::makeDialogsWhenIdle()
         const std::function<void()> make = m_idleMakes.front();
         m_idleMakes.erase(m_idleMakes.begin());
         make();
-        Form1->makePagesWhenIdle();
-    makeDialogsWhenIdle();
+        makeDialogsWhenIdle();
     });
 }
 
@@ -204,7 +203,7 @@ void Application::start()
     makeOnDemand(plan, [this] {
         // Reached before the timetable's tables opened in the turns after
         // the window showed: they open now.
-        guard(QStringLiteral("Nie udało się otworzyć baz danych."), [this] { ndb->openWaitingDataSets(); });
+        Form1->openWaitingDataSets();
         return new TimetableWindow(*this);
     });
     makeOnDemand(Form16, [this] { return new SubjectDialog(*ndb); });

@@ -56,6 +56,10 @@ public:
     explicit MainWindow(Application &app);
     ~MainWindow() override;
 
+    // The timetable's tables still waiting for an idle turn, opened now for
+    // a page or window that works with them (a failure is shown).
+    void openWaitingDataSets();
+
     // The rest of start-up: the document folders, the databases, the
     // summaries and the institution type. Errors are shown, and the window
     // opens all the same with what was prepared.
@@ -168,9 +172,6 @@ private:
     QWidget *tabOf(const OnDemand<Page> &entry) const;
     // What start-up did to the pages, done to a page made after it.
     void preparePage(QWidget *page);
-    // The timetable's tables still waiting for an idle turn, opened now for
-    // a page that works with them (a failure is shown).
-    void openWaitingDataSets();
     void setFolders(const QString &programFolder);
     // Both databases connected; a file that cannot be opened is named and
     // explained before the engine's words.
