@@ -30,7 +30,11 @@ ServerCall::Display &display()
 
 int delayBeforeDisplay = 1000;
 int waits = 0; // the window thread's waits for a server, one inside another
-int offloaded = 0;
+// The window thread's event loop level at each Offloaded made, innermost
+// last: a call counts as the user's only at that level, not from a loop
+// nested inside it (a message box shown meanwhile runs timers and another
+// computer's changes, which are no store the user asked for).
+QList<int> offloadedLevels;
 std::function<void(const QString &)> commitGate;
 
 struct Pending
@@ -125,12 +129,12 @@ void ServerCall::whenFree(QObject *context, std::function<void()> action)
 
 ServerCall::Offloaded::Offloaded()
 {
-    ++offloaded;
+    offloadedLevels.append(QThread::currentThread()->loopLevel());
 }
 
 ServerCall::Offloaded::~Offloaded()
 {
-    --offloaded;
+    offloadedLevels.removeLast();
 }
 
 ServerCall::Wait::Wait()
@@ -187,7 +191,7 @@ void ServerCall::run(const QString &server, quint64 attachment, const std::funct
         throw DbError(QStringLiteral("Program czeka jeszcze na odpowiedź serwera %1; spróbuj ponownie za chwilę.")
                           .arg(server));
     }
-    if (offloaded == 0) {
+    if (offloadedLevels.isEmpty() || offloadedLevels.constLast() != QThread::currentThread()->loopLevel()) {
         work();
         return;
     }

@@ -74,8 +74,9 @@ public:
     private:
         bool m_counted = true;
     };
-    // Calls to a server made while one lives run as above; any other runs
-    // where it is made, as the client library does. What the user asked to
+    // Calls to a server made while one lives, in its own event loop (not in
+    // a message box's shown meanwhile), run as above; any other runs where it
+    // is made, as the client library does. What the user asked to
     // have stored makes one (a dialog's OK, text typed in place): the writes
     // that may wait on a server, with the way out that keeps what was typed.
     class Offloaded
